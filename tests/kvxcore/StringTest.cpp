@@ -1,0 +1,418 @@
+#include "TestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace KVXCore;
+
+namespace {
+
+std::string hexOf(const char* bytes, size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        if (i)
+            out += ' ';
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string utf8Hex(const std::u16string& text)
+{
+    std::vector<char> buffer(text.size() * 4 + 1);
+    size_t n = KVXString::EncodeUTF8(text.c_str(), text.size() * 2, buffer.data(), buffer.size());
+    return hexOf(buffer.data(), n);
+}
+
+std::u16string decoded(const std::string& bytes)
+{
+    std::vector<KVXWChar> buffer(bytes.size() + 2);
+    size_t n = KVXString::DecodeUTF8(bytes.data(), bytes.size(), buffer.data(), buffer.size() * 2);
+    return std::u16string(buffer.data(), n / 2);
+}
+
+} // namespace
+
+TEST(StringTest, EmptyStrings)
+{
+    KVXString fromNarrow(""), fromWide(u""), plain, fromNull(static_cast<const char*>(nullptr));
+    for (KVXString* s : {&fromNarrow, &fromWide, &plain, &fromNull}) {
+        EXPECT_EQ(static_cast<const KVXWChar*>(*s), nullptr);
+        EXPECT_EQ(s->chars(), 0u);
+        EXPECT_TRUE(s->onHeap());
+        EXPECT_EQ(s->capacity(), 0u);
+    }
+    EXPECT_FALSE(plain == u"");
+    EXPECT_TRUE(plain == static_cast<const KVXWChar*>(nullptr));
+    EXPECT_TRUE(plain == fromWide);
+    EXPECT_FALSE(KVXString(u"a") == static_cast<const KVXWChar*>(nullptr));
+}
+
+TEST(StringTest, StorageRuleInlineAndHeap)
+{
+    std::u16string fifteen(15, u'a'), sixteen(16, u'b');
+    KVXString inlineText(fifteen.c_str());
+    EXPECT_FALSE(inlineText.onHeap());
+    EXPECT_EQ(inlineText.capacity(), 16u);
+    EXPECT_EQ(wide(inlineText), fifteen);
+
+    KVXString heapText(sixteen.c_str());
+    EXPECT_TRUE(heapText.onHeap());
+    EXPECT_EQ(heapText.capacity(), 17u);
+    EXPECT_EQ(wide(heapText), sixteen);
+
+    // A buffer above 64 units is never kept for shorter text.
+    KVXString big(std::u16string(100, u'x').c_str());
+    big = u"hi";
+    EXPECT_TRUE(big.onHeap());
+    EXPECT_EQ(big.capacity(), 3u);
+    EXPECT_EQ(wide(big), u"hi");
+
+    // A buffer of at most 64 units is reused; the text stays on the heap.
+    KVXString medium(std::u16string(40, u'x').c_str());
+    medium = u"hi";
+    EXPECT_TRUE(medium.onHeap());
+    EXPECT_EQ(medium.capacity(), 41u);
+    EXPECT_EQ(wide(medium), u"hi");
+
+    medium.clear();
+    EXPECT_EQ(static_cast<const KVXWChar*>(medium), nullptr);
+    EXPECT_EQ(medium.capacity(), 0u);
+}
+
+TEST(StringTest, AssignmentCopyAndSelfStore)
+{
+    KVXString a(u"hello world, a longer text");
+    KVXString b(a);
+    EXPECT_TRUE(a == b);
+    a = a;
+    EXPECT_EQ(wide(a), u"hello world, a longer text");
+    // Text taken from the string's own buffer survives the store.
+    a = static_cast<const KVXWChar*>(a) + 6;
+    EXPECT_EQ(wide(a), u"world, a longer text");
+    a.assign("abcdef", 3);
+    EXPECT_EQ(wide(a), u"abc");
+    a.assign(nullptr, 3);
+    EXPECT_TRUE(a.isEmpty());
+    KVXString moved(std::move(b));
+    EXPECT_EQ(wide(moved), u"hello world, a longer text");
+    EXPECT_TRUE(b.isEmpty());
+}
+
+TEST(StringTest, AppendInPlaceAndGrowing)
+{
+    KVXString s(u"ab");
+    s.append(u"cd");
+    EXPECT_FALSE(s.onHeap());
+    s.append("\xc3\xa9");
+    EXPECT_EQ(wide(s), u"abcd\u00e9");
+    s.append(KVXString(std::u16string(20, u'z').c_str()));
+    EXPECT_EQ(wide(s), u"abcd\u00e9" + std::u16string(20, u'z'));
+    s.append(s);
+    EXPECT_EQ(s.chars(), 50u);
+    KVXString empty;
+    empty.append(u"x");
+    EXPECT_EQ(wide(empty), u"x");
+}
+
+TEST(StringTest, Utf8MatchesPythonCodecs)
+{
+    // Byte values produced by Python's str.encode('utf-8').
+    struct Case {
+        std::u16string text;
+        const char* hex;
+    } const cases[] = {
+        {u"A", "41"},
+        {u"\u00e9", "C3 A9"},
+        {u"\u20ac", "E2 82 AC"},
+        {u"A\u00e9\u20ac", "41 C3 A9 E2 82 AC"},
+        {u"\U0001F600", "F0 9F 98 80"},
+        {u"x\U00010348y", "78 F0 90 8D 88 79"},
+        {u"\u07ff\u0800\uffff", "DF BF E0 A0 80 EF BF BF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8Hex(c.text), c.hex);
+        // And back again.
+        KVXString s(c.text.c_str());
+        char* bytes = nullptr;
+        size_t n = s.getUTF8(&bytes);
+        EXPECT_EQ(wide(KVXString(std::string(bytes, n).c_str())), c.text);
+        delete[] bytes;
+    }
+}
+
+TEST(StringTest, Utf8DecodeRules)
+{
+    EXPECT_EQ(decoded("\xc3\xa9"), u"\u00e9");
+    EXPECT_EQ(decoded("\xf0\x9f\x98\x80"), u"\U0001F600");
+    // Older files hold a pair of 3-byte surrogate sequences.
+    EXPECT_EQ(decoded("\xed\xa0\xbd\xed\xb8\x80"), u"\U0001F600");
+    // Cut-off sequences never read past the input.
+    EXPECT_EQ(decoded(std::string("a\xe2\x82", 3)), u"a\ufffd");
+    EXPECT_EQ(decoded(std::string("\xf0\x9f", 2)), u"\ufffd");
+    EXPECT_EQ(decoded(std::string("\xc3", 1)), u"\ufffd");
+    // Beyond U+10FFFF.
+    EXPECT_EQ(decoded("\xf4\x90\x80\x80"), u"\ufffd");
+    EXPECT_EQ(decoded(""), u"");
+}
+
+TEST(StringTest, Utf8BufferLimits)
+{
+    const std::u16string text = u"A\u00e9\u20ac";
+    char six[6], seven[7];
+    EXPECT_KVX_THROW(KVXString::EncodeUTF8(text.c_str(), 6, six, sizeof six), KVXOverflowException,
+                     u"Buffer too small");
+    EXPECT_EQ(KVXString::EncodeUTF8(text.c_str(), 6, seven, sizeof seven), 6u);
+    EXPECT_EQ(seven[6], 0);
+    EXPECT_EQ(KVXString::EncodeUTF8(text.c_str(), 6, nullptr, 0), 6u);
+    // Stops at a zero unit.
+    const KVXWChar withZero[] = {u'a', 0, u'b'};
+    EXPECT_EQ(KVXString::EncodeUTF8(withZero, 6, nullptr, 0), 1u);
+
+    KVXWChar units[2];
+    EXPECT_KVX_THROW(KVXString::DecodeUTF8("ab", 2, units, sizeof units), KVXOverflowException,
+                     u"Buffer too small.");
+    KVXWChar three[3];
+    EXPECT_EQ(KVXString::DecodeUTF8("ab", 2, three, sizeof three), 4u);
+    EXPECT_KVX_THROW(KVXString::DecodeUTF8("\xf0\x9f\x98\x80", 4, three, 4), KVXOverflowException,
+                     u"Buffer too small.");
+}
+
+TEST(StringTest, GetUtf8)
+{
+    KVXString empty;
+    EXPECT_EQ(empty.getUTF8(nullptr, 0), 0u);
+    KVXString s(u"\u00e9t\u00e9");
+    EXPECT_KVX_THROW(s.getUTF8(nullptr, 4), KVXInvalidArgumentException, u"No output buffer provided");
+    EXPECT_KVX_THROW(s.getUTF8(static_cast<char**>(nullptr)), KVXInvalidArgumentException,
+                     u"No output buffer provided");
+    char buffer[16];
+    EXPECT_EQ(s.getUTF8(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(hexOf(buffer, 5), "C3 A9 74 C3 A9");
+    EXPECT_EQ(s.toUTF8<std::string>(), "\xc3\xa9t\xc3\xa9");
+}
+
+TEST(StringTest, Base64MatchesPython)
+{
+    // Padded values from Python's base64.b64encode; unpadded ones use '_' for '/'.
+    struct Case {
+        std::vector<uint8_t> data;
+        const char* padded;
+        const char* unpadded;
+    } const cases[] = {
+        {{}, "", ""},
+        {{'f'}, "Zg==", "Zg"},
+        {{'f', 'o'}, "Zm8=", "Zm8"},
+        {{'f', 'o', 'o'}, "Zm9v", "Zm9v"},
+        {{'f', 'o', 'o', 'b'}, "Zm9vYg==", "Zm9vYg"},
+        {{'f', 'o', 'o', 'b', 'a', 'r'}, "Zm9vYmFy", "Zm9vYmFy"},
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "AAECAwQFBgcICQoLDA0ODw==",
+         "AAECAwQFBgcICQoLDA0ODw"},
+        {{0xfb, 0xff, 0xfe}, "+//+", "+__+"},
+    };
+    for (const Case& c : cases) {
+        for (bool padded : {true, false}) {
+            const std::string expected = padded ? c.padded : c.unpadded;
+            EXPECT_EQ(KVXString::EncodeBase64(c.data.data(), c.data.size(), nullptr, 0, padded), expected.size());
+            std::vector<char> out(expected.size() + 1, 0);
+            size_t n = KVXString::EncodeBase64(c.data.data(), c.data.size(), out.data(), out.size(), padded);
+            EXPECT_EQ(std::string(out.data(), n), expected);
+        }
+    }
+    const uint8_t sixteen[16] = {};
+    char shortBuffer[21];
+    EXPECT_KVX_THROW(KVXString::EncodeBase64(sixteen, 16, shortBuffer, sizeof shortBuffer, false),
+                     KVXOverflowException, u"Buffer too small");
+}
+
+TEST(StringTest, NarrowXmlEscaping)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    } const cases[] = {
+        {"a<b", "a&lt;b"},
+        {"x\ny", "x&#x0A;y"},
+        {"&\"'>", "&amp;&quot;&apos;&gt;"},
+        {std::string("a\0b", 3), "ab"},
+        {"\xc3\xa9", "&#xC3;&#xA9;"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KVXString::EncodeXML(c.in.data(), c.in.size(), nullptr, 0), c.out.size());
+        std::vector<char> buffer(c.out.size() + 1);
+        EXPECT_EQ(KVXString::EncodeXML(c.in.data(), c.in.size(), buffer.data(), buffer.size()), c.out.size());
+        EXPECT_EQ(std::string(buffer.data()), c.out);
+    }
+    char buffer[6];
+    EXPECT_KVX_THROW(KVXString::EncodeXML("a<b", 3, buffer, 6), KVXOverflowException,
+                     u"XML buffer provided is too small");
+    EXPECT_KVX_THROW(KVXString::EncodeXML("abc", 3, buffer, 2), KVXOverflowException,
+                     u"XML buffer provided is too small");
+    EXPECT_KVX_THROW(KVXString::EncodeXML(nullptr, 3, buffer, 6), KVXInvalidArgumentException, u"Invalid argument");
+    EXPECT_KVX_THROW(KVXString::EncodeXML("a", 0, buffer, 6), KVXInvalidArgumentException, u"Invalid argument");
+}
+
+TEST(StringTest, WideXmlEscaping)
+{
+    struct Case {
+        std::u16string in;
+        bool escapeNonASCII;
+        std::u16string out;
+    } const cases[] = {
+        {u"\u00e9", false, u"\u00e9"},
+        {u"a\nb\r", false, u"a&#xa;b&#xd;"},
+        {u"<&>\"'", false, u"&lt;&amp;&gt;&quot;&apos;"},
+        {u"\u00e9", true, u"&#x00E9;"},
+        {u"\n", true, u"&#x000A;"},
+        {u"\U0001F600", true, u"&#x0001F600;"},
+        {u"\xDE00", true, u"&#xDE00;"},
+        {u"\x01", false, u"\x01"},
+    };
+    for (const Case& c : cases) {
+        size_t bytes = KVXString::EncodeXML(c.in.c_str(), c.in.size(), nullptr, 0, c.escapeNonASCII);
+        EXPECT_EQ(bytes, c.out.size() * 2);
+        std::vector<KVXWChar> buffer(c.out.size() + 1);
+        KVXString::EncodeXML(c.in.c_str(), c.in.size(), buffer.data(), buffer.size() * 2, c.escapeNonASCII);
+        EXPECT_EQ(wide(buffer.data()), c.out);
+    }
+    const std::u16string lone = u"\xD83D" u"a";
+    EXPECT_KVX_THROW(KVXString::EncodeXML(lone.c_str(), lone.size(), nullptr, 0, true), KVXInvalidArgumentException,
+                     u"Not a valid Unicode string");
+    KVXWChar small[4]; // "&lt;" and its terminator need 5 units
+    EXPECT_KVX_THROW(KVXString::EncodeXML(u"<", 1, small, sizeof small, false), KVXOverflowException,
+                     u"XML buffer provided is too small");
+}
+
+TEST(StringTest, FindCharacterAndSubstring)
+{
+    struct Case {
+        const KVXWChar* text;
+        std::u16string needle;
+        int offset;
+        bool reverse;
+        int expected;
+    } const cases[] = {
+        {u"abcabc", u"c", 0, true, 5},   {u"abcabc", u"c", 1, true, 2},   {u"abc", u"a", 3, false, -1},
+        {u"abcabc", u"b", 2, false, 4},  {u"abcabc", u"bc", 0, false, 1}, {u"abcabc", u"bc", 2, false, 4},
+        {u"abcabc", u"bc", 0, true, 4},  {u"abcabc", u"bc", 2, true, 1},  {u"abcabc", u"ca", 0, false, 2},
+        {u"abcabc", u"cx", 0, false, -1}, {u"abcab", u"abc", 1, false, -1}, {u"abcabc", u"c", 0, false, 2},
+        {nullptr, u"a", 0, false, -1},   {u"", u"a", 0, false, -1},
+    };
+    for (const Case& c : cases) {
+        int got = c.needle.size() == 1 ? KVXString::Find(c.text, c.needle[0], c.offset, c.reverse)
+                                       : KVXString::Find(c.text, c.needle.c_str(), c.offset, c.reverse);
+        EXPECT_EQ(got, c.expected) << narrow(wide(c.text)) << " / " << narrow(c.needle) << " @" << c.offset;
+    }
+    EXPECT_EQ(KVXString::Find(u"abc", static_cast<const KVXWChar*>(nullptr), 0, false), -1);
+    EXPECT_KVX_THROW(KVXString::Find(u"abc", u'a', -1, false), KVXInvalidArgumentException,
+                     u"iOffset must be greater than or equal to zero.");
+    EXPECT_KVX_THROW(KVXString::Find(u"abc", u"a", -1, true), KVXInvalidArgumentException,
+                     u"iOffset must be greater than or equal to zero.");
+    KVXString s(u"a\\b\\c");
+    EXPECT_EQ(s.findLast(u'\\'), 3);
+    EXPECT_EQ(s.find(u"b\\", 0, false), 2);
+    EXPECT_EQ(KVXString().findLast(u'x'), -1);
+}
+
+TEST(StringTest, Substring)
+{
+    KVXString s(u"abcdef");
+    EXPECT_EQ(wide(s.substring(2, 3)), u"cde");
+    EXPECT_EQ(wide(s.substring(2, 10)), u"cdef");
+    EXPECT_EQ(wide(s.substring(2, KVXString::kAllChars)), u"cdef");
+    EXPECT_KVX_THROW(s.substring(6, 1), KVXInvalidArgumentException, u"Invalid starting position");
+    EXPECT_KVX_THROW(KVXString().substring(0, 1), KVXInvalidArgumentException, u"Invalid starting position");
+}
+
+TEST(StringTest, ParseDouble)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } const cases[] = {
+        {"-12.5", -12.5}, {"3,25", 3.25}, {"1.5e+02", 150}, {"2e-1", 0.2}, {"1e5", 1},
+        {"+5", 5},        {"  7.5", 7.5}, {"\t-2", -2},     {"", 0},      {"12", 12},
+        {"1.5.3", 1.5},   {"1e", 1},      {"0.125", 0.125}, {"1E+3x", 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(KVXString::ParseDouble(c.text), c.value) << c.text;
+    EXPECT_EQ(KVXString::ParseDouble(nullptr), 0.0);
+    // Exponents from outside input are bounded: these return at once.
+    EXPECT_TRUE(std::isinf(KVXString::ParseDouble("1e+9999999999")));
+    EXPECT_EQ(KVXString::ParseDouble("1e-9999999999999999999999"), 0.0);
+    EXPECT_TRUE(std::isinf(KVXString::ParseDouble("-1e+400")));
+    EXPECT_LT(KVXString::ParseDouble("-1e+400"), 0);
+}
+
+TEST(StringTest, NormalizeDecimalPoint)
+{
+    struct Case {
+        std::u16string in;
+        std::u16string out;
+    } const cases[] = {
+        {u"1,5 2,75", u"1.5 2.75"},
+        {u"12 34", u"12 34"},
+        {u"1,2,3", u"1.2,3"},
+        {u"1\u00a0000", u"1.000"},
+        {u"1\x7f" u"2", u"1\x7f" u"2"},
+        {u"a,b", u"a,b"},
+        {u"7,", u"7,"},
+    };
+    for (const Case& c : cases) {
+        std::u16string text = c.in;
+        KVXString::NormalizeDecimalPoint(&text[0]);
+        EXPECT_EQ(text, c.out);
+    }
+    EXPECT_EQ(KVXString::NormalizeDecimalPoint(nullptr), nullptr);
+}
+
+TEST(StringTest, FixedAsciiForm)
+{
+    std::unique_ptr<KVXString> a(KVXString::BuildFixedASCIIString("p\xe4ss"));
+    std::unique_ptr<KVXString> b(KVXString::BuildFixedASCIIString("p\xe4ss"));
+    EXPECT_TRUE(a->isFixedASCII());
+    EXPECT_EQ(a->chars(), 4u);
+    EXPECT_TRUE(*a == *b);
+    EXPECT_FALSE(*a == KVXString(u"p\u00e4ss"));
+    EXPECT_FALSE(*a == u"pass");
+    EXPECT_KVX_THROW((void)static_cast<const KVXWChar*>(*a), KVXNotImplementedException,
+                     u"This method is not available for fixed ASCII strings.");
+    EXPECT_KVX_THROW(a->append(u"x"), KVXNotImplementedException,
+                     u"This method is not available for fixed ASCII strings.");
+    EXPECT_KVX_THROW(a->substring(0, 1), KVXNotImplementedException,
+                     u"This method is not available for fixed ASCII strings.");
+    char bytes[3];
+    EXPECT_EQ(a->getUTF8(bytes, sizeof bytes), 3u);
+    EXPECT_EQ(hexOf(bytes, 3), "70 E4 73");
+    KVXString copy(*a);
+    EXPECT_TRUE(copy.isFixedASCII());
+    EXPECT_TRUE(copy == *a);
+    // 30 bytes still fit inline; 31 go to the heap.
+    std::unique_ptr<KVXString> thirty(KVXString::BuildFixedASCIIString(std::string(30, 'k').c_str()));
+    EXPECT_FALSE(thirty->onHeap());
+    EXPECT_EQ(thirty->capacity(), 32u);
+    std::unique_ptr<KVXString> more(KVXString::BuildFixedASCIIString(std::string(31, 'k').c_str()));
+    EXPECT_TRUE(more->onHeap());
+    EXPECT_EQ(std::string(more->fixedASCIIBytes()), std::string(31, 'k'));
+    copy.clear();
+    EXPECT_FALSE(copy.isFixedASCII());
+}
+
+TEST(StringTest, Ordering)
+{
+    EXPECT_TRUE(KVXString() < KVXString(u"a"));
+    EXPECT_FALSE(KVXString(u"a") < KVXString());
+    EXPECT_TRUE(KVXString(u"abc") < KVXString(u"abd"));
+    EXPECT_TRUE(KVXString(u"ab") < KVXString(u"abc"));
+    EXPECT_FALSE(KVXString(u"\uffff") < KVXString(u"a"));
+    std::unique_ptr<KVXString> fixed(KVXString::BuildFixedASCIIString("a"));
+    EXPECT_FALSE(*fixed < KVXString(u"b"));
+    EXPECT_KVX_THROW((void)(KVXString(u"b") < *fixed), KVXNotImplementedException,
+                     u"This method is not available for fixed ASCII strings.");
+}
