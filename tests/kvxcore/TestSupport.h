@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <stdexcept>
+#include <unistd.h>
 
 // Wide text as std::u16string, for readable comparisons.
 inline std::u16string wide(const KVXCore::KVXWChar* text)
@@ -37,5 +43,40 @@ inline std::string narrow(const std::u16string& text)
         }                                                                                             \
         EXPECT_TRUE(kvxCaught_) << "nothing raised by " #statement;                                   \
     } while (0)
+
+// A private folder under the temporary folder, removed with everything in it.
+class KVXTestTempDir {
+public:
+    KVXTestTempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxtest.XXXXXX";
+        if (!mkdtemp(&pattern[0]))
+            throw std::runtime_error("mkdtemp failed");
+        _path = pattern;
+    }
+    ~KVXTestTempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    const std::filesystem::path& path() const { return _path; }
+    std::string file(const std::string& name) const { return (_path / name).string(); }
+
+private:
+    std::filesystem::path _path;
+};
+
+inline std::string kvxReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void kvxWriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
 
 #endif

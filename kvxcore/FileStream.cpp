@@ -1,0 +1,127 @@
+#include "kvxcore/FileStream.h"
+
+#include "kvxcore/Exception.h"
+
+namespace KVXCore {
+
+KVXFileInputStream::KVXFileInputStream() : _ownsDescriptor(false), _available(0), _size(0), _descriptor(nullptr) {}
+
+KVXFileInputStream::KVXFileInputStream(KVXFileDescriptor* descriptor, bool ownsDescriptor) : KVXFileInputStream()
+{
+    attach(descriptor, ownsDescriptor);
+}
+
+KVXFileInputStream::~KVXFileInputStream()
+{
+    _release();
+}
+
+void KVXFileInputStream::_release()
+{
+    if (_ownsDescriptor)
+        delete _descriptor;
+    _descriptor = nullptr;
+    _ownsDescriptor = false;
+}
+
+void KVXFileInputStream::attach(KVXFileDescriptor* descriptor, bool ownsDescriptor)
+{
+    if (!descriptor)
+        KVX_THROW(KVXInvalidArgumentException, u"No file provided", "KVXCore::KVXFileInputStream::attach");
+    uint64_t size = descriptor->size();
+    if (descriptor != _descriptor)
+        _release();
+    _descriptor = descriptor;
+    _ownsDescriptor = ownsDescriptor;
+    _size = size;
+    _available = size;
+}
+
+KVXFileDescriptor* KVXFileInputStream::_require(const char* function) const
+{
+    if (!_descriptor)
+        KVX_THROW(KVXInvalidArgumentException, u"No file currently attached", function);
+    return _descriptor;
+}
+
+uint64_t KVXFileInputStream::available()
+{
+    _require("KVXCore::KVXFileInputStream::available");
+    return _available;
+}
+
+size_t KVXFileInputStream::read(void* buffer, size_t count)
+{
+    size_t n = _require("KVXCore::KVXFileInputStream::read")->read(buffer, count);
+    // A read that returns nothing ends every "while available" loop.
+    if (n == 0 && count != 0)
+        _available = 0;
+    else
+        _available = n >= _available ? 0 : _available - n;
+    return n;
+}
+
+int64_t KVXFileInputStream::seek(int origin, int64_t offset)
+{
+    int64_t before = _require("KVXCore::KVXFileInputStream::seek")->seek(origin, offset);
+    // The new position from the one the descriptor reports, so that a seek
+    // back from beyond the end counts right again.
+    int64_t position = origin == kKVXSeekSet ? offset : origin == kKVXSeekCurrent ? before + offset
+                                                                                  : int64_t(_size) + offset;
+    int64_t left = int64_t(_size) - position;
+    if (left < 0)
+        left = 0;
+    if (uint64_t(left) > _size)
+        left = int64_t(_size);
+    _available = uint64_t(left);
+    return before;
+}
+
+KVXFileOutputStream::KVXFileOutputStream() : _ownsDescriptor(false), _descriptor(nullptr) {}
+
+KVXFileOutputStream::KVXFileOutputStream(KVXFileDescriptor* descriptor, bool ownsDescriptor) : KVXFileOutputStream()
+{
+    attach(descriptor, ownsDescriptor);
+}
+
+KVXFileOutputStream::~KVXFileOutputStream()
+{
+    _release();
+}
+
+void KVXFileOutputStream::_release()
+{
+    if (_ownsDescriptor)
+        delete _descriptor;
+    _descriptor = nullptr;
+    _ownsDescriptor = false;
+}
+
+void KVXFileOutputStream::attach(KVXFileDescriptor* descriptor, bool ownsDescriptor)
+{
+    if (!descriptor)
+        KVX_THROW(KVXInvalidArgumentException, u"No file provided", "KVXCore::KVXFileOutputStream::attach");
+    if (descriptor != _descriptor)
+        _release();
+    _descriptor = descriptor;
+    _ownsDescriptor = ownsDescriptor;
+}
+
+KVXFileDescriptor* KVXFileOutputStream::_require(const char* function) const
+{
+    if (!_descriptor)
+        KVX_THROW(KVXInvalidArgumentException, u"No file currently attached", function);
+    return _descriptor;
+}
+
+void KVXFileOutputStream::flush()
+{
+    _require("KVXCore::KVXFileOutputStream::flush")->flush();
+}
+
+size_t KVXFileOutputStream::write(const void* buffer, size_t count)
+{
+    return _require("KVXCore::KVXFileOutputStream::write")->write(buffer, count);
+}
+
+} // namespace KVXCore

@@ -1,0 +1,42 @@
+#ifndef KVXCORE_STREAMFILEDESCRIPTOR_H
+#define KVXCORE_STREAMFILEDESCRIPTOR_H
+
+#include "kvxcore/File.h"
+#include "kvxcore/Stream.h"
+
+#include <cstdio>
+#include <string>
+
+namespace KVXCore {
+
+// A disk file through the run-time library's buffered streams.
+// The wide name reaches the operating system as UTF-8.
+class KVXStreamFileDescriptor : public KVXFileDescriptor {
+public:
+    KVXStreamFileDescriptor(const KVXFile& file, const KVXString& mode);
+    ~KVXStreamFileDescriptor() override;
+
+    void open() override;
+    void close() override;
+    uint64_t size() override;
+    size_t read(void* buffer, size_t count) override;
+    int64_t seek(int origin, int64_t offset) override;
+    size_t write(const void* buffer, size_t count) override;
+    void flush() override;
+
+    bool isOpen() const { return _stream != nullptr; }
+
+private:
+    void _requireOpen(const char* function) const;
+
+    FILE* _stream;
+    uint64_t _size;
+    KVXString _mode;
+};
+
+// The UTF-8 form of a wide file name, for the operating system.
+std::string KVXFileNameToUTF8(const KVXString& name);
+
+} // namespace KVXCore
+
+#endif

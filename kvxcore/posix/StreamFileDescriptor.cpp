@@ -1,0 +1,100 @@
+#include "kvxcore/StreamFileDescriptor.h"
+
+#include "kvxcore/Exception.h"
+
+#include <sys/stat.h>
+
+namespace KVXCore {
+
+std::string KVXFileNameToUTF8(const KVXString& name)
+{
+    return name.toUTF8<std::string>();
+}
+
+KVXStreamFileDescriptor::KVXStreamFileDescriptor(const KVXFile& file, const KVXString& mode)
+    : KVXFileDescriptor(file), _stream(nullptr), _size(0), _mode(mode)
+{
+}
+
+KVXStreamFileDescriptor::~KVXStreamFileDescriptor()
+{
+    if (_stream)
+        std::fclose(_stream);
+}
+
+void KVXStreamFileDescriptor::_requireOpen(const char* function) const
+{
+    if (!_stream)
+        KVX_THROW(KVXIOException, u"No file currently open", function);
+}
+
+void KVXStreamFileDescriptor::open()
+{
+    if (_stream)
+        KVX_THROW(KVXIOException, u"File already open", "KVXCore::KVXStreamFileDescriptor::open");
+    _size = 0;
+    std::string name = KVXFileNameToUTF8(_file.name());
+    std::string mode = _mode.toUTF8<std::string>();
+    _stream = name.empty() ? nullptr : std::fopen(name.c_str(), mode.c_str());
+    if (!_stream)
+        KVX_THROW(KVXIOException, u"Failed to open file", "KVXCore::KVXStreamFileDescriptor::open");
+    struct stat status;
+    if (fstat(fileno(_stream), &status) != 0)
+        KVX_THROW(KVXIOException, u"Failed to stat file", "KVXCore::KVXStreamFileDescriptor::open");
+    _size = uint64_t(status.st_size);
+}
+
+void KVXStreamFileDescriptor::close()
+{
+    if (_stream) {
+        FILE* stream = _stream;
+        _stream = nullptr;
+        _size = 0;
+        // A failed close can lose buffered bytes: never let that pass as written.
+        if (std::fclose(stream) != 0)
+            KVX_THROW(KVXIOException, u"File write error", "KVXCore::KVXStreamFileDescriptor::close");
+    }
+}
+
+uint64_t KVXStreamFileDescriptor::size()
+{
+    _requireOpen("KVXCore::KVXStreamFileDescriptor::size");
+    return _size;
+}
+
+size_t KVXStreamFileDescriptor::read(void* buffer, size_t count)
+{
+    _requireOpen("KVXCore::KVXStreamFileDescriptor::read");
+    size_t n = std::fread(buffer, 1, count, _stream);
+    if (n < count && std::ferror(_stream))
+        KVX_THROW(KVXIOException, u"File read error", "KVXCore::KVXStreamFileDescriptor::read");
+    return n;
+}
+
+int64_t KVXStreamFileDescriptor::seek(int origin, int64_t offset)
+{
+    _requireOpen("KVXCore::KVXStreamFileDescriptor::seek");
+    int64_t before = int64_t(ftello(_stream));
+    int whence = origin == kKVXSeekCurrent ? SEEK_CUR : origin == kKVXSeekEnd ? SEEK_END : SEEK_SET;
+    if (before < 0 || fseeko(_stream, off_t(offset), whence) != 0)
+        KVX_THROW(KVXIOException, u"Failed to seek", "KVXCore::KVXStreamFileDescriptor::seek");
+    return before;
+}
+
+size_t KVXStreamFileDescriptor::write(const void* buffer, size_t count)
+{
+    _requireOpen("KVXCore::KVXStreamFileDescriptor::write");
+    size_t n = std::fwrite(buffer, 1, count, _stream);
+    if (n < count && std::ferror(_stream))
+        KVX_THROW(KVXIOException, u"File write error", "KVXCore::KVXStreamFileDescriptor::write");
+    return n;
+}
+
+void KVXStreamFileDescriptor::flush()
+{
+    _requireOpen("KVXCore::KVXStreamFileDescriptor::flush");
+    if (std::fflush(_stream) != 0)
+        KVX_THROW(KVXIOException, u"File flush error", "KVXCore::KVXStreamFileDescriptor::flush");
+}
+
+} // namespace KVXCore
