@@ -1,0 +1,69 @@
+#ifndef KVXAPP_MESSAGE_H
+#define KVXAPP_MESSAGE_H
+
+#include "kvxcore/CoreMemory.h"
+#include "kvxcore/TypeId.h"
+
+#include <cstdint>
+
+namespace KVXApplicationFramework {
+
+// A message of a concrete class, identified by the FNV-1a 64 hash of its
+// class name so that the host and the component agree without shared types.
+class KVXAppMessage : public virtual KVXCore::KVXCoreMemory {
+public:
+    class Response;
+
+    // Receives messages of one type; usually mixed into a larger object.
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual uint64_t type() const = 0;
+        // A new response or none; the dispatcher takes it over.
+        virtual Response* handle(KVXAppMessage* message) = 0;
+    };
+
+    class Response {
+    public:
+        static const int32_t kStop = 1;
+        static const int32_t kContinue = 2;
+
+        virtual ~Response() = default;
+        virtual uint64_t type() const = 0;
+        int32_t status() const { return _status; }
+        int32_t setStatus(int32_t status)
+        {
+            int32_t previous = _status;
+            _status = status;
+            return previous;
+        }
+
+    private:
+        int32_t _status = kContinue;
+    };
+
+    ~KVXAppMessage() override = default;
+    virtual uint64_t type() const = 0;
+};
+
+} // namespace KVXApplicationFramework
+
+// Inside a message class: its classType, type() and a nested Handler whose
+// type() is the message's.
+#define KVX_APP_MESSAGE_TYPE(ClassName)                                                           \
+public:                                                                                          \
+    static uint64_t classType()                                                                  \
+    {                                                                                            \
+        static std::atomic<uint64_t> cache{0};                                                   \
+        return KVXCore::KVXClassTypeId(cache, #ClassName);                                       \
+    }                                                                                            \
+    uint64_t type() const override { return classType(); }
+
+#define KVX_APP_MESSAGE_HANDLER(ClassName)                                                        \
+public:                                                                                          \
+    class Handler : public KVXApplicationFramework::KVXAppMessage::Handler {                     \
+    public:                                                                                      \
+        uint64_t type() const override { return ClassName::classType(); }                        \
+    };
+
+#endif

@@ -1,0 +1,234 @@
+#include "kvxapp/MessageDispatcher.h"
+
+#include "kvxcore/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace KVXApplicationFramework;
+
+namespace {
+
+class PingMessage : public KVXAppMessage {
+    KVX_APP_MESSAGE_TYPE(PingMessage)
+    KVX_APP_MESSAGE_HANDLER(PingMessage)
+public:
+    class Response : public KVXAppMessage::Response {
+    public:
+        explicit Response(int tag) : tag(tag) { ++alive; }
+        ~Response() override { --alive; }
+        uint64_t type() const override { return PingMessage::classType(); }
+        int tag;
+        static int alive;
+    };
+};
+int PingMessage::Response::alive = 0;
+
+class PongMessage : public KVXAppMessage {
+    KVX_APP_MESSAGE_TYPE(PongMessage)
+    KVX_APP_MESSAGE_HANDLER(PongMessage)
+};
+
+// A handler whose answer and side effect are set per test.
+struct Listener : PingMessage::Handler {
+    Listener(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    KVXAppMessage::Response* handle(KVXAppMessage*) override
+    {
+        log.push_back(name);
+        if (during)
+            during();
+        if (status == 0)
+            return nullptr;
+        auto* r = new PingMessage::Response(tag);
+        r->setStatus(status);
+        return r;
+    }
+    std::vector<std::string>& log;
+    std::string name;
+    int status = 0;
+    int tag = 0;
+    std::function<void()> during;
+};
+
+struct Dispatcher : KVXAppMessageDispatcher {
+    using KVXAppMessageDispatcher::_unregisterAllOfType;
+};
+
+struct DispatcherTest : ::testing::Test {
+    Dispatcher dispatcher;
+    std::vector<std::string> log;
+    PingMessage ping;
+    void TearDown() override { EXPECT_EQ(PingMessage::Response::alive, 0); }
+};
+
+} // namespace
+
+TEST(MessageTypeTest, TypeIdIsTheHashOfTheBareClassName)
+{
+    KVXCore::tKVXFNV1A64HashKernel<char> kernel;
+    EXPECT_EQ(PingMessage::classType(), kernel("PingMessage", 0xCBF29CE484222325ull));
+    PingMessage ping;
+    EXPECT_EQ(ping.type(), PingMessage::classType());
+    EXPECT_NE(PingMessage::classType(), PongMessage::classType());
+    PingMessage::Response response(0);
+    EXPECT_EQ(response.status(), 2);
+    EXPECT_EQ(response.setStatus(1), 2);
+    EXPECT_EQ(response.status(), 1);
+}
+
+TEST_F(DispatcherTest, NoHandlerLeavesTheSlotEmpty)
+{
+    KVXAppMessage::Response* slot = nullptr;
+    dispatcher.dispatch(&ping, &slot);
+    EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(DispatcherTest, StatusOneStopsOnlyWithASlot)
+{
+    Listener first(log, "first"), second(log, "second");
+    first.status = 1;
+    first.tag = 1;
+    second.status = 2;
+    dispatcher.registerMessageHandler(&first);
+    dispatcher.registerMessageHandler(&second);
+
+    KVXAppMessage::Response* slot = nullptr;
+    dispatcher.dispatch(&ping, &slot);
+    EXPECT_EQ(log, (std::vector<std::string>{"first"}));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(static_cast<PingMessage::Response*>(slot)->tag, 1);
+    delete slot;
+
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(DispatcherTest, SlotEndsWithTheLastAnswer)
+{
+    Listener a(log, "a"), b(log, "b"), c(log, "c");
+    a.status = 2;
+    a.tag = 1;
+    c.status = 2;
+    c.tag = 3;
+    for (Listener* l : {&a, &b, &c})
+        dispatcher.registerMessageHandler(l);
+    KVXAppMessage::Response* slot = nullptr;
+    dispatcher.dispatch(&ping, &slot);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(static_cast<PingMessage::Response*>(slot)->tag, 3);
+    EXPECT_EQ(PingMessage::Response::alive, 1);
+    delete slot;
+}
+
+TEST_F(DispatcherTest, UnregisteringDuringADelivery)
+{
+    Listener self(log, "self"), later(log, "later"), last(log, "last");
+    self.during = [&] { dispatcher.unregisterMessageHandler(&self); };
+    later.during = [&] {
+        if (log.size() == 2)
+            dispatcher.unregisterMessageHandler(&last);
+    };
+    for (Listener* l : {&self, &later, &last})
+        dispatcher.registerMessageHandler(l);
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"self", "later"}));
+    EXPECT_EQ(dispatcher.handlerCount(), 1u);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"later"}));
+}
+
+TEST_F(DispatcherTest, RegisteringDuringADeliveryJoinsIt)
+{
+    Listener first(log, "first"), added(log, "added");
+    first.during = [&] {
+        if (log.size() == 1)
+            dispatcher.registerMessageHandler(&added);
+    };
+    dispatcher.registerMessageHandler(&first);
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST_F(DispatcherTest, DoubleRegistrationAndRemoval)
+{
+    Listener twice(log, "twice");
+    dispatcher.registerMessageHandler(&twice);
+    dispatcher.registerMessageHandler(&twice);
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log.size(), 2u);
+    dispatcher.unregisterMessageHandler(&twice);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log.size(), 1u);
+    dispatcher.unregisterMessageHandler(&twice);
+    try {
+        dispatcher.unregisterMessageHandler(&twice);
+        ADD_FAILURE() << "expected an exception";
+    } catch (const KVXCore::KVXDoesNotExistException& e) {
+        EXPECT_EQ(std::u16string(e.message()), u"No such handler");
+    }
+    try {
+        dispatcher.registerMessageHandler(nullptr);
+        ADD_FAILURE() << "expected an exception";
+    } catch (const KVXCore::KVXInvalidArgumentException& e) {
+        EXPECT_EQ(std::u16string(e.message()), u"Message handler cannot be NULL");
+    }
+}
+
+TEST_F(DispatcherTest, NestedDispatchKeepsTheOuterWalkValid)
+{
+    Listener outer(log, "outer"), victim(log, "victim"), tail(log, "tail");
+    struct PongListener : PongMessage::Handler {
+        std::function<void()> during;
+        KVXAppMessage::Response* handle(KVXAppMessage*) override
+        {
+            during();
+            return nullptr;
+        }
+    } pong;
+    // The inner delivery removes a ping handler the outer walk has not reached.
+    pong.during = [&] { dispatcher.unregisterMessageHandler(&victim); };
+    outer.during = [&] {
+        PongMessage message;
+        dispatcher.dispatch(&message, nullptr);
+        EXPECT_TRUE(dispatcher.isDispatching());
+    };
+    for (Listener* l : {&outer, &victim, &tail})
+        dispatcher.registerMessageHandler(l);
+    dispatcher.registerMessageHandler(&pong);
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"outer", "tail"}));
+    EXPECT_FALSE(dispatcher.isDispatching());
+    EXPECT_EQ(dispatcher.handlerCount(), 3u);
+}
+
+TEST_F(DispatcherTest, AHandlerThatRaisesLeavesTheDispatcherUsable)
+{
+    Listener thrower(log, "thrower"), quitter(log, "quitter");
+    quitter.during = [&] { dispatcher.unregisterMessageHandler(&quitter); };
+    thrower.during = [] { KVX_THROW(KVXCore::KVXIOException, u"boom", "test"); };
+    dispatcher.registerMessageHandler(&quitter);
+    dispatcher.registerMessageHandler(&thrower);
+    EXPECT_THROW(dispatcher.dispatch(&ping, nullptr), KVXCore::KVXIOException);
+    EXPECT_FALSE(dispatcher.isDispatching());
+    EXPECT_EQ(dispatcher.handlerCount(), 1u);
+    // Not dispatching any more: an unregistration takes effect at once.
+    dispatcher.unregisterMessageHandler(&thrower);
+    EXPECT_EQ(dispatcher.handlerCount(), 0u);
+}
+
+TEST_F(DispatcherTest, DroppingATypeDuringItsDelivery)
+{
+    Listener a(log, "a"), b(log, "b");
+    a.during = [&] { dispatcher._unregisterAllOfType(PingMessage::classType()); };
+    dispatcher.registerMessageHandler(&a);
+    dispatcher.registerMessageHandler(&b);
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(dispatcher.handlerCount(), 0u);
+}
