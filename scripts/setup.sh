@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libexpat1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgeotiff-dev libzip-dev uuid-dev
-  python3 unzip libxml2-utils imagemagick libtiff-tools gdal-bin
+  python3 zip unzip libxml2-utils imagemagick libtiff-tools gdal-bin
 )
 
 missing=()

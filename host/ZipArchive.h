@@ -1,0 +1,55 @@
+#ifndef KVXHOST_ZIPARCHIVE_H
+#define KVXHOST_ZIPARCHIVE_H
+
+#include "kvxcore/Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace KVXHost {
+
+// Read access to a zip archive, also one behind a package header: the
+// archive's offsets count the header, so the directory is found as usual.
+// Entry data is streamed; nothing is allocated from a size the file states.
+class HostZipArchive {
+public:
+    struct Entry {
+        std::string name; // raw bytes as stored (packages use '\' as separator)
+        uint64_t size = 0;
+        bool encrypted = false;
+    };
+
+    // Raises KVXIOException when the file cannot be opened and
+    // KVXInvalidTypeException "Bad zip file" when it is no readable archive.
+    static std::unique_ptr<HostZipArchive> Open(const std::string& utf8Path);
+    ~HostZipArchive();
+
+    HostZipArchive(const HostZipArchive&) = delete;
+    HostZipArchive& operator=(const HostZipArchive&) = delete;
+
+    // The password for encrypted entries; the copy is wiped when replaced or destroyed.
+    void setPassword(const std::string& password);
+    bool hasPassword() const;
+
+    uint64_t entryCount() const;
+    Entry entry(uint64_t index) const;
+    // Exact byte comparison of the stored name; false when absent.
+    bool find(const std::string& name, uint64_t* index) const;
+    bool anyEncrypted() const;
+
+    // A new stream over the entry's bytes, with an exact available count; the
+    // caller deletes it. It may outlive this object. Raises KVXIOException
+    // "Password required" / "Wrong password" for encrypted entries.
+    KVXCore::KVXInputStream* openEntry(uint64_t index) const;
+
+    struct Shared;
+
+private:
+    explicit HostZipArchive(std::shared_ptr<Shared> shared);
+    std::shared_ptr<Shared> _shared;
+};
+
+} // namespace KVXHost
+
+#endif
