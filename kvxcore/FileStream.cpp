@@ -2,6 +2,9 @@
 
 #include "kvxcore/Exception.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace KVXCore {
 
 KVXFileInputStream::KVXFileInputStream() : _ownsDescriptor(false), _available(0), _size(0), _descriptor(nullptr) {}
@@ -66,14 +69,13 @@ int64_t KVXFileInputStream::seek(int origin, int64_t offset)
     int64_t before = _require("KVXCore::KVXFileInputStream::seek")->seek(origin, offset);
     // The new position from the one the descriptor reports, so that a seek
     // back from beyond the end counts right again.
-    int64_t position = origin == kKVXSeekSet ? offset : origin == kKVXSeekCurrent ? before + offset
-                                                                                  : int64_t(_size) + offset;
-    int64_t left = int64_t(_size) - position;
-    if (left < 0)
-        left = 0;
-    if (uint64_t(left) > _size)
-        left = int64_t(_size);
-    _available = uint64_t(left);
+    int64_t base = origin == kKVXSeekSet ? 0 : origin == kKVXSeekCurrent ? before : int64_t(_size);
+    int64_t position;
+    if (__builtin_add_overflow(base, offset, &position))
+        position = offset < 0 ? 0 : INT64_MAX;
+    if (position < 0)
+        position = 0;
+    _available = uint64_t(position) >= _size ? 0 : _size - uint64_t(position);
     return before;
 }
 

@@ -20,6 +20,9 @@ public:
     size_t read(void* buffer, size_t count) override;
     int64_t seek(int origin, int64_t offset) override;
 
+    // The attached descriptor (null until attached); still the stream's when owned.
+    KVXFileDescriptor* descriptor() const { return _descriptor; }
+
 private:
     void _release();
     KVXFileDescriptor* _require(const char* function) const;
@@ -41,6 +44,8 @@ public:
 
     void flush() override;
     size_t write(const void* buffer, size_t count) override;
+
+    KVXFileDescriptor* descriptor() const { return _descriptor; }
 
 private:
     void _release();

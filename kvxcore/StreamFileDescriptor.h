@@ -17,6 +17,9 @@ public:
     ~KVXStreamFileDescriptor() override;
 
     void open() override;
+    // Takes over a run-time stream opened elsewhere (for example on a file
+    // created exclusively), as open would have; the descriptor then owns it.
+    void adopt(FILE* stream);
     void close() override;
     uint64_t size() override;
     size_t read(void* buffer, size_t count) override;
@@ -28,6 +31,7 @@ public:
 
 private:
     void _requireOpen(const char* function) const;
+    void _recordSize(const char* function);
 
     FILE* _stream;
     uint64_t _size;

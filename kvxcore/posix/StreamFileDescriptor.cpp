@@ -38,9 +38,25 @@ void KVXStreamFileDescriptor::open()
     _stream = name.empty() ? nullptr : std::fopen(name.c_str(), mode.c_str());
     if (!_stream)
         KVX_THROW(KVXIOException, u"Failed to open file", "KVXCore::KVXStreamFileDescriptor::open");
+    _recordSize("KVXCore::KVXStreamFileDescriptor::open");
+}
+
+void KVXStreamFileDescriptor::adopt(FILE* stream)
+{
+    if (_stream)
+        KVX_THROW(KVXIOException, u"File already open", "KVXCore::KVXStreamFileDescriptor::adopt");
+    if (!stream)
+        KVX_THROW(KVXIOException, u"Failed to open file", "KVXCore::KVXStreamFileDescriptor::adopt");
+    _size = 0;
+    _stream = stream;
+    _recordSize("KVXCore::KVXStreamFileDescriptor::adopt");
+}
+
+void KVXStreamFileDescriptor::_recordSize(const char* function)
+{
     struct stat status;
     if (fstat(fileno(_stream), &status) != 0)
-        KVX_THROW(KVXIOException, u"Failed to stat file", "KVXCore::KVXStreamFileDescriptor::open");
+        KVX_THROW(KVXIOException, u"Failed to stat file", function);
     _size = uint64_t(status.st_size);
 }
 
@@ -66,8 +82,11 @@ size_t KVXStreamFileDescriptor::read(void* buffer, size_t count)
 {
     _requireOpen("KVXCore::KVXStreamFileDescriptor::read");
     size_t n = std::fread(buffer, 1, count, _stream);
-    if (n < count && std::ferror(_stream))
+    if (n < count && std::ferror(_stream)) {
+        // The indicator is sticky: a later short read at the end must not be reported again.
+        std::clearerr(_stream);
         KVX_THROW(KVXIOException, u"File read error", "KVXCore::KVXStreamFileDescriptor::read");
+    }
     return n;
 }
 
@@ -75,8 +94,14 @@ int64_t KVXStreamFileDescriptor::seek(int origin, int64_t offset)
 {
     _requireOpen("KVXCore::KVXStreamFileDescriptor::seek");
     int64_t before = int64_t(ftello(_stream));
-    int whence = origin == kKVXSeekCurrent ? SEEK_CUR : origin == kKVXSeekEnd ? SEEK_END : SEEK_SET;
-    if (before < 0 || fseeko(_stream, off_t(offset), whence) != 0)
+    int whence;
+    switch (origin) {
+    case kKVXSeekSet: whence = SEEK_SET; break;
+    case kKVXSeekCurrent: whence = SEEK_CUR; break;
+    case kKVXSeekEnd: whence = SEEK_END; break;
+    default: whence = -1; break;
+    }
+    if (before < 0 || whence < 0 || fseeko(_stream, off_t(offset), whence) != 0)
         KVX_THROW(KVXIOException, u"Failed to seek", "KVXCore::KVXStreamFileDescriptor::seek");
     return before;
 }
@@ -85,8 +110,10 @@ size_t KVXStreamFileDescriptor::write(const void* buffer, size_t count)
 {
     _requireOpen("KVXCore::KVXStreamFileDescriptor::write");
     size_t n = std::fwrite(buffer, 1, count, _stream);
-    if (n < count && std::ferror(_stream))
+    if (n < count && std::ferror(_stream)) {
+        std::clearerr(_stream);
         KVX_THROW(KVXIOException, u"File write error", "KVXCore::KVXStreamFileDescriptor::write");
+    }
     return n;
 }
 

@@ -95,6 +95,8 @@ TEST_F(HundredByteFile, DescriptorErrors)
     EXPECT_EQ(present.size(), 100u);
     EXPECT_KVX_THROW(present.open(), KVXIOException, u"File already open");
     EXPECT_KVX_THROW(present.seek(kKVXSeekSet, -1), KVXIOException, u"Failed to seek");
+    EXPECT_KVX_THROW(present.seek(3, 0), KVXIOException, u"Failed to seek");
+    EXPECT_KVX_THROW(present.adopt(stdin), KVXIOException, u"File already open");
     present.close();
     present.close();
     EXPECT_FALSE(present.isOpen());
