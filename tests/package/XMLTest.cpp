@@ -1,0 +1,193 @@
+#include "PackageTestSupport.h"
+
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+struct Plain : KVXXMLSerializable {
+    using KVXXMLSerializable::KVXXMLSerializable;
+    void serializeXML(KVXXMLSerializer&, uint32_t) override {}
+};
+
+struct ProbeFilter : KVXCore::KVXBufferInputStream {
+    bool* gone;
+    explicit ProbeFilter(bool* flag) : gone(flag) {}
+    ~ProbeFilter() override { *gone = true; }
+};
+
+// Claims bytes forever and never delivers any.
+struct Stuck : KVXCore::KVXInputStream {
+    uint64_t available() override { return 1000; }
+    size_t read(void*, size_t) override { return 0; }
+    int64_t seek(int, int64_t) override { return 0; }
+};
+
+} // namespace
+
+TEST(XMLTest, NamespacePrefixFollowsTheFlags)
+{
+    struct Case {
+        uint32_t flags;
+        const char16_t* defaultPrefix;
+        const char16_t* expected;
+    } const cases[] = {
+        {0x41, u"", u"rIrez:"},        {0x43, u"", u"rIrez:"},       {0x42, u"", u"zArezi:"},
+        {0x4A, u"", u"zArezi:"},       {0x48, u"", u"Data:"},        {0x40, u"", u"kvx:"},
+        {0x44, u"", u"kvx:"},          {0x40, u"kvxNotate:", u"kvxNotate:"},
+        {0x01, u"kvxNotate:", u"rIrez:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wide(Plain(KVXString(c.defaultPrefix)).namespacePrefix(c.flags)), c.expected) << c.flags;
+
+    Plain p;
+    p.setDefaultNamespace(u"mine:");
+    EXPECT_EQ(wide(p.namespacePrefix(0x10)), u"mine:");
+    EXPECT_KVX_THROW(p.addNamespace(u"x", u"urn:x"), KVXCore::KVXNotImplementedException,
+                     u"This serializable entity does not support additional namespaces.");
+}
+
+TEST(XMLTest, NamespaceDeclarations)
+{
+    for (const char16_t* known : {u"kvx:", u"rIrez:", u"zArezi:", u"Data:", u"dEvaziz:"})
+        EXPECT_KVX_THROW(KVXXMLNamespace(known, u"urn:x"), KVXCore::KVXInvalidArgumentException,
+                         u"Cannot provide a known KVX namespace to this method.");
+    EXPECT_KVX_THROW(KVXXMLNamespace(u"", u"urn:x"), KVXCore::KVXInvalidArgumentException,
+                     u"The full namespace definition must be provided.");
+    EXPECT_KVX_THROW(KVXXMLNamespace(u"p", u""), KVXCore::KVXInvalidArgumentException,
+                     u"The full namespace definition must be provided.");
+    KVXXMLNamespace data(u"Data", u"urn:data");
+    KVXXMLNamespace copy(data);
+    EXPECT_EQ(wide(copy.prefix()), u"Data");
+    EXPECT_EQ(wide(copy.uri()), u"urn:data");
+    EXPECT_TRUE(KVXXMLNamespace().prefix().isEmpty());
+}
+
+TEST(XMLTest, AttributeReadingRules)
+{
+    struct Strip {
+        const char* name;
+        unsigned prefixes;
+        const char* expected;
+    } const strips[] = {
+        {"rIrez:Object", kKVXPrefixesAll, "Object"}, {"Data:Object", kKVXPrefixesAll, "Data:Object"},
+        {"kvx:dEvaziz:x", kKVXPrefixesAll, "dEvaziz:x"}, {"zArezi:t", kKVXPrefixesAll, "t"},
+        {"dEvaziz:t", kKVXPrefixesAll, "t"},           {"rIrez:name", kKVXPrefixKVX, "rIrez:name"},
+        {"kvx:", kKVXPrefixesAll, ""},                  {"kvx", kKVXPrefixesAll, "kvx"},
+    };
+    for (const Strip& s : strips)
+        EXPECT_STREQ(KVXXMLStripPrefix(s.name, s.prefixes), s.expected);
+
+    for (const char* yes : {"1", "true", "True", "Yes", "y", "t0"})
+        EXPECT_TRUE(KVXXMLIsTrue(yes)) << yes;
+    for (const char* no : {"0", "false", "", " true", "on", "N"})
+        EXPECT_FALSE(KVXXMLIsTrue(no)) << no;
+    EXPECT_FALSE(KVXXMLIsTrue(nullptr));
+
+    // Each name at its first occurrence, prefixed or not; unknown names ignored.
+    KVXAttributeList list{"kvx:a", "1", "a", "2", "other", "x", "b", "3", "zArezi:b", "4"};
+    std::vector<std::pair<size_t, std::string>> taken;
+    static const char* const names[] = {"a", "b"};
+    KVXXMLReadAttributes(list, kKVXPrefixesAll, names, 2,
+                         [&](size_t which, const char* value) { taken.emplace_back(which, value); });
+    EXPECT_EQ(taken, (std::vector<std::pair<size_t, std::string>>{{0, "1"}, {1, "3"}}));
+    EXPECT_KVX_THROW(KVXXMLRequireAttributes(nullptr, "f"), KVXCore::KVXInvalidArgumentException,
+                     u"No attributes provided");
+}
+
+TEST(XMLTest, NumberListsShorterThanTheirCountReadAsZero)
+{
+    struct Case {
+        const char* text;
+        std::vector<double> expected;
+    } const cases[] = {
+        {"1 2.5 -3 4e+1", {1, 2.5, -3, 40}}, {"  7   8  ", {7, 8, 0, 0}}, {"", {0, 0, 0, 0}},
+        {"1,5 2", {1.5, 2, 0, 0}},          {"1 2 3 4 5", {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        double values[4] = {9, 9, 9, 9};
+        KVXXMLParseDoubles(c.text, values, 4);
+        EXPECT_EQ(std::vector<double>(values, values + 4), c.expected) << c.text;
+    }
+    int32_t ints[3] = {9, 9, 9};
+    KVXXMLParseIntegers("300 -1", ints, 3);
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 3), (std::vector<int32_t>{300, -1, 0}));
+    KVXXMLParseIntegers("99999999999 x +5", ints, 3);
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 3), (std::vector<int32_t>{int32_t(99999999999 & 0xFFFFFFFF), 0, 5}));
+    KVXXMLParseIntegers(nullptr, ints, 3);
+    EXPECT_EQ(std::vector<int32_t>(ints, ints + 3), (std::vector<int32_t>{0, 0, 0}));
+}
+
+TEST(XMLTest, StreamFilterOwnership)
+{
+    bool firstGone = false, secondGone = false, keptGone = false;
+    {
+        KVXRecordingCallback callback;
+        callback.setStreamFilter(new ProbeFilter(&firstGone), true);
+        callback.setStreamFilter(new ProbeFilter(&secondGone), true);
+        EXPECT_TRUE(firstGone);
+        EXPECT_FALSE(secondGone);
+    }
+    EXPECT_TRUE(secondGone);
+    ProbeFilter kept(&keptGone);
+    {
+        KVXRecordingCallback callback;
+        callback.setStreamFilter(&kept, false);
+        EXPECT_EQ(callback.streamFilter(), &kept);
+    }
+    EXPECT_FALSE(keptGone);
+}
+
+TEST(XMLParseDriverTest, EventsPiecesAndErrors)
+{
+    KVXRecordingCallback callback;
+    kvxParse(std::string("<a x=\"1\"><b/>t</a>\0", 19), callback);
+    ASSERT_EQ(callback.events.size(), 5u);
+    EXPECT_EQ(callback.events[0].what, "+a");
+    EXPECT_EQ(callback.events[0].attributes, (std::vector<std::pair<std::string, std::string>>{{"x", "1"}}));
+    EXPECT_EQ(callback.events[1].what, "+b");
+    EXPECT_EQ(callback.events[3].what, "#t");
+    EXPECT_EQ(callback.events[4].what, "-a");
+    EXPECT_EQ(callback.depth(), 0);
+
+    struct Case {
+        std::string document;
+        const char16_t* message;
+    } const cases[] = {
+        {"<a>\n<b></a>", u"mismatched tag [line: 2]"},
+        {"<a x=\"1\" x=\"2\"/>", u"duplicate attribute [line: 1]"},
+        {"<a>", u"no element found [line: 1]"},
+        {"", u"no element found [line: 1]"},
+        {std::string("<a>\0</a>", 8), u"not well-formed (invalid token) [line: 1]"},
+    };
+    for (const Case& c : cases) {
+        KVXRecordingCallback failing;
+        EXPECT_KVX_THROW(kvxParse(c.document, failing), KVXCore::KVXIOException, c.message);
+    }
+
+    // A document bigger than one piece, read through several.
+    std::string big = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        big += "<e n=\"" + std::to_string(i) + "\"/>";
+    big += "</r>";
+    KVXRecordingCallback many;
+    kvxParse(big, many);
+    EXPECT_EQ(many.events.size(), 10002u);
+
+    Stuck stuck;
+    KVXRecordingCallback none;
+    EXPECT_KVX_THROW(KVXXMLParseDocument(stuck, none), KVXCore::KVXIOException, u"no element found [line: 1]");
+}
+
+TEST(XMLParseDriverTest, CallbackExceptionsStopTheParseAndPassThrough)
+{
+    KVXRecordingCallback callback;
+    callback.onStart = [](const char* name, KVXXMLAttributes) {
+        if (std::string(name) == "bad")
+            KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No attributes provided", "test");
+    };
+    EXPECT_KVX_THROW(kvxParse("<a><bad/><after/></a>", callback), KVXCore::KVXInvalidArgumentException,
+                     u"No attributes provided");
+    EXPECT_EQ(callback.events.size(), 2u);
+    EXPECT_EQ(callback.first("after"), nullptr);
+}
