@@ -148,7 +148,8 @@ TEST(OrderedVectorTest, CopyAssignAndCompare)
     a.append(KVXString(u"y"));
     b = a;
     EXPECT_TRUE(a == b);
-    b = b; // self-assignment changes nothing
+    KVXOrderedVector<KVXString>& same = b;
+    b = same; // self-assignment changes nothing
     EXPECT_EQ(b.size(), 2u);
     b.eraseAt(1);
     EXPECT_FALSE(a == b);
