@@ -61,6 +61,18 @@ void* KVXEncodingOutputStream::_workBuffer(size_t bytes)
     return _work;
 }
 
+// Work room for a text whose encoding grows each unit at most by the factor:
+// the bound itself while it is small, so that one encoding pass suffices,
+// else the exact size the encoder measures.
+template <typename Measure>
+static size_t workRoom(size_t units, size_t factor, size_t terminator, Measure measure)
+{
+    const size_t kBoundLimit = 1 << 16;
+    if (units <= (kBoundLimit - terminator) / factor)
+        return units * factor + terminator;
+    return measure() + terminator;
+}
+
 size_t KVXEncodingOutputStream::_emit(const void* encoded, size_t bytes)
 {
     _total += bytes;
@@ -78,7 +90,9 @@ size_t KVXUTF8EncodingOutputStream::write(const void* text, size_t count)
     if (count < sizeof(KVXWChar))
         return 0;
     const KVXWChar* units = static_cast<const KVXWChar*>(text);
-    size_t needed = KVXString::EncodeUTF8(units, count, nullptr, 0) + 1;
+    // A unit takes at most 3 bytes (a pair 4 for its two units).
+    size_t needed = workRoom(count / sizeof(KVXWChar), 3, 1,
+                             [&] { return KVXString::EncodeUTF8(units, count, nullptr, 0); });
     char* work = static_cast<char*>(_workBuffer(needed));
     size_t n = KVXString::EncodeUTF8(units, count, work, needed);
     return _emit(work, n);
@@ -120,7 +134,8 @@ size_t KVXXMLEncodingOutputStream::write(const void* text, size_t count)
         if (count == 0)
             return 0;
         const char* bytes = static_cast<const char*>(text);
-        size_t needed = KVXString::EncodeXML(bytes, count, nullptr, 0) + 1;
+        // A byte takes at most 6 ("&quot;", "&#x0A;").
+        size_t needed = workRoom(count, 6, 1, [&] { return KVXString::EncodeXML(bytes, count, nullptr, 0); });
         if (needed <= count)
             needed = count + 1;
         char* work = static_cast<char*>(_workBuffer(needed));
@@ -136,7 +151,9 @@ size_t KVXXMLEncodingOutputStream::write(const void* text, size_t count)
         return 0;
     if (length == limit)
         units = _terminated(units, length);
-    size_t needed = KVXString::EncodeXML(units, length, nullptr, 0, true) + 2;
+    // A unit takes at most 8 units ("&#x00E9;"; a pair 12 for its two).
+    size_t needed =
+        workRoom(length, 16, 2, [&] { return KVXString::EncodeXML(units, length, nullptr, 0, true); });
     KVXWChar* work = static_cast<KVXWChar*>(_workBuffer(needed));
     size_t n = KVXString::EncodeXML(units, length, work, needed, true);
     return _emit(work, n);

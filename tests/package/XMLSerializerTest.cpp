@@ -318,3 +318,35 @@ TEST(XMLSerializerTest, HostileTextReadsBackThroughExpatAndXmllint)
     std::string command = "xmllint --noout " + dir.file("doc.xml") + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
+
+TEST(XMLSerializerTest, EscapingMatchesTheEncodingStreamChain)
+{
+    // For every text XML can hold, the serializer's escaping gives exactly the
+    // bytes of the core XML-encoding stream (wide mode) followed by the UTF-8 stream.
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        size_t length = 1 + random() % 30;
+        while (text.size() < length) {
+            uint32_t pick = random() % 6;
+            char16_t u = pick < 2 ? char16_t(0x20 + random() % 0x60) : char16_t(random() % 0x10000);
+            if (u == 0 || (u < 0x20 && u != 9 && u != 10 && u != 13) || u >= 0xFFFE)
+                continue;
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                text += char16_t(0xD800 + random() % 0x400);
+                text += char16_t(0xDC00 + random() % 0x400);
+                continue;
+            }
+            text += u;
+        }
+        KVXCore::KVXBufferOutputStream chained(64, 0);
+        KVXCore::KVXUTF8EncodingOutputStream utf8(&chained, false);
+        KVXCore::KVXXMLEncodingOutputStream xml(&utf8, false, true);
+        xml.write(text.data(), text.size() * 2);
+        std::string expected(reinterpret_cast<const char*>(chained.buffer()), chained.bytes());
+
+        std::string escaped;
+        KVXXMLSerializer::XMLOutputStream::Escape(text.data(), text.size(), escaped);
+        ASSERT_EQ(escaped, expected) << narrow(text);
+    }
+}

@@ -19,25 +19,6 @@ const size_t kFirstNumberCapacity = 1024;
 bool isHigh(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLow(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// What XML 1.0 lets no document hold, not even as a character reference:
-// the controls other than tab, line feed and carriage return, surrogates
-// that are not part of a pair, and the two non-characters at the top.
-enum class Unit { kKeep, kPair, kDrop, kReplace };
-
-Unit classify(const KVXWChar* text, size_t i, size_t n)
-{
-    uint32_t u = uint16_t(text[i]);
-    if (u < 0x20)
-        return u == 0x9 || u == 0xA || u == 0xD ? Unit::kKeep : Unit::kDrop;
-    if (u < 0xD800)
-        return Unit::kKeep;
-    if (isHigh(u))
-        return i + 1 < n && isLow(uint16_t(text[i + 1])) ? Unit::kPair : Unit::kReplace;
-    if (isLow(u))
-        return Unit::kReplace;
-    return u >= 0xFFFE ? Unit::kReplace : Unit::kKeep;
-}
-
 // Formats one value as "%d" or "%.17g" would in the C locale.
 size_t format(char* out, size_t size, int value)
 {
@@ -57,11 +38,8 @@ size_t format(char* out, size_t size, float value)
 } // namespace
 
 KVXXMLSerializer::XMLOutputStream::XMLOutputStream(KVXCore::KVXOutputStream* target)
-    : KVXBufferOutputStream(target, false, kBufferBytes), escape(true), _xml(nullptr, false, true),
-      _utf8(nullptr, false)
+    : KVXBufferOutputStream(target, false, kBufferBytes), escape(true), _utf8(this, false)
 {
-    _utf8.attach(this, false);
-    _xml.attach(&_utf8, false);
 }
 
 KVXXMLSerializer::XMLOutputStream::~XMLOutputStream() = default;
@@ -75,38 +53,64 @@ size_t KVXXMLSerializer::XMLOutputStream::write(const KVXWChar* text, size_t byt
 {
     if (!escape)
         return _utf8.write(text, byteCount);
-    size_t n = 0;
-    const size_t limit = byteCount / sizeof(KVXWChar);
-    bool clean = true;
-    for (; n < limit && text[n]; ++n) {
-        Unit kind = classify(text, n, limit);
-        if (kind == Unit::kPair)
-            ++n;
-        else if (kind != Unit::kKeep)
-            clean = false;
-    }
-    if (clean)
-        return _xml.write(text, byteCount);
-    // Such text cannot be read back: drop the controls, replace the rest.
-    _cleaned.clear();
-    for (size_t i = 0; i < n; ++i) {
-        switch (classify(text, i, n)) {
-        case Unit::kKeep: _cleaned.push_back(text[i]); break;
-        case Unit::kPair:
-            _cleaned.push_back(text[i]);
-            _cleaned.push_back(text[++i]);
-            break;
-        case Unit::kDrop: break;
-        case Unit::kReplace: _cleaned.push_back(u'\xFFFD'); break;
+    size_t units = 0;
+    for (const size_t limit = byteCount / sizeof(KVXWChar); units < limit && text[units];)
+        ++units;
+    _escaped.clear();
+    Escape(text, units, _escaped);
+    return KVXBufferOutputStream::write(_escaped.data(), _escaped.size());
+}
+
+// One pass giving the bytes that the XML-encoding stream in wide mode
+// followed by the UTF-8 stream give for text XML can hold.
+void KVXXMLSerializer::XMLOutputStream::Escape(const KVXWChar* text, size_t units, std::string& out)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t at = out.size();
+    // No unit takes more than 8 bytes (a pair 12 for its two units).
+    out.resize(at + units * 8);
+    char* p = &out[0] + at;
+    auto reference = [&p](uint32_t value, int digits) {
+        *p++ = '&';
+        *p++ = '#';
+        *p++ = 'x';
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            *p++ = kHex[(value >> shift) & 0xF];
+        *p++ = ';';
+    };
+    auto entity = [&p](const char* name, size_t length) {
+        std::memcpy(p, name, length);
+        p += length;
+    };
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t u = uint16_t(text[i]);
+        if (u >= 0x20 && u <= 0x7F) {
+            switch (u) {
+            case '&': entity("&amp;", 5); break;
+            case '<': entity("&lt;", 4); break;
+            case '>': entity("&gt;", 4); break;
+            case '"': entity("&quot;", 6); break;
+            case '\'': entity("&apos;", 6); break;
+            default: *p++ = char(u); break;
+            }
+        } else if (u < 0x20) {
+            // Controls other than these three cannot be read back: dropped.
+            if (u == 0x9 || u == 0xA || u == 0xD)
+                reference(u, 4);
+        } else if (isHigh(u) && i + 1 < units && isLow(uint16_t(text[i + 1]))) {
+            reference(((u - 0xD800) << 10) + (uint16_t(text[i + 1]) - 0xDC00) + 0x10000, 8);
+            ++i;
+        } else if (isHigh(u) || isLow(u) || u >= 0xFFFE) {
+            reference(0xFFFD, 4);
+        } else {
+            reference(u, 4);
         }
     }
-    _cleaned.push_back(0);
-    return _xml.write(_cleaned.data(), _cleaned.size() * sizeof(KVXWChar));
+    out.resize(size_t(p - out.data()));
 }
 
 KVXXMLSerializer::KVXXMLSerializer(KVXCore::KVXUUID* ids)
-    : _out(nullptr), _ids(ids), _startTagOpen(false), _numberBuffer(nullptr),
-      _numberCapacity(0)
+    : _out(nullptr), _ids(ids), _startTagOpen(false), _depth(0), _numberBuffer(nullptr), _numberCapacity(0)
 {
 }
 
@@ -158,47 +162,44 @@ void KVXXMLSerializer::_escaped(const KVXString& text)
 {
     if (text.isEmpty())
         return;
-    // The string's own terminator bounds the text, so nothing is copied.
     const KVXWChar* units = text;
     _out->escape = true;
-    _out->write(units, (size_t(text.chars()) + 1) * sizeof(KVXWChar));
-}
-
-void KVXXMLSerializer::_closeStartTag()
-{
-    if (_startTagOpen) {
-        _raw(">", 1);
-        _startTagOpen = false;
-    }
+    _out->write(units, size_t(text.chars()) * sizeof(KVXWChar));
 }
 
 void KVXXMLSerializer::startElement(const KVXString& name, const KVXString& prefix)
 {
     _require("KVXToolkit::KVXXMLSerializer::startElement");
-    _closeStartTag();
-    _raw("<", 1);
-    _escaped(prefix);
-    _escaped(name);
-    KVXString qualified(prefix);
-    qualified.append(name);
-    _elements.push_back(std::move(qualified));
+    if (_depth == _elements.size())
+        _elements.emplace_back();
+    // The qualified name is escaped once, for the start tag and the end tag.
+    std::string& qualified = _elements[_depth];
+    qualified.assign(_startTagOpen ? "><" : "<");
+    if (!prefix.isEmpty())
+        XMLOutputStream::Escape(prefix, prefix.chars(), qualified);
+    if (!name.isEmpty())
+        XMLOutputStream::Escape(name, name.chars(), qualified);
+    _raw(qualified.data(), qualified.size());
+    qualified.erase(0, _startTagOpen ? 2 : 1);
+    ++_depth;
     _startTagOpen = true;
 }
 
 void KVXXMLSerializer::endElement()
 {
     _require("KVXToolkit::KVXXMLSerializer::endElement");
-    if (_elements.empty())
+    if (_depth == 0)
         KVX_THROW(KVXCore::KVXIllegalStateException, u"No element is open", "KVXToolkit::KVXXMLSerializer::endElement");
+    --_depth;
     // Still open means no child was started: the empty-element form.
     if (_startTagOpen) {
         _raw("/>", 2);
     } else {
-        _raw("</", 2);
-        _escaped(_elements.back());
-        _raw(">", 1);
+        std::string& qualified = _elements[_depth];
+        qualified.insert(0, "</", 2);
+        qualified.push_back('>');
+        _raw(qualified.data(), qualified.size());
     }
-    _elements.pop_back();
     _startTagOpen = false;
 }
 
@@ -256,17 +257,17 @@ void KVXXMLSerializer::addAttribute(const KVXString& name, const double* values,
 
 void KVXXMLSerializer::_growNumbers(size_t written, const KVXWChar* failure)
 {
-    size_t capacity = _numberCapacity ? _numberCapacity : kFirstNumberCapacity;
+    size_t capacity = kFirstNumberCapacity;
     if (_numberCapacity) {
-        if (capacity > SIZE_MAX / 2 / sizeof(KVXWChar))
+        if (_numberCapacity > SIZE_MAX / 2)
             KVX_THROW(KVXCore::KVXMemoryException, failure, "KVXToolkit::KVXXMLSerializer::addAttribute");
-        capacity *= 2;
+        capacity = _numberCapacity * 2;
     }
-    KVXWChar* grown = new (std::nothrow) KVXWChar[capacity];
+    char* grown = new (std::nothrow) char[capacity];
     if (!grown)
         KVX_THROW(KVXCore::KVXMemoryException, failure, "KVXToolkit::KVXXMLSerializer::addAttribute");
     if (written)
-        std::memcpy(grown, _numberBuffer, written * sizeof(KVXWChar));
+        std::memcpy(grown, _numberBuffer, written);
     delete[] _numberBuffer;
     _numberBuffer = grown;
     _numberCapacity = capacity;
@@ -285,26 +286,19 @@ void KVXXMLSerializer::_numbers(const KVXString& name, const Value* values, size
     if (!_numberBuffer)
         _growNumbers(0, failure);
 
+    // The forms are those of "%d" and "%.17g" in the C locale whatever the
+    // process locale is, so there is never a decimal comma to undo.
+    const size_t kLongestValue = 32;
     size_t written = 0;
     for (size_t i = 0; i < count; ++i) {
-        char piece[64];
-        size_t n = format(piece, sizeof piece - 1, values[i]);
-        if (i + 1 < count)
-            piece[n++] = ' ';
-        // Room for the text and its terminator, as the formatter needs it.
-        while (written + n + 1 > _numberCapacity)
+        while (_numberCapacity - written < kLongestValue)
             _growNumbers(written, failure);
-        for (size_t k = 0; k < n; ++k)
-            _numberBuffer[written + k] = KVXWChar(static_cast<unsigned char>(piece[k]));
-        written += n;
+        written += format(_numberBuffer + written, kLongestValue - 1, values[i]);
+        if (i + 1 < count)
+            _numberBuffer[written++] = ' ';
     }
-    _numberBuffer[written] = 0;
-    KVXString::NormalizeDecimalPoint(_numberBuffer);
-    if (written == 0)
-        return;
     _attributeStart(name, prefix, function);
-    _out->escape = false;
-    _out->write(static_cast<const KVXWChar*>(_numberBuffer), written * sizeof(KVXWChar));
+    _raw(_numberBuffer, written);
     _raw("\"", 1);
 }
 

@@ -5,6 +5,7 @@
 #include "kvxcore/EncodingStream.h"
 #include "kvxcore/String.h"
 
+#include <string>
 #include <vector>
 
 namespace KVXCore {
@@ -25,16 +26,22 @@ public:
         ~XMLOutputStream() override;
 
         size_t write(const void* data, size_t count) override;
-        // Wide text: escaped and UTF-8 encoded when escape is set, else only
-        // UTF-8 encoded; ends at a zero unit within the count.
+        // Wide text, ending at a zero unit within the count: escaped when
+        // escape is set, else only UTF-8 encoded.
         size_t write(const KVXCore::KVXWChar* text, size_t byteCount);
+
+        // Appends the escaped form of the units: the five markup characters
+        // as entities, every unit outside 32 to 127 as "&#x%04X;", a
+        // surrogate pair as one "&#x%08X;". What XML 1.0 lets no document
+        // hold is never written: other controls are dropped, lone surrogates
+        // and U+FFFE and U+FFFF become U+FFFD. The bytes are plain ASCII.
+        static void Escape(const KVXCore::KVXWChar* text, size_t units, std::string& out);
 
         bool escape;
 
     private:
-        KVXCore::KVXXMLEncodingOutputStream _xml;
         KVXCore::KVXUTF8EncodingOutputStream _utf8;
-        std::vector<KVXCore::KVXWChar> _cleaned;
+        std::string _escaped;
     };
 
     explicit KVXXMLSerializer(KVXCore::KVXUUID* ids);
@@ -67,8 +74,8 @@ public:
     // The provider's next id, in the 22-character form when squashed.
     KVXCore::KVXString newObjectId(bool squashed);
 
-    // Open elements, innermost last (for callers that check their nesting).
-    size_t depth() const { return _elements.size(); }
+    // Open elements.
+    size_t depth() const { return _depth; }
     // Characters the number buffer holds room for (0 before the first number).
     size_t numberCapacity() const { return _numberCapacity; }
 
@@ -77,7 +84,6 @@ private:
     KVXXMLSerializer& operator=(const KVXXMLSerializer&) = delete;
 
     XMLOutputStream* _require(const char* function) const;
-    void _closeStartTag();
     void _raw(const char* piece, size_t length);
     void _escaped(const KVXCore::KVXString& text);
     void _attributeStart(const KVXCore::KVXString& name, const KVXCore::KVXString& prefix, const char* function);
@@ -90,8 +96,11 @@ private:
     KVXCore::KVXUUID* _ids;
     // From startElement until a child starts or the element ends.
     bool _startTagOpen;
-    std::vector<KVXCore::KVXString> _elements;
-    KVXCore::KVXWChar* _numberBuffer;
+    // The escaped qualified names of the open elements, innermost at
+    // _depth - 1; slots beyond stay allocated for reuse.
+    std::vector<std::string> _elements;
+    size_t _depth;
+    char* _numberBuffer;
     size_t _numberCapacity;
 };
 
