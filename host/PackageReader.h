@@ -1,0 +1,64 @@
+#ifndef KVXHOST_PACKAGEREADER_H
+#define KVXHOST_PACKAGEREADER_H
+
+#include "host/ZipArchive.h"
+
+#include "kvx/package/XML.h"
+#include "kvx/package/reader/PackageReader.h"
+
+#include "kvxcore/String.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KVXHost {
+
+// Opens a package (a zip archive behind its version header) and hands out the
+// bytes of its entries by href. Entry names are only ever looked up in the
+// archive, never turned into paths.
+class HostPackageReader : public KVXToolkit::KVXPackageReader {
+public:
+    // Raises KVXIOException "Failed to open file" for a file that cannot be
+    // read, KVXInvalidTypeException "Not a KVX package" when the header test
+    // does not call the file a package, and "Bad zip file" for a damaged archive.
+    static std::unique_ptr<HostPackageReader> Open(const KVXCore::KVXString& path);
+    ~HostPackageReader() override;
+
+    const KVXCore::KVXString& path() const { return _path; }
+    // major * 100 + minor from the header, 620 for (KVX V06.20).
+    int32_t version() const { return _version; }
+
+    // Whether any entry is encrypted: the package then needs its password.
+    bool isEncrypted() const { return _encrypted; }
+    // The password for encrypted entries; the held copy is wiped when replaced.
+    void setPassword(const KVXCore::KVXString& password);
+    // Proves the password on the manifest: KVXIOException "Password required"
+    // or "Wrong password". Does nothing for a package without encryption.
+    void checkPassword();
+
+    // Parses "manifest.xml" into the callback (normally a KVXManifest);
+    // KVXDoesNotExistException "The package has no manifest" when absent.
+    // Exceptions of the callback and the parser pass through.
+    void readManifest(KVXToolkit::KVXXMLCallback& callback);
+
+    // A new stream over the entry of exactly that name, whose available count
+    // is the number of bytes left; null when there is no such entry. The
+    // stream may outlive the reader.
+    KVXCore::KVXInputStream* extract(const KVXCore::KVXString& href, bool flag) override;
+    bool hasEntry(const KVXCore::KVXString& href) const;
+    // The entry names in archive order.
+    std::vector<KVXCore::KVXString> entryNames() const;
+
+private:
+    HostPackageReader(const KVXCore::KVXString& path, int32_t version, std::unique_ptr<HostZipArchive> archive);
+
+    KVXCore::KVXString _path;
+    int32_t _version;
+    std::unique_ptr<HostZipArchive> _archive;
+    bool _encrypted;
+};
+
+} // namespace KVXHost
+
+#endif

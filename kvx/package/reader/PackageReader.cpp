@@ -1,0 +1,64 @@
+#include "kvx/package/reader/PackageReader.h"
+
+#include "kvx/package/XML.h"
+
+#include <cstring>
+
+namespace KVXToolkit {
+
+KVXPackageReader::KVXPackageReader() : _sectionBuilder(nullptr) {}
+
+KVXPackageReader::~KVXPackageReader() {}
+
+namespace {
+
+bool isDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void KVXPackageReader::identifyHeader(const uint8_t header[kHeaderBytes], tHeaderInfo& info)
+{
+    info.version = 0;
+    info.type = kHeaderUnknown;
+    info.text.clear();
+    if (!header)
+        return;
+
+    const bool kvx = std::memcmp(header, "(KVX V", 6) == 0;
+    const bool y2d = !kvx && std::memcmp(header, "(Y2D V", 6) == 0;
+    if (!kvx && !y2d) {
+        static const uint8_t zipSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+        if (std::memcmp(header, zipSignature, 4) == 0)
+            info.type = kHeaderZipArchive;
+        return;
+    }
+    if (!isDigit(header[6]) || !isDigit(header[7]) || header[8] != '.' || !isDigit(header[9]) ||
+        !isDigit(header[10]) || header[11] != ')')
+        return;
+
+    info.version = (header[6] - '0') * 1000 + (header[7] - '0') * 100 + (header[9] - '0') * 10 + (header[10] - '0');
+    if (info.version < 600)
+        info.type = kvx ? kHeaderLegacyDrawing : kHeaderUnknown;
+    else
+        info.type = kvx ? kHeaderPackage : kHeaderY2DStream;
+}
+
+void KVXPackageReader::StartElement(void* userData, const char* name, const char** attributes)
+{
+    static_cast<KVXXMLCallback*>(userData)->onStartElement(name, attributes);
+}
+
+void KVXPackageReader::EndElement(void* userData, const char* name)
+{
+    static_cast<KVXXMLCallback*>(userData)->onEndElement(name);
+}
+
+void KVXPackageReader::CharacterData(void* userData, const char* data, int length)
+{
+    static_cast<KVXXMLCallback*>(userData)->onCharacterData(data, length);
+}
+
+} // namespace KVXToolkit
