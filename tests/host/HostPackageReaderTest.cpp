@@ -1,0 +1,191 @@
+#include "TestSupport.h"
+
+#include "host/PackageReader.h"
+
+#include "kvx/package/utility/KVXPackageFileDescriptor.h"
+
+#include "kvxcore/Pointer.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace KVXCore;
+using KVXHost::HostPackageReader;
+
+namespace {
+
+typedef std::vector<std::pair<std::u16string, std::string>> Entries;
+
+void writePackage(const std::string& path, const Entries& entries, const KVXString& password, int minor = 20)
+{
+    KVXToolkit::KVXPackageFileDescriptor descriptor(KVXFile(path.c_str()), -1, 6, uint16_t(minor));
+    descriptor.open();
+    for (const auto& e : entries) {
+        KVXPointer<KVXZippingOutputStream> entry(descriptor.zip(e.first.c_str(), password, true));
+        entry->write(e.second.data(), e.second.size());
+        entry->close();
+    }
+    descriptor.close();
+}
+
+std::string drain(KVXInputStream& in)
+{
+    std::string out;
+    char buffer[1000];
+    while (in.available() > 0) {
+        size_t n = in.read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+// Counts the start tags it sees.
+class Counting : public KVXToolkit::KVXXMLCallback {
+public:
+    std::vector<std::string> starts;
+    void onStartElement(const char* name, KVXToolkit::KVXXMLAttributes) override { starts.push_back(name); }
+    void onEndElement(const char*) override {}
+    void onStartNamespace(const char*, const char*) override {}
+    void onEndNamespace(const char*) override {}
+    void onCharacterData(const char*, int) override {}
+};
+
+std::string sampleBytes(size_t n)
+{
+    std::string s;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += char(i % 3 ? 'a' + (x >> 24) % 7 : x >> 16);
+    }
+    return s;
+}
+
+const std::string kManifest = "<kvx:Manifest version=\"6.0\"><kvx:Interfaces/></kvx:Manifest>";
+
+} // namespace
+
+TEST(HostPackageReader, HandsOutEntriesByExactHref)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    const std::string big = sampleBytes(100000);
+    writePackage(path,
+                 {{u"manifest.xml", kManifest}, {u"Sheet_1\\descriptor.xml", "<d/>"}, {u"Sheet_1\\big.bin", big},
+                  {u"empty", ""}},
+                 KVXString());
+    auto reader = HostPackageReader::Open(path.c_str());
+    EXPECT_EQ(reader->version(), 620);
+    EXPECT_FALSE(reader->isEncrypted());
+    reader->checkPassword();
+    EXPECT_EQ(reader->entryNames().size(), 4u);
+
+    KVXPointer<KVXInputStream> in(reader->extract(u"Sheet_1\\big.bin", false));
+    ASSERT_TRUE(in.get());
+    EXPECT_EQ(in->available(), big.size());
+    char first[10];
+    EXPECT_EQ(in->read(first, 10), 10u);
+    EXPECT_EQ(in->available(), big.size() - 10);
+    EXPECT_EQ(std::string(first, 10) + drain(*in), big);
+    EXPECT_EQ(in->available(), 0u);
+
+    KVXPointer<KVXInputStream> empty(reader->extract(u"empty", false));
+    ASSERT_TRUE(empty.get());
+    EXPECT_EQ(empty->available(), 0u);
+
+    for (const char16_t* absent : {u"", u"sheet_1\\big.bin", u"Sheet_1/big.bin", u"Sheet_1\\big.bin ", u"big.bin",
+                                   u"..\\..\\etc\\passwd", u"/etc/passwd"}) {
+        KVXPointer<KVXInputStream> none(reader->extract(absent, false));
+        EXPECT_EQ(none.get(), nullptr) << narrow(absent);
+        EXPECT_FALSE(reader->hasEntry(absent));
+    }
+
+    Counting manifest;
+    reader->readManifest(manifest);
+    EXPECT_EQ(manifest.starts, (std::vector<std::string>{"kvx:Manifest", "kvx:Interfaces"}));
+}
+
+TEST(HostPackageReader, StreamsOutliveTheReader)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    writePackage(path, {{u"manifest.xml", kManifest}}, KVXString());
+    KVXInputStream* in = nullptr;
+    {
+        auto reader = HostPackageReader::Open(path.c_str());
+        in = reader->extract(u"manifest.xml", false);
+    }
+    KVXPointer<KVXInputStream> guard(in);
+    EXPECT_EQ(drain(*in), kManifest);
+}
+
+TEST(HostPackageReader, RefusesWhatIsNoPackage)
+{
+    KVXTestTempDir dir;
+    const std::string zip = dir.file("plain.zip");
+    {
+        KVXZipFileDescriptor plain(KVXFile(zip.c_str()), -1);
+        plain.open();
+        KVXPointer<KVXZippingOutputStream> entry(plain.zip(u"manifest.xml", KVXString(), true));
+        entry->close();
+        plain.close();
+    }
+    const std::string legacy = dir.file("old.kvx"), y2d = dir.file("a.y2d"), shortFile = dir.file("short"),
+                      junk = dir.file("junk.kvx"), truncated = dir.file("cut.kvx"), empty = dir.file("empty");
+    kvxWriteFile(legacy, "(KVX V05.50)and then a drawing");
+    kvxWriteFile(y2d, "(Y2D V06.00)stream");
+    kvxWriteFile(shortFile, "(KVX V06");
+    kvxWriteFile(junk, "(KVX V06.20)not a zip archive at all");
+    kvxWriteFile(empty, "");
+    writePackage(truncated, {{u"manifest.xml", sampleBytes(50000)}}, KVXString());
+    std::filesystem::resize_file(truncated, 30000);
+
+    for (const std::string& path : {zip, legacy, y2d, shortFile, empty})
+        EXPECT_KVX_THROW(HostPackageReader::Open(path.c_str()), KVXInvalidTypeException, u"Not a KVX package");
+    for (const std::string& path : {junk, truncated})
+        EXPECT_KVX_THROW(HostPackageReader::Open(path.c_str()), KVXInvalidTypeException, u"Bad zip file");
+    EXPECT_KVX_THROW(HostPackageReader::Open(dir.file("missing.kvx").c_str()), KVXIOException,
+                     u"Failed to open file");
+    EXPECT_KVX_THROW(HostPackageReader::Open(dir.path().string().c_str()), KVXInvalidTypeException,
+                     u"Not a KVX package");
+}
+
+TEST(HostPackageReader, MissingManifestIsReported)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    writePackage(path, {{u"other.xml", "<a/>"}}, KVXString());
+    auto reader = HostPackageReader::Open(path.c_str());
+    Counting callback;
+    EXPECT_KVX_THROW(reader->readManifest(callback), KVXDoesNotExistException, u"The package has no manifest");
+}
+
+TEST(HostPackageReader, PasswordsAreRequiredAndChecked)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    const std::string bytes = sampleBytes(40000);
+    writePackage(path, {{u"manifest.xml", kManifest}, {u"S\\data.bin", bytes}}, u"pa\u00dfword");
+    auto reader = HostPackageReader::Open(path.c_str());
+    EXPECT_TRUE(reader->isEncrypted());
+    EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Password required");
+    EXPECT_KVX_THROW(reader->extract(u"S\\data.bin", false), KVXIOException, u"Password required");
+    Counting callback;
+    EXPECT_KVX_THROW(reader->readManifest(callback), KVXIOException, u"Password required");
+
+    // Enough wrong passwords that one passes the header's check byte: the CRC still catches it.
+    for (int i = 0; i < 600; ++i) {
+        reader->setPassword(KVXString(("wrong" + std::to_string(i)).c_str()));
+        EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Wrong password");
+    }
+    reader->setPassword(u"pa\u00dfword");
+    reader->checkPassword();
+    KVXPointer<KVXInputStream> in(reader->extract(u"S\\data.bin", false));
+    EXPECT_EQ(in->available(), bytes.size());
+    EXPECT_EQ(drain(*in), bytes);
+    reader->readManifest(callback);
+    EXPECT_EQ(callback.starts.size(), 2u);
+}
