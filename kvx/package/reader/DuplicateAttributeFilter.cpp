@@ -1,9 +1,9 @@
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 
+#include "kvxcore/SkipList.h"
 #include "kvxcore/String.h"
 
 #include <cstring>
-#include <set>
 #include <vector>
 
 namespace KVXToolkit {
@@ -19,13 +19,17 @@ public:
     {
         _units.assign(name, name + length);
         _units.push_back(0);
-        return _names.insert(KVXCore::KVXString(_units.data())).second;
+        return _names.insert(KVXCore::KVXString(_units.data()), true, false);
     }
-    void clear() { _names.clear(); }
+    void clear()
+    {
+        if (_names.size())
+            _names.clear();
+    }
 
 private:
     std::vector<KVXCore::KVXWChar> _units;
-    std::set<KVXCore::KVXString> _names;
+    KVXCore::KVXStringKeySkipList<bool> _names;
 };
 
 } // namespace

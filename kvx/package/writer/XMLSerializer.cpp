@@ -1,6 +1,7 @@
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/UUID.h"
 
 #include <charconv>
 #include <cstring>
@@ -306,8 +307,7 @@ KVXString KVXXMLSerializer::newObjectId(bool squashed)
 {
     if (!_ids)
         KVX_THROW(KVXCore::KVXNullPointerException, u"No object id provider", "KVXToolkit::KVXXMLSerializer::newObjectId");
-    (void)squashed;
-    KVX_THROW(KVXCore::KVXNotImplementedException, u"not supported", "KVXToolkit::KVXXMLSerializer::newObjectId");
+    return _ids->next(squashed);
 }
 
 } // namespace KVXToolkit

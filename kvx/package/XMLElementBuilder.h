@@ -1,0 +1,35 @@
+#ifndef KVX_PACKAGE_XMLELEMENTBUILDER_H
+#define KVX_PACKAGE_XMLELEMENTBUILDER_H
+
+#include "kvx/package/XML.h"
+
+namespace KVXToolkit {
+
+class KVXBookmark;
+class KVXInterface;
+class KVXPaper;
+class KVXProperty;
+class KVXSource;
+class KVXUnits;
+
+// The factory through which readers create the model objects of the
+// elements they meet, so that a document's owner can put subclasses in their
+// place. Each build fills the new object from the attributes and hands it to
+// the caller; an object whose attributes cannot be read is deleted and the
+// exception passes on.
+class KVXXMLElementBuilder : public virtual KVXCore::KVXCoreMemory {
+public:
+    ~KVXXMLElementBuilder() override = default;
+
+    virtual KVXBookmark* buildBookmark(KVXXMLAttributes attributes);
+    virtual KVXDependency* buildDependency(KVXXMLAttributes attributes);
+    virtual KVXInterface* buildManifestInterface(KVXXMLAttributes attributes);
+    virtual KVXPaper* buildPaper(KVXXMLAttributes attributes);
+    virtual KVXProperty* buildProperty(KVXXMLAttributes attributes);
+    virtual KVXSource* buildSource(KVXXMLAttributes attributes);
+    virtual KVXUnits* buildUnits(KVXXMLAttributes attributes);
+};
+
+} // namespace KVXToolkit
+
+#endif

@@ -1,0 +1,100 @@
+#ifndef KVX_PACKAGE_UTILITY_PROPERTYCONTAINER_H
+#define KVX_PACKAGE_UTILITY_PROPERTYCONTAINER_H
+
+#include "kvx/package/Property.h"
+#include "kvx/package/XML.h"
+
+#include "kvxcore/Iterator.h"
+#include "kvxcore/Owner.h"
+#include "kvxcore/SkipList.h"
+
+#include <vector>
+
+namespace KVXToolkit {
+
+// Properties by (category, name) and in the order they were added, plus
+// property containers owned or only referenced, written as separate
+// "Properties" elements that this one names by id.
+class KVXPropertyContainer : public KVXCore::KVXOwner {
+public:
+    typedef KVXCore::KVXKVIterator<KVXCore::KVXString, KVXProperty*> PropertyKVIterator;
+    typedef KVXCore::KVXIterator<KVXProperty*> PropertyIterator;
+    typedef std::vector<KVXPropertyContainer*> ContainerList;
+
+    explicit KVXPropertyContainer(const KVXCore::KVXString& id = KVXCore::KVXString());
+    // Deletes the properties and sub-containers it owns.
+    ~KVXPropertyContainer() override;
+
+    void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
+    // A property deleted elsewhere is forgotten.
+    void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
+
+    virtual const KVXCore::KVXString& id() const;
+    virtual KVXProperty* findProperty(const KVXCore::KVXString& name, const KVXCore::KVXString& category);
+    // (name, property) in name order for one category; every property,
+    // category by category, for the empty category; null when no property
+    // has the category. The caller deletes it.
+    virtual PropertyKVIterator* getProperties(const KVXCore::KVXString& category);
+    // In the order added; the caller deletes it.
+    virtual PropertyIterator* getPropertiesInOrder(const KVXCore::KVXString& category);
+    // A new owned property; an older one of the same category and name goes.
+    virtual KVXProperty* addProperty(const KVXCore::KVXString& name, const KVXCore::KVXString& value,
+                                     const KVXCore::KVXString& category, const KVXCore::KVXString& type,
+                                     const KVXCore::KVXString& units);
+    // Takes the property over, or a copy of it when own is false; returns what was added.
+    virtual KVXProperty* addProperty(KVXProperty* property, bool own);
+    // Removes the property held under the same category and name; an owned
+    // one is deleted when asked, else it belongs to nobody afterwards.
+    virtual void removeProperty(KVXProperty* property, bool deleteProperty);
+    virtual void addPropertyContainer(KVXPropertyContainer* container);
+    virtual void referencePropertyContainer(KVXPropertyContainer* container);
+    virtual void getOwnedPropertyContainers(ContainerList& list);
+    virtual void getReferencedPropertyContainers(ContainerList& list);
+    virtual void getAllPropertyContainers(ContainerList& list);
+    virtual void removeOwnedPropertyContainers(ContainerList& list, bool keepAsReferences);
+    virtual void removeReferencedPropertyContainers(ContainerList& list);
+    virtual void removeAllPropertyContainers(ContainerList& list);
+    virtual void copyProperties(KVXPropertyContainer* source, bool takeOwned, bool keepReferencesInSource);
+    virtual void setId(const KVXCore::KVXString& id);
+    // The "Properties" elements: owned sub-containers first, then this one's.
+    virtual void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
+
+    // The first owned sub-container with that id; referenced ones are not searched.
+    KVXPropertyContainer* findPropertyContainer(const KVXCore::KVXString& id) const;
+
+    // How other objects write the container.
+    KVXXMLSerializable& serializer() { return _serializer; }
+
+    uint32_t propertyCount() const { return uint32_t(_ordered.size()); }
+
+private:
+    class _Serializer : public KVXXMLSerializable {
+    public:
+        explicit _Serializer(KVXPropertyContainer* container) : _container(container) {}
+        void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override
+        {
+            _container->_serialize(serializer, flags);
+        }
+
+    private:
+        KVXPropertyContainer* _container;
+    };
+
+    KVXPropertyContainer(const KVXPropertyContainer&) = delete;
+    KVXPropertyContainer& operator=(const KVXPropertyContainer&) = delete;
+
+    void _forget(KVXProperty* property);
+    void _dropOrdered(KVXProperty* property);
+    bool _eraseKey(const KVXProperty* property);
+
+    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> _byKey;
+    std::vector<KVXProperty*> _ordered;
+    ContainerList _owned;
+    ContainerList _referenced;
+    _Serializer _serializer;
+    KVXCore::KVXString _id;
+};
+
+} // namespace KVXToolkit
+
+#endif

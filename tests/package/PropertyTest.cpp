@@ -1,0 +1,260 @@
+#include "PackageTestSupport.h"
+
+#include "kvx/package/Property.h"
+#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/utility/PropertyContainer.h"
+
+#include "kvxcore/Pointer.h"
+#include "kvxcore/UUID.h"
+
+#include <memory>
+
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+// Records which ownables it was told were deleted.
+struct Watcher : KVXCore::KVXOwner {
+    std::vector<KVXCore::KVXOwnable*> deleted;
+    void ownableDeleted(KVXCore::KVXOwnable* o) override { deleted.push_back(o); }
+};
+
+std::vector<std::string> orderOf(KVXPropertyContainer& c, const KVXString& category = KVXString())
+{
+    std::vector<std::string> names;
+    KVXCore::KVXPointer<KVXPropertyContainer::PropertyIterator> it(c.getPropertiesInOrder(category));
+    for (; it->valid(); it->next())
+        names.push_back(it->get()->name().toUTF8<std::string>() + "=" + it->get()->value().toUTF8<std::string>());
+    return names;
+}
+
+} // namespace
+
+TEST(PropertyTest, ParsingAndWrittenForms)
+{
+    KVXProperty p;
+    p.parseAttributeList(KVXAttributeList{"kvx:name", "first", "name", "second", "rIrez:value", "v & <w>",
+                                          "category", "Drawing", "zArezi:type", "string", "dEvaziz:units", "mm",
+                                          "Data:units", "no", "other", "x"});
+    EXPECT_EQ(wide(p.name()), u"first");
+    EXPECT_EQ(wide(p.value()), u"v & <w>");
+    EXPECT_EQ(wide(p.units()), u"mm");
+    EXPECT_KVX_THROW(p.parseAttributeList(nullptr), KVXCore::KVXInvalidArgumentException, u"No attributes provided");
+
+    const std::string attributes = " name=\"first\" value=\"v &amp; &lt;w&gt;\" category=\"Drawing\" type=\"string\" "
+                                   "units=\"mm\"/>";
+    struct Case {
+        uint32_t flags;
+        std::string prefix;
+    } const cases[] = {
+        {0x10, "kvx:"}, {0x41, "rIrez:"}, {0x42, "zArezi:"}, {0x48, "Data:"}, {0x40, "kvx:"},
+        {0x100, "kvx:"}, {0x201, "rIrez:"}, {0x0, ""}, {0x20, ""}, {0x11, "kvx:"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kvxSerialize(p, c.flags), "<" + c.prefix + "Property" + attributes) << c.flags;
+
+    KVXProperty sparse(u"n", u"", u"", u"", u"");
+    sparse.extraAttributes()[KVXString(u"zz")].emplace_back(KVXString(u"b"), KVXString(u"2"));
+    sparse.extraAttributes()[KVXString(u"aa")].emplace_back(KVXString(u"a"), KVXString(u"1"));
+    sparse.extraAttributes()[KVXString(u"aa")].emplace_back(KVXString(u"c"), KVXString(u"3"));
+    KVXProperty copy(sparse);
+    EXPECT_EQ(kvxSerialize(copy, 0x10), "<kvx:Property name=\"n\" aa:a=\"1\" aa:c=\"3\" zz:b=\"2\"/>");
+}
+
+TEST(PropertyContainerTest, AddingReplacesByCategoryAndName)
+{
+    KVXPropertyContainer c;
+    KVXProperty* first = c.addProperty(u"a", u"1", u"cat", u"", u"");
+    c.addProperty(u"b", u"2", u"cat", u"", u"");
+    c.addProperty(u"a", u"3", u"other", u"", u"");
+    Watcher watcher;
+    first->observe(&watcher);
+    KVXProperty* newer = c.addProperty(u"a", u"4", u"cat", u"", u"");
+    // The older one is deleted and the newer goes to the end.
+    EXPECT_EQ(watcher.deleted, (std::vector<KVXCore::KVXOwnable*>{first}));
+    EXPECT_EQ(orderOf(c), (std::vector<std::string>{"b=2", "a=3", "a=4"}));
+    EXPECT_EQ(c.findProperty(u"a", u"cat"), newer);
+    EXPECT_EQ(newer->owner(), &c);
+    EXPECT_EQ(c.findProperty(u"a", u"none"), nullptr);
+
+    // Without ownership the container holds a copy and leaves the original alone.
+    KVXProperty outside(u"x", u"9", u"cat", u"", u"");
+    KVXProperty* copy = c.addProperty(&outside, false);
+    EXPECT_NE(copy, &outside);
+    EXPECT_EQ(outside.owner(), nullptr);
+    EXPECT_EQ(copy->owner(), &c);
+    EXPECT_EQ(orderOf(c, u"cat"), (std::vector<std::string>{"b=2", "a=4", "x=9"}));
+
+    // By category in name order; all categories in category order.
+    std::vector<std::string> keyed;
+    KVXCore::KVXPointer<KVXPropertyContainer::PropertyKVIterator> all(c.getProperties(KVXString()));
+    for (; all->valid(); all->next())
+        keyed.push_back(all->key().toUTF8<std::string>() + all->value()->category().toUTF8<std::string>());
+    EXPECT_EQ(keyed, (std::vector<std::string>{"acat", "bcat", "xcat", "aother"}));
+    EXPECT_EQ(c.getProperties(u"none"), nullptr);
+    KVXCore::KVXPointer<KVXPropertyContainer::PropertyIterator> none(c.getPropertiesInOrder(u"none"));
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->valid());
+
+    EXPECT_KVX_THROW(c.addProperty(nullptr, true), KVXCore::KVXNullPointerException, u"Property was null");
+    EXPECT_KVX_THROW(c.removeProperty(nullptr, true), KVXCore::KVXNullPointerException, u"Property was null");
+    EXPECT_KVX_THROW(c.addPropertyContainer(nullptr), KVXCore::KVXNullPointerException,
+                     u"Property container was null");
+}
+
+TEST(PropertyContainerTest, RemovingAndOwnership)
+{
+    Watcher watcher;
+    KVXPropertyContainer c;
+    KVXProperty* doomed = c.addProperty(u"d", u"", u"", u"", u"");
+    doomed->observe(&watcher);
+    c.removeProperty(doomed, true);
+    EXPECT_EQ(watcher.deleted.size(), 1u);
+
+    KVXProperty* freed = c.addProperty(u"f", u"", u"", u"", u"");
+    c.removeProperty(freed, false);
+    EXPECT_EQ(freed->owner(), nullptr);
+    EXPECT_EQ(c.propertyCount(), 0u);
+    KVXCore::KVXPointer<KVXPropertyContainer::PropertyKVIterator> nothing(c.getProperties(KVXString()));
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->valid());
+    delete freed;
+
+    // A property that another container took over is only observed here:
+    // deleting it elsewhere makes this container forget it.
+    auto* a = new KVXPropertyContainer;
+    KVXPropertyContainer b;
+    KVXProperty* shared = a->addProperty(u"s", u"1", u"", u"", u"");
+    b.addProperty(shared, true);
+    EXPECT_EQ(shared->owner(), &b);
+    KVXProperty* replacing = new KVXProperty(u"s", u"2", u"", u"", u"");
+    a->addProperty(replacing, true);
+    // The replaced property belonged to b, which keeps it.
+    EXPECT_EQ(b.findProperty(u"s", u""), shared);
+    EXPECT_EQ(a->findProperty(u"s", u""), replacing);
+    b.addProperty(u"t", u"", u"", u"", u"");
+    KVXProperty* t = b.findProperty(u"t", u"");
+    a->addProperty(t, true);
+    b.removeProperty(t, true);
+    EXPECT_EQ(a->findProperty(u"t", u""), t);
+    a->removeProperty(t, true);
+    EXPECT_EQ(a->findProperty(u"t", u""), nullptr);
+    delete a;
+    EXPECT_EQ(b.findProperty(u"s", u""), shared);
+
+    KVXProperty* observedOnly = new KVXProperty(u"o", u"", u"", u"", u"");
+    KVXPropertyContainer first, second;
+    first.addProperty(observedOnly, true);
+    second.addProperty(observedOnly, true);
+    first.removeProperty(observedOnly, true);
+    // first was no longer the owner: the property lives on in second.
+    EXPECT_EQ(second.findProperty(u"o", u""), observedOnly);
+    EXPECT_FALSE(observedOnly->isObservedBy(&first));
+}
+
+TEST(PropertyContainerTest, SubContainersAndCopies)
+{
+    KVXCore::KVXUUID ids;
+    auto* owned = new KVXPropertyContainer(u"owned");
+    owned->addProperty(u"o", u"1", u"", u"", u"");
+    KVXPropertyContainer referenced(u"ref");
+    referenced.addProperty(u"r", u"2", u"", u"", u"");
+
+    KVXPropertyContainer holder(u"holder");
+    holder.addPropertyContainer(owned);
+    EXPECT_EQ(kvxSerialize(holder.serializer(), 0x10, &ids),
+              "<Properties id=\"owned\"><kvx:Property name=\"o\" value=\"1\"/></Properties>");
+    holder.referencePropertyContainer(&referenced);
+    EXPECT_EQ(kvxSerialize(holder.serializer(), 0x41, &ids),
+              "<rIrez:Properties id=\"owned\"><rIrez:Property name=\"o\" value=\"1\"/></rIrez:Properties>"
+              "<rIrez:Properties id=\"holder\" refs=\"ref \"/>");
+    EXPECT_EQ(holder.findPropertyContainer(u"owned"), owned);
+    EXPECT_EQ(holder.findPropertyContainer(u"ref"), nullptr);
+    EXPECT_EQ(holder.findPropertyContainer(u""), nullptr);
+
+    KVXPropertyContainer::ContainerList all;
+    holder.getAllPropertyContainers(all);
+    EXPECT_EQ(all, (KVXPropertyContainer::ContainerList{owned, &referenced}));
+
+    holder.addProperty(u"h", u"5", u"", u"", u"");
+    KVXPropertyContainer taker;
+    taker.addProperty(u"o", u"old", u"", u"", u"");
+    taker.copyProperties(&holder, true, true);
+    EXPECT_EQ(orderOf(taker), (std::vector<std::string>{"o=old", "h=5"}));
+    EXPECT_EQ(orderOf(holder), (std::vector<std::string>{"h=5"}));
+    KVXPropertyContainer::ContainerList list;
+    taker.getOwnedPropertyContainers(list);
+    EXPECT_EQ(list, (KVXPropertyContainer::ContainerList{owned}));
+    list.clear();
+    // The source kept what it gave up as references, so the taker refers to it as well.
+    taker.getReferencedPropertyContainers(list);
+    EXPECT_EQ(list, (KVXPropertyContainer::ContainerList{&referenced, owned}));
+    list.clear();
+    holder.getReferencedPropertyContainers(list);
+    EXPECT_EQ(list, (KVXPropertyContainer::ContainerList{&referenced, owned}));
+
+    KVXPropertyContainer viewer;
+    viewer.copyProperties(&taker, false, false);
+    list.clear();
+    viewer.getReferencedPropertyContainers(list);
+    EXPECT_EQ(list, (KVXPropertyContainer::ContainerList{owned, &referenced, owned}));
+    // Copies in category and name order.
+    EXPECT_EQ(orderOf(viewer), (std::vector<std::string>{"h=5", "o=old"}));
+    list.clear();
+    viewer.removeAllPropertyContainers(list);
+    EXPECT_EQ(list.size(), 3u);
+    viewer.copyProperties(&viewer, true, true);
+    list.clear();
+    holder.removeReferencedPropertyContainers(list);
+    list.clear();
+    holder.getAllPropertyContainers(list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(PropertyContainerTest, IdsComeFromTheSerializerAndStay)
+{
+    KVXCore::KVXUUID ids;
+    KVXPropertyContainer anonymousRef;
+    anonymousRef.addProperty(u"r", u"1", u"", u"", u"");
+    KVXPropertyContainer c;
+    c.referencePropertyContainer(&anonymousRef);
+    const std::string first = kvxSerialize(c.serializer(), 0x10, &ids);
+    ASSERT_EQ(c.id().chars(), 22u);
+    ASSERT_EQ(anonymousRef.id().chars(), 22u);
+    EXPECT_NE(c.id(), anonymousRef.id());
+    EXPECT_EQ(first, "<Properties id=\"" + c.id().toUTF8<std::string>() + "\" refs=\"" +
+                         anonymousRef.id().toUTF8<std::string>() + " \"/>");
+    EXPECT_EQ(kvxSerialize(c.serializer(), 0x10, &ids), first);
+    for (KVXCore::KVXWChar u : std::u16string(wide(c.id())))
+        EXPECT_TRUE(u != u'/' && u != u'=');
+
+    KVXPropertyContainer empty;
+    EXPECT_EQ(kvxSerialize(empty.serializer(), 0x41, &ids), "");
+}
+
+TEST(PropertyContainerTest, RoundTripThroughExpatWithTheElementBuilder)
+{
+    KVXCore::KVXUUID ids;
+    KVXPropertyContainer c(u"props");
+    c.addProperty(u"Title", u"Plan \u00E9tage <1> & \"2\"", u"Drawing", u"string", u"");
+    c.addProperty(u"Width", u"841.5", u"Paper", u"double", u"mm");
+    c.addProperty(u"Note", u"line one\nline two\ttab", u"Drawing", u"", u"");
+    c.addProperty(u"\U0001F600", u"emoji", u"", u"", u"");
+    const std::string doc = kvxSerialize(c.serializer(), 0x41, &ids);
+
+    KVXXMLElementBuilder builder;
+    KVXPropertyContainer back;
+    KVXRecordingCallback reader;
+    reader.onStart = [&](const char* name, KVXXMLAttributes attributes) {
+        std::string element = KVXXMLStripPrefix(name);
+        if (element == "Property")
+            back.addProperty(builder.buildProperty(attributes), true);
+        else if (element == "Properties")
+            back.setId(attributes[1]);
+    };
+    kvxParse(doc, reader);
+    EXPECT_EQ(orderOf(back), orderOf(c));
+    EXPECT_EQ(kvxSerialize(back.serializer(), 0x41, &ids), doc);
+    EXPECT_EQ(wide(back.findProperty(u"Note", u"Drawing")->value()), u"line one\nline two\ttab");
+}
