@@ -1,0 +1,291 @@
+#include "kvx/package/Manifest.h"
+
+#include "kvx/package/ContentManager.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Interface.h"
+#include "kvx/package/Property.h"
+#include "kvx/package/Section.h"
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+KVXManifest::KVXManifest(const KVXString& objectId, KVXPackageReader* reader)
+    : KVXManifestReader(reader, kProvideAll), _version(6.0), _objectId(objectId), _contentManager(nullptr)
+{
+    _contentManager = new (std::nothrow) KVXContentManager(reader);
+    if (!_contentManager)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate content manager",
+                  "KVXToolkit::KVXManifest::KVXManifest");
+    _contentManager->own(this);
+}
+
+KVXManifest::~KVXManifest()
+{
+    for (auto& entry : _interfaces)
+        delete entry.second;
+    _interfaces.clear();
+
+    SectionList all(_globalSections);
+    all.insert(all.end(), _sections.begin(), _sections.end());
+    _globalSections.clear();
+    _sections.clear();
+    _sectionsByName.clear();
+    _sectionsByType.clear();
+    KVXContentManager* manager = _contentManager;
+    _contentManager = nullptr;
+    SectionList done;
+    for (KVXSection* section : all) {
+        // A section provided twice is let go once.
+        if (std::find(done.begin(), done.end(), section) != done.end())
+            continue;
+        done.push_back(section);
+        if (section->owner() == this) {
+            _letGo(section);
+            delete section;
+        } else {
+            // A section that lives on does not keep a manager that goes with us.
+            if (manager && manager->owner() == this && section->contentManager() == manager)
+                section->setContentManager(nullptr);
+            section->unobserve(this);
+        }
+    }
+    if (manager) {
+        if (manager->owner() == this) {
+            _letGo(manager);
+            delete manager;
+        } else {
+            manager->unobserve(this);
+        }
+    }
+}
+
+double KVXManifest::provideVersion(double version)
+{
+    _version = version;
+    return version;
+}
+
+const char* KVXManifest::provideObjectId(const char* objectId)
+{
+    _objectId = objectId;
+    return objectId;
+}
+
+KVXDependency* KVXManifest::provideDependency(KVXDependency* dependency)
+{
+    delete dependency;
+    return nullptr;
+}
+
+KVXInterface* KVXManifest::provideInterface(KVXInterface* interface)
+{
+    if (!interface)
+        return nullptr;
+    auto found = _interfaces.find(interface->objectId());
+    if (found != _interfaces.end()) {
+        if (found->second != interface)
+            delete interface;
+        return found->second;
+    }
+    _interfaces.emplace(interface->objectId(), interface);
+    return interface;
+}
+
+KVXProperty* KVXManifest::provideProperty(KVXProperty* property)
+{
+    return property ? addProperty(property, true) : nullptr;
+}
+
+KVXSection* KVXManifest::provideSection(KVXSection* section)
+{
+    if (!section)
+        return nullptr;
+    if (dynamic_cast<KVXGlobalSection*>(section))
+        _globalSections.push_back(section);
+    else
+        _sections.push_back(section);
+    _sectionsByName[section->name()] = section;
+    _sectionsByType.emplace(section->type(), section);
+    if (!section->owner())
+        section->own(this);
+    else
+        section->observe(this);
+    section->setContentManager(_contentManager);
+    return section;
+}
+
+KVXContent* KVXManifest::provideContent(KVXContent* content)
+{
+    if (!content)
+        return nullptr;
+    if (!_contentManager) {
+        delete content;
+        return nullptr;
+    }
+    KVXContent* kept = _contentManager->insertContent(content, true);
+    // A second content of the same id is not kept by the manager.
+    if (kept != content)
+        delete content;
+    return kept;
+}
+
+void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)
+{
+    KVXPropertyContainer::ownershipReleased(ownable);
+}
+
+void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
+{
+    if (KVXSection* section = dynamic_cast<KVXSection*>(ownable)) {
+        _forgetSection(section);
+        return;
+    }
+    if (_contentManager && ownable == static_cast<KVXCore::KVXOwnable*>(_contentManager)) {
+        _contentManager = nullptr;
+        return;
+    }
+    KVXPropertyContainer::ownableDeleted(ownable);
+}
+
+void KVXManifest::_forgetSection(KVXSection* section)
+{
+    for (auto it = _sectionsByName.begin(); it != _sectionsByName.end();) {
+        if (it->second == section)
+            it = _sectionsByName.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = _sectionsByType.begin(); it != _sectionsByType.end();) {
+        if (it->second == section)
+            it = _sectionsByType.erase(it);
+        else
+            ++it;
+    }
+    _sections.erase(std::remove(_sections.begin(), _sections.end(), section), _sections.end());
+    _globalSections.erase(std::remove(_globalSections.begin(), _globalSections.end(), section),
+                          _globalSections.end());
+}
+
+KVXSection* KVXManifest::findSection(const KVXString& name) const
+{
+    auto found = _sectionsByName.find(name);
+    return found == _sectionsByName.end() ? nullptr : found->second;
+}
+
+void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool deletePrevious)
+{
+    if (manager != _contentManager && deletePrevious) {
+        if (_contentManager) {
+            KVXContentManager* previous = _contentManager;
+            _contentManager = nullptr;
+            if (previous->owner() == this) {
+                // Sections must not keep a manager that is deleted here.
+                for (KVXSection* s : _sections)
+                    if (s->contentManager() == previous)
+                        s->setContentManager(manager);
+                for (KVXSection* s : _globalSections)
+                    if (s->contentManager() == previous)
+                        s->setContentManager(manager);
+                _letGo(previous);
+                delete previous;
+            } else {
+                previous->unobserve(this);
+            }
+        }
+    } else if (_contentManager && _contentManager != manager) {
+        _contentManager->unobserve(this);
+    }
+    _contentManager = manager;
+    if (!manager)
+        return;
+    if (own) {
+        if (manager->owner() != this)
+            manager->own(this);
+    } else {
+        manager->observe(this);
+    }
+}
+
+KVXContentManager* KVXManifest::exchangeContentManager(KVXContentManager* manager)
+{
+    KVXContentManager* previous = _contentManager;
+    _contentManager = manager;
+    return previous;
+}
+
+KVXString KVXManifest::VersionText(double version)
+{
+    char narrow[32];
+    std::snprintf(narrow, sizeof narrow, "%#2.2g", version);
+    KVXCore::KVXWChar text[16] = {};
+    for (size_t i = 0; i + 1 < 16 && narrow[i]; ++i)
+        text[i] = KVXCore::KVXWChar(static_cast<unsigned char>(narrow[i]));
+    KVXString::NormalizeDecimalPoint(text);
+    return KVXString(text);
+}
+
+void KVXManifest::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    const KVXString version = VersionText(_version);
+    KVXString ns(u"KVX-Manifest:");
+    ns.append(version);
+    serializer.startElement(u"Manifest", u"kvx:");
+    serializer.addAttribute(u"kvx", ns, u"xmlns:");
+    serializer.addAttribute(u"version", version);
+    serializer.addAttribute(u"objectId", _objectId);
+    if (_interfaces.empty())
+        KVX_THROW(KVXCore::KVXDoesNotExistException, u"There must be at least one document interface",
+                  "KVXToolkit::KVXManifest::serializeXML");
+
+    serializer.startElement(u"Interfaces", u"kvx:");
+    for (auto& entry : _interfaces)
+        entry.second->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    serializer.startElement(u"Properties", u"kvx:");
+    KVXCore::KVXPointer<PropertyKVIterator> properties(getProperties(KVXString()));
+    if (properties)
+        for (; properties->valid(); properties->next())
+            properties->value()->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    if (_contentManager)
+        _contentManager->serializeXML(serializer, flags);
+
+    serializer.startElement(u"Sections", u"kvx:");
+    for (KVXSection* section : _globalSections)
+        section->serializeXML(serializer, flags);
+    for (KVXSection* section : _sections)
+        section->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    serializer.endElement();
+}
+
+std::vector<KVXInterface*> KVXManifest::interfaces() const
+{
+    std::vector<KVXInterface*> out;
+    for (const auto& entry : _interfaces)
+        out.push_back(entry.second);
+    return out;
+}
+
+KVXManifest::SectionList KVXManifest::sectionsOfType(const KVXString& type) const
+{
+    SectionList out;
+    auto range = _sectionsByType.equal_range(type);
+    for (auto it = range.first; it != range.second; ++it)
+        out.push_back(it->second);
+    return out;
+}
+
+} // namespace KVXToolkit

@@ -1,0 +1,635 @@
+#include "kvx/package/writer/PackageWriter.h"
+
+#include "kvx/package/ContentManager.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Interface.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
+#include "kvx/package/utility/KVXPackageFileDescriptor.h"
+#include "kvx/package/writer/XMLSerializer.h"
+#include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
+#include "kvx/package/writer/extensions/6.01/PackageVersionExtension.h"
+#include "kvx/package/writer/extensions/6.11/PackageVersionExtension.h"
+
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <set>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+namespace {
+
+const char kSource[] = "KVXToolkit::KVXPackageWriter::";
+const size_t kCopyBytes = 16384;
+
+const KVXCore::KVXWChar kSheetType[] = u"com.quorvex.kvx.rIrez";
+const KVXCore::KVXWChar kModelType[] = u"com.quorvex.kvx.zArezi";
+const KVXCore::KVXWChar kSheetGlobalType[] = u"com.quorvex.kvx.rIrezGlobal";
+const KVXCore::KVXWChar kModelGlobalType[] = u"com.quorvex.kvx.zAreziGlobal";
+const KVXCore::KVXWChar kDescriptorRole[] = u"descriptor";
+
+// Roles written first, in this order, for the sections.
+const KVXCore::KVXWChar* const kLeadingRoles[] = {u"thumbnail", u"font", u"2d streaming graphics",
+                                                  u"3d streaming graphics", u"texture"};
+// Roles whose presence needs the newest version.
+const KVXCore::KVXWChar* const kNewestRoles[] = {u"content presentation", u"markup content presentation",
+                                                 u"raster overlay"};
+
+std::string fn(const char* operation)
+{
+    return std::string(kSource) + operation;
+}
+
+KVXString descriptorName(const KVXSection* section)
+{
+    KVXString name(section->name());
+    name.append(u"\\descriptor.xml");
+    return name;
+}
+
+bool hasRole(KVXSection* section, const KVXCore::KVXWChar* role)
+{
+    KVXCore::KVXPointer<KVXResourceContainer::ResourceIterator> it(section->resourcesOfRole(role));
+    return it && it->valid();
+}
+
+// The process's file-creation mask, read without changing it.
+mode_t currentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = mode_t(value) & 0777;
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+
+} // namespace
+
+KVXPackageWriter::KVXPackageWriter(const KVXCore::KVXFile& file, const KVXString& password,
+                                   KVXPackageVersionExtension* extension)
+    : _file(file), _password(password), _plotOrder(1.0), _serializer(nullptr), _extension(extension),
+      _descriptor(nullptr), _manifest(nullptr), _sheetGlobalAdded(false), _modelGlobalAdded(false), _sheetCount(0),
+      _modelCount(0), _mergeOn(false), _mergeMode(0)
+{
+}
+
+KVXPackageWriter::~KVXPackageWriter()
+{
+    _remaps.clear();
+    if (_manifest) {
+        // Only sections the manifest still knows are alive.
+        const auto& sections = _manifest->sections();
+        const auto& globals = _manifest->globalSections();
+        for (auto& entry : _previousManagers) {
+            KVXSection* s = entry.first;
+            if (std::find(sections.begin(), sections.end(), s) != sections.end() ||
+                std::find(globals.begin(), globals.end(), s) != globals.end())
+                s->setContentManager(entry.second);
+        }
+    }
+    _previousManagers.clear();
+    _writtenContents.reset();
+    delete _extension;
+    delete _serializer;
+    delete _descriptor;
+    _discard();
+    delete _manifest;
+    _ownContents.reset();
+}
+
+KVXPackageFileDescriptor* KVXPackageWriter::_createDescriptor(const KVXCore::KVXFile& file, int32_t level,
+                                                              uint16_t major, uint16_t minor)
+{
+    return new (std::nothrow) KVXPackageFileDescriptor(file, level, major, minor);
+}
+
+void KVXPackageWriter::_ensureManifest()
+{
+    if (_manifest)
+        return;
+    _manifest = new (std::nothrow) KVXManifest(_uuid.uuid(true));
+    if (!_manifest)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to create manifest", fn("_ensureManifest").c_str());
+}
+
+KVXResource* KVXPackageWriter::_makeDescriptorResource(KVXSection* section, const char* function)
+{
+    KVXResource* descriptor =
+        new (std::nothrow) KVXResource(KVXString(), kDescriptorRole, u"text/xml", descriptorName(section));
+    if (!descriptor)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate desriptor resource", function);
+    KVXCore::KVXPointer<KVXCore::KVXIterator<KVXResource*>> removed(
+        section->removeResourcesByRole(kDescriptorRole, true));
+    section->addResource(descriptor, true, true, true, nullptr);
+    return descriptor;
+}
+
+void KVXPackageWriter::addSection(KVXSection* section, KVXInterface* interface)
+{
+    const std::string function = fn("addSection");
+    if (!section)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No section provided", function.c_str());
+    if (_mergeOn && section->contentManager()) {
+        bool known = false;
+        for (auto& entry : _sectionManagers)
+            known = known || entry.first == section;
+        if (!known)
+            _sectionManagers.emplace_back(section, section->contentManager());
+    }
+    if (_extension && !_extension->addSection(section, interface))
+        return;
+    if (dynamic_cast<KVXGlobalSection*>(section)) {
+        addGlobalSection(section);
+        return;
+    }
+    _ensureManifest();
+    KVXInterface* chosen = interface ? interface : section->buildInterface();
+    if (chosen)
+        _manifest->provideInterface(chosen);
+
+    const KVXSection::tPublishOptions options = section->getPublishOptions();
+    if (options.renameOnPublish)
+        section->rename(_uuid.next(true));
+    if (options.publishDescriptor) {
+        section->setPlotOrder(_plotOrder);
+        _plotOrder += 1.0;
+        _makeDescriptorResource(section, function.c_str());
+    }
+    _previousManagers.emplace_back(section, section->contentManager());
+    _manifest->provideSection(section);
+    _sections.push_back(section);
+    if (section->type() == kSheetType)
+        ++_sheetCount;
+    else if (section->type() == kModelType)
+        ++_modelCount;
+}
+
+void KVXPackageWriter::addGlobalSection(KVXSection* section)
+{
+    const std::string function = fn("addGlobalSection");
+    if (!section)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No section provided", function.c_str());
+    if (_extension && !_extension->addGlobalSection(section))
+        return;
+    _ensureManifest();
+    bool* added = section->type() == kSheetGlobalType   ? &_sheetGlobalAdded
+                  : section->type() == kModelGlobalType ? &_modelGlobalAdded
+                                                        : nullptr;
+    if (added && *added) {
+        KVXString message(u"Global section already exists [");
+        message.append(section->type());
+        message.append(u"]");
+        KVX_THROW(KVXCore::KVXUnexpectedException, message, function.c_str());
+    }
+    if (added)
+        *added = true;
+    _makeDescriptorResource(section, function.c_str());
+    _previousManagers.emplace_back(section, section->contentManager());
+    _manifest->provideSection(section);
+    _globalSections.push_back(section);
+}
+
+KVXInterface* KVXPackageWriter::addInterface(KVXInterface* interface)
+{
+    if (!interface)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Interface must be specified", fn("addInterface").c_str());
+    _ensureManifest();
+    return _manifest->provideInterface(interface);
+}
+
+void KVXPackageWriter::setContentManager(KVXContentManager* manager, bool own)
+{
+    _ensureManifest();
+    _manifest->setContentManager(manager, own, true);
+}
+
+void KVXPackageWriter::setContentMergeMode(int32_t mode)
+{
+    _mergeOn = true;
+    _mergeMode = mode;
+    KVXContentManager* manager = _manifest ? _manifest->contentManager() : nullptr;
+    for (KVXSection* section : _sections) {
+        bool known = false;
+        for (auto& entry : _sectionManagers)
+            known = known || entry.first == section;
+        if (!known)
+            _sectionManagers.emplace_back(section, manager);
+    }
+}
+
+void KVXPackageWriter::_mergeContent()
+{
+    std::set<KVXString> ids;
+    for (auto& entry : _sectionManagers) {
+        KVXSection::ContentIdMap map;
+        entry.first->getResourceContentMapping(map);
+        for (auto& pair : map)
+            if (!pair.second.isEmpty())
+                ids.insert(pair.second);
+    }
+    if (ids.empty())
+        return;
+    _ensureManifest();
+    KVXContentManager* manager = _manifest->contentManager();
+    // Only a manager that belongs to this writer may be changed.
+    const bool ours = manager && manager->owner() == static_cast<KVXCore::KVXOwner*>(_manifest);
+    std::vector<KVXContent*> excluded;
+    std::vector<KVXContent*> lent;
+    KVXContent* target = nullptr;
+
+    if (_mergeMode != 0) {
+        if (manager && (ours || manager->primaryContent())) {
+            target = manager->getContent(KVXString());
+        } else {
+            _ownContents.reset(new KVXContentManager(nullptr));
+            target = _ownContents->getContent(KVXString());
+        }
+        std::vector<std::pair<KVXContentManager*, KVXString>> merged;
+        for (auto& entry : _sectionManagers) {
+            KVXSection* section = entry.first;
+            KVXContentManager* from = entry.second;
+            if (!from)
+                continue;
+            KVXSection::ContentIdMap map;
+            section->getResourceContentMapping(map);
+            for (auto& pair : map) {
+                if (pair.second.isEmpty())
+                    continue;
+                KVXContent* content = from->getContent(pair.second);
+                if (!content || content == target)
+                    continue;
+                const auto key = std::make_pair(from, pair.second);
+                if (std::find(merged.begin(), merged.end(), key) == merged.end()) {
+                    target->mergeContent(content, _mergeMode == 1);
+                    merged.push_back(key);
+                    if (from == manager && ours)
+                        manager->removeContent(pair.second, KVXString(), true);
+                    else
+                        excluded.push_back(content);
+                }
+                bool targetHeld = false;
+                for (auto& other : map)
+                    targetHeld = targetHeld || (other.first == pair.first && other.second == target->contentId());
+                section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
+                if (!ours)
+                    _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});
+            }
+        }
+    } else {
+        for (auto& entry : _sectionManagers) {
+            if (!entry.second)
+                continue;
+            KVXSection::ContentIdMap map;
+            entry.first->getResourceContentMapping(map);
+            for (auto& pair : map) {
+                if (pair.second.isEmpty() || (manager && manager->getContent(pair.second)))
+                    continue;
+                KVXContent* content = entry.second->getContent(pair.second);
+                if (content && std::find(lent.begin(), lent.end(), content) == lent.end())
+                    lent.push_back(content);
+            }
+        }
+    }
+
+    // What the package lists, observed only: nothing changes hands.
+    _writtenContents.reset(new KVXContentManager(nullptr));
+    KVXContent* primary = target ? target : manager ? manager->primaryContent() : nullptr;
+    if (primary)
+        _writtenContents->insertContent(primary, false);
+    if (manager)
+        for (KVXContent* content : manager->contents())
+            if (std::find(excluded.begin(), excluded.end(), content) == excluded.end())
+                _writtenContents->insertContent(content, false);
+    for (KVXContent* content : lent)
+        _writtenContents->insertContent(content, false);
+}
+
+void KVXPackageWriter::_restoreContentManagers()
+{
+    // References changed in sections whose contents are lent go back, so the
+    // open document keeps every content it refers to.
+    for (auto it = _remaps.rbegin(); it != _remaps.rend(); ++it)
+        it->section->updateResourceContentMapping(it->objectId, it->newId, it->oldId);
+    _remaps.clear();
+    _sectionManagers.clear();
+    _mergeOn = false;
+    _writtenContents.reset();
+    _ownContents.reset();
+}
+
+void KVXPackageWriter::_giveSectionsTheirManagers()
+{
+    for (auto& entry : _previousManagers)
+        entry.first->setContentManager(entry.second);
+}
+
+void KVXPackageWriter::_chooseExtension(const KVXString& interfaceId)
+{
+    KVXContentManager* written = _writtenContents ? _writtenContents.get()
+                                 : _manifest      ? _manifest->contentManager()
+                                                  : nullptr;
+    if (written && written->contentCount() > 0)
+        return;
+    for (KVXSection* section : _sections)
+        for (const KVXCore::KVXWChar* role : kNewestRoles)
+            if (hasRole(section, role))
+                return;
+    if (_modelCount == 0)
+        _extension = new KVXPackageVersion60Extension();
+    else if (_modelCount == 1 && _sheetCount == 0)
+        _extension = new KVXPackageVersionTypeInfoExtension(KVXString(KVXInterface::zAreziID));
+    else
+        _extension = new KVXPackageVersion611Extension(interfaceId);
+}
+
+void KVXPackageWriter::write(const KVXString& sourceProductVendor, const KVXString& sourceProductName,
+                             const KVXString& sourceProductVersion, const KVXString& kvxProductVendor,
+                             const KVXString& kvxProductVersion, int32_t level)
+{
+    const std::string function = fn("write");
+    const KVXString products[5] = {sourceProductVendor, sourceProductName, sourceProductVersion, kvxProductVendor,
+                                   kvxProductVersion};
+    const KVXString interfaceId = _sheetCount   ? KVXString(KVXInterface::rIrezID)
+                                  : _modelCount ? KVXString(KVXInterface::zAreziID)
+                                                : KVXString();
+    const bool merging = _mergeOn;
+    try {
+        if (merging)
+            _mergeContent();
+        if (!_extension)
+            _chooseExtension(interfaceId);
+        if (_extension && !_extension->prewrite(sourceProductVendor, sourceProductName, sourceProductVersion,
+                                                kvxProductVendor, kvxProductVersion, level)) {
+            if (merging)
+                _restoreContentManagers();
+            _giveSectionsTheirManagers();
+            return;
+        }
+        if (!_manifest)
+            KVX_THROW(KVXCore::KVXNullPointerException, u"Cannot write package - no manifest exists",
+                      function.c_str());
+        if (!_serializer) {
+            _serializer = new (std::nothrow) KVXXMLSerializer(&_uuid);
+            if (!_serializer)
+                KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate serializer", function.c_str());
+        }
+        if (!_descriptor) {
+            _openBeside();
+            const uint16_t major = _extension ? _extension->majorVersion() : 6;
+            const uint16_t minor = _extension ? _extension->minorVersion() : 20;
+            _descriptor = _createDescriptor(KVXCore::KVXFile(_besidePath.c_str()), level, major, minor);
+            if (!_descriptor)
+                KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate file descriptor", function.c_str());
+            _descriptor->open();
+        }
+        _writeEntries(interfaceId, products);
+        _descriptor->close();
+        _commit();
+    } catch (...) {
+        if (_descriptor) {
+            try {
+                _descriptor->close();
+            } catch (const KVXCore::KVXException&) {
+                // The first failure is the one reported.
+            }
+        }
+        _discard();
+        if (merging)
+            _restoreContentManagers();
+        _giveSectionsTheirManagers();
+        throw;
+    }
+    if (merging)
+        _restoreContentManagers();
+    _giveSectionsTheirManagers();
+}
+
+void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXString* products)
+{
+    if (!_extension && !interfaceId.isEmpty()) {
+        KVXString typeInfo(interfaceId);
+        KVXWriteTypeInfoEntry(typeInfo, *_descriptor, _password, fn("write").c_str());
+    }
+    if (_extension)
+        _extension->prewriteManifest(this, *_descriptor, _serializer, _password);
+
+    {
+        KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
+            _descriptor->zip(u"manifest.xml", _password, true));
+        static const KVXCore::KVXWChar* const names[5] = {u"SourceProductVendor", u"SourceProductName",
+                                                          u"SourceProductVersion", u"KVXProductVendor",
+                                                          u"KVXProductVersion"};
+        for (int i = 0; i < 5; ++i)
+            if (!products[i].isEmpty())
+                _manifest->addProperty(names[i], products[i], KVXString(), KVXString(), KVXString());
+        _manifest->addProperty(u"KVXToolkitVersion", kToolkitVersion, KVXString(), KVXString(), KVXString());
+        KVXContentManager* held =
+            _writtenContents ? _manifest->exchangeContentManager(_writtenContents.get()) : nullptr;
+        try {
+            _serializer->attach(entry.get());
+            _manifest->serializeXML(*_serializer, kKVXXMLManifest);
+            _serializer->releaseStream();
+        } catch (...) {
+            if (_writtenContents)
+                _manifest->exchangeContentManager(held);
+            throw;
+        }
+        if (_writtenContents)
+            _manifest->exchangeContentManager(held);
+        entry->close();
+    }
+    if (_extension)
+        _extension->postwriteManifest(this, *_descriptor, _serializer, _password);
+
+    KVXContentManager* contents = _writtenContents ? _writtenContents.get() : _manifest->contentManager();
+    if (contents) {
+        for (KVXContent* content : contents->contents()) {
+            if (content->isLoaded()) {
+                KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
+                    _descriptor->zip(content->href(), _password, true));
+                _serializer->attach(entry.get());
+                content->serializeXML(*_serializer, kKVXXMLContent);
+                _serializer->releaseStream();
+                entry->close();
+            } else {
+                _serializeContent(content);
+            }
+        }
+    }
+
+    for (KVXSection* section : _globalSections) {
+        _writeDescriptor(section);
+        _writeResources(section, true);
+    }
+    for (KVXSection* section : _sections) {
+        if (section->getPublishOptions().publishDescriptor)
+            _writeDescriptor(section);
+        _writeResources(section, false);
+    }
+    if (_extension)
+        _extension->postwrite(this, *_descriptor, _serializer, _password);
+}
+
+void KVXPackageWriter::_writeDescriptor(KVXSection* section)
+{
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
+        _descriptor->zip(descriptorName(section), _password, true));
+    _serializer->attach(entry.get());
+    section->serializeXML(*_serializer, kKVXXMLDescriptor);
+    _serializer->releaseStream();
+    entry->close();
+}
+
+void KVXPackageWriter::_writeResources(KVXSection* section, bool global)
+{
+    // Collected first: writing must not walk an index that could change.
+    std::vector<KVXResource*> order;
+    if (!global) {
+        for (const KVXCore::KVXWChar* role : kLeadingRoles) {
+            KVXCore::KVXPointer<KVXResourceContainer::ResourceIterator> it(section->resourcesOfRole(role));
+            if (it)
+                for (; it->valid(); it->next())
+                    order.push_back(it->get());
+        }
+    }
+    KVXCore::KVXPointer<KVXResourceContainer::ResourceKVIterator> all(section->allResourcesByRole());
+    if (all) {
+        for (; all->valid(); all->next()) {
+            KVXResource* resource = all->value();
+            const KVXString& role = resource->role();
+            if (role == kDescriptorRole)
+                continue;
+            bool leading = false;
+            if (!global)
+                for (const KVXCore::KVXWChar* r : kLeadingRoles)
+                    leading = leading || role == r;
+            if (!leading)
+                order.push_back(resource);
+        }
+    }
+    for (KVXResource* resource : order)
+        _serializeResource(section, resource);
+}
+
+void KVXPackageWriter::_copy(const KVXString& entryName, const std::function<KVXCore::KVXInputStream*()>& source,
+                             const char* function)
+{
+    if (!_descriptor)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"No package descriptor exists", function);
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(_descriptor->zip(entryName, _password, true));
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> in(source());
+    if (!entry || !in) {
+        if (entry)
+            entry->close();
+        KVX_THROW(KVXCore::KVXUnexpectedException, u"Error acquiring streams", function);
+    }
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
+    if (!buffer)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
+    while (in->available() > 0) {
+        const size_t n = in->read(buffer.get(), kCopyBytes);
+        // A source that promises bytes it cannot give would leave a short entry.
+        if (n == 0)
+            KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
+        entry->write(buffer.get(), n);
+    }
+    entry->flush();
+    entry->close();
+}
+
+void KVXPackageWriter::_serializeContent(KVXContent* content)
+{
+    _copy(content->href(), [&] { return content->getInputStream(); }, fn("_serializeContent").c_str());
+}
+
+void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* resource)
+{
+    KVXString name = resource->internalHref();
+    if (name.isEmpty()) {
+        name = section->name();
+        name.append(u"\\");
+        name.append(resource->href());
+    }
+    _copy(name, [&] { return resource->getInputStream(false); }, fn("_serializeResource").c_str());
+}
+
+void KVXPackageWriter::_openBeside()
+{
+    const std::string function = fn("write");
+    std::string target = _file.name().toUTF8<std::string>();
+    if (target.empty())
+        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
+    // A link is followed, so the file it names is the one replaced.
+    char resolved[PATH_MAX];
+    if (::realpath(target.c_str(), resolved))
+        target = resolved;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = folder + (folder == "/" ? "" : "/") + "." + base + ".QWVXXXXXX";
+    int fd = ::mkstemp(&pattern[0]);
+    if (fd < 0)
+        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
+    struct stat st;
+    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
+    }
+    ::close(fd);
+    _besidePath = pattern;
+    _targetPath = target;
+}
+
+void KVXPackageWriter::_commit()
+{
+    const std::string function = fn("write");
+    int fd = ::open(_besidePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || ::rename(_besidePath.c_str(), _targetPath.c_str()) != 0)
+        KVX_THROW(KVXCore::KVXIOException, u"Failed to replace the package file", function.c_str());
+    _besidePath.clear();
+    const size_t slash = _targetPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _targetPath.substr(0, slash);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void KVXPackageWriter::_discard()
+{
+    if (_besidePath.empty())
+        return;
+    ::unlink(_besidePath.c_str());
+    _besidePath.clear();
+}
+
+} // namespace KVXToolkit
