@@ -2,7 +2,10 @@
 
 #include "kvxcore/Exception.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -730,21 +733,22 @@ double KVXString::ParseDouble(const char* text)
     } else if (*p == '+') {
         ++p;
     }
+    // The lenient syntax is gathered into canonical form and converted exactly,
+    // so that every value written with "%.17g" reads back to the same double.
     enum { kInteger, kFraction, kExponent } part = kInteger;
-    double integer = 0.0, fraction = 0.0, divisor = 1.0;
+    std::string canonical;
+    std::string fraction;
     int exponent = 0;
     bool exponentNegative = false;
     for (; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (isDigit(c)) {
-            int d = c - '0';
             if (part == kInteger) {
-                integer = integer * 10.0 + d;
+                canonical += char(c);
             } else if (part == kFraction) {
-                fraction = fraction * 10.0 + d;
-                divisor *= 10.0;
+                fraction += char(c);
             } else if (exponent < kExponentLimit) {
-                exponent = exponent * 10 + d;
+                exponent = exponent * 10 + (c - '0');
                 if (exponent > kExponentLimit)
                     exponent = kExponentLimit;
             }
@@ -761,9 +765,28 @@ double KVXString::ParseDouble(const char* text)
             break;
         }
     }
-    double value = fraction / divisor + integer;
-    for (int i = 0; i < exponent && value != 0.0 && !std::isinf(value); ++i)
-        value = exponentNegative ? value / 10.0 : value * 10.0;
+    if (canonical.empty())
+        canonical = "0";
+    if (!fraction.empty())
+        canonical += "." + fraction;
+    if (exponent != 0)
+        canonical += (exponentNegative ? "e-" : "e") + std::to_string(exponent);
+    double value = 0.0;
+    auto result = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Saturate: huge magnitudes to infinity, tiny ones to zero.
+        size_t integerStart = canonical.find_first_not_of('0');
+        size_t integerEnd = canonical.find_first_of(".e");
+        long magnitude = exponentNegative ? -long(exponent) : long(exponent);
+        if (integerStart < integerEnd && integerEnd != std::string::npos)
+            magnitude += long(integerEnd - integerStart);
+        else if (integerStart < canonical.size() && integerEnd == std::string::npos)
+            magnitude += long(canonical.size() - integerStart);
+        else
+            magnitude -= long(fraction.find_first_not_of('0') == std::string::npos ? fraction.size()
+                                                                                    : fraction.find_first_not_of('0'));
+        value = magnitude <= 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    }
     return negative ? -value : value;
 }
 

@@ -158,6 +158,7 @@ void BM_SerializeDescriptor(benchmark::State& state)
         benchmark::DoNotOptimize(sink.bytes);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.document.size()));
+    state.counters["document_MB"] = double(f.document.size()) / (1 << 20);
 }
 
 void BM_ParseDescriptorWithExpat(benchmark::State& state)

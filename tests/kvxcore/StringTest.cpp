@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -91,7 +92,8 @@ TEST(StringTest, AssignmentCopyAndSelfStore)
     KVXString a(u"hello world, a longer text");
     KVXString b(a);
     EXPECT_TRUE(a == b);
-    a = a;
+    KVXString& same = a;
+    a = same;
     EXPECT_EQ(wide(a), u"hello world, a longer text");
     // Text taken from the string's own buffer survives the store.
     a = static_cast<const KVXWChar*>(a) + 6;
@@ -348,6 +350,22 @@ TEST(StringTest, ParseDouble)
     EXPECT_EQ(KVXString::ParseDouble("1e-9999999999999999999999"), 0.0);
     EXPECT_TRUE(std::isinf(KVXString::ParseDouble("-1e+400")));
     EXPECT_LT(KVXString::ParseDouble("-1e+400"), 0);
+    EXPECT_EQ(KVXString::ParseDouble(("0." + std::string(400, '0') + "1").c_str()), 0.0);
+    EXPECT_TRUE(std::isinf(KVXString::ParseDouble(("1" + std::string(400, '0')).c_str())));
+    EXPECT_EQ(KVXString::ParseDouble("1e-400"), 0.0);
+    EXPECT_EQ(KVXString::ParseDouble("-0.0"), 0.0);
+}
+
+TEST(StringTest, ParseDoubleReadsBackEveryWrittenValue)
+{
+    // Values written with "%.17g" come back bit for bit.
+    const double values[] = {0.1, 1.0 / 3.0, 2.2250738585072014e-308, 1.7976931348623157e+308, 123456.789e-12,
+                             -9007199254740993.0, 6.02214076e23, 1e-5};
+    for (double v : values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        EXPECT_EQ(KVXString::ParseDouble(text), v) << text;
+    }
 }
 
 TEST(StringTest, NormalizeDecimalPoint)

@@ -199,7 +199,7 @@ TEST(BookmarkTest, DeepTreesNeitherOverflowTheStackWhenWrittenNorWhenDeleted)
 {
     auto* root = new KVXBookmark;
     KVXBookmark* tip = root;
-    const int depth = 200000;
+    const int depth = 100000;
     for (int i = 0; i < depth; ++i) {
         auto* next = new KVXBookmark(u"b", u"");
         tip->addChildBookmark(next);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "kvxcore/UUID.h"
+
 using namespace KVXToolkit;
 using KVXCore::KVXString;
 
@@ -349,4 +351,17 @@ TEST(XMLSerializerTest, EscapingMatchesTheEncodingStreamChain)
         KVXXMLSerializer::XMLOutputStream::Escape(text.data(), text.size(), escaped);
         ASSERT_EQ(escaped, expected) << narrow(text);
     }
+}
+
+TEST(XMLSerializerTest, NewObjectIdsComeFromTheProvider)
+{
+    KVXCore::KVXUUID ids;
+    KVXXMLSerializer s(&ids);
+    KVXString squashed = s.newObjectId(true);
+    KVXString next = s.newObjectId(true);
+    EXPECT_EQ(squashed.chars(), 22u);
+    EXPECT_NE(squashed, next);
+    EXPECT_EQ(s.newObjectId(false).chars(), 36u);
+    KVXXMLSerializer without(nullptr);
+    EXPECT_KVX_THROW(without.newObjectId(true), KVXCore::KVXNullPointerException, u"No object id provider");
 }
