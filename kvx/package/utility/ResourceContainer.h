@@ -1,0 +1,193 @@
+#ifndef KVX_PACKAGE_UTILITY_RESOURCECONTAINER_H
+#define KVX_PACKAGE_UTILITY_RESOURCECONTAINER_H
+
+#include "kvx/package/Resource.h"
+#include "kvx/package/XML.h"
+
+#include "kvxcore/Functors.h"
+#include "kvxcore/Iterator.h"
+#include "kvxcore/Owner.h"
+#include "kvxcore/SkipList.h"
+#include "kvxcore/String.h"
+#include "kvxcore/UUID.h"
+
+#include <list>
+#include <map>
+
+namespace KVXToolkit {
+
+// The resources of one section, owned or observed, indexed by href, object
+// id, role, MIME type and parent. The indexes key on the resources' own
+// texts: href, role, MIME type and a non-empty object id stay unchanged while
+// a resource is held.
+class KVXResourceContainer : public KVXCore::KVXOwner {
+    struct _WideLess {
+        bool operator()(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right) const
+        {
+            return KVXCore::KVXWideCompareNullSafe(left, right) < 0;
+        }
+    };
+    struct _AddressLess {
+        bool operator()(const KVXResource* left, const KVXResource* right) const
+        {
+            return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
+        }
+    };
+    typedef std::multimap<const KVXCore::KVXWChar*, KVXResource*, _WideLess> _TextIndex;
+    typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
+
+    // The walk of both iterators over [first, last).
+    class _Range {
+    public:
+        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last), _current(first) {}
+        void reset() { _current = _first; }
+        bool valid() const { return _current != _last; }
+        bool next()
+        {
+            if (_current != _last)
+                ++_current;
+            return _current != _last;
+        }
+        // Raises "No more elements" past the end.
+        _TextIndex::iterator current(const char* function) const;
+
+    private:
+        _TextIndex::iterator _first;
+        _TextIndex::iterator _last;
+        _TextIndex::iterator _current;
+    };
+
+public:
+    typedef KVXCore::KVXWCharKeySkipList<KVXResource*> ResourceList;
+
+    // Resources of a range of the role index.
+    class ResourceIterator : public KVXCore::KVXIterator<KVXResource*> {
+    public:
+        ResourceIterator(_TextIndex::iterator first, _TextIndex::iterator last) : _range(first, last) {}
+        ~ResourceIterator() override = default;
+        void reset() override { _range.reset(); }
+        bool valid() override { return _range.valid(); }
+        bool next() override { return _range.next(); }
+        KVXResource*& get() override
+        {
+            return _range.current("KVXToolkit::KVXResourceContainer::ResourceIterator::get")->second;
+        }
+
+    private:
+        _Range _range;
+    };
+
+    // (role, resource) pairs of a range of the role index.
+    class ResourceKVIterator : public KVXCore::KVXKVIterator<const KVXCore::KVXWChar*, KVXResource*> {
+    public:
+        ResourceKVIterator(_TextIndex::iterator first, _TextIndex::iterator last) : _range(first, last) {}
+        ~ResourceKVIterator() override = default;
+        void reset() override { _range.reset(); }
+        bool valid() override { return _range.valid(); }
+        bool next() override { return _range.next(); }
+        const KVXCore::KVXWChar* const& key() override
+        {
+            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::key")->first;
+        }
+        KVXResource*& value() override
+        {
+            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::value")->second;
+        }
+
+    private:
+        _Range _range;
+    };
+
+    // Writes the container: "Toc" in the manifest form, "Resources" in the
+    // descriptor form.
+    class _Serializer : public KVXXMLSerializable {
+    public:
+        explicit _Serializer(KVXResourceContainer* container) : _container(container) {}
+        void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
+
+    private:
+        KVXResourceContainer* _container;
+    };
+
+    KVXResourceContainer();
+    // Deletes every resource it owns and stops observing the others.
+    ~KVXResourceContainer() override;
+
+    void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
+    // A held resource that is being deleted elsewhere leaves every index.
+    void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
+
+    // Takes ownership (own) or observes. A resource without href receives a
+    // new 22-character one. With replace, the resource indexed under the same
+    // href is taken out (and deleted with deleteReplaced when owned) and
+    // returned; without it, an indexed href or object id keeps the earlier
+    // resource. Null for no resource.
+    virtual KVXResource* addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,
+                                     KVXResource* parent);
+    // Null when nothing is held under the resource's href; the resource when
+    // it is handed back; null as well when it was deleted.
+    KVXResource* removeResource(KVXResource* resource, bool deleteResource);
+    // Null when no role sorts at or after the given one. Otherwise the
+    // removed resources (none when deleted), past their end: reset first.
+    KVXCore::KVXIterator<KVXResource*>* removeResourcesByRole(const KVXCore::KVXString& role, bool deleteResources);
+
+    ResourceIterator* resourcesOfRole(const KVXCore::KVXString& role);
+    ResourceKVIterator* allResourcesByRole();
+    KVXResource* findResourceByHREF(const KVXCore::KVXString& href) const;
+    KVXResource* findResourceByObjectID(const KVXCore::KVXString& objectId) const;
+    uint32_t resourceCount() const { return _byHref.size(); }
+    ResourceList::Iterator* getResourcesByHREF() { return _byHref.iterator(); }
+    // Whether the resource is held, whatever the indexes say.
+    bool holdsResource(const KVXResource* resource) const;
+
+    const KVXCore::KVXString& name() const { return _name; }
+    void setName(const KVXCore::KVXString& name) { _name = name; }
+    KVXXMLSerializable& resourceSerializer() { return _serializer; }
+
+protected:
+    // Takes the resource out of every index; null when it was deleted.
+    virtual KVXResource* _removeResource(KVXResource* resource, bool deleteResource);
+
+private:
+    KVXResourceContainer(const KVXResourceContainer&) = delete;
+    KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
+
+    // A held resource, and whether it had its object id when it was added.
+    struct _Held {
+        KVXResource* resource;
+        bool objectIdAtAdd;
+    };
+
+    typedef std::list<_Held> _HeldList;
+    struct _OwnableLess {
+        bool operator()(const KVXCore::KVXOwnable* left, const KVXCore::KVXOwnable* right) const
+        {
+            return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
+        }
+    };
+
+    void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
+    void _forget(KVXResource* resource);
+    static void _eraseFirst(_TextIndex& index, const KVXCore::KVXString& key, KVXResource* resource);
+    // After an entry left an index: the earliest held resource with that text
+    // takes its place.
+    void _promoteHref(const KVXCore::KVXString& href);
+    void _promoteObjectId(const KVXCore::KVXString& objectId);
+
+    KVXCore::KVXUUID _ids;
+    ResourceList _byHref;
+    ResourceList _byObjectId;
+    _TextIndex _byRole;
+    _TextIndex _byMime;
+    _ParentLinks _parentLinks;
+    KVXCore::KVXString _name;
+    _Serializer _serializer;
+    // Every held resource in the order added, also those that share an href
+    // or object id with another and so are not in those indexes.
+    _HeldList _held;
+    std::map<const KVXCore::KVXOwnable*, _HeldList::iterator, _OwnableLess> _heldIndex;
+};
+
+} // namespace KVXToolkit
+
+#endif

@@ -1,0 +1,317 @@
+#include "PackageTestSupport.h"
+
+#include "kvx/package/GraphicResource.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/utility/ResourceContainer.h"
+
+#include "kvxcore/UUID.h"
+
+#include <memory>
+#include <regex>
+#include <set>
+
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+// Observes resources to learn which of them are deleted.
+class DeletionProbe : public KVXCore::KVXOwner {
+public:
+    std::set<const KVXCore::KVXOwnable*> deleted;
+    void watch(KVXResource* r) { r->observe(this); }
+    void ownableDeleted(KVXCore::KVXOwnable* o) override { deleted.insert(o); }
+    bool gone(const KVXResource* r) const { return deleted.count(r) != 0; }
+};
+
+KVXResource* make(const char16_t* role, const char16_t* href, const char16_t* objectId = u"",
+                  const char16_t* mime = u"text/xml")
+{
+    auto* r = new KVXResource(KVXString(), role, mime, href);
+    r->setObjectId(objectId);
+    return r;
+}
+
+std::vector<KVXResource*> drain(KVXCore::KVXIterator<KVXResource*>* it)
+{
+    std::vector<KVXResource*> out;
+    for (; it && it->valid(); it->next())
+        out.push_back(it->get());
+    delete it;
+    return out;
+}
+
+std::vector<std::pair<std::u16string, KVXResource*>> byRole(KVXResourceContainer& c)
+{
+    std::vector<std::pair<std::u16string, KVXResource*>> out;
+    KVXResourceContainer::ResourceKVIterator* it = c.allResourcesByRole();
+    for (; it->valid(); it->next())
+        out.emplace_back(wide(it->key()), it->value());
+    delete it;
+    return out;
+}
+
+} // namespace
+
+TEST(ResourceContainerTest, HrefGivenWhenMissing)
+{
+    KVXResourceContainer c;
+    KVXResource* r = make(u"preview", u"");
+    EXPECT_EQ(c.addResource(r, true, false, false, nullptr), nullptr);
+    EXPECT_EQ(r->href().chars(), 22u);
+    EXPECT_EQ(c.findResourceByHREF(r->href()), r);
+    EXPECT_EQ(r->owner(), &c);
+    EXPECT_EQ(c.resourceCount(), 1u);
+    EXPECT_EQ(c.addResource(nullptr, true, true, true, nullptr), nullptr);
+    EXPECT_EQ(c.resourceCount(), 1u);
+}
+
+TEST(ResourceContainerTest, ReplaceByHref)
+{
+    DeletionProbe probe;
+    KVXResourceContainer c;
+    KVXResource* a = make(u"preview", u"h", u"A");
+    KVXResource* b = make(u"thumbnail", u"h", u"B");
+    probe.watch(a);
+    c.addResource(a, true, false, false, nullptr);
+    // Replaced and deleted: the result is not to be used.
+    EXPECT_EQ(c.addResource(b, true, true, true, nullptr), a);
+    EXPECT_TRUE(probe.gone(a));
+    EXPECT_EQ(c.findResourceByHREF(u"h"), b);
+    EXPECT_EQ(c.findResourceByObjectID(u"A"), nullptr);
+    EXPECT_EQ(byRole(c), (std::vector<std::pair<std::u16string, KVXResource*>>{{u"thumbnail", b}}));
+
+    // Replaced and handed back, no longer owned.
+    KVXResource* d = make(u"preview", u"h");
+    EXPECT_EQ(c.addResource(d, true, true, false, nullptr), b);
+    std::unique_ptr<KVXResource> back(b);
+    EXPECT_EQ(b->owner(), nullptr);
+    EXPECT_EQ(c.findResourceByObjectID(u"B"), nullptr);
+    EXPECT_EQ(c.resourceCount(), 1u);
+}
+
+TEST(ResourceContainerTest, SharedHrefAndObjectId)
+{
+    DeletionProbe probe;
+    {
+        KVXResourceContainer c;
+        KVXResource* a = make(u"preview", u"h", u"id");
+        KVXResource* b = make(u"preview", u"h", u"id");
+        KVXResource* e = make(u"preview", u"other", u"id");
+        for (KVXResource* r : {a, b, e}) {
+            probe.watch(r);
+            c.addResource(r, true, false, false, nullptr);
+        }
+        // Without replace the first keeps both indexes; every index of role lists all.
+        EXPECT_EQ(c.findResourceByHREF(u"h"), a);
+        EXPECT_EQ(c.findResourceByObjectID(u"id"), a);
+        EXPECT_EQ(drain(c.resourcesOfRole(u"preview")), (std::vector<KVXResource*>{a, b, e}));
+        EXPECT_EQ(c.resourceCount(), 2u);
+
+        // Removing the one the indexes do not name leaves the other's entries.
+        EXPECT_EQ(c.removeResource(b, false), b);
+        std::unique_ptr<KVXResource> bBack(b);
+        EXPECT_EQ(c.findResourceByHREF(u"h"), a);
+        EXPECT_EQ(c.findResourceByObjectID(u"id"), a);
+        EXPECT_FALSE(c.holdsResource(b));
+
+        // Removing the named one lets the earliest other holder take its place.
+        EXPECT_EQ(c.removeResource(a, true), nullptr);
+        EXPECT_TRUE(probe.gone(a));
+        EXPECT_EQ(c.findResourceByHREF(u"h"), nullptr);
+        EXPECT_EQ(c.findResourceByObjectID(u"id"), e);
+        bBack.release();
+        c.addResource(b, true, false, false, nullptr);
+        EXPECT_EQ(c.findResourceByHREF(u"h"), b);
+        EXPECT_EQ(c.findResourceByObjectID(u"id"), e);
+    }
+    // Every owned resource goes with the container, shadowed ones included.
+    EXPECT_EQ(probe.deleted.size(), 3u);
+}
+
+TEST(ResourceContainerTest, RemoveResource)
+{
+    KVXResourceContainer c;
+    KVXResource* a = make(u"preview", u"h");
+    c.addResource(a, true, false, false, nullptr);
+    KVXResource stranger(KVXString(), u"preview", u"text/xml", u"h");
+    EXPECT_KVX_THROW(c.removeResource(&stranger, false), KVXCore::KVXTypeMismatchException,
+                     u"Resource with matching HREF was found but was not the same object");
+    KVXResource unknown(KVXString(), u"preview", u"text/xml", u"nowhere");
+    EXPECT_EQ(c.removeResource(&unknown, true), nullptr);
+    EXPECT_EQ(c.removeResource(nullptr, true), nullptr);
+    EXPECT_EQ(c.findResourceByHREF(u"h"), a);
+}
+
+TEST(ResourceContainerTest, RemoveByRole)
+{
+    DeletionProbe probe;
+    KVXResourceContainer c;
+    KVXResource* d1 = make(u"descriptor", u"d1");
+    KVXResource* d2 = make(u"descriptor", u"d2");
+    KVXResource* p = make(u"preview", u"p");
+    for (KVXResource* r : {d1, p, d2}) {
+        probe.watch(r);
+        c.addResource(r, true, false, false, nullptr);
+    }
+    EXPECT_EQ(c.removeResourcesByRole(u"zzz", false), nullptr);
+    // A role sorting before others that no resource has: an empty list.
+    KVXCore::KVXIterator<KVXResource*>* none = c.removeResourcesByRole(u"a", false);
+    ASSERT_NE(none, nullptr);
+    none->reset();
+    EXPECT_FALSE(none->valid());
+    delete none;
+
+    KVXCore::KVXIterator<KVXResource*>* removed = c.removeResourcesByRole(u"descriptor", false);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_FALSE(removed->valid());
+    removed->reset();
+    std::vector<KVXResource*> got = drain(removed);
+    EXPECT_EQ(got, (std::vector<KVXResource*>{d1, d2}));
+    for (KVXResource* r : got) {
+        EXPECT_EQ(r->owner(), nullptr);
+        delete r;
+    }
+    EXPECT_EQ(c.findResourceByHREF(u"d1"), nullptr);
+    EXPECT_EQ(c.resourceCount(), 1u);
+
+    EXPECT_EQ(c.removeResourcesByRole(u"preview", true), nullptr);
+    EXPECT_TRUE(probe.gone(p));
+    EXPECT_EQ(c.resourceCount(), 0u);
+    EXPECT_TRUE(byRole(c).empty());
+}
+
+TEST(ResourceContainerTest, RoleAndHrefOrder)
+{
+    KVXResourceContainer c;
+    KVXResource* t1 = make(u"thumbnail", u"b");
+    KVXResource* n = make(u"NMX markup", u"c");
+    KVXResource* t2 = make(u"thumbnail", u"a");
+    KVXResource* d = make(u"descriptor", u"B");
+    for (KVXResource* r : {t1, n, t2, d})
+        c.addResource(r, true, false, false, nullptr);
+    // Roles by code unit (capitals first), insertion order within a role.
+    EXPECT_EQ(byRole(c), (std::vector<std::pair<std::u16string, KVXResource*>>{
+                             {u"NMX markup", n}, {u"descriptor", d}, {u"thumbnail", t1}, {u"thumbnail", t2}}));
+    EXPECT_EQ(drain(c.resourcesOfRole(u"thumbnail")), (std::vector<KVXResource*>{t1, t2}));
+    EXPECT_TRUE(drain(c.resourcesOfRole(u"thumb")).empty());
+
+    std::vector<std::u16string> hrefs;
+    KVXResourceContainer::ResourceList::Iterator* it = c.getResourcesByHREF();
+    for (; it->valid(); it->next())
+        hrefs.push_back(wide(it->key()));
+    delete it;
+    EXPECT_EQ(hrefs, (std::vector<std::u16string>{u"B", u"a", u"b", u"c"}));
+
+    KVXResourceContainer::ResourceIterator* one = c.resourcesOfRole(u"descriptor");
+    EXPECT_EQ(one->get(), d);
+    EXPECT_FALSE(one->next());
+    EXPECT_FALSE(one->next());
+    EXPECT_KVX_THROW(one->get(), KVXCore::KVXDoesNotExistException, u"No more elements");
+    one->reset();
+    EXPECT_EQ(one->get(), d);
+    delete one;
+    KVXResourceContainer::ResourceKVIterator* all = c.allResourcesByRole();
+    while (all->next()) {
+    }
+    EXPECT_KVX_THROW(all->key(), KVXCore::KVXDoesNotExistException, u"No more elements");
+    EXPECT_KVX_THROW(all->value(), KVXCore::KVXDoesNotExistException, u"No more elements");
+    delete all;
+}
+
+TEST(ResourceContainerTest, ObservedResources)
+{
+    std::unique_ptr<KVXResource> kept(make(u"preview", u"k", u"K"));
+    {
+        KVXResourceContainer c;
+        c.addResource(kept.get(), false, false, false, nullptr);
+        EXPECT_EQ(kept->owner(), nullptr);
+        EXPECT_TRUE(kept->isObservedBy(&c));
+
+        // An observed resource deleted elsewhere leaves every index.
+        KVXResource* gone = make(u"preview", u"g", u"G");
+        c.addResource(gone, false, false, false, nullptr);
+        delete gone;
+        EXPECT_EQ(c.findResourceByHREF(u"g"), nullptr);
+        EXPECT_EQ(c.findResourceByObjectID(u"G"), nullptr);
+        EXPECT_EQ(drain(c.resourcesOfRole(u"preview")), (std::vector<KVXResource*>{kept.get()}));
+
+        // Also one that shares its href with a held resource.
+        KVXResource* shadow = make(u"preview", u"k");
+        c.addResource(shadow, false, false, false, nullptr);
+        delete shadow;
+        EXPECT_EQ(c.findResourceByHREF(u"k"), kept.get());
+        EXPECT_EQ(c.resourceCount(), 1u);
+    }
+    // The container let go of what it did not own.
+    EXPECT_EQ(kept->observerCount(), 0u);
+}
+
+TEST(ResourceContainerTest, ManifestForm)
+{
+    KVXCore::KVXUUID ids;
+    KVXResourceContainer c;
+    c.setName(u"Sheet1");
+    KVXResource* parent = make(u"preview", u"p", u"", u"image/png");
+    KVXResource* child = make(u"thumbnail", u"c", u"", u"image/png");
+    KVXResource* descriptor = make(u"descriptor", u"Sheet1\\descriptor.xml");
+    c.addResource(parent, true, false, false, nullptr);
+    c.addResource(child, true, false, false, parent);
+    c.addResource(descriptor, true, false, false, nullptr);
+
+    std::string first = kvxSerialize(c.resourceSerializer(), 0x10, &ids);
+    std::regex form("<kvx:Toc>"
+                    "<kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"Sheet1\\\\descriptor.xml\"/>"
+                    "<kvx:Resource role=\"preview\" mime=\"image/png\" href=\"Sheet1\\\\([A-Za-z0-9+_]{22})\\.png\"/>"
+                    "<kvx:Resource role=\"thumbnail\" mime=\"image/png\" href=\"Sheet1\\\\([A-Za-z0-9+_]{22})\\.png\"/>"
+                    "</kvx:Toc>");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first, m, form)) << first;
+    EXPECT_EQ(wide(parent->objectId()), wide(KVXString(m[1].str().c_str())));
+    EXPECT_EQ(wide(child->objectId()), wide(KVXString(m[2].str().c_str())));
+    EXPECT_EQ(wide(child->parentObjectId()), wide(parent->objectId()));
+    EXPECT_TRUE(descriptor->objectId().isEmpty());
+    EXPECT_TRUE(descriptor->internalHref().isEmpty());
+    // Ids given on the way are not indexed.
+    EXPECT_EQ(c.findResourceByObjectID(parent->objectId()), nullptr);
+
+    // Each writing names the entries anew; the object ids stay.
+    std::u16string objectId = wide(parent->objectId());
+    std::u16string internal = wide(parent->internalHref());
+    std::string second = kvxSerialize(c.resourceSerializer(), 0x10, &ids);
+    EXPECT_TRUE(std::regex_match(second, form)) << second;
+    EXPECT_NE(wide(parent->internalHref()), internal);
+    EXPECT_EQ(wide(parent->objectId()), objectId);
+
+    KVXResourceContainer empty;
+    EXPECT_EQ(kvxSerialize(empty.resourceSerializer(), 0x10, &ids), "<kvx:Toc/>");
+}
+
+TEST(ResourceContainerTest, DescriptorForm)
+{
+    KVXResourceContainer c;
+    EXPECT_EQ(kvxSerialize(c.resourceSerializer(), 0x41), "");
+    c.addResource(make(u"descriptor", u"d"), true, false, false, nullptr);
+    EXPECT_EQ(kvxSerialize(c.resourceSerializer(), 0x41), "");
+    EXPECT_EQ(kvxSerialize(c.resourceSerializer(), 0x10), "<kvx:Toc><kvx:Resource role=\"descriptor\" mime=\"text/xml\" "
+                                                  "href=\"d\"/></kvx:Toc>");
+    auto* g = new KVXGraphicResource(KVXString(), u"2d streaming graphics", u"application/x-y2d", KVXString(),
+                                     KVXString(), KVXString(), KVXString());
+    g->setHref(u"g");
+    c.addResource(g, true, false, false, nullptr);
+    c.addResource(make(u"thumbnail", u"t", u"T", u"image/png"), true, false, false, nullptr);
+    std::string doc = kvxSerialize(c.resourceSerializer(), 0x41);
+    EXPECT_EQ(doc, "<rIrez:Resources>"
+                   "<rIrez:GraphicResource role=\"2d streaming graphics\" mime=\"application/x-y2d\" href=\"g\" "
+                   "transform=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"/>"
+                   "<rIrez:Resource role=\"thumbnail\" mime=\"image/png\" href=\"t\" objectId=\"T\"/>"
+                   "</rIrez:Resources>");
+    EXPECT_EQ(kvxSerialize(c.resourceSerializer(), 0x80), "");
+
+    // What is written is well-formed for an independent reader.
+    KVXTestTempDir dir;
+    kvxWriteFile(dir.file("resources.xml"),
+                 "<root xmlns:rIrez=\"urn:x\">" + doc + "</root>");
+    std::string command = "xmllint --noout " + dir.file("resources.xml") + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
