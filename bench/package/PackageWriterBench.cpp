@@ -95,7 +95,6 @@ void fill(Model& model)
         KVXEPlotSection* section =
             new KVXEPlotSection(KVXString(("Sheet " + std::to_string(s)).c_str()), KVXString(), 0, KVXSource(),
                                 0xFFFFFF, nullptr);
-        section->own(nullptr);
         for (int r = 0; r < kResourcesPerSection; ++r) {
             const std::string& bytes = data[size_t(s * kResourcesPerSection + r)];
             KVXResource* resource = new KVXResource(KVXString(), kRoles[r], kMimes[r],
@@ -229,3 +228,4 @@ BENCHMARK(BM_PackageWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ZipWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenAndReadManifest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibzipListAndExpat)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,14 +1,46 @@
 #include "kvx/package/reader/PackageReader.h"
 
+#include "kvx/package/SectionBuilder.h"
+#include "kvx/package/SectionFactory.h"
 #include "kvx/package/XML.h"
 
+#include "kvxcore/Exception.h"
+
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace KVXToolkit {
 
 KVXPackageReader::KVXPackageReader() : _sectionBuilder(nullptr) {}
 
-KVXPackageReader::~KVXPackageReader() {}
+KVXPackageReader::~KVXPackageReader()
+{
+    delete _sectionBuilder;
+}
+
+KVXSectionBuilder* KVXMakeSectionBuilder()
+{
+    std::unique_ptr<KVXSectionBuilder> builder(new (std::nothrow) KVXSectionBuilder());
+    if (!builder)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate section builder",
+                  "KVXToolkit::KVXPackageReader::_makeSectionBuilder");
+    KVXAddSectionFactories(*builder);
+    return builder.release();
+}
+
+KVXSectionBuilder* KVXPackageReader::sectionBuilder()
+{
+    if (!_sectionBuilder)
+        _makeSectionBuilder();
+    return _sectionBuilder;
+}
+
+void KVXPackageReader::_makeSectionBuilder()
+{
+    if (!_sectionBuilder)
+        _sectionBuilder = KVXMakeSectionBuilder();
+}
 
 namespace {
 

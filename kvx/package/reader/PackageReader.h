@@ -63,6 +63,10 @@ private:
     KVXSectionBuilder* _sectionBuilder;
 };
 
+// A new section builder with the factories of the five section kinds; the
+// caller owns it. KVXMemoryException "Failed to allocate section builder".
+KVXSectionBuilder* KVXMakeSectionBuilder();
+
 } // namespace KVXToolkit
 
 #endif
