@@ -1,0 +1,542 @@
+// The package writer: the version it picks, its errors, its numbering, and
+// that a failed save leaves the file it replaces exactly as it was.
+#include "TestSupport.h"
+
+#include "host/PackageReader.h"
+
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
+#include "kvx/package/DataSection.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Interface.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/ModelSection.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/SheetSection.h"
+#include "kvx/package/Source.h"
+#include "kvx/package/reader/PackageReader.h"
+#include "kvx/package/utility/KVXPackageFileDescriptor.h"
+#include "kvx/package/writer/PackageWriter.h"
+#include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
+
+#include "kvxcore/BufferStream.h"
+#include "kvxcore/Pointer.h"
+#include "kvxcore/StreamFileDescriptor.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace KVXToolkit;
+using namespace KVXCore;
+
+namespace {
+
+// Holds the sections of a test as a document does: owned here, observed by the writer.
+struct Sections : KVXOwner {
+    std::vector<KVXSection*> all;
+    ~Sections() override
+    {
+        for (KVXSection* s : all)
+            delete s;
+    }
+    KVXSection* keep(KVXSection* s)
+    {
+        s->own(this);
+        all.push_back(s);
+        return s;
+    }
+    KVXSection* sheet() { return keep(new KVXEPlotSection(u"Sheet", KVXString(), 0, KVXSource(), 0, nullptr)); }
+    KVXSection* model() { return keep(new KVXZAreziSection(KVXString(), u"Model", nullptr)); }
+    KVXSection* data() { return keep(new KVXDataSection(KVXString(), u"Data", nullptr)); }
+};
+
+std::vector<std::unique_ptr<std::string>> gBytes;
+
+KVXResource* resource(KVXSection* section, const char16_t* role, const std::string& bytes, const char16_t* href)
+{
+    gBytes.push_back(std::make_unique<std::string>(bytes));
+    KVXResource* r = new KVXResource(u"t", role, u"application/octet-stream", href);
+    r->attachInputStream(new KVXBufferInputStream(gBytes.back()->data(), gBytes.back()->size()), 0);
+    section->addResource(r, true, true, true, nullptr);
+    return r;
+}
+
+void write(KVXPackageWriter& writer, int32_t level = -1)
+{
+    writer.write(KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), level);
+}
+
+std::vector<std::string> entryNames(const std::string& path)
+{
+    auto reader = KVXHost::HostPackageReader::Open(path.c_str());
+    std::vector<std::string> names;
+    for (const KVXString& n : reader->entryNames())
+        names.push_back(n.toUTF8<std::string>());
+    return names;
+}
+
+std::string entry(const std::string& path, const char16_t* name)
+{
+    auto reader = KVXHost::HostPackageReader::Open(path.c_str());
+    KVXPointer<KVXInputStream> in(reader->extract(name, false));
+    std::string out;
+    char buffer[4096];
+    while (in && in->available() > 0) {
+        size_t n = in->read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+// Files in the folder besides the named ones: leftovers of a failed save.
+size_t filesIn(const KVXTestTempDir& dir)
+{
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        n += e.is_regular_file();
+    return n;
+}
+
+std::string noise(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 99;
+    for (char& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 23);
+    }
+    return s;
+}
+
+const std::string kSheetTypeInfo = "995AFFDC-80CA-4B53-AC45-889A93EE1634.TYPEINFO";
+const std::string kModelTypeInfo = "F59DEA2C-65EA-48A6-AC6A-4B2C5620FE48.TYPEINFO";
+
+} // namespace
+
+TEST(PackageWriter, ChoosesTheVersionFromTheContent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Sections&, KVXPackageWriter&)> build;
+        const char* header;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"sheet", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.sheet()); }, "(KVX V06.00)", "manifest.xml"},
+        {"data only", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.data()), w.addSection(s.data()); },
+         "(KVX V06.00)", "manifest.xml"},
+        {"one model", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.model()); }, "(KVX V06.01)",
+         kModelTypeInfo},
+        {"model and data", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.model()), w.addSection(s.data()); },
+         "(KVX V06.01)", kModelTypeInfo},
+        {"sheet and model", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.sheet()), w.addSection(s.model()); },
+         "(KVX V06.11)", kSheetTypeInfo},
+        {"two models", [](Sections& s, KVXPackageWriter& w) { w.addSection(s.model()), w.addSection(s.model()); },
+         "(KVX V06.11)", kModelTypeInfo},
+        {"raster overlay",
+         [](Sections& s, KVXPackageWriter& w) {
+             KVXSection* sheet = s.sheet();
+             resource(sheet, u"raster overlay", "png", u"o.png");
+             w.addSection(sheet);
+         },
+         "(KVX V06.20)", kSheetTypeInfo},
+        {"presentation on data",
+         [](Sections& s, KVXPackageWriter& w) {
+             KVXSection* data = s.data();
+             resource(data, u"content presentation", "<p/>", u"p.xml");
+             w.addSection(data);
+         },
+         "(KVX V06.20)", "manifest.xml"},
+        {"given 6.00",
+         [](Sections& s, KVXPackageWriter& w) { w.addSection(s.sheet()), w.addSection(s.model()); }, "(KVX V06.00)",
+         "manifest.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVXTestTempDir dir;
+        const std::string path = dir.file("p.kvx");
+        Sections sections;
+        {
+            KVXPackageVersionExtension* given =
+                std::string(c.name) == "given 6.00" ? new KVXPackageVersion60Extension() : nullptr;
+            KVXPackageWriter writer(KVXFile(path.c_str()), KVXString(), given);
+            c.build(sections, writer);
+            write(writer, 9);
+        }
+        EXPECT_EQ(kvxReadFile(path).substr(0, 12), c.header);
+        const auto names = entryNames(path);
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0], c.first);
+        size_t typeInfos = 0;
+        for (const std::string& n : names)
+            typeInfos += n.find(".TYPEINFO") != std::string::npos;
+        EXPECT_EQ(typeInfos, c.first == "manifest.xml" ? 0u : 1u);
+        EXPECT_EQ(filesIn(dir), 1u);
+    }
+}
+
+TEST(PackageWriter, ReportsMisuse)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Sections sections;
+    KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+    EXPECT_KVX_THROW(writer.addSection(nullptr), KVXInvalidArgumentException, u"No section provided");
+    EXPECT_KVX_THROW(writer.addGlobalSection(nullptr), KVXInvalidArgumentException, u"No section provided");
+    EXPECT_KVX_THROW(writer.addInterface(nullptr), KVXInvalidArgumentException, u"Interface must be specified");
+    EXPECT_KVX_THROW(write(writer), KVXNullPointerException, u"Cannot write package - no manifest exists");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    writer.addGlobalSection(sections.keep(new KVXEPlotGlobalSection(u"G1", u"g", nullptr)));
+    writer.addGlobalSection(sections.keep(new KVXZAreziGlobalSection(u"G2", u"g", nullptr)));
+    EXPECT_KVX_THROW(writer.addGlobalSection(sections.keep(new KVXEPlotGlobalSection(u"G3", u"g", nullptr))),
+                     KVXUnexpectedException, u"Global section already exists [com.quorvex.kvx.rIrezGlobal]");
+    // A global section handed to addSection goes the global way.
+    EXPECT_KVX_THROW(writer.addSection(sections.keep(new KVXZAreziGlobalSection(u"G4", u"g", nullptr))),
+                     KVXUnexpectedException, u"Global section already exists [com.quorvex.kvx.zAreziGlobal]");
+
+    KVXInterface* first = writer.addInterface(new KVXInterface(u"a", u"h", u"ID"));
+    EXPECT_EQ(writer.addInterface(new KVXInterface(u"b", u"h", u"ID")), first);
+
+    writer.addSection(sections.sheet());
+    write(writer);
+    EXPECT_KVX_THROW(write(writer), KVXIOException, u"No archive open for zipping");
+    EXPECT_EQ(kvxReadFile(path).substr(0, 12), "(KVX V06.00)");
+}
+
+TEST(PackageWriter, NumbersAndRenamesPublishedSections)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Sections sections;
+    KVXSection* a = sections.sheet();
+    KVXSection* hidden = sections.sheet();
+    KVXSection* b = sections.model();
+    KVXSection::tPublishOptions options;
+    options.renameOnPublish = false;
+    options.publishDescriptor = false;
+    hidden->setPublishOptions(options);
+    hidden->rename(u"kept");
+    hidden->setPlotOrder(42.0);
+    resource(a, u"2d streaming graphics", "abc", u"g.bin");
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.addSection(a);
+        writer.addSection(hidden);
+        writer.addSection(b);
+        write(writer);
+    }
+    EXPECT_EQ(a->plotOrder(), 1.0);
+    EXPECT_EQ(b->plotOrder(), 2.0);
+    EXPECT_EQ(hidden->plotOrder(), 42.0);
+    EXPECT_EQ(wide(hidden->name()), u"com.quorvex.kvx.rIrez_kept");
+    EXPECT_EQ(wide(a->name()).rfind(u"com.quorvex.kvx.rIrez_", 0), 0u);
+    EXPECT_EQ(a->name().chars(), 22u + 22u);
+    const auto names = entryNames(path);
+    std::vector<std::string> descriptors;
+    for (const std::string& n : names)
+        if (n.find("descriptor.xml") != std::string::npos)
+            descriptors.push_back(n);
+    EXPECT_EQ(descriptors, (std::vector<std::string>{a->name().toUTF8<std::string>() + "\\descriptor.xml",
+                                                     b->name().toUTF8<std::string>() + "\\descriptor.xml"}));
+}
+
+TEST(PackageWriter, ExtensionRefusalLeavesNoFile)
+{
+    struct Refusing : KVXPackageVersion60Extension {
+        bool prewrite(const KVXString&, const KVXString&, const KVXString&, const KVXString&, const KVXString&,
+                      int32_t) override
+        {
+            return false;
+        }
+    };
+    KVXTestTempDir dir;
+    Sections sections;
+    KVXPackageWriter writer(KVXFile(dir.file("p.kvx").c_str()), KVXString(), new Refusing());
+    writer.addSection(sections.sheet());
+    write(writer);
+    EXPECT_EQ(filesIn(dir), 0u);
+}
+
+namespace {
+
+// Writes through to the file and fails once the given number of bytes went out.
+class FailingFile : public KVXStreamFileDescriptor {
+public:
+    FailingFile(const KVXFile& file, uint64_t limit) : KVXStreamFileDescriptor(file, u"wb"), _limit(limit) {}
+    size_t write(const void* buffer, size_t count) override
+    {
+        if (_written + count > _limit)
+            KVX_THROW(KVXIOException, u"File write error", "FailingFile::write");
+        _written += count;
+        return KVXStreamFileDescriptor::write(buffer, count);
+    }
+
+private:
+    uint64_t _limit;
+    uint64_t _written = 0;
+};
+
+class FailingPackageDescriptor : public KVXPackageFileDescriptor {
+public:
+    FailingPackageDescriptor(const KVXFile& file, int32_t level, uint16_t major, uint16_t minor, uint64_t limit)
+        : KVXPackageFileDescriptor(file, level, major, minor), _limit(limit)
+    {
+    }
+
+protected:
+    KVXFileDescriptor* _createOutputDescriptor() override { return new FailingFile(file(), _limit); }
+
+private:
+    uint64_t _limit;
+};
+
+// A writer whose file fails part-way, as a full disk does.
+class DiskFullWriter : public KVXPackageWriter {
+public:
+    DiskFullWriter(const KVXFile& file, uint64_t limit) : KVXPackageWriter(file, KVXString()), _limit(limit) {}
+
+protected:
+    KVXPackageFileDescriptor* _createDescriptor(const KVXFile& file, int32_t level, uint16_t major,
+                                                uint16_t minor) override
+    {
+        return new FailingPackageDescriptor(file, level, major, minor, _limit);
+    }
+
+private:
+    uint64_t _limit;
+};
+
+// Hands out some bytes and then fails, or promises bytes it never gives.
+class BrokenStream : public KVXInputStream {
+public:
+    explicit BrokenStream(bool throws) : _throws(throws) {}
+    uint64_t available() override { return 100000 - _given; }
+    size_t read(void* buffer, size_t count) override
+    {
+        if (_given >= 20000) {
+            if (_throws)
+                KVX_THROW(KVXIOException, u"File read error", "BrokenStream::read");
+            return 0;
+        }
+        size_t n = count < 20000 - _given ? count : 20000 - _given;
+        std::memset(buffer, 'x', n);
+        _given += n;
+        return n;
+    }
+    int64_t seek(int, int64_t) override { return 0; }
+
+private:
+    bool _throws;
+    size_t _given = 0;
+};
+
+} // namespace
+
+TEST(PackageWriter, AFailedSaveLeavesTheOriginalUntouched)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    {
+        Sections sections;
+        KVXSection* sheet = sections.sheet();
+        resource(sheet, u"2d streaming graphics", std::string(300000, 'a'), u"g.bin");
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.addSection(sheet);
+        write(writer);
+    }
+    const std::string original = kvxReadFile(path);
+    ASSERT_GT(original.size(), 100u);
+
+    struct Case {
+        const char* name;
+        std::function<void(KVXSection*)> spoil; // on the section of the new save
+        uint64_t diskLimit;                      // 0: no disk failure
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {"read error", [](KVXSection* s) {
+             KVXResource* r = new KVXResource(u"t", u"texture", u"image/png", u"bad.png");
+             r->attachInputStream(new BrokenStream(true), 0);
+             s->addResource(r, true, true, true, nullptr);
+         },
+         0, u"File read error"},
+        {"short source", [](KVXSection* s) {
+             KVXResource* r = new KVXResource(u"t", u"texture", u"image/png", u"bad.png");
+             r->attachInputStream(new BrokenStream(false), 0);
+             s->addResource(r, true, true, true, nullptr);
+         },
+         0, u"Resource stream ended early"},
+        {"no stream", [](KVXSection* s) {
+             s->addResource(new KVXResource(u"t", u"texture", u"image/png", u"none.png"), true, true, true, nullptr);
+         },
+         0, u"Error acquiring streams"},
+        {"disk full", [](KVXSection* s) { resource(s, u"2d streaming graphics", noise(200000), u"g.bin"); },
+         30000, u"File write error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sections sections;
+        KVXSection* sheet = sections.sheet();
+        resource(sheet, u"thumbnail", std::string(50000, 'c'), u"t.bin");
+        c.spoil(sheet);
+        std::unique_ptr<KVXPackageWriter> writer(c.diskLimit ? new DiskFullWriter(KVXFile(path.c_str()), c.diskLimit)
+                                                            : new KVXPackageWriter(KVXFile(path.c_str()), KVXString()));
+        writer->addSection(sheet);
+        bool raised = false;
+        try {
+            write(*writer);
+        } catch (const KVXException& e) {
+            raised = true;
+            EXPECT_EQ(wide(e.message()), std::u16string(c.message));
+        }
+        EXPECT_TRUE(raised);
+        writer.reset();
+        EXPECT_TRUE(kvxReadFile(path) == original);
+        EXPECT_EQ(filesIn(dir), 1u);
+    }
+}
+
+TEST(PackageWriter, SavesOverThePackageItReadsFrom)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    const std::string graphics(120000, 'g');
+    {
+        Sections sections;
+        KVXSection* sheet = sections.sheet();
+        resource(sheet, u"2d streaming graphics", graphics, u"g.bin");
+        KVXPackageWriter writer(KVXFile(path.c_str()), u"pw");
+        writer.addSection(sheet);
+        write(writer);
+    }
+    ::chmod(path.c_str(), 0640);
+    auto reader = KVXHost::HostPackageReader::Open(path.c_str());
+    reader->setPassword(u"pw");
+    KVXManifest manifest(KVXString(), reader.get());
+    reader->readManifest(manifest);
+    ASSERT_EQ(manifest.sections().size(), 1u);
+    KVXSection* read = manifest.sections()[0];
+    read->readDescriptor(nullptr);
+    {
+        // The resources are still read from the original while the new file is written.
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(manifest.contentManager(), false);
+        writer.setContentMergeMode(1);
+        writer.addSection(read);
+        write(writer);
+    }
+    EXPECT_EQ(manifest.contentManager()->owner(), static_cast<KVXOwner*>(&manifest));
+    EXPECT_EQ(read->contentManager(), manifest.contentManager());
+    auto again = KVXHost::HostPackageReader::Open(path.c_str());
+    EXPECT_FALSE(again->isEncrypted());
+    bool found = false;
+    for (const KVXString& name : again->entryNames()) {
+        if (name.toUTF8<std::string>().find("descriptor") != std::string::npos)
+            continue;
+        if (name.toUTF8<std::string>().rfind(read->name().toUTF8<std::string>(), 0) == 0) {
+            found = true;
+            EXPECT_EQ(entry(path, name), graphics);
+        }
+    }
+    EXPECT_TRUE(found);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(filesIn(dir), 1u);
+}
+
+namespace {
+
+// A package reader over contents held in memory.
+class Contents : public KVXPackageReader {
+public:
+    std::map<std::u16string, std::string> entries;
+    KVXInputStream* extract(const KVXString& href, bool) override
+    {
+        auto found = entries.find(wide(href));
+        if (found == entries.end())
+            return nullptr;
+        return new KVXBufferInputStream(found->second.data(), found->second.size());
+    }
+};
+
+} // namespace
+
+TEST(PackageWriter, LentContentsAreWrittenAndGivenBack)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Contents source;
+    source.entries[u"A.content.xml"] = "<content a/>";
+    source.entries[u"B.content.xml"] = "<content b/>";
+    KVXContentManager document(&source), dropped(&source);
+    KVXContent* a = document.insertContent(new KVXContent(&source, u"A"));
+    KVXContent* b = dropped.insertContent(new KVXContent(&source, u"B"));
+
+    Sections sections;
+    KVXSection* mine = sections.sheet();
+    KVXSection* theirs = sections.sheet();
+    mine->setContentManager(&document);
+    theirs->setContentManager(&dropped);
+    KVXResource* ra = resource(mine, u"content definition", "x", u"a.xml");
+    KVXResource* rb = resource(theirs, u"content definition", "y", u"b.xml");
+    mine->updateResourceContentMapping(ra, KVXString(), u"A");
+    theirs->updateResourceContentMapping(rb, KVXString(), u"B");
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(&document, false);
+        writer.setContentMergeMode(0);
+        writer.addSection(mine);
+        writer.addSection(theirs);
+        write(writer);
+    }
+    EXPECT_EQ(kvxReadFile(path).substr(0, 12), "(KVX V06.20)");
+    EXPECT_EQ(entry(path, u"A.content.xml"), "<content a/>");
+    EXPECT_EQ(entry(path, u"B.content.xml"), "<content b/>");
+    const std::string manifest = entry(path, u"manifest.xml");
+    EXPECT_NE(manifest.find("<kvx:Contents><kvx:Content href=\"A.content.xml\" contentId=\"A\""), std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("contentId=\"B\""), std::string::npos);
+    // Nothing changed hands.
+    EXPECT_EQ(document.contents(), std::vector<KVXContent*>{a});
+    EXPECT_EQ(dropped.contents(), std::vector<KVXContent*>{b});
+    EXPECT_EQ(a->owner(), static_cast<KVXOwner*>(&document));
+    EXPECT_EQ(b->owner(), static_cast<KVXOwner*>(&dropped));
+    EXPECT_EQ(mine->contentManager(), &document);
+    EXPECT_EQ(theirs->contentManager(), &dropped);
+}
+
+TEST(PackageWriter, AFailedMergeChangesNothing)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Contents source;
+    KVXContentManager document(&source), dropped(&source);
+    KVXContent* a = document.insertContent(new KVXContent(&source, u"A"));
+    KVXContent* b = dropped.insertContent(new KVXContent(&source, u"B"));
+    Sections sections;
+    KVXSection* theirs = sections.sheet();
+    theirs->setContentManager(&dropped);
+    KVXResource* rb = resource(theirs, u"content definition", "y", u"b.xml");
+    theirs->updateResourceContentMapping(rb, KVXString(), u"B");
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(&document, false);
+        writer.setContentMergeMode(1);
+        writer.addSection(theirs);
+        // Merging content documents needs their elements in memory.
+        EXPECT_KVX_THROW(write(writer), KVXNotImplementedException, u"Not supported");
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(document.contents(), std::vector<KVXContent*>{a});
+    EXPECT_EQ(dropped.contents(), std::vector<KVXContent*>{b});
+    EXPECT_EQ(theirs->contentManager(), &dropped);
+    EXPECT_EQ(rb->contentIds().size(), 1u);
+}
