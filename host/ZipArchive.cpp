@@ -99,6 +99,15 @@ private:
         std::lock_guard<std::mutex> guard(_shared->lock);
         if (_encrypted && _shared->password.empty())
             KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
+        if (_encrypted) {
+            // libzip loses memory when it is asked to open an entry under a
+            // method it cannot decrypt, so such entries are refused here.
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(_shared->archive, _index, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
+                !zip_encryption_method_supported(st.encryption_method, 0))
+                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
+        }
         _file = _encrypted ? zip_fopen_index_encrypted(_shared->archive, _index, 0, _shared->password.c_str())
                            : zip_fopen_index(_shared->archive, _index, 0);
         if (!_file) {

@@ -80,20 +80,19 @@ KVXContent* KVXContentManager::removeContent(const KVXCore::KVXString& id, const
     if (found == _contents.end())
         return nullptr;
     KVXContent* content = found->second;
-    _contents.erase(found);
-    if (content == _primary) {
-        _primary = nullptr;
-        if (!newPrimaryId.isEmpty()) {
-            auto next = _contents.find(newPrimaryId);
-            if (next == _contents.end())
-                KVX_THROW(KVXCore::KVXUnexpectedException,
-                          u"Could not set primary content since the requested content was not found",
-                          "KVXToolkit::KVXContentManager::removeContent");
-            _primary = next->second;
-        } else if (!_contents.empty()) {
-            _primary = _contents.begin()->second;
-        }
+    KVXContent* nextPrimary = _primary;
+    if (content == _primary && !newPrimaryId.isEmpty()) {
+        // Checked first, so a refused removal leaves the manager as it was.
+        auto next = _contents.find(newPrimaryId);
+        if (next == _contents.end() || next == found)
+            KVX_THROW(KVXCore::KVXUnexpectedException,
+                      u"Could not set primary content since the requested content was not found",
+                      "KVXToolkit::KVXContentManager::removeContent");
+        nextPrimary = next->second;
     }
+    _contents.erase(found);
+    if (content == _primary)
+        _primary = !newPrimaryId.isEmpty() ? nextPrimary : _contents.empty() ? nullptr : _contents.begin()->second;
     if (content->contentManager() == this)
         content->setContentManager(nullptr);
     if (content->owner() == this) {

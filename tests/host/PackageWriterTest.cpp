@@ -534,6 +534,8 @@ TEST(PackageWriter, AFailedMergeChangesNothing)
         // Merging content documents needs their elements in memory.
         EXPECT_KVX_THROW(write(writer), KVXNotImplementedException, u"Not supported");
     }
+    // The stream nobody read is still the resource's to hand back.
+    delete rb->getInputStream(false);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(document.contents(), std::vector<KVXContent*>{a});
     EXPECT_EQ(dropped.contents(), std::vector<KVXContent*>{b});

@@ -280,8 +280,11 @@ TEST(ContentManager, KeepsContentsByIdWithAPrimary)
                         "<kvx:Content href=\"A.content.xml\" contentId=\"A\" mime=\"text/xml\"/></kvx:Contents>");
     EXPECT_KVX_THROW(manager.removeContent(u"B", u"nobody", true), KVXUnexpectedException,
                      u"Could not set primary content since the requested content was not found");
-    EXPECT_EQ(manager.primaryContent(), nullptr);
+    EXPECT_EQ(manager.contentCount(), 2u);
+    EXPECT_EQ(manager.removeContent(u"B", u"A", true), nullptr);
+    EXPECT_EQ(manager.primaryContent(), a);
     EXPECT_EQ(manager.removeContent(u"A", KVXString(), false), a);
+    EXPECT_EQ(manager.primaryContent(), nullptr);
     delete a;
     EXPECT_EQ(manager.contentCount(), 0u);
     EXPECT_EQ(kvxSerialize(manager, kKVXXMLManifest), "");
