@@ -57,8 +57,15 @@ public:
             zip_int64_t n = zip_fread(_file, static_cast<char*>(buffer) + total, count - total);
             if (n < 0)
                 _raiseReadError();
-            if (n == 0)
+            if (n == 0) {
+                // Data that ends before the size the directory states is damaged:
+                // a reader relying on the count would otherwise get less than promised.
+                if (_position + total < _size) {
+                    _exhausted = true;
+                    KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+                }
                 break;
+            }
             total += size_t(n);
         }
         _position += total;

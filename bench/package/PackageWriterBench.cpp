@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,9 +183,14 @@ void BM_OpenAndReadManifest(benchmark::State& state)
     const std::string& path = writtenPackage();
     for (auto _ : state) {
         auto reader = KVXHost::HostPackageReader::Open(path.c_str());
-        KVXManifest manifest(KVXString(), reader.get());
-        reader->readManifest(manifest);
-        benchmark::DoNotOptimize(manifest.sections().size());
+        std::unique_ptr<KVXManifest> manifest(new KVXManifest(KVXString(), reader.get()));
+        reader->readManifest(*manifest);
+        benchmark::DoNotOptimize(manifest->sections().size());
+        // Opening and reading is measured, not taking the model down.
+        state.PauseTiming();
+        manifest.reset();
+        reader.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -215,10 +221,12 @@ void BM_LibzipListAndExpat(benchmark::State& state)
         while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
             XML_Parse(parser, buffer, int(n), XML_FALSE);
         XML_Parse(parser, nullptr, 0, XML_TRUE);
+        benchmark::DoNotOptimize(names + elements);
+        state.PauseTiming();
         XML_ParserFree(parser);
         zip_fclose(file);
         zip_discard(archive);
-        benchmark::DoNotOptimize(names + elements);
+        state.ResumeTiming();
     }
 }
 
