@@ -1,7 +1,11 @@
+#include "HostTestSupport.h"
 #include "TestSupport.h"
 
 #include "host/PackageReader.h"
 
+#include "kvx/package/Manifest.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include "kvxcore/Pointer.h"
@@ -27,19 +31,6 @@ void writePackage(const std::string& path, const Entries& entries, const KVXStri
         entry->close();
     }
     descriptor.close();
-}
-
-std::string drain(KVXInputStream& in)
-{
-    std::string out;
-    char buffer[1000];
-    while (in.available() > 0) {
-        size_t n = in.read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        out.append(buffer, n);
-    }
-    return out;
 }
 
 // Counts the start tags it sees.
@@ -89,8 +80,9 @@ TEST(HostPackageReader, HandsOutEntriesByExactHref)
     char first[10];
     EXPECT_EQ(in->read(first, 10), 10u);
     EXPECT_EQ(in->available(), big.size() - 10);
-    EXPECT_EQ(std::string(first, 10) + drain(*in), big);
-    EXPECT_EQ(in->available(), 0u);
+    EXPECT_EQ(std::string(first, 10) + kvxDrain(in.release()), big);
+    in.reset(reader->extract(u"Sheet_1\\big.bin", false));
+    EXPECT_EQ(kvxDrain(in.release()), big);
 
     KVXPointer<KVXInputStream> empty(reader->extract(u"empty", false));
     ASSERT_TRUE(empty.get());
@@ -118,8 +110,7 @@ TEST(HostPackageReader, StreamsOutliveTheReader)
         auto reader = HostPackageReader::Open(path.c_str());
         in = reader->extract(u"manifest.xml", false);
     }
-    KVXPointer<KVXInputStream> guard(in);
-    EXPECT_EQ(drain(*in), kManifest);
+    EXPECT_EQ(kvxDrain(in), kManifest);
 }
 
 TEST(HostPackageReader, RefusesWhatIsNoPackage)
@@ -185,7 +176,38 @@ TEST(HostPackageReader, PasswordsAreRequiredAndChecked)
     reader->checkPassword();
     KVXPointer<KVXInputStream> in(reader->extract(u"S\\data.bin", false));
     EXPECT_EQ(in->available(), bytes.size());
-    EXPECT_EQ(drain(*in), bytes);
+    EXPECT_EQ(kvxDrain(in.release()), bytes);
     reader->readManifest(callback);
     EXPECT_EQ(callback.starts.size(), 2u);
+}
+
+TEST(HostPackageReader, ReadsAPackageWrittenByPythonsZipfile)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("py.kvx");
+    const std::string script =
+        "import zipfile,sys\n"
+        "f=open(sys.argv[1],'wb'); f.write(b'(KVX V06.11)')\n"
+        "z=zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED)\n"
+        "z.writestr('manifest.xml','<kvx:Manifest version=\"6.0\" objectId=\"M\"><kvx:Interfaces/><kvx:Sections>"
+        "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"S\" title=\"T\"><kvx:Source/><kvx:Toc>"
+        "<kvx:Resource role=\"thumbnail\" mime=\"image/png\" href=\"S\\\\t.png\"/></kvx:Toc></kvx:Section>"
+        "</kvx:Sections></kvx:Manifest>')\n"
+        "z.writestr('S\\\\t.png', bytes(range(256))*40)\n"
+        "z.close(); f.close()\n";
+    kvxWriteFile(dir.file("make.py"), script);
+    ASSERT_EQ(std::system(("python3 " + dir.file("make.py") + " " + path).c_str()), 0);
+    auto reader = HostPackageReader::Open(path.c_str());
+    EXPECT_EQ(reader->version(), 611);
+    KVXToolkit::KVXManifest manifest(KVXString(), reader.get());
+    reader->readManifest(manifest);
+    KVXToolkit::KVXSection* section = manifest.findSection(u"S");
+    ASSERT_TRUE(section);
+    KVXToolkit::KVXResource* thumbnail = section->findResourceByHREF(u"S\\t.png");
+    ASSERT_TRUE(thumbnail);
+    std::string expected;
+    for (int i = 0; i < 40; ++i)
+        for (int b = 0; b < 256; ++b)
+            expected += char(b);
+    EXPECT_EQ(kvxDrain(thumbnail->getInputStream(false)), expected);
 }

@@ -1,6 +1,7 @@
 // Packages written for every version row, with and without a password, are
 // checked by Python's zipfile, unzip and xmllint, then read back through the
 // host's reader and compared with what was written.
+#include "HostTestSupport.h"
 #include "TestSupport.h"
 
 #include "host/PackageReader.h"
@@ -42,22 +43,6 @@ std::string bytesOf(size_t n, uint32_t seed)
         s[i] = i % 4 ? char(seed >> 24) : char('a' + i % 26);
     }
     return s;
-}
-
-std::string drain(KVXInputStream* stream)
-{
-    KVXPointer<KVXInputStream> guard(stream);
-    std::string out;
-    if (!stream)
-        return out;
-    char buffer[4096];
-    while (stream->available() > 0) {
-        size_t n = stream->read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        out.append(buffer, n);
-    }
-    return out;
 }
 
 std::string narrowText(const KVXString& s)
@@ -256,7 +241,7 @@ void compareSection(KVXSection* read, const Expected& e, const KVXString& name)
     for (; all && all->valid(); all->next()) {
         KVXResource* r = all->value();
         if (e.resources.count(narrowText(r->title())))
-            bytes[narrowText(r->title())] = drain(r->getInputStream(false));
+            bytes[narrowText(r->title())] = kvxDrain(r->getInputStream(false));
     }
     EXPECT_EQ(bytes, e.resources);
     KVXPointer<KVXObjectDefinition> definitions(read->getObjectDefinition());

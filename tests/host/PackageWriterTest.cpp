@@ -1,5 +1,6 @@
 // The package writer: the version it picks, its errors, its numbering, and
 // that a failed save leaves the file it replaces exactly as it was.
+#include "HostTestSupport.h"
 #include "TestSupport.h"
 
 #include "host/PackageReader.h"
@@ -82,16 +83,7 @@ std::vector<std::string> entryNames(const std::string& path)
 std::string entry(const std::string& path, const char16_t* name)
 {
     auto reader = KVXHost::HostPackageReader::Open(path.c_str());
-    KVXPointer<KVXInputStream> in(reader->extract(name, false));
-    std::string out;
-    char buffer[4096];
-    while (in && in->available() > 0) {
-        size_t n = in->read(buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        out.append(buffer, n);
-    }
-    return out;
+    return kvxDrain(reader->extract(name, false));
 }
 
 // Files in the folder besides the named ones: leftovers of a failed save.
