@@ -199,6 +199,10 @@ TEST(PackageWriter, ReportsMisuse)
     writer.addSection(sections.sheet());
     write(writer);
     EXPECT_KVX_THROW(write(writer), KVXIOException, u"No archive open for zipping");
+
+    KVXPackageWriter nowhere(KVXFile(dir.file("no/such/folder/p.kvx").c_str()), KVXString());
+    nowhere.addSection(sections.sheet());
+    EXPECT_KVX_THROW(write(nowhere), KVXIOException, u"Failed to create the package file");
     EXPECT_EQ(kvxReadFile(path).substr(0, 12), "(KVX V06.00)");
 }
 
