@@ -32,19 +32,40 @@ std::u16string productName(LPCOLESTR product)
     return name;
 }
 
-// Creates one step below the step before it, without a fallback.
-LONG createBelow(RegistryKey& parent, LPCOLESTR name, RegistryKey& out)
+// The end of each step of the chain: the step's error once the key of the
+// step before is closed; ERROR_BADKEY when no key came; else the result of
+// closing the key of the step before.
+LONG finishStep(LONG error, RegistryKey& previous, const RegistryKey& out)
 {
-    LONG error = createFull(out, parent, name);
     if (error != ERROR_SUCCESS) {
-        parent.Close();
+        previous.Close();
         return error;
     }
     if (!out.key()) {
-        parent.Close();
+        previous.Close();
         return ERROR_BADKEY;
     }
-    return parent.Close();
+    return previous.Close();
+}
+
+typedef LONG (*Step)(RegistryKey& out, LPCOLESTR product);
+
+// A step that creates its subkey below the key of the step before, without
+// a fallback.
+LONG createBelow(Step before, LPCOLESTR product, LPCOLESTR name, RegistryKey& out)
+{
+    RegistryKey previous;
+    LONG error = before(previous, product);
+    if (error != ERROR_SUCCESS)
+        return error;
+    if (!previous.key())
+        return ERROR_BADKEY;
+    return finishStep(createFull(out, previous, name), previous, out);
+}
+
+LONG productBelowCurrentUser(RegistryKey& out, LPCOLESTR product)
+{
+    return openProductKey(product, out, HKEY_CURRENT_USER);
 }
 
 } // namespace
@@ -143,18 +164,7 @@ LONG openMakerKey(HKEY root, RegistryKey& out)
         return error;
     if (!software.key())
         return ERROR_BADKEY;
-    error = createFull(out, software, u"Quorvex");
-    if (error != ERROR_SUCCESS) {
-        error = out.Open(software, u"Quorvex", KEY_READ);
-        if (error != ERROR_SUCCESS) {
-            software.Close();
-            return error;
-        }
-    } else if (!out.key()) {
-        software.Close();
-        return ERROR_BADKEY;
-    }
-    return software.Close();
+    return finishStep(createOrOpenForReading(out, software, u"Quorvex"), software, out);
 }
 
 LONG openProductKey(LPCOLESTR product, RegistryKey& out, HKEY root)
@@ -166,48 +176,21 @@ LONG openProductKey(LPCOLESTR product, RegistryKey& out, HKEY root)
         return error;
     if (!maker.key())
         return ERROR_BADKEY;
-    error = createOrOpenForReading(out, maker, name.c_str());
-    if (error != ERROR_SUCCESS) {
-        maker.Close();
-        return error;
-    }
-    if (!out.key()) {
-        maker.Close();
-        return ERROR_BADKEY;
-    }
-    return maker.Close();
+    return finishStep(createOrOpenForReading(out, maker, name.c_str()), maker, out);
 }
 
 LONG openPreferencesKey(RegistryKey& out, LPCOLESTR product)
 {
-    RegistryKey productKey;
-    LONG error = openProductKey(product, productKey, HKEY_CURRENT_USER);
-    if (error != ERROR_SUCCESS)
-        return error;
-    if (!productKey.key())
-        return ERROR_BADKEY;
-    return createBelow(productKey, u"Preferences", out);
+    return createBelow(productBelowCurrentUser, product, u"Preferences", out);
 }
 
 LONG openUserInterfaceKey(RegistryKey& out, LPCOLESTR product)
 {
-    RegistryKey preferences;
-    LONG error = openPreferencesKey(preferences, product);
-    if (error != ERROR_SUCCESS)
-        return error;
-    if (!preferences.key())
-        return ERROR_BADKEY;
-    return createBelow(preferences, u"User Interface", out);
+    return createBelow(openPreferencesKey, product, u"User Interface", out);
 }
 
 LONG openSuppressWarningsKey(RegistryKey& out, LPCOLESTR product)
 {
     std::u16string name = productName(product);
-    RegistryKey userInterface;
-    LONG error = openUserInterfaceKey(userInterface, name.c_str());
-    if (error != ERROR_SUCCESS)
-        return error;
-    if (!userInterface.key())
-        return ERROR_BADKEY;
-    return createBelow(userInterface, u"Suppress Warnings", out);
+    return createBelow(openUserInterfaceKey, name.c_str(), u"Suppress Warnings", out);
 }

@@ -4,7 +4,7 @@
 #include "platform/win/Registry.h"
 
 // Holds one open registry key and closes it when replaced or destroyed.
-// Every operation answers a Win32 error code, 0 on success.
+// Every operation answers a system error code, 0 on success.
 class RegistryKey {
 public:
     RegistryKey() noexcept : _key(nullptr) {}

@@ -2,6 +2,7 @@
 
 #include "platform/win/Library.h"
 #include "platform/win/Registry.h"
+#include "platform/win/RegistryFile.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -63,13 +64,10 @@ Classes& classes()
     return *instance;
 }
 
+// ProgIDs compare as the key names they are.
 std::u16string fold(const std::u16string& text)
 {
-    std::u16string folded = text;
-    for (char16_t& c : folded)
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    return folded;
+    return Platform::foldRegistryName(text);
 }
 
 std::u16string braced(REFGUID guid)

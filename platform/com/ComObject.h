@@ -91,31 +91,15 @@ private:
     ComModule* _module;
 };
 
-// The class factory of an implementation class T (see ComObject). The
-// factory itself does not lock the module; LockServer does.
+// The class factory of an implementation class T (see ComObject), itself
+// an implementation class. The factory does not lock the module; its
+// LockServer does.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactoryOf : public IClassFactory {
 public:
-    explicit ClassFactory(ComModule* module) : _module(module) {}
+    explicit ClassFactoryOf(ComModule* module) : _module(module) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        *object = iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
-        if (!*object)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++_references; }
-    ULONG Release() override
-    {
-        ULONG left = --_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    void* interfaceFor(REFIID iid) { return findInterface<IClassFactory>(this, iid); }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override
     {
@@ -143,9 +127,15 @@ public:
     }
 
 private:
-    std::atomic<ULONG> _references{0};
     ComModule* _module;
 };
+
+// A new class factory for T with one reference held by the caller, or null.
+template <class T>
+IClassFactory* createClassFactory(ComModule* module)
+{
+    return ComObject<ClassFactoryOf<T>>::Create(nullptr, module);
+}
 
 } // namespace Platform
 

@@ -100,7 +100,7 @@ constexpr bool FAILED(HRESULT hr)
 
 inline constexpr uint32_t FACILITY_WIN32 = 7;
 
-// A Win32 error code as an HRESULT; 0 and negative values pass unchanged.
+// A system error code as an HRESULT; 0 and negative values pass unchanged.
 constexpr HRESULT HRESULT_FROM_WIN32(uint32_t code)
 {
     return static_cast<int32_t>(code) <= 0

@@ -107,6 +107,20 @@ bool encode(const char16_t* s, size_t n, bool strict, std::string* out)
     return true;
 }
 
+// Hands the converted text to the caller: its size for a capacity of 0,
+// else the text when it fits.
+template <class Text, class Unit>
+int deliver(const Text& text, Unit* target, int capacity)
+{
+    if (text.size() > INT_MAX || (capacity > 0 && text.size() > static_cast<size_t>(capacity))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    if (capacity > 0)
+        std::memcpy(target, text.data(), text.size() * sizeof(Unit));
+    return static_cast<int>(text.size());
+}
+
 } // namespace
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceBytes, LPWSTR target, int capacity)
@@ -126,18 +140,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (wide.size() > INT_MAX) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (capacity == 0)
-        return static_cast<int>(wide.size());
-    if (wide.size() > static_cast<size_t>(capacity)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(target, wide.data(), wide.size() * sizeof(char16_t));
-    return static_cast<int>(wide.size());
+    return deliver(wide, target, capacity);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUnits, LPSTR target, int capacity,
@@ -164,18 +167,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUn
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (bytes.size() > INT_MAX) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    if (capacity == 0)
-        return static_cast<int>(bytes.size());
-    if (bytes.size() > static_cast<size_t>(capacity)) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(target, bytes.data(), bytes.size());
-    return static_cast<int>(bytes.size());
+    return deliver(bytes, target, capacity);
 }
 
 UINT GetACP()

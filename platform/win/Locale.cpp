@@ -16,7 +16,7 @@ struct LocaleEntry {
     bool inches;
 };
 
-// The locales the user's environment can name, with their Windows ids.
+// The locales the user's environment can name, with their locale ids.
 const LocaleEntry kLocales[] = {
     {0x0401, "ar", "SA", "ARA", false}, {0x0402, "bg", "BG", "BGR", false}, {0x0403, "ca", "ES", "CAT", false},
     {0x0404, "zh", "TW", "CHT", false}, {0x0405, "cs", "CZ", "CSY", false}, {0x0406, "da", "DK", "DAN", false},

@@ -48,6 +48,8 @@ public:
         auto known = _stores.find(path);
         std::shared_ptr<RegistryStore> store = known == _stores.end() ? nullptr : known->second.lock();
         if (!store) {
+            for (auto it = _stores.begin(); it != _stores.end();)
+                it = it->second.expired() ? _stores.erase(it) : std::next(it);
             store = Platform::loadRegistryStore(path);
             _stores[path] = store;
         }
@@ -124,6 +126,42 @@ std::shared_ptr<RegistryKeyNode> child(const RegistryKeyNode& key, const std::u1
 {
     auto it = key.children.find(Platform::foldRegistryName(name));
     return it == key.children.end() ? nullptr : it->second;
+}
+
+// Resolves a handle that must carry the rights asked for; writing also
+// needs a key that is not read-only.
+LONG usable(HKEY key, REGSAM needed, Handle* out)
+{
+    LONG error = resolve(key, out);
+    if (error)
+        return error;
+    if ((out->access & needed) != needed || (wantsWrite(needed) && out->key->readOnly))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+// Runs the action on a handle with the rights asked for, under the lock.
+template <class Action>
+LONG withKey(HKEY key, REGSAM needed, Action action)
+{
+    std::lock_guard<std::mutex> lock(registry().mutex);
+    Handle handle;
+    LONG error = usable(key, needed, &handle);
+    return error ? error : action(handle);
+}
+
+// The existing key at the path below the handle's key.
+LONG walk(const Handle& base, LPCWSTR path, std::vector<std::u16string>* names,
+          std::shared_ptr<RegistryKeyNode>* node)
+{
+    LONG error = splitPath(path, names);
+    if (error)
+        return error;
+    *node = base.key;
+    for (const std::u16string& name : *names)
+        if (!(*node = child(**node, name)))
+            return ERROR_FILE_NOT_FOUND;
+    return ERROR_SUCCESS;
 }
 
 LONG issue(const Handle& handle, PHKEY result)
@@ -208,16 +246,11 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(registry().mutex);
     Handle base;
-    LONG error = resolve(key, &base);
-    if (error)
-        return error;
     std::vector<std::u16string> names;
-    if ((error = splitPath(subKey, &names)))
+    std::shared_ptr<RegistryKeyNode> node;
+    LONG error = resolve(key, &base);
+    if (error || (error = walk(base, subKey, &names, &node)))
         return error;
-    std::shared_ptr<RegistryKeyNode> node = base.key;
-    for (const std::u16string& name : names)
-        if (!(node = child(*node, name)))
-            return ERROR_FILE_NOT_FOUND;
     if (node->readOnly && wantsWrite(access))
         return ERROR_ACCESS_DENIED;
     return issue(Handle{base.store, node, access}, result);
@@ -297,69 +330,56 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     if (name.size() > Platform::kMaxRegistryValueName || bytes > Platform::kMaxRegistryValueBytes ||
         (!data && bytes))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
+    return withKey(key, KEY_SET_VALUE, [&](Handle& handle) -> LONG {
+        LONG error = ERROR_SUCCESS;
+        RegistryKeyNode& node = *handle.key;
+        RegistryValue fresh{name, type, std::vector<BYTE>(data, data + bytes)};
+        RegistryValue* existing = findValue(node, name);
+        if (existing) {
+            RegistryValue old = *existing;
+            // A value keeps the name it was first set with.
+            fresh.name = old.name;
+            *existing = fresh;
+            if ((error = Platform::saveRegistryStore(*handle.store)))
+                *findValue(node, name) = old;
+        } else {
+            node.values.push_back(fresh);
+            if ((error = Platform::saveRegistryStore(*handle.store)))
+                node.values.pop_back();
+        }
         return error;
-    if (!(handle.access & KEY_SET_VALUE) || handle.key->readOnly)
-        return ERROR_ACCESS_DENIED;
-    RegistryKeyNode& node = *handle.key;
-    RegistryValue fresh{name, type, std::vector<BYTE>(data, data + bytes)};
-    RegistryValue* existing = findValue(node, name);
-    if (existing) {
-        RegistryValue old = *existing;
-        // A value keeps the name it was first set with.
-        fresh.name = old.name;
-        *existing = fresh;
-        if ((error = Platform::saveRegistryStore(*handle.store)))
-            *findValue(node, name) = old;
-    } else {
-        node.values.push_back(fresh);
-        if ((error = Platform::saveRegistryStore(*handle.store)))
-            node.values.pop_back();
-    }
-    return error;
+    });
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* bytes)
 {
     if (reserved || (data && !bytes))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
-        return error;
-    if (!(handle.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    RegistryValue* value = findValue(*handle.key, nameOf(valueName));
-    if (!value)
-        return ERROR_FILE_NOT_FOUND;
-    return copyData(*value, type, data, bytes);
+    return withKey(key, KEY_QUERY_VALUE, [&](Handle& handle) -> LONG {
+        RegistryValue* value = findValue(*handle.key, nameOf(valueName));
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        return copyData(*value, type, data, bytes);
+    });
 }
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
 {
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
-        return error;
-    if (!(handle.access & KEY_SET_VALUE) || handle.key->readOnly)
-        return ERROR_ACCESS_DENIED;
-    RegistryKeyNode& node = *handle.key;
-    std::u16string folded = Platform::foldRegistryName(nameOf(valueName));
-    for (size_t i = 0; i < node.values.size(); ++i) {
-        if (Platform::foldRegistryName(node.values[i].name) != folded)
-            continue;
-        RegistryValue old = node.values[i];
-        node.values.erase(node.values.begin() + static_cast<ptrdiff_t>(i));
-        if ((error = Platform::saveRegistryStore(*handle.store)))
-            node.values.insert(node.values.begin() + static_cast<ptrdiff_t>(i), old);
-        return error;
-    }
-    return ERROR_FILE_NOT_FOUND;
+    return withKey(key, KEY_SET_VALUE, [&](Handle& handle) -> LONG {
+        LONG error = ERROR_SUCCESS;
+        RegistryKeyNode& node = *handle.key;
+        std::u16string folded = Platform::foldRegistryName(nameOf(valueName));
+        for (size_t i = 0; i < node.values.size(); ++i) {
+            if (Platform::foldRegistryName(node.values[i].name) != folded)
+                continue;
+            RegistryValue old = node.values[i];
+            node.values.erase(node.values.begin() + static_cast<ptrdiff_t>(i));
+            if ((error = Platform::saveRegistryStore(*handle.store)))
+                node.values.insert(node.values.begin() + static_cast<ptrdiff_t>(i), old);
+            return error;
+        }
+        return ERROR_FILE_NOT_FOUND;
+    });
 }
 
 namespace {
@@ -368,16 +388,11 @@ LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree)
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
     Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
-        return error;
     std::vector<std::u16string> names;
-    if ((error = splitPath(subKey, &names)))
+    std::shared_ptr<RegistryKeyNode> node;
+    LONG error = resolve(key, &handle);
+    if (error || (error = walk(handle, subKey, &names, &node)))
         return error;
-    std::shared_ptr<RegistryKeyNode> node = handle.key;
-    for (const std::u16string& name : names)
-        if (!(node = child(*node, name)))
-            return ERROR_FILE_NOT_FOUND;
     if (tree && names.empty()) {
         // Empties the key itself: every subkey and value goes.
         for (auto& entry : node->children)
@@ -428,18 +443,13 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, DWORD* nameUnits, DWORD* 
 {
     if (reserved)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
-        return error;
-    if (!(handle.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (index >= handle.key->children.size())
-        return ERROR_NO_MORE_ITEMS;
-    auto it = handle.key->children.begin();
-    std::advance(it, index);
-    return copyName(it->second->name, name, nameUnits);
+    return withKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Handle& handle) -> LONG {
+        if (index >= handle.key->children.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = handle.key->children.begin();
+        std::advance(it, index);
+        return copyName(it->second->name, name, nameUnits);
+    });
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameUnits, DWORD* reserved, DWORD* type, BYTE* data,
@@ -447,19 +457,13 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, DWORD* nameUnits, DWORD* 
 {
     if (reserved || (data && !bytes))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(registry().mutex);
-    Handle handle;
-    LONG error = resolve(key, &handle);
-    if (error)
-        return error;
-    if (!(handle.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (index >= handle.key->values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const RegistryValue& value = handle.key->values[index];
-    if ((error = copyName(value.name, name, nameUnits)))
-        return error;
-    return copyData(value, type, data, bytes);
+    return withKey(key, KEY_QUERY_VALUE, [&](Handle& handle) -> LONG {
+        if (index >= handle.key->values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const RegistryValue& value = handle.key->values[index];
+        LONG error = copyName(value.name, name, nameUnits);
+        return error ? error : copyData(value, type, data, bytes);
+    });
 }
 
 namespace Platform {

@@ -43,7 +43,7 @@ int HeadlessUserInterface::messageBox(HWND, const std::u16string& text, const st
     return headlessAnswer(style);
 }
 
-void HeadlessUserInterface::runDialog(DialogSession& dialog)
+void HeadlessUserInterface::runDialog(ShownDialog& dialog)
 {
     if (!dialog.click(IDCANCEL))
         dialog.close();
@@ -73,7 +73,7 @@ int ScriptedUserInterface::messageBox(HWND owner, const std::u16string& text, co
     return answer;
 }
 
-void ScriptedUserInterface::runDialog(DialogSession& dialog)
+void ScriptedUserInterface::runDialog(ShownDialog& dialog)
 {
     DialogRecord record{dialog.owner(), dialog.templateId(), dialog.caption(), {}, 0, 0};
     for (int id : dialog.controls())

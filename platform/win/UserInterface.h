@@ -32,9 +32,9 @@ namespace Platform {
 // A modal dialog as the user sees it, after its initialisation. The actions
 // are those a person can take: each answers false, doing nothing, when the
 // control is missing, hidden or disabled, or the dialog has ended.
-class DialogSession {
+class ShownDialog {
 public:
-    DialogSession(HWND dialog, HWND owner, UINT templateId) : _dialog(dialog), _owner(owner), _templateId(templateId) {}
+    ShownDialog(HWND dialog, HWND owner, UINT templateId) : _dialog(dialog), _owner(owner), _templateId(templateId) {}
 
     HWND dialog() const { return _dialog; }
     HWND owner() const { return _owner; }
@@ -74,7 +74,7 @@ public:
     virtual ~UserInterface() = default;
     virtual int messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style) = 0;
     // Called once the dialog is up; acts until it ends or gives up.
-    virtual void runDialog(DialogSession& dialog) = 0;
+    virtual void runDialog(ShownDialog& dialog) = 0;
 };
 
 // The answer nobody is there to give: the safe one of each box (OK alone,
@@ -86,7 +86,7 @@ int headlessAnswer(UINT style);
 class HeadlessUserInterface : public UserInterface {
 public:
     int messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style) override;
-    void runDialog(DialogSession& dialog) override;
+    void runDialog(ShownDialog& dialog) override;
 };
 
 UserInterface& userInterface();
@@ -160,7 +160,7 @@ public:
     size_t unusedAnswers() const { return _answers.size() + _scripts.size(); }
 
     int messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style) override;
-    void runDialog(DialogSession& dialog) override;
+    void runDialog(ShownDialog& dialog) override;
 
 private:
     std::deque<int> _answers;

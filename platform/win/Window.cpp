@@ -235,8 +235,8 @@ INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR templateName, HWND owner, DLGP
     lookUp(dialog, &state);
     if (!state.ended) {
         UINT id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(templateName));
-        Platform::DialogSession session(dialog, owner, id);
-        Platform::userInterface().runDialog(session);
+        Platform::ShownDialog shown(dialog, owner, id);
+        Platform::userInterface().runDialog(shown);
         lookUp(dialog, &state);
         if (!state.ended)
             EndDialog(dialog, IDCANCEL);
@@ -407,26 +407,30 @@ BOOL GetClientRect(HWND window, RECT* rect)
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND window, POINT* point)
+namespace {
+
+// Moves a point between the screen and the window's client area.
+BOOL translate(HWND window, POINT* point, int direction)
 {
     WindowObject w;
     POINT at;
     if (!point || !lookUp(window, &w) || !origin(w, &at))
         return FALSE;
-    point->x -= at.x;
-    point->y -= at.y;
+    point->x += direction * at.x;
+    point->y += direction * at.y;
     return TRUE;
+}
+
+} // namespace
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    return translate(window, point, -1);
 }
 
 BOOL ClientToScreen(HWND window, POINT* point)
 {
-    WindowObject w;
-    POINT at;
-    if (!point || !lookUp(window, &w) || !origin(w, &at))
-        return FALSE;
-    point->x += at.x;
-    point->y += at.y;
-    return TRUE;
+    return translate(window, point, 1);
 }
 
 HWND SetFocus(HWND window)
@@ -526,19 +530,19 @@ HWND reachable(HWND dialog, int id, uint32_t kind = 0)
 
 } // namespace
 
-bool DialogSession::ended() const
+bool ShownDialog::ended() const
 {
     WindowObject d;
     return !lookUp(_dialog, &d) || d.ended;
 }
 
-INT_PTR DialogSession::result() const
+INT_PTR ShownDialog::result() const
 {
     WindowObject d;
     return lookUp(_dialog, &d) ? d.result : 0;
 }
 
-bool DialogSession::click(int control)
+bool ShownDialog::click(int control)
 {
     HWND c = reachable(_dialog, control);
     WindowObject w;
@@ -549,7 +553,7 @@ bool DialogSession::click(int control)
     return true;
 }
 
-bool DialogSession::type(int control, const std::u16string& text)
+bool ShownDialog::type(int control, const std::u16string& text)
 {
     HWND c = reachable(_dialog, control, kControlEdit);
     if (!c)
@@ -561,7 +565,7 @@ bool DialogSession::type(int control, const std::u16string& text)
     return true;
 }
 
-bool DialogSession::setCheck(int control, bool checked)
+bool ShownDialog::setCheck(int control, bool checked)
 {
     HWND c = reachable(_dialog, control, kControlCheckBox);
     if (!c)
@@ -572,7 +576,7 @@ bool DialogSession::setCheck(int control, bool checked)
     return true;
 }
 
-bool DialogSession::pressKey(UINT key)
+bool ShownDialog::pressKey(UINT key)
 {
     if (ended())
         return false;
@@ -587,7 +591,7 @@ bool DialogSession::pressKey(UINT key)
     return true;
 }
 
-bool DialogSession::close()
+bool ShownDialog::close()
 {
     if (ended())
         return false;
@@ -596,13 +600,13 @@ bool DialogSession::close()
     return true;
 }
 
-std::u16string DialogSession::caption() const
+std::u16string ShownDialog::caption() const
 {
     WindowObject d;
     return lookUp(_dialog, &d) ? d.text : std::u16string();
 }
 
-std::vector<int> DialogSession::controls() const
+std::vector<int> ShownDialog::controls() const
 {
     std::vector<int> ids;
     WindowObject d, c;
@@ -613,31 +617,31 @@ std::vector<int> DialogSession::controls() const
     return ids;
 }
 
-std::u16string DialogSession::controlText(int control) const
+std::u16string ShownDialog::controlText(int control) const
 {
     WindowObject c;
     HWND h = GetDlgItem(_dialog, control);
     return h && lookUp(h, &c) ? c.text : std::u16string();
 }
 
-bool DialogSession::controlVisible(int control) const
+bool ShownDialog::controlVisible(int control) const
 {
     HWND h = GetDlgItem(_dialog, control);
     return h && IsWindowVisible(h);
 }
 
-bool DialogSession::controlEnabled(int control) const
+bool ShownDialog::controlEnabled(int control) const
 {
     HWND h = GetDlgItem(_dialog, control);
     return h && IsWindowEnabled(h);
 }
 
-bool DialogSession::controlChecked(int control) const
+bool ShownDialog::controlChecked(int control) const
 {
     return IsDlgButtonChecked(_dialog, control) == BST_CHECKED;
 }
 
-RECT DialogSession::controlRect(int control) const
+RECT ShownDialog::controlRect(int control) const
 {
     WindowObject c;
     HWND h = GetDlgItem(_dialog, control);

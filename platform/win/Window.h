@@ -3,7 +3,7 @@
 
 #include "platform/win/WinTypes.h"
 
-// Windows as far as modal dialogs need them: a dialog made from a
+// On-screen windows as far as modal dialogs need them: a dialog made from a
 // description in a module's resources, with its controls, driven by its
 // dialog procedure. Nothing is drawn; the user-interface service plays the
 // user (platform/win/UserInterface.h).

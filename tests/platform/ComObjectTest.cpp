@@ -102,7 +102,8 @@ TEST_F(ComObjectTest, SmartPointerMovesAndSelfAssigns)
 TEST_F(ComObjectTest, ClassesAreCreatedByClassIdAndProgId)
 {
     Platform::ComModule module;
-    ComPtr<IClassFactory> factory(new Platform::ClassFactory<Square>(&module));
+    ComPtr<IClassFactory> factory;
+    factory.attach(Platform::createClassFactory<Square>(&module));
     DWORD cookie = 0;
     ASSERT_EQ(Platform::registerClass(CLSID_Square, factory.get(), {u"Test.Square.1", u"Test.Square"}, &cookie),
               S_OK);
@@ -156,7 +157,8 @@ TEST_F(ComObjectTest, ProgIdsAreAlsoFoundInTheClassesRoot)
     EXPECT_EQ(clsid, CLSID_Square);
 
     // The class itself lives in this process, so no library is loaded.
-    ComPtr<IClassFactory> factory(new Platform::ClassFactory<Square>(nullptr));
+    ComPtr<IClassFactory> factory;
+    factory.attach(Platform::createClassFactory<Square>(nullptr));
     DWORD cookie = 0;
     ASSERT_EQ(CoRegisterClassObject(CLSID_Square, factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
               S_OK);

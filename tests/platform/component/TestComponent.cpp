@@ -135,11 +135,10 @@ HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
         return CLASS_E_CLASSNOTAVAILABLE;
     std::lock_guard<std::mutex> lock(factoriesLock);
     if (!factories[index]) {
-        if (index == 0)
-            factories[0] = new Platform::ClassFactory<Counter>(&module);
-        else
-            factories[1] = new Platform::ClassFactory<Greeter>(&module);
-        factories[index]->AddRef();
+        factories[index] = index == 0 ? Platform::createClassFactory<Counter>(&module)
+                                      : Platform::createClassFactory<Greeter>(&module);
+        if (!factories[index])
+            return E_OUTOFMEMORY;
     }
     return factories[index]->QueryInterface(iid, object);
 }
