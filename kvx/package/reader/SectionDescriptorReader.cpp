@@ -1,0 +1,194 @@
+#include "kvx/package/reader/SectionDescriptorReader.h"
+
+#include "kvx/package/FontResource.h"
+#include "kvx/package/GraphicResource.h"
+#include "kvx/package/ImageResource.h"
+#include "kvx/package/Property.h"
+#include "kvx/package/Resource.h"
+
+#include "kvxcore/Pointer.h"
+
+#include <cstring>
+
+namespace KVXToolkit {
+
+KVXSectionDescriptorReader::KVXSectionDescriptorReader(KVXPackageReader* reader, uint8_t rootMask)
+    : _builder(&_elementBuilder), _packageReader(reader), _rootMask(rootMask), _rootFilter(nullptr)
+{
+}
+
+KVXSectionDescriptorReader::~KVXSectionDescriptorReader() = default;
+
+void KVXSectionDescriptorReader::onStartElement(const char* name, KVXXMLAttributes attributes)
+{
+    if (_depth != 0)
+        return;
+    if (_rootMask & kProvideRootElement) {
+        if (!_rootFilter || _rootFilter->provideRootElement(name))
+            provideRootElement(name);
+    }
+    if (_rootMask & kParseRootAttributes)
+        parseRootAttributes(attributes);
+}
+
+void KVXSectionDescriptorReader::onEndElement(const char*) {}
+
+bool KVXSectionDescriptorReader::provideRootElement(const char*)
+{
+    return true;
+}
+
+void KVXSectionDescriptorReader::parseRootAttributes(KVXXMLAttributes) {}
+
+void KVXSectionDescriptorReader::startDocument()
+{
+    _depth = 0;
+}
+
+const char* KVXSectionDescriptorReader::_StripPrefix(const char* name, const char* const* prefixes)
+{
+    for (; *prefixes; ++prefixes) {
+        size_t length = std::strlen(*prefixes);
+        if (std::strncmp(name, *prefixes, length) == 0)
+            return name + length;
+    }
+    return name;
+}
+
+KVXSectionDescriptorKindReader::KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask,
+                                                               const Layout& layout)
+    : KVXSectionDescriptorReader(reader, 255),
+      _providerMask(providerMask),
+      _layout(layout),
+      _currentList(0),
+      _currentElement(nullptr),
+      _currentKind(kBuiltNone)
+{
+}
+
+KVXSectionDescriptorKindReader::~KVXSectionDescriptorKindReader()
+{
+    _dropCurrentElement();
+}
+
+void KVXSectionDescriptorKindReader::_dropCurrentElement()
+{
+    delete _currentElement;
+    _currentElement = nullptr;
+    _currentKind = kBuiltNone;
+}
+
+void KVXSectionDescriptorKindReader::startDocument()
+{
+    KVXSectionDescriptorReader::startDocument();
+    _currentList = 0;
+    _dropCurrentElement();
+}
+
+KVXSectionDescriptorKindReader::ResourceKind KVXSectionDescriptorKindReader::_resourceKind(const char* name) const
+{
+    struct Entry {
+        const char* name;
+        uint32_t bit;
+        ResourceKind kind;
+    };
+    const Entry entries[] = {
+        {"Resource", _layout.resource, kBuiltResource},
+        {"ContentResource", _layout.resource, kBuiltResource},
+        {"FontResource", _layout.fontResource, kBuiltFont},
+        {"GraphicResource", _layout.graphicResource, kBuiltGraphic},
+        {"ImageResource", _layout.imageResource, kBuiltImage},
+    };
+    for (const Entry& e : entries)
+        if (std::strcmp(name, e.name) == 0)
+            return e.bit && (_providerMask & e.bit) ? e.kind : kBuiltNone;
+    return kBuiltNone;
+}
+
+KVXResource* KVXSectionDescriptorKindReader::_buildResource(ResourceKind kind, KVXXMLAttributes attributes)
+{
+    switch (kind) {
+    case kBuiltResource:
+        return _builder->buildResource(attributes, _packageReader);
+    case kBuiltFont:
+        return _builder->buildFontResource(attributes, _packageReader);
+    case kBuiltGraphic:
+        return _builder->buildGraphicResource(attributes, _packageReader);
+    case kBuiltImage:
+        return _builder->buildImageResource(attributes, _packageReader);
+    case kBuiltNone:
+        break;
+    }
+    return nullptr;
+}
+
+void KVXSectionDescriptorKindReader::onStartElement(const char* rawName, KVXXMLAttributes attributes)
+{
+    KVXSectionDescriptorReader::onStartElement(rawName, attributes);
+    const char* name = _StripPrefix(rawName, _layout.prefixes);
+    switch (_depth) {
+    case 0:
+        if (std::strcmp(name, _layout.root) != 0)
+            _providerMask = 0;
+        break;
+    case 1:
+        if (std::strcmp(name, "Properties") == 0 && (_providerMask & _layout.properties))
+            _currentList = _layout.properties;
+        else if (std::strcmp(name, "Resources") == 0 && (_providerMask & _layout.resources))
+            _currentList = _layout.resources;
+        else
+            _currentList = _startTopElement(name, attributes);
+        break;
+    case 2:
+        if (_currentList == 0)
+            break;
+        if (_currentList == _layout.properties) {
+            if (std::strcmp(name, "Property") == 0)
+                delete _provideBuiltProperty(_builder->buildProperty(attributes));
+        } else if (_currentList == _layout.resources && !_currentElement) {
+            ResourceKind kind = _resourceKind(name);
+            if (kind != kBuiltNone) {
+                _currentElement = _buildResource(kind, attributes);
+                _currentKind = _currentElement ? kind : kBuiltNone;
+            }
+        }
+        break;
+    case 4:
+        if (_currentElement && _currentList == _layout.resources && std::strcmp(name, "Property") == 0)
+            _currentElement->addProperty(_builder->buildProperty(attributes), true);
+        break;
+    default:
+        break;
+    }
+    if (_depth >= 2)
+        _startDeepElement(name, attributes);
+    ++_depth;
+}
+
+void KVXSectionDescriptorKindReader::onEndElement(const char* name)
+{
+    KVXSectionDescriptorReader::onEndElement(name);
+    --_depth;
+    if (_depth == 1)
+        _currentList = 0;
+    if (_depth == 2 && _currentElement) {
+        KVXResource* resource = _currentElement;
+        ResourceKind kind = _currentKind;
+        _currentElement = nullptr;
+        _currentKind = kBuiltNone;
+        delete _provideBuiltResource(kind, resource);
+    }
+    if (_depth >= 1)
+        _endElementAt(_depth);
+}
+
+uint32_t KVXSectionDescriptorKindReader::_startTopElement(const char*, KVXXMLAttributes)
+{
+    return 0;
+}
+
+void KVXSectionDescriptorKindReader::_startDeepElement(const char*, KVXXMLAttributes) {}
+
+void KVXSectionDescriptorKindReader::_endElementAt(int) {}
+
+} // namespace KVXToolkit

@@ -1,0 +1,209 @@
+#include "kvx/package/reader/SectionDescriptorReaderGlobal.h"
+
+#include "kvx/package/Bookmark.h"
+#include "kvx/package/FontResource.h"
+#include "kvx/package/GraphicResource.h"
+#include "kvx/package/ImageResource.h"
+#include "kvx/package/Property.h"
+#include "kvx/package/Resource.h"
+
+#include <cstring>
+
+namespace KVXToolkit {
+
+namespace {
+
+const char* const kElementPrefixes[] = {"kvx:", "dEvaziz:", "rIrez:", "zArezi:", nullptr};
+const char* const kRootPrefixes[] = {"kvx:", "dEvaziz:", "zArezi:", "rIrez:", nullptr};
+
+const KVXSectionDescriptorKindReader::Layout kLayout = {
+    "Global",
+    kElementPrefixes,
+    KVXGlobalSectionDescriptorReader::kProperties,
+    KVXGlobalSectionDescriptorReader::kResources,
+    KVXGlobalSectionDescriptorReader::kResource,
+    KVXGlobalSectionDescriptorReader::kFontResource,
+    KVXGlobalSectionDescriptorReader::kGraphicResource,
+    KVXGlobalSectionDescriptorReader::kImageResource,
+};
+
+} // namespace
+
+KVXGlobalSectionDescriptorReader::KVXGlobalSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
+    : KVXSectionDescriptorKindReader(reader, providerMask, kLayout), _valueFilter(nullptr)
+{
+}
+
+KVXGlobalSectionDescriptorReader::~KVXGlobalSectionDescriptorReader()
+{
+    _dropOpenBookmarks();
+}
+
+void KVXGlobalSectionDescriptorReader::_dropOpenBookmarks()
+{
+    if (!_openBookmarks.empty())
+        delete _openBookmarks.front();
+    _openBookmarks.clear();
+}
+
+void KVXGlobalSectionDescriptorReader::startDocument()
+{
+    KVXSectionDescriptorKindReader::startDocument();
+    _dropOpenBookmarks();
+}
+
+void KVXGlobalSectionDescriptorReader::parseRootAttributes(KVXXMLAttributes attributes)
+{
+    static const char* const kNames[] = {"name", "version", nullptr};
+    static const uint32_t kBits[] = {kName, kVersion};
+    _readRootAttributes(attributes, kRootPrefixes, kNames, kBits, [this](size_t which, const char* value) {
+        if (which == 0)
+            _provideName(value);
+        else
+            _provideVersion(KVXCore::KVXString::ParseDouble(value));
+    });
+}
+
+uint32_t KVXGlobalSectionDescriptorReader::_startTopElement(const char* name, KVXXMLAttributes attributes)
+{
+    if (std::strcmp(name, "Bookmark") != 0 || !(_providerMask & kBookmark))
+        return 0;
+    _dropOpenBookmarks();
+    KVXBookmark* root = _builder->buildBookmark(attributes);
+    if (!root)
+        return 0;
+    _openBookmarks.push_back(root);
+    return kBookmark;
+}
+
+void KVXGlobalSectionDescriptorReader::_startDeepElement(const char* name, KVXXMLAttributes attributes)
+{
+    if (!(_providerMask & kBookmark) || std::strcmp(name, "Bookmark") != 0)
+        return;
+    // The parent is the open bookmark one level up; without one the element
+    // is not built at all.
+    size_t parentIndex = size_t(_depth - 2);
+    if (_openBookmarks.size() <= parentIndex)
+        return;
+    KVXBookmark* parent = _openBookmarks[parentIndex];
+    KVXBookmark* child = _builder->buildBookmark(attributes);
+    parent->addChildBookmark(child);
+    _openBookmarks.resize(parentIndex + 1);
+    if (child)
+        _openBookmarks.push_back(child);
+}
+
+void KVXGlobalSectionDescriptorReader::_endElementAt(int depth)
+{
+    if (depth == 1) {
+        if (_openBookmarks.empty())
+            return;
+        KVXBookmark* root = _openBookmarks.front();
+        _openBookmarks.clear();
+        delete _provideBookmark(root);
+    } else if (_openBookmarks.size() > size_t(depth - 1)) {
+        // Only elements still open are parents for what follows.
+        _openBookmarks.resize(size_t(depth - 1));
+    }
+}
+
+KVXProperty* KVXGlobalSectionDescriptorReader::_provideBuiltProperty(KVXProperty* property)
+{
+    return _provideProperty(property);
+}
+
+KVXResource* KVXGlobalSectionDescriptorReader::_provideBuiltResource(ResourceKind kind, KVXResource* resource)
+{
+    switch (kind) {
+    case kBuiltFont:
+        return _provideFontResource(static_cast<KVXFontResource*>(resource));
+    case kBuiltGraphic:
+        return _provideGraphicResource(static_cast<KVXGraphicResource*>(resource));
+    case kBuiltImage:
+        return _provideImageResource(static_cast<KVXImageResource*>(resource));
+    default:
+        return _provideResource(resource);
+    }
+}
+
+const char* KVXGlobalSectionDescriptorReader::provideName(const char* name)
+{
+    return name;
+}
+
+double KVXGlobalSectionDescriptorReader::provideVersion(double version)
+{
+    return version;
+}
+
+KVXProperty* KVXGlobalSectionDescriptorReader::provideProperty(KVXProperty* property)
+{
+    return property;
+}
+
+KVXResource* KVXGlobalSectionDescriptorReader::provideResource(KVXResource* resource)
+{
+    return resource;
+}
+
+KVXFontResource* KVXGlobalSectionDescriptorReader::provideFontResource(KVXFontResource* resource)
+{
+    return resource;
+}
+
+KVXGraphicResource* KVXGlobalSectionDescriptorReader::provideGraphicResource(KVXGraphicResource* resource)
+{
+    return resource;
+}
+
+KVXImageResource* KVXGlobalSectionDescriptorReader::provideImageResource(KVXImageResource* resource)
+{
+    return resource;
+}
+
+KVXBookmark* KVXGlobalSectionDescriptorReader::provideBookmark(KVXBookmark* bookmark)
+{
+    return bookmark;
+}
+
+const char* KVXGlobalSectionDescriptorReader::_provideName(const char* name)
+{
+    return provideName(_valueFilter ? _valueFilter->provideName(name) : name);
+}
+
+double KVXGlobalSectionDescriptorReader::_provideVersion(double version)
+{
+    return provideVersion(_valueFilter ? _valueFilter->provideVersion(version) : version);
+}
+
+KVXProperty* KVXGlobalSectionDescriptorReader::_provideProperty(KVXProperty* property)
+{
+    return provideProperty(_valueFilter ? _valueFilter->provideProperty(property) : property);
+}
+
+KVXResource* KVXGlobalSectionDescriptorReader::_provideResource(KVXResource* resource)
+{
+    return provideResource(_valueFilter ? _valueFilter->provideResource(resource) : resource);
+}
+
+KVXFontResource* KVXGlobalSectionDescriptorReader::_provideFontResource(KVXFontResource* resource)
+{
+    return provideFontResource(_valueFilter ? _valueFilter->provideFontResource(resource) : resource);
+}
+
+KVXGraphicResource* KVXGlobalSectionDescriptorReader::_provideGraphicResource(KVXGraphicResource* resource)
+{
+    return provideGraphicResource(_valueFilter ? _valueFilter->provideGraphicResource(resource) : resource);
+}
+
+KVXImageResource* KVXGlobalSectionDescriptorReader::_provideImageResource(KVXImageResource* resource)
+{
+    return provideImageResource(_valueFilter ? _valueFilter->provideImageResource(resource) : resource);
+}
+
+KVXBookmark* KVXGlobalSectionDescriptorReader::_provideBookmark(KVXBookmark* bookmark)
+{
+    return provideBookmark(_valueFilter ? _valueFilter->provideBookmark(bookmark) : bookmark);
+}
+
+} // namespace KVXToolkit
