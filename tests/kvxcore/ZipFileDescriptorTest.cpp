@@ -5,21 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 using namespace KVXCore;
 using namespace kvxziptest;
 
 namespace {
-
-std::string randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::string out(n, '\0');
-    for (char& c : out)
-        c = char(generator());
-    return out;
-}
 
 void writeEntry(KVXZipFileDescriptor& zip, const char* name, const std::string& data, const char* password = "")
 {
@@ -65,10 +55,7 @@ TEST(ZipFileDescriptor, ZippingNeedsAnOpenArchive)
     zip.close();
     EXPECT_FALSE(zip.isOpenForZipping());
     EXPECT_KVX_THROW(zip.zip(KVXString("c"), KVXString(), true), KVXIOException, u"No archive open for zipping");
-    Archive archive = parseArchive(file->bytes);
-    ASSERT_EQ(archive.list.size(), 2u);
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[0])), "first");
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[1])), "second");
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(ZipFileDescriptor, TheUnzipModeIsNotSupported)
@@ -150,10 +137,7 @@ TEST(ZipFileDescriptor, ANewEntryCutsThePreviousStreamOff)
     second->write("two", 3);
     second->close();
     zip.close();
-    Archive archive = parseArchive(file->bytes);
-    ASSERT_EQ(archive.list.size(), 2u);
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[0])), "one");
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[1])), "two");
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(ZipFileDescriptor, StreamOpenFailuresLeaveTheArchiveUsable)

@@ -41,14 +41,18 @@ std::vector<KVXResource*> drain(KVXCore::KVXIterator<KVXResource*>* it)
     return out;
 }
 
-std::vector<std::pair<std::u16string, KVXResource*>> byRole(KVXResourceContainer& c)
+std::vector<std::pair<std::u16string, KVXResource*>> pairs(KVXResourceContainer::ResourceKVIterator* it)
 {
     std::vector<std::pair<std::u16string, KVXResource*>> out;
-    KVXResourceContainer::ResourceKVIterator* it = c.allResourcesByRole();
     for (; it->valid(); it->next())
         out.emplace_back(wide(it->key()), it->value());
     delete it;
     return out;
+}
+
+std::vector<std::pair<std::u16string, KVXResource*>> byRole(KVXResourceContainer& c)
+{
+    return pairs(c.allResourcesByRole());
 }
 
 } // namespace
@@ -185,7 +189,7 @@ TEST(ResourceContainerTest, RoleAndHrefOrder)
 {
     KVXResourceContainer c;
     KVXResource* t1 = make(u"thumbnail", u"b");
-    KVXResource* n = make(u"NMX markup", u"c");
+    KVXResource* n = make(u"NMX markup", u"c", u"", u"image/png");
     KVXResource* t2 = make(u"thumbnail", u"a");
     KVXResource* d = make(u"descriptor", u"B");
     for (KVXResource* r : {t1, n, t2, d})
@@ -202,6 +206,14 @@ TEST(ResourceContainerTest, RoleAndHrefOrder)
         hrefs.push_back(wide(it->key()));
     delete it;
     EXPECT_EQ(hrefs, (std::vector<std::u16string>{u"B", u"a", u"b", u"c"}));
+
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()),
+              (std::vector<std::pair<std::u16string, KVXResource*>>{
+                  {u"image/png", n}, {u"text/xml", t1}, {u"text/xml", t2}, {u"text/xml", d}}));
+    EXPECT_EQ(drain(c.resourcesOfMimeType(u"text/xml")), (std::vector<KVXResource*>{t1, t2, d}));
+    c.removeResource(t2, true);
+    EXPECT_EQ(drain(c.resourcesOfMimeType(u"text/xml")), (std::vector<KVXResource*>{t1, d}));
+    EXPECT_TRUE(drain(c.resourcesOfMimeType(u"text/plain")).empty());
 
     KVXResourceContainer::ResourceIterator* one = c.resourcesOfRole(u"descriptor");
     EXPECT_EQ(one->get(), d);

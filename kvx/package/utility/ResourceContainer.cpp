@@ -157,6 +157,17 @@ KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRo
     return new (std::nothrow) ResourceKVIterator(_byRole.begin(), _byRole.end());
 }
 
+KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfMimeType(const KVXString& mimeType)
+{
+    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _byMime.equal_range(mimeType);
+    return new (std::nothrow) ResourceIterator(range.first, range.second);
+}
+
+KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByMimeType()
+{
+    return new (std::nothrow) ResourceKVIterator(_byMime.begin(), _byMime.end());
+}
+
 KVXResource* KVXResourceContainer::findResourceByHREF(const KVXString& href) const
 {
     KVXResource* const* found = _byHref.find(href);

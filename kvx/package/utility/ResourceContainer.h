@@ -131,8 +131,13 @@ public:
     // removed resources (none when deleted), past their end: reset first.
     KVXCore::KVXIterator<KVXResource*>* removeResourcesByRole(const KVXCore::KVXString& role, bool deleteResources);
 
+    // In insertion order within a role; roles in code-unit order. New
+    // iterators the caller deletes; null when they cannot be allocated.
     ResourceIterator* resourcesOfRole(const KVXCore::KVXString& role);
     ResourceKVIterator* allResourcesByRole();
+    // The same over the MIME index.
+    ResourceIterator* resourcesOfMimeType(const KVXCore::KVXString& mimeType);
+    ResourceKVIterator* allResourcesByMimeType();
     KVXResource* findResourceByHREF(const KVXCore::KVXString& href) const;
     KVXResource* findResourceByObjectID(const KVXCore::KVXString& objectId) const;
     uint32_t resourceCount() const { return _byHref.size(); }
