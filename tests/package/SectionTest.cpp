@@ -1,5 +1,7 @@
 #include "tests/package/SectionTestSupport.h"
 
+#include "kvx/package/DataSection.h"
+#include "kvx/package/GlobalSection.h"
 #include "kvx/package/ObjectDefinition.h"
 #include "kvx/package/SheetSection.h"
 
@@ -267,4 +269,26 @@ TEST(SectionTest, FactoryBuildsPlainSections)
     EXPECT_EQ(own->packageReader(), &reader);
     std::unique_ptr<KVXSection> other(factory.build(u"other", u"n", u"t", nullptr));
     EXPECT_EQ(wide(other->type()), u"other");
+}
+
+TEST(SectionTest, ObserversAreToldWhileTheKindIsWhole)
+{
+    // An observer that tells the kinds apart, as a holder of global and other sections does.
+    struct Observer : KVXCore::KVXOwner {
+        std::string told;
+        void ownableDeleted(KVXCore::KVXOwnable* ownable) override
+        {
+            told += dynamic_cast<KVXGlobalSection*>(ownable) ? "global;" : "";
+            told += dynamic_cast<KVXDataSection*>(ownable) ? "data;" : "";
+            told += dynamic_cast<KVXSection*>(ownable) ? "section;" : "";
+        }
+    };
+    Observer observer;
+    KVXSection* sections[] = {new KVXEPlotGlobalSection(u"g", u"", nullptr), new KVXDataSection(u"d", u"", nullptr),
+                              new KVXSection(u"t", u"s", u"", nullptr)};
+    for (KVXSection* section : sections) {
+        section->observe(&observer);
+        delete section;
+    }
+    EXPECT_EQ(observer.told, "global;section;data;section;section;");
 }
