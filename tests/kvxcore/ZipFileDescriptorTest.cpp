@@ -58,6 +58,28 @@ TEST(ZipFileDescriptor, ZippingNeedsAnOpenArchive)
     EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"first", "second"}));
 }
 
+TEST(ZipFileDescriptor, AFailedOpenLeavesTheDescriptorClosed)
+{
+    KVXTestTempDir dir;
+    KVXZipFileDescriptor zip(KVXFile(dir.file("missing/a.zip").c_str()), -1);
+    EXPECT_KVX_THROW(zip.open(), KVXIOException, u"Failed to open file");
+    EXPECT_FALSE(zip.isOpenForZipping());
+    EXPECT_KVX_THROW(zip.zip(KVXString("a"), KVXString(), true), KVXIOException, u"No archive open for zipping");
+
+    auto file = std::make_shared<MemoryFile>();
+    file->failSeeksAfter = 0; // where the archive starts cannot be learnt
+    MemoryZipFileDescriptor failing(file, -1);
+    EXPECT_KVX_THROW(failing.open(), KVXIOException, u"Failed to seek");
+    EXPECT_FALSE(failing.isOpenForZipping());
+    EXPECT_TRUE(file->released);
+    // The same descriptor opens once the file behaves.
+    file->failSeeksAfter = -1;
+    failing.open();
+    writeEntry(failing, "a", "after all");
+    failing.close();
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"after all"}));
+}
+
 TEST(ZipFileDescriptor, TheUnzipModeIsNotSupported)
 {
     auto file = std::make_shared<MemoryFile>();

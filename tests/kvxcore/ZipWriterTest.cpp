@@ -113,6 +113,29 @@ TEST(ZipWriter, PackageHeaderIsTwelveCharacters)
     }
 }
 
+TEST(ZipWriter, AFailedOpenLeavesNoDescriptorBehind)
+{
+    for (bool shortWrite : {true, false}) {
+        auto file = std::make_shared<MemoryFile>();
+        file->failWriteAfter = 5;
+        file->shortWrite = shortWrite;
+        if (shortWrite) {
+            EXPECT_EQ(zipOpenDescriptorWithPrefix(new MemoryDescriptor(file), "(KVX V06.20)", 12), nullptr);
+            EXPECT_TRUE(file->closed);
+        } else {
+            EXPECT_KVX_THROW(zipOpenDescriptorWithPrefix(new MemoryDescriptor(file), "(KVX V06.20)", 12),
+                             KVXIOException, u"File write error");
+        }
+        EXPECT_TRUE(file->released);
+        // The file may hold what got through of the prefix, nothing more.
+        EXPECT_EQ(file->bytes, shortWrite ? "(KVX " : "");
+    }
+    EXPECT_EQ(zipOpenDescriptorWithPrefix(nullptr, nullptr, 0), nullptr);
+    KVXTestTempDir dir;
+    EXPECT_KVX_THROW(zipOpenWithHeader(KVXString(dir.file("missing/a.kvx").c_str()), 6, 20), KVXIOException,
+                     u"Failed to open file");
+}
+
 TEST(ZipWriter, OneEntryByteForByte)
 {
     MemoryArchive a("(KVX V06.20)");
