@@ -22,7 +22,10 @@ KVXDataSection::KVXDataSection(const KVXString& name, const KVXString& title, KV
     setElementBuilder(static_cast<KVXSection*>(this));
 }
 
-KVXDataSection::~KVXDataSection() = default;
+KVXDataSection::~KVXDataSection()
+{
+    _notifyDelete();
+}
 
 KVXResource* KVXDataSection::readDescriptor(KVXSectionDescriptorReader* reader)
 {

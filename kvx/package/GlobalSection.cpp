@@ -26,6 +26,7 @@ KVXGlobalSection::KVXGlobalSection(const KVXString& type, const KVXString& name,
 
 KVXGlobalSection::~KVXGlobalSection()
 {
+    _notifyDelete();
     delete _rootBookmark;
 }
 
@@ -125,7 +126,10 @@ KVXEPlotGlobalSection::KVXEPlotGlobalSection(const KVXString& name, const KVXStr
 {
 }
 
-KVXEPlotGlobalSection::~KVXEPlotGlobalSection() = default;
+KVXEPlotGlobalSection::~KVXEPlotGlobalSection()
+{
+    _notifyDelete();
+}
 
 void KVXEPlotGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
@@ -146,7 +150,10 @@ KVXZAreziGlobalSection::KVXZAreziGlobalSection(const KVXString& name, const KVXS
 {
 }
 
-KVXZAreziGlobalSection::~KVXZAreziGlobalSection() = default;
+KVXZAreziGlobalSection::~KVXZAreziGlobalSection()
+{
+    _notifyDelete();
+}
 
 void KVXZAreziGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {

@@ -30,6 +30,7 @@ KVXZAreziSection::KVXZAreziSection(const KVXString& name, const KVXString& title
 
 KVXZAreziSection::~KVXZAreziSection()
 {
+    _notifyDelete();
     delete _units;
 }
 

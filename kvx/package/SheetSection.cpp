@@ -43,6 +43,8 @@ KVXEPlotSection::KVXEPlotSection(const KVXString& name, const KVXString& title, 
 
 KVXEPlotSection::~KVXEPlotSection()
 {
+    // Observers are told while the object is still a whole sheet.
+    _notifyDelete();
     delete _paper;
 }
 

@@ -16,12 +16,53 @@
 
 namespace KVXCore {
 
+// The central directory in fixed blocks: it grows without copying what it holds.
+class tZipDirectory {
+public:
+    static const size_t kBlockSize = 32768;
+
+    uint64_t size() const { return _size; }
+    // Raises std::bad_alloc.
+    void append(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            if (_blocks.empty() || _used == kBlockSize) {
+                _blocks.emplace_back(new uint8_t[kBlockSize]);
+                _used = 0;
+            }
+            size_t n = count < kBlockSize - _used ? count : kBlockSize - _used;
+            std::memcpy(_blocks.back().get() + _used, bytes, n);
+            _used += n;
+            _size += n;
+            bytes += n;
+            count -= n;
+        }
+    }
+    template <typename Write>
+    int writeAll(Write write) const
+    {
+        for (size_t i = 0; i < _blocks.size(); ++i) {
+            int err = write(_blocks[i].get(), i + 1 < _blocks.size() ? kBlockSize : _used);
+            if (err != 0)
+                return err;
+        }
+        return 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> _blocks;
+    size_t _used = 0;
+    uint64_t _size = 0;
+};
+
 struct tZipArchive {
     KVXFileDescriptor* descriptor = nullptr; // owned
-    std::vector<uint8_t> centralDirectory;   // records of the entries closed so far
+    tZipDirectory centralDirectory;          // records of the entries closed so far
     uint32_t entryCount = 0;
     uint64_t position = 0; // descriptor offset of the next byte written
     bool failed = false;   // a write failed: the archive can no longer be completed
+    time_t clockSecond = -1; // the local time last turned into DOS form
+    uint32_t clockDosDateTime = 0;
 
     bool entryOpen = false;
     // The local header (with the encryption header) waits here until the
@@ -32,7 +73,6 @@ struct tZipArchive {
     std::vector<uint8_t> centralHeader;
     uint16_t flags = 0;
     uint16_t method = 0;
-    uint32_t dosDateTime = 0;
     uint32_t crc = 0;
     uint64_t totalIn = 0;
     uint64_t totalOut = 0;
@@ -61,16 +101,41 @@ const size_t kCentralHeaderSize = 46;
 const size_t kEndRecordSize = 22;
 const uint8_t kExpandedPasswordMark[4] = {'K', 'V', 'X', 0x80};
 
-void put16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
+// Fills a buffer sized beforehand, little-endian.
+struct Filler {
+    uint8_t* at;
+    void u16(uint32_t value)
+    {
+        at[0] = uint8_t(value);
+        at[1] = uint8_t(value >> 8);
+        at += 2;
+    }
+    void u32(uint32_t value)
+    {
+        u16(value & 0xFFFF);
+        u16(value >> 16);
+    }
+    void bytes(const void* from, size_t count)
+    {
+        if (count)
+            std::memcpy(at, from, count);
+        at += count;
+    }
+};
 
-void put32(std::vector<uint8_t>& out, uint32_t value)
+// The run that local and central headers share, from the flags to the extra-field
+// length; CRC and sizes start as zeros.
+void fillEntryFields(Filler& out, uint16_t flags, uint16_t method, uint32_t dateTime, size_t nameLength,
+                     size_t extraLength)
 {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
+    out.u16(flags);
+    out.u16(method);
+    out.u32(dateTime);
+    out.u32(0);
+    out.u32(0);
+    out.u32(0);
+    out.u16(uint32_t(nameLength));
+    out.u16(uint32_t(extraLength));
 }
 
 void set32(uint8_t* at, uint32_t value)
@@ -79,12 +144,6 @@ void set32(uint8_t* at, uint32_t value)
     at[1] = uint8_t(value >> 8);
     at[2] = uint8_t(value >> 16);
     at[3] = uint8_t(value >> 24);
-}
-
-void putBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    out.insert(out.end(), p, p + count);
 }
 
 void freeArchive(tZipArchive* archive)
@@ -192,10 +251,16 @@ uint32_t clampField(uint32_t value, uint32_t low, uint32_t high)
     return value < low ? low : value > high ? high : value;
 }
 
-uint32_t dosDateTime(const tZipFileInfo* info)
+uint32_t dosDateTime(tZipArchive* archive, const tZipFileInfo* info)
 {
     if (info && info->dosDate)
         return info->dosDate;
+    time_t now = 0;
+    if (!info) {
+        now = std::time(nullptr);
+        if (now == archive->clockSecond)
+            return archive->clockDosDateTime;
+    }
     uint32_t year, month, day, hour, minute, second;
     if (info) {
         year = info->year;
@@ -205,7 +270,6 @@ uint32_t dosDateTime(const tZipFileInfo* info)
         minute = info->minute;
         second = info->second;
     } else {
-        time_t now = std::time(nullptr);
         struct tm local;
         if (!localtime_r(&now, &local))
             std::memset(&local, 0, sizeof local);
@@ -230,6 +294,10 @@ uint32_t dosDateTime(const tZipFileInfo* info)
     second = clampField(second, 0, 59);
     uint32_t date = year * 512 + month * 32 + day;
     uint32_t time = hour * 2048 + minute * 32 + second / 2;
+    if (!info) {
+        archive->clockSecond = now;
+        archive->clockDosDateTime = (date << 16) | time;
+    }
     return (date << 16) | time;
 }
 
@@ -386,7 +454,7 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
         std::memcmp(localExtra, kExpandedPasswordMark, sizeof kExpandedPasswordMark) == 0)
         return kZipBadParameter;
 
-    uint32_t dateTime = dosDateTime(info);
+    uint32_t dateTime = dosDateTime(archive, info);
     uint16_t flags = levelFlags(level);
     if (encrypted)
         flags |= 1 | 8;
@@ -397,43 +465,29 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
     tZipKeys keys = {};
     try {
         std::vector<uint8_t>& central = archive->centralHeader;
-        central.clear();
-        central.reserve(kCentralHeaderSize + nameLength + centralExtraLength + commentLength);
-        put32(central, kCentralHeaderSignature);
-        put16(central, kVersion);
-        put16(central, kVersion);
-        put16(central, flags);
-        put16(central, uint16_t(method));
-        put32(central, dateTime);
-        put32(central, 0);
-        put32(central, 0);
-        put32(central, 0);
-        put16(central, uint16_t(nameLength));
-        put16(central, uint16_t(centralExtraLength));
-        put16(central, uint16_t(commentLength));
-        put16(central, 0);
-        put16(central, internalAttributes & 0xFFFF);
-        put32(central, externalAttributes);
-        put32(central, uint32_t(offset));
-        putBytes(central, nameText.bytes, nameLength);
-        putBytes(central, centralExtra, centralExtraLength);
-        putBytes(central, commentText.bytes, commentLength);
+        central.resize(kCentralHeaderSize + nameLength + centralExtraLength + commentLength);
+        Filler c{central.data()};
+        c.u32(kCentralHeaderSignature);
+        c.u16(kVersion);
+        c.u16(kVersion);
+        fillEntryFields(c, flags, uint16_t(method), dateTime, nameLength, centralExtraLength);
+        c.u16(uint32_t(commentLength));
+        c.u16(0);
+        c.u16(internalAttributes & 0xFFFF);
+        c.u32(externalAttributes);
+        c.u32(uint32_t(offset));
+        c.bytes(nameText.bytes, nameLength);
+        c.bytes(centralExtra, centralExtraLength);
+        c.bytes(commentText.bytes, commentLength);
 
         std::vector<uint8_t>& local = archive->localHeader;
-        local.clear();
-        local.reserve(kLocalHeaderSize + nameLength + localExtraLength + kZipEncryptionHeaderSize);
-        put32(local, kLocalHeaderSignature);
-        put16(local, kVersion);
-        put16(local, flags);
-        put16(local, uint16_t(method));
-        put32(local, dateTime);
-        put32(local, 0);
-        put32(local, 0);
-        put32(local, 0);
-        put16(local, uint16_t(nameLength));
-        put16(local, uint16_t(localExtraLength));
-        putBytes(local, nameText.bytes, nameLength);
-        putBytes(local, localExtra, localExtraLength);
+        local.resize(kLocalHeaderSize + nameLength + localExtraLength + (encrypted ? kZipEncryptionHeaderSize : 0));
+        Filler l{local.data()};
+        l.u32(kLocalHeaderSignature);
+        l.u16(kVersion);
+        fillEntryFields(l, flags, uint16_t(method), dateTime, nameLength, localExtraLength);
+        l.bytes(nameText.bytes, nameLength);
+        l.bytes(localExtra, localExtraLength);
         if (encrypted) {
             uint8_t header[kZipEncryptionHeaderSize];
             zipInitKeys(passwordText.bytes, keys);
@@ -443,7 +497,7 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
                 zipWipe(&keys, sizeof keys);
                 return kZipWriteError;
             }
-            putBytes(local, header, sizeof header);
+            l.bytes(header, sizeof header);
         }
     } catch (const std::bad_alloc&) {
         zipWipe(&keys, sizeof keys);
@@ -459,7 +513,6 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
     }
     archive->flags = flags;
     archive->method = uint16_t(method);
-    archive->dosDateTime = dateTime;
     archive->crc = 0;
     archive->totalIn = 0;
     archive->totalOut = encrypted ? kZipEncryptionHeaderSize : 0;
@@ -571,7 +624,7 @@ int zipCloseEntry(tZipArchive* archive)
             err = kZipTooLarge;
         } else {
             try {
-                archive->centralDirectory.insert(archive->centralDirectory.end(), central.begin(), central.end());
+                archive->centralDirectory.append(central.data(), central.size());
                 ++archive->entryCount;
             } catch (const std::bad_alloc&) {
                 err = kZipAllocationError;
@@ -608,19 +661,20 @@ int zipCloseArchive(tZipArchive* archive, const char* comment)
     if (err == kZipOK && (offset > kZipMaxSize || size > kZipMaxSize))
         err = kZipTooLarge;
     if (err == kZipOK)
-        err = put(archive, archive->centralDirectory.data(), size_t(size), false);
+        err = archive->centralDirectory.writeAll(
+            [archive](const uint8_t* bytes, size_t count) { return put(archive, bytes, count, false); });
     if (err == kZipOK) {
-        std::vector<uint8_t> end;
-        end.reserve(kEndRecordSize);
-        put32(end, kEndRecordSignature);
-        put16(end, 0);
-        put16(end, 0);
-        put16(end, archive->entryCount);
-        put16(end, archive->entryCount);
-        put32(end, uint32_t(size));
-        put32(end, uint32_t(offset));
-        put16(end, uint32_t(commentLength));
-        err = put(archive, end.data(), end.size(), false);
+        uint8_t end[kEndRecordSize];
+        Filler e{end};
+        e.u32(kEndRecordSignature);
+        e.u16(0);
+        e.u16(0);
+        e.u16(archive->entryCount);
+        e.u16(archive->entryCount);
+        e.u32(uint32_t(size));
+        e.u32(uint32_t(offset));
+        e.u16(uint32_t(commentLength));
+        err = put(archive, end, sizeof end, false);
         if (err == kZipOK)
             err = put(archive, comment, commentLength, false);
     }

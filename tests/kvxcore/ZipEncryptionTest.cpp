@@ -2,21 +2,11 @@
 
 #include "kvxcore/zip/ZipCrypt.h"
 
-#include <random>
 
 using namespace KVXCore;
 using namespace kvxziptest;
 
 namespace {
-
-std::string noise(size_t n, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::string out(n, '\0');
-    for (char& c : out)
-        c = char(generator() % 64 + 32);
-    return out;
-}
 
 // Writes one archive of the given entries under one password and returns its bytes.
 std::string writeArchive(const std::vector<std::pair<std::string, std::string>>& entries, const KVXString& password,
@@ -43,7 +33,7 @@ TEST(ZipEncryption, EntriesDecryptAndCarryTheirSizesTwice)
     const std::string password = "package password";
     // Small entries go out whole; the larger ones have their header patched after the data.
     const std::vector<std::pair<std::string, std::string>> entries = {
-        {"manifest.xml", noise(3000, 1)}, {"empty", ""}, {"big", noise(200000, 2)}, {"tail", "x"}};
+        {"manifest.xml", randomBytes(3000, 1)}, {"empty", ""}, {"big", randomBytes(200000, 2)}, {"tail", "x"}};
     for (int method : {8, 0}) {
         std::string bytes = writeArchive(entries, KVXString(password.c_str()), method, 9);
         Archive archive = parseArchive(bytes);
@@ -53,9 +43,9 @@ TEST(ZipEncryption, EntriesDecryptAndCarryTheirSizesTwice)
             EXPECT_EQ(e.flags, 11u); // level 9, encrypted, data descriptor
             EXPECT_EQ(e.crc, crcOf(entries[i].second));
             EXPECT_EQ(e.size, entries[i].second.size());
-            EXPECT_EQ(e.localCrc, e.crc);
-            EXPECT_EQ(e.localCompressedSize, e.compressedSize);
-            EXPECT_EQ(e.localSize, e.size);
+            EXPECT_EQ(e.local.crc, e.crc);
+            EXPECT_EQ(e.local.compressedSize, e.compressedSize);
+            EXPECT_EQ(e.local.size, e.size);
 
             std::string plain = decrypt(entryData(bytes, e), password);
             ASSERT_GE(plain.size(), 12u);
@@ -82,7 +72,7 @@ TEST(ZipEncryption, EntriesDecryptAndCarryTheirSizesTwice)
 
 TEST(ZipEncryption, CompressedSizeCountsTheHeader)
 {
-    std::string data = noise(50000, 3);
+    std::string data = randomBytes(50000, 3);
     std::string plainBytes = writeArchive({{"a", data}}, KVXString());
     std::string lockedBytes = writeArchive({{"a", data}}, KVXString(u"pw"));
     Entry plain = parseArchive(plainBytes).list[0];
@@ -94,7 +84,7 @@ TEST(ZipEncryption, CompressedSizeCountsTheHeader)
 TEST(ZipEncryption, EveryHeaderHasItsOwnRandomBytes)
 {
     // Same password, same data, same second: the keystreams must still differ.
-    const std::string data = noise(1000, 4);
+    const std::string data = randomBytes(1000, 4);
     std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 0; i < 8; ++i)
         entries.push_back({"e" + std::to_string(i), data});
@@ -134,7 +124,7 @@ TEST(ZipEncryption, KeysFollowTheTextUpToItsFirstZeroByte)
     EXPECT_EQ(std::memcmp(&fresh, &b, sizeof b), 0);
 
     // Encrypting in pieces equals encrypting at once: the keys run on.
-    std::string data = noise(1000, 5);
+    std::string data = randomBytes(1000, 5);
     std::string whole = data, pieces = data;
     zipInitKeys("k", a);
     zipEncryptBytes(reinterpret_cast<uint8_t*>(&whole[0]), whole.size(), a);
@@ -159,7 +149,7 @@ TEST(ZipEncryption, PasswordsAreReadByUnzipAndPython)
         {KVXString(std::string(1023, 'p').c_str()), std::string(1023, 'p')},
     };
     KVXTestTempDir dir;
-    const std::string data = noise(5000, 6);
+    const std::string data = randomBytes(5000, 6);
     bool first = true;
     for (const Case& c : cases) {
         std::string path = dir.file("locked.zip");

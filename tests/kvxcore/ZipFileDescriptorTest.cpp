@@ -5,21 +5,11 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 using namespace KVXCore;
 using namespace kvxziptest;
 
 namespace {
-
-std::string randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::string out(n, '\0');
-    for (char& c : out)
-        c = char(generator());
-    return out;
-}
 
 void writeEntry(KVXZipFileDescriptor& zip, const char* name, const std::string& data, const char* password = "")
 {
@@ -65,10 +55,29 @@ TEST(ZipFileDescriptor, ZippingNeedsAnOpenArchive)
     zip.close();
     EXPECT_FALSE(zip.isOpenForZipping());
     EXPECT_KVX_THROW(zip.zip(KVXString("c"), KVXString(), true), KVXIOException, u"No archive open for zipping");
-    Archive archive = parseArchive(file->bytes);
-    ASSERT_EQ(archive.list.size(), 2u);
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[0])), "first");
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[1])), "second");
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(ZipFileDescriptor, AFailedOpenLeavesTheDescriptorClosed)
+{
+    KVXTestTempDir dir;
+    KVXZipFileDescriptor zip(KVXFile(dir.file("missing/a.zip").c_str()), -1);
+    EXPECT_KVX_THROW(zip.open(), KVXIOException, u"Failed to open file");
+    EXPECT_FALSE(zip.isOpenForZipping());
+    EXPECT_KVX_THROW(zip.zip(KVXString("a"), KVXString(), true), KVXIOException, u"No archive open for zipping");
+
+    auto file = std::make_shared<MemoryFile>();
+    file->failSeeksAfter = 0; // where the archive starts cannot be learnt
+    MemoryZipFileDescriptor failing(file, -1);
+    EXPECT_KVX_THROW(failing.open(), KVXIOException, u"Failed to seek");
+    EXPECT_FALSE(failing.isOpenForZipping());
+    EXPECT_TRUE(file->released);
+    // The same descriptor opens once the file behaves.
+    file->failSeeksAfter = -1;
+    failing.open();
+    writeEntry(failing, "a", "after all");
+    failing.close();
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"after all"}));
 }
 
 TEST(ZipFileDescriptor, TheUnzipModeIsNotSupported)
@@ -150,10 +159,7 @@ TEST(ZipFileDescriptor, ANewEntryCutsThePreviousStreamOff)
     second->write("two", 3);
     second->close();
     zip.close();
-    Archive archive = parseArchive(file->bytes);
-    ASSERT_EQ(archive.list.size(), 2u);
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[0])), "one");
-    EXPECT_EQ(rawInflate(entryData(file->bytes, archive.list[1])), "two");
+    EXPECT_EQ(inflatedEntries(file->bytes), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(ZipFileDescriptor, StreamOpenFailuresLeaveTheArchiveUsable)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,13 +115,22 @@ inline uint32_t le32(const std::string& b, size_t at)
     return le16(b, at) | le16(b, at + 2) << 16;
 }
 
-// One entry as the central directory and its local header tell it.
-struct Entry {
+// The run of fields that local and central headers share.
+struct EntryFields {
+    uint32_t flags, method, dosTime, crc, compressedSize, size;
+};
+
+inline EntryFields readEntryFields(const std::string& b, size_t at)
+{
+    return {le16(b, at), le16(b, at + 2), le32(b, at + 4), le32(b, at + 8), le32(b, at + 12), le32(b, at + 16)};
+}
+
+// One entry as the central directory tells it, and its local header.
+struct Entry : EntryFields {
     std::string name, extra, comment;
-    uint32_t madeBy, needed, flags, method, dosTime, crc, compressedSize, size;
+    uint32_t madeBy, needed;
     uint32_t internalAttributes, externalAttributes, localOffset;
-    // From the local header.
-    uint32_t localFlags, localMethod, localTime, localCrc, localCompressedSize, localSize;
+    EntryFields local;
     std::string localExtra;
     size_t dataOffset; // position of the entry's data (encryption header included) in the bytes
 };
@@ -155,14 +165,9 @@ inline Archive parseArchive(const std::string& b)
         if (le32(b, at) != 0x02014B50u)
             throw std::runtime_error("bad central header");
         Entry e{};
+        static_cast<EntryFields&>(e) = readEntryFields(b, at + 8);
         e.madeBy = le16(b, at + 4);
         e.needed = le16(b, at + 6);
-        e.flags = le16(b, at + 8);
-        e.method = le16(b, at + 10);
-        e.dosTime = le32(b, at + 12);
-        e.crc = le32(b, at + 16);
-        e.compressedSize = le32(b, at + 20);
-        e.size = le32(b, at + 24);
         size_t n = le16(b, at + 28), x = le16(b, at + 30), c = le16(b, at + 32);
         EXPECT_EQ(le16(b, at + 34), 0u);
         e.internalAttributes = le16(b, at + 36);
@@ -177,12 +182,7 @@ inline Archive parseArchive(const std::string& b)
         if (le32(b, l) != 0x04034B50u)
             throw std::runtime_error("bad local header");
         EXPECT_EQ(le16(b, l + 4), 20u);
-        e.localFlags = le16(b, l + 6);
-        e.localMethod = le16(b, l + 8);
-        e.localTime = le32(b, l + 10);
-        e.localCrc = le32(b, l + 14);
-        e.localCompressedSize = le32(b, l + 18);
-        e.localSize = le32(b, l + 22);
+        e.local = readEntryFields(b, l + 6);
         size_t ln = le16(b, l + 26), lx = le16(b, l + 28);
         EXPECT_EQ(b.substr(l + 30, ln), e.name);
         e.localExtra = b.substr(l + 30 + ln, lx);
@@ -220,51 +220,63 @@ inline std::string decrypt(const std::string& data, const std::string& password)
     return out;
 }
 
-// Raw inflate of a whole deflate stream; fails the test unless it ends exactly.
-inline std::string rawInflate(const std::string& data)
+// Raw inflate of a whole deflate stream, piece by piece; fails the test unless
+// the stream ends exactly at the end of the data.
+template <typename Take>
+void rawInflateEach(const std::string& data, Take take)
 {
     z_stream s{};
     EXPECT_EQ(inflateInit2(&s, -MAX_WBITS), Z_OK);
-    std::string out;
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     s.avail_in = uInt(data.size());
+    std::vector<Bytef> chunk(1 << 20);
     int r;
     do {
-        char chunk[1 << 16];
-        s.next_out = reinterpret_cast<Bytef*>(chunk);
-        s.avail_out = sizeof chunk;
+        s.next_out = chunk.data();
+        s.avail_out = uInt(chunk.size());
         r = inflate(&s, Z_NO_FLUSH);
-        out.append(chunk, sizeof chunk - s.avail_out);
+        take(chunk.data(), chunk.size() - s.avail_out);
     } while (r == Z_OK);
     EXPECT_EQ(r, Z_STREAM_END);
     EXPECT_EQ(s.avail_in, 0u) << "bytes after the deflate stream";
     inflateEnd(&s);
+}
+
+inline std::string rawInflate(const std::string& data)
+{
+    std::string out;
+    rawInflateEach(data, [&](const Bytef* bytes, size_t n) { out.append(reinterpret_cast<const char*>(bytes), n); });
     return out;
 }
 
 // Size and CRC of what a deflate stream inflates to, without holding it.
 inline std::pair<uint64_t, uint32_t> rawInflateSizeAndCrc(const std::string& data)
 {
-    z_stream s{};
-    EXPECT_EQ(inflateInit2(&s, -MAX_WBITS), Z_OK);
     uint64_t size = 0;
     uint32_t crc = 0;
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    s.avail_in = uInt(data.size());
-    int r;
-    std::vector<Bytef> chunk(1 << 20);
-    do {
-        s.next_out = chunk.data();
-        s.avail_out = uInt(chunk.size());
-        r = inflate(&s, Z_NO_FLUSH);
-        size_t n = chunk.size() - s.avail_out;
-        crc = uint32_t(crc32_z(crc, chunk.data(), n));
+    rawInflateEach(data, [&](const Bytef* bytes, size_t n) {
+        crc = uint32_t(crc32_z(crc, bytes, n));
         size += n;
-    } while (r == Z_OK);
-    EXPECT_EQ(r, Z_STREAM_END);
-    EXPECT_EQ(s.avail_in, 0u) << "bytes after the deflate stream";
-    inflateEnd(&s);
+    });
     return {size, crc};
+}
+
+// What the deflated entries of an unencrypted archive hold, in order.
+inline std::vector<std::string> inflatedEntries(const std::string& bytes)
+{
+    std::vector<std::string> out;
+    for (const Entry& e : parseArchive(bytes).list)
+        out.push_back(rawInflate(entryData(bytes, e)));
+    return out;
+}
+
+inline std::string randomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::string out(n, '\0');
+    for (char& c : out)
+        c = char(generator());
+    return out;
 }
 
 inline uint32_t crcOf(const std::string& data)

@@ -3,22 +3,12 @@
 #include "kvxcore/ZippingOutputStream.h"
 
 #include <ctime>
-#include <random>
 #include <sys/mman.h>
 
 using namespace KVXCore;
 using namespace kvxziptest;
 
 namespace {
-
-std::string randomBytes(size_t n, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::string out(n, '\0');
-    for (char& c : out)
-        c = char(generator());
-    return out;
-}
 
 std::string textBytes(size_t n)
 {
@@ -123,6 +113,29 @@ TEST(ZipWriter, PackageHeaderIsTwelveCharacters)
     }
 }
 
+TEST(ZipWriter, AFailedOpenLeavesNoDescriptorBehind)
+{
+    for (bool shortWrite : {true, false}) {
+        auto file = std::make_shared<MemoryFile>();
+        file->failWriteAfter = 5;
+        file->shortWrite = shortWrite;
+        if (shortWrite) {
+            EXPECT_EQ(zipOpenDescriptorWithPrefix(new MemoryDescriptor(file), "(KVX V06.20)", 12), nullptr);
+            EXPECT_TRUE(file->closed);
+        } else {
+            EXPECT_KVX_THROW(zipOpenDescriptorWithPrefix(new MemoryDescriptor(file), "(KVX V06.20)", 12),
+                             KVXIOException, u"File write error");
+        }
+        EXPECT_TRUE(file->released);
+        // The file may hold what got through of the prefix, nothing more.
+        EXPECT_EQ(file->bytes, shortWrite ? "(KVX " : "");
+    }
+    EXPECT_EQ(zipOpenDescriptorWithPrefix(nullptr, nullptr, 0), nullptr);
+    KVXTestTempDir dir;
+    EXPECT_KVX_THROW(zipOpenWithHeader(KVXString(dir.file("missing/a.kvx").c_str()), 6, 20), KVXIOException,
+                     u"Failed to open file");
+}
+
 TEST(ZipWriter, OneEntryByteForByte)
 {
     MemoryArchive a("(KVX V06.20)");
@@ -152,12 +165,12 @@ TEST(ZipWriter, OneEntryByteForByte)
     EXPECT_EQ(e.crc, crcOf(data));
     EXPECT_EQ(e.size, data.size());
     // The local header carries the same values; no data descriptor follows the data.
-    EXPECT_EQ(e.localFlags, e.flags);
-    EXPECT_EQ(e.localMethod, e.method);
-    EXPECT_EQ(e.localTime, e.dosTime);
-    EXPECT_EQ(e.localCrc, e.crc);
-    EXPECT_EQ(e.localCompressedSize, e.compressedSize);
-    EXPECT_EQ(e.localSize, e.size);
+    EXPECT_EQ(e.local.flags, e.flags);
+    EXPECT_EQ(e.local.method, e.method);
+    EXPECT_EQ(e.local.dosTime, e.dosTime);
+    EXPECT_EQ(e.local.crc, e.crc);
+    EXPECT_EQ(e.local.compressedSize, e.compressedSize);
+    EXPECT_EQ(e.local.size, e.size);
     EXPECT_EQ(e.dataOffset + e.compressedSize, archive.directoryOffset);
     EXPECT_EQ(archive.directorySize, 46u + e.name.size());
     EXPECT_EQ(rawInflate(entryData(b, e)), data);
@@ -187,7 +200,7 @@ TEST(ZipWriter, FlagsFollowTheLevelAndTheEncryption)
             Archive archive = parseArchive(a.file->bytes);
             uint32_t expected = c.flags | (encrypted ? 9u : 0u);
             EXPECT_EQ(archive.list[0].flags, expected) << "level " << c.level;
-            EXPECT_EQ(archive.list[0].localFlags, expected) << "level " << c.level;
+            EXPECT_EQ(archive.list[0].local.flags, expected) << "level " << c.level;
         }
     }
 }
@@ -302,9 +315,9 @@ TEST(ZipWriter, EntriesOfEverySizeRoundTrip)
         next = e.dataOffset + e.compressedSize;
         EXPECT_EQ(e.crc, crcOf(written[i]));
         EXPECT_EQ(e.size, written[i].size());
-        EXPECT_EQ(e.localCrc, e.crc);
-        EXPECT_EQ(e.localCompressedSize, e.compressedSize);
-        EXPECT_EQ(e.localSize, e.size);
+        EXPECT_EQ(e.local.crc, e.crc);
+        EXPECT_EQ(e.local.compressedSize, e.compressedSize);
+        EXPECT_EQ(e.local.size, e.size);
         std::string data = entryData(a.file->bytes, e);
         EXPECT_EQ(e.method == 8 ? rawInflate(data) : data, written[i]) << e.name;
     }
@@ -345,7 +358,7 @@ TEST(ZipWriter, FileInformationGivesDateAndAttributes)
         ASSERT_EQ(a.close(), kZipOK);
         const Entry e = parseArchive(a.file->bytes).list[0];
         EXPECT_EQ(e.dosTime, c.dosTime);
-        EXPECT_EQ(e.localTime, c.dosTime);
+        EXPECT_EQ(e.local.dosTime, c.dosTime);
         EXPECT_EQ(e.internalAttributes, 1u);
         EXPECT_EQ(e.externalAttributes, 0x81A40000u);
     }
@@ -401,10 +414,7 @@ TEST(ZipWriter, OpeningAnEntryClosesTheOpenOne)
     ASSERT_EQ(a.open("second"), kZipOK);
     ASSERT_EQ(zipWriteEntry(a.archive, "two", 3), kZipOK);
     ASSERT_EQ(a.close(), kZipOK);
-    Archive archive = parseArchive(a.file->bytes);
-    ASSERT_EQ(archive.list.size(), 2u);
-    EXPECT_EQ(rawInflate(entryData(a.file->bytes, archive.list[0])), "one");
-    EXPECT_EQ(rawInflate(entryData(a.file->bytes, archive.list[1])), "two");
+    EXPECT_EQ(inflatedEntries(a.file->bytes), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(ZipWriter, AtMost65535Entries)

@@ -6,8 +6,6 @@
 #include "kvx/package/Property.h"
 #include "kvx/package/Resource.h"
 
-#include "kvxcore/Pointer.h"
-
 #include <cstring>
 
 namespace KVXToolkit {

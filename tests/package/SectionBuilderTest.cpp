@@ -1,0 +1,110 @@
+#include "tests/package/SectionTestSupport.h"
+
+#include "kvx/package/DataSection.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/ModelSection.h"
+#include "kvx/package/SectionBuilder.h"
+#include "kvx/package/SectionFactory.h"
+#include "kvx/package/SheetSection.h"
+
+#include <typeinfo>
+
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+// Counts its own deletion.
+class CountedFactory : public KVXSection::Factory {
+public:
+    CountedFactory(const char16_t* type, int* deleted) : KVXSection::Factory(type), _deleted(deleted) {}
+    ~CountedFactory() override { ++*_deleted; }
+    using KVXSection::Factory::build;
+    KVXSection* build(const KVXString& name, const KVXString&, KVXPackageReader* reader) override
+    {
+        return KVXSection::Factory::build(type(), name, u"built by the counted factory", reader);
+    }
+
+private:
+    int* _deleted;
+};
+
+} // namespace
+
+TEST(SectionBuilderTest, BuildsTheClassRegisteredForTheType)
+{
+    KVXSectionBuilder builder;
+    KVXAddSectionFactories(builder);
+    EXPECT_EQ(builder.factoryCount(), 5u);
+    KVXTestPackageReader reader;
+
+    struct Case {
+        std::vector<std::string> attributes;
+        const std::type_info& built;
+        const char16_t* type;
+        const char16_t* name;
+    };
+    const Case cases[] = {
+        {{"type", "com.quorvex.kvx.rIrez", "name", "s1", "title", "T"}, typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez", u"s1"},
+        {{"kvx:type", "com.quorvex.kvx.zArezi", "kvx:name", "m"}, typeid(KVXZAreziSection), u"com.quorvex.kvx.zArezi", u"m"},
+        {{"type", "com.quorvex.kvx.Data"}, typeid(KVXDataSection), u"com.quorvex.kvx.Data", u""},
+        {{"type", "com.quorvex.kvx.rIrezGlobal"}, typeid(KVXEPlotGlobalSection), u"com.quorvex.kvx.rIrezGlobal", u""},
+        {{"type", "com.quorvex.kvx.zAreziGlobal"}, typeid(KVXZAreziGlobalSection), u"com.quorvex.kvx.zAreziGlobal", u""},
+        // Unregistered, missing or differently prefixed types give plain sections.
+        {{"type", "com.quorvex.kvx.history", "name", "h"}, typeid(KVXSection), u"com.quorvex.kvx.history", u"h"},
+        {{"name", "n"}, typeid(KVXSection), u"", u"n"},
+        {{"rIrez:type", "com.quorvex.kvx.rIrez"}, typeid(KVXSection), u"", u""},
+        {{"type", "com.quorvex.kvx.RIREZ"}, typeid(KVXSection), u"com.quorvex.kvx.RIREZ", u""},
+        // The first of two names counts.
+        {{"name", "first", "kvx:name", "second", "type", "com.quorvex.kvx.Data"}, typeid(KVXDataSection),
+         u"com.quorvex.kvx.Data", u"first"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> list;
+        for (const std::string& t : c.attributes)
+            list.push_back(t.c_str());
+        list.push_back(nullptr);
+        std::unique_ptr<KVXSection> section(builder.build(list.data(), &reader));
+        ASSERT_TRUE(section);
+        EXPECT_EQ(typeid(*section), c.built) << c.attributes[1];
+        EXPECT_EQ(wide(section->type()), c.type);
+        EXPECT_EQ(wide(section->name()), c.name);
+        EXPECT_EQ(section->packageReader(), &reader);
+    }
+    KVXAttributeList titled{"title", "The title", "type", "com.quorvex.kvx.rIrez"};
+    std::unique_ptr<KVXSection> section(builder.build(titled, nullptr));
+    EXPECT_EQ(wide(section->title()), u"The title");
+    EXPECT_KVX_THROW(builder.build(nullptr, nullptr), KVXCore::KVXInvalidArgumentException, u"No attributes provided");
+}
+
+TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
+{
+    int deleted = 0;
+    {
+        KVXSectionBuilder builder;
+        EXPECT_KVX_THROW(builder.addFactory(nullptr), KVXCore::KVXInvalidArgumentException, u"No factory provided");
+        EXPECT_EQ(builder.factoryCount(), 0u);
+
+        CountedFactory* first = new CountedFactory(u"x.type", &deleted);
+        EXPECT_EQ(builder.addFactory(first), nullptr);
+        CountedFactory* second = new CountedFactory(u"x.type", &deleted);
+        EXPECT_EQ(builder.addFactory(second), first);
+        EXPECT_EQ(builder.findFactory(u"x.type"), second);
+        // The first factory is the caller's again; deleting it leaves the builder intact.
+        delete first;
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(builder.factoryCount(), 1u);
+
+        KVXAttributeList attributes{"type", "x.type", "name", "n"};
+        std::unique_ptr<KVXSection> section(builder.build(attributes, nullptr));
+        EXPECT_EQ(wide(section->title()), u"built by the counted factory");
+        builder.addFactory(new CountedFactory(u"y.type", &deleted));
+    }
+    // The builder deleted the two it held.
+    EXPECT_EQ(deleted, 3);
+}
+
+TEST(SectionBuilderTest, DefaultFactoryHasNoType)
+{
+    EXPECT_TRUE(KVXSectionBuilder::DefaultFactory().type().isEmpty());
+}

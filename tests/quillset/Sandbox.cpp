@@ -1,0 +1,8 @@
+#include "tests/platform/PlatformTestSupport.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const registryOfTheRun =
+    ::testing::AddGlobalTestEnvironment(new RegistryOfTheRun);
+
+} // namespace
