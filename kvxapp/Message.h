@@ -25,8 +25,8 @@ public:
 
     class Response {
     public:
-        static const int32_t kStop = 1;
-        static const int32_t kContinue = 2;
+        static constexpr int32_t kStop = 1;
+        static constexpr int32_t kContinue = 2;
 
         virtual ~Response() = default;
         virtual uint64_t type() const = 0;
@@ -59,11 +59,23 @@ public:                                                                         
     }                                                                                            \
     uint64_t type() const override { return classType(); }
 
+// The nested Handler forwards to a handle taking the concrete message, so an
+// object can embed the handlers of several messages side by side.
 #define KVX_APP_MESSAGE_HANDLER(ClassName)                                                        \
 public:                                                                                          \
     class Handler : public KVXApplicationFramework::KVXAppMessage::Handler {                     \
     public:                                                                                      \
         uint64_t type() const override { return ClassName::classType(); }                        \
+        KVXApplicationFramework::KVXAppMessage::Response* handle(                                \
+            KVXApplicationFramework::KVXAppMessage* message) override                            \
+        {                                                                                        \
+            ClassName* typed = dynamic_cast<ClassName*>(message);                                \
+            return typed ? handle(typed) : nullptr;                                              \
+        }                                                                                        \
+        virtual KVXApplicationFramework::KVXAppMessage::Response* handle(ClassName*)             \
+        {                                                                                        \
+            return nullptr;                                                                      \
+        }                                                                                        \
     };
 
 #endif

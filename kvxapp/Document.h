@@ -1,0 +1,69 @@
+#ifndef KVXAPP_DOCUMENT_H
+#define KVXAPP_DOCUMENT_H
+
+#include "kvxcore/File.h"
+#include "kvxcore/Owner.h"
+#include "kvxcore/String.h"
+
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace KVXToolkit {
+class KVXManifest;
+}
+
+namespace KVXApplicationFramework {
+
+class KVXAppGlobalSection;
+class KVXAppSection;
+
+// The application view of one open package: its sections in the order the
+// user sees them, its global sections, and the manifest it was read through.
+class KVXAppDocument : public KVXCore::KVXOwner {
+public:
+    static constexpr KVXCore::KVXWChar kModelSectionType[] = u"com.quorvex.kvx.zArezi";
+
+    KVXAppDocument();
+    ~KVXAppDocument() override;
+
+    // With a reference section, directly behind it (after) or in front of it;
+    // without one, at the back (after) or the front.
+    void addSection(KVXAppSection* section, bool own, KVXAppSection* reference, bool after);
+    // Returns the section, or null when it was owned here and deleted.
+    KVXAppSection* removeSection(KVXAppSection* section, bool deleteSection);
+
+    void save(const KVXCore::KVXFile& file, const KVXCore::KVXString& password,
+              const KVXCore::KVXString& sourceProductVendor, const KVXCore::KVXString& sourceProductName,
+              const KVXCore::KVXString& sourceProductVersion, const KVXCore::KVXString& kvxProductVendor,
+              const KVXCore::KVXString& kvxProductVersion, int32_t contentMergeMode, int32_t deflateLevel);
+
+    uint32_t sectionCount() const { return uint32_t(_sectionIndex.size()); }
+    bool holdsSection(const KVXAppSection* section) const;
+    // The sections front to back.
+    std::vector<KVXAppSection*> sections() const;
+    std::vector<KVXAppSection*> sectionsOfType(const KVXCore::KVXString& type) const;
+
+    // One global section per type; a later one of the same type replaces it.
+    void setGlobalSection(KVXAppGlobalSection* globalSection);
+    std::vector<KVXAppGlobalSection*> globalSections() const;
+
+    KVXToolkit::KVXManifest* manifest() const { return _manifest; }
+    void setManifest(KVXToolkit::KVXManifest* manifest) { _manifest = manifest; }
+
+    void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
+
+private:
+    void _forget(KVXAppSection* section);
+
+    std::set<KVXAppSection*> _sectionIndex;
+    std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
+    std::multimap<KVXCore::KVXString, KVXAppSection*> _sectionsByType;
+    std::list<KVXAppSection*> _documentOrder;
+    KVXToolkit::KVXManifest* _manifest;
+};
+
+} // namespace KVXApplicationFramework
+
+#endif

@@ -1,0 +1,304 @@
+#include "kvxapp/Section.h"
+
+#include "kvxapp/GlobalSection.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/ObjectDefinition.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
+#include "kvx/package/reader/DuplicateAttributeFilter.h"
+#include "kvx/package/reader/SectionDescriptorReader.h"
+
+namespace KVXApplicationFramework {
+
+using KVXCore::KVXPointer;
+using KVXCore::KVXString;
+using KVXToolkit::KVXResource;
+
+namespace {
+
+const int32_t kContinue = KVXAppMessage::Response::kContinue;
+
+// Shared by every section: while a section re-announces its resources to find
+// out whether it is ready, nested readiness tests answer at once.
+bool gReadinessBusy = false;
+bool gReadinessBusyAnswer = false;
+
+struct ReadinessScope {
+    ReadinessScope() { gReadinessBusy = true; }
+    ~ReadinessScope()
+    {
+        gReadinessBusy = false;
+        gReadinessBusyAnswer = false;
+    }
+};
+
+bool contains(const KVXCore::KVXWChar* text, const KVXCore::KVXWChar* part)
+{
+    return text && KVXString::Find(text, part, 0, false) >= 0;
+}
+
+} // namespace
+
+KVXAppSection::KVXAppSection(const KVXString& sectionType)
+    : _toolkitSection(nullptr),
+      _parentDispatcher(nullptr),
+      _globalSection(nullptr),
+      _type(sectionType),
+      _manifest(nullptr),
+      _foundCount(0),
+      _descriptorRead(false)
+{
+}
+
+KVXAppSection::~KVXAppSection()
+{
+    _notifyDelete();
+    if (_toolkitSection && _toolkitSection->owner() == this) {
+        KVXToolkit::KVXSection* section = _toolkitSection;
+        _toolkitSection = nullptr;
+        delete section;
+    }
+}
+
+void KVXAppSection::setToolkitSection(KVXToolkit::KVXSection* section)
+{
+    if (section == _toolkitSection)
+        return;
+    KVXToolkit::KVXSection* previous = _toolkitSection;
+    _toolkitSection = section;
+    if (previous && previous->owner() == this)
+        delete previous;
+    if (section)
+        section->own(this);
+}
+
+void KVXAppSection::ownableDeleted(KVXCore::KVXOwnable* ownable)
+{
+    if (_toolkitSection && static_cast<KVXCore::KVXOwnable*>(_toolkitSection) == ownable)
+        _toolkitSection = nullptr;
+}
+
+void KVXAppSection::registerLoadingHandlers(KVXAppMessageDispatcher& document)
+{
+    document.registerMessageHandler(static_cast<KVXAppDocumentReadyMessage::Handler*>(this));
+    document.registerMessageHandler(static_cast<KVXAppManifestReadyMessage::Handler*>(this));
+    document.registerMessageHandler(static_cast<KVXAppManifestAvailableMessage::Handler*>(this));
+    document.registerMessageHandler(static_cast<KVXAppResourceReadyMessage::Handler*>(this));
+    document.registerMessageHandler(static_cast<KVXAppResourceFoundMessage::Handler*>(this));
+    document.registerMessageHandler(static_cast<KVXAppResourceAvailableMessage::Handler*>(this));
+}
+
+void KVXAppSection::unregisterLoadingHandlers(KVXAppMessageDispatcher& document)
+{
+    document.unregisterMessageHandler(static_cast<KVXAppDocumentReadyMessage::Handler*>(this));
+    document.unregisterMessageHandler(static_cast<KVXAppManifestReadyMessage::Handler*>(this));
+    document.unregisterMessageHandler(static_cast<KVXAppManifestAvailableMessage::Handler*>(this));
+    document.unregisterMessageHandler(static_cast<KVXAppResourceReadyMessage::Handler*>(this));
+    document.unregisterMessageHandler(static_cast<KVXAppResourceFoundMessage::Handler*>(this));
+    document.unregisterMessageHandler(static_cast<KVXAppResourceAvailableMessage::Handler*>(this));
+}
+
+KVXAppMessage::Response* KVXAppSection::_dispatchOnSection(KVXAppMessage* message)
+{
+    KVXAppMessage::Response* slot = nullptr;
+    dispatch(message, &slot);
+    return slot;
+}
+
+KVXAppMessage::Response* KVXAppSection::_dispatchOnTarget(KVXAppMessage* message)
+{
+    if (!_parentDispatcher)
+        return _dispatchOnSection(message);
+    KVXAppMessage::Response* slot = nullptr;
+    _parentDispatcher->dispatch(message, &slot);
+    return slot;
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppDocumentReadyMessage* message)
+{
+    return _dispatchOnSection(message);
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppManifestAvailableMessage* message)
+{
+    return _dispatchOnSection(message);
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppManifestReadyMessage* message)
+{
+    _manifest = message->manifest();
+    return _dispatchOnSection(message);
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceFoundMessage* message)
+{
+    if (!_toolkitSection || message->section() != _toolkitSection)
+        return nullptr;
+    ++_foundCount;
+    return _dispatchOnSection(message);
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceAvailableMessage* message)
+{
+    if (!_toolkitSection || message->section() != _toolkitSection)
+        return nullptr;
+
+    KVXPointer<KVXAppMessage::Response> heard(_dispatchOnSection(message));
+    if (heard && heard->status() != kContinue)
+        return heard.release();
+    KVXPointer<KVXAppResourceAvailableMessage::Response> answer(
+        dynamic_cast<KVXAppResourceAvailableMessage::Response*>(heard.get()));
+    if (answer)
+        heard.release();
+    else
+        answer.reset(new KVXAppResourceAvailableMessage::Response(false));
+
+    KVXResource* resource = nullptr;
+    if (_descriptorRead) {
+        resource = _toolkitSection->findResourceByHREF(message->href());
+    } else if (_manifest) {
+        if (KVXToolkit::KVXSection* listed = _manifest->findSection(_toolkitSection->name()))
+            resource = listed->findResourceByHREF(message->href());
+    }
+    if (!resource) {
+        answer->setAvailable(false);
+        return answer.release();
+    }
+    answer->setAvailable(true);
+
+    if (!_descriptorRead && resource->role() == KVXToolkit::KVXResourceRole::kDescriptor) {
+        _descriptorRead = true;
+        KVXAppSectionDescriptorAvailableMessage available(_toolkitSection, resource);
+        KVXToolkit::KVXSectionDescriptorReader* namedReader = nullptr;
+        {
+            KVXPointer<KVXAppMessage::Response> reply(_dispatchOnTarget(&available));
+            if (reply) {
+                if (auto* named = dynamic_cast<KVXAppSectionDescriptorAvailableMessage::Response*>(reply.get()))
+                    namedReader = named->reader();
+                answer->setStatus(reply->status());
+            }
+        }
+        if (answer->status() == kContinue)
+            _readDescriptor(namedReader);
+    }
+
+    KVXAppResourceReadyMessage ready(_toolkitSection, resource);
+    KVXPointer<KVXAppMessage::Response> reply(_dispatchOnTarget(&ready));
+    if (reply)
+        answer->setStatus(reply->status());
+    return answer.release();
+}
+
+void KVXAppSection::_readDescriptor(KVXToolkit::KVXSectionDescriptorReader* namedReader)
+{
+    auto read = [&] {
+        if (auto* self = dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(_toolkitSection)) {
+            self->setRootFilter(namedReader);
+            _toolkitSection->readDescriptor(static_cast<KVXToolkit::KVXSectionDescriptorReader*>(nullptr));
+        } else if (namedReader) {
+            _toolkitSection->readDescriptor(namedReader);
+        }
+    };
+    try {
+        read();
+    } catch (const KVXCore::KVXIOException& e) {
+        auto* callback = dynamic_cast<KVXToolkit::KVXXMLCallback*>(_toolkitSection);
+        if (!callback || !contains(e.message(), u"duplicate attribute"))
+            throw KVXCore::KVXIOException(e);
+        // Read the document once more with repeated attributes blanked out.
+        callback->setStreamFilter(new KVXToolkit::KVXDuplicateAttributeFilter(), true);
+        read();
+    }
+}
+
+KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceReadyMessage* message)
+{
+    if (!_toolkitSection || message->section() != _toolkitSection)
+        return nullptr;
+    KVXPointer<KVXAppMessage::Response> answer(_dispatchOnSection(message));
+    if (answer && answer->status() != kContinue)
+        return answer.release();
+    if (_isReady()) {
+        KVXAppSectionReadyMessage ready(this);
+        KVXPointer<KVXAppMessage::Response> reply(_dispatchOnSection(&ready));
+        if (reply) {
+            if (!answer)
+                answer.reset(new KVXAppResourceReadyMessage::Response());
+            answer->setStatus(reply->status());
+        }
+    }
+    return answer.release();
+}
+
+KVXToolkit::KVXResourceContainer* KVXAppSection::_containerToCount() const
+{
+    if (_descriptorRead)
+        return _toolkitSection;
+    if (_manifest)
+        return _manifest->findSection(_toolkitSection->name());
+    return nullptr;
+}
+
+bool KVXAppSection::_isReady()
+{
+    if (gReadinessBusy)
+        return gReadinessBusyAnswer;
+    KVXToolkit::KVXResourceContainer* container = _containerToCount();
+    if (!container)
+        return false;
+    const int64_t count = container->resourceCount();
+    if (_manifest)
+        return count == _foundCount;
+    if (count != int64_t(_foundCount) - 1)
+        return false;
+
+    // Without a manifest: announce every resource again; the section is ready
+    // when no listener stops on any of them.
+    ReadinessScope busy;
+    int64_t countdown = count;
+    KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(container->getResourcesByHREF());
+    for (; resources && resources->valid(); resources->next()) {
+        if (--countdown == 0)
+            gReadinessBusyAnswer = true;
+        KVXAppResourceReadyMessage again(_toolkitSection, resources->value());
+        KVXPointer<KVXAppMessage::Response> reply(_dispatchOnTarget(&again));
+        if (reply && reply->status() != kContinue)
+            return false;
+    }
+    return true;
+}
+
+KVXToolkit::KVXObjectDefinition* KVXAppSection::getObjectDefinition()
+{
+    if (!_toolkitSection)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"No attached toolkit section",
+                  "KVXApplicationFramework::KVXAppSection::getObjectDefinition");
+    KVXPointer<KVXToolkit::KVXObjectDefinition> definition(_toolkitSection->getObjectDefinition());
+    KVXToolkit::KVXGlobalSection* global = _globalSection ? _globalSection->toolkitSection() : nullptr;
+    if (definition && global) {
+        KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> byRole(global->allResourcesByRole());
+        for (; byRole && byRole->valid(); byRole->next()) {
+            KVXResource* resource = byRole->value();
+            if (resource->role() != KVXToolkit::KVXResourceRole::kObjectDefinition &&
+                resource->role() != KVXToolkit::KVXResourceRole::kMarkupObjectDefinition)
+                continue;
+            KVXPointer<KVXCore::KVXInputStream> stream(resource->getInputStream(false));
+            if (stream)
+                global->getObjectDefinition(*definition, *stream);
+        }
+    }
+    return definition.release();
+}
+
+void KVXAppSection::getContentDefinition(ContentList& /*contents*/)
+{
+    if (!_toolkitSection)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"The toolkit section pointer is NULL, content cannot be loaded",
+                  "KVXApplicationFramework::KVXAppSection::getContentDefinition");
+    // Content documents are read by the content model, which this build does not hold yet.
+}
+
+} // namespace KVXApplicationFramework

@@ -1,0 +1,88 @@
+#ifndef KVXAPP_SECTION_H
+#define KVXAPP_SECTION_H
+
+#include "kvxapp/MessageDispatcher.h"
+#include "kvxapp/PackageMessages.h"
+#include "kvxcore/Owner.h"
+#include "kvxcore/SkipList.h"
+
+namespace KVXToolkit {
+class KVXContent;
+class KVXObjectDefinition;
+class KVXResourceContainer;
+} // namespace KVXToolkit
+
+namespace KVXApplicationFramework {
+
+class KVXAppGlobalSection;
+
+// The application object of one section of an open document: it follows the
+// loading of its toolkit section, reads the section's descriptor once it is
+// available and tells its own listeners when the section is ready.
+// (The section type is sectionType(): type() is the handlers' type id.)
+class KVXAppSection : public KVXAppMessageDispatcher,
+                      public KVXAppDocumentReadyMessage::Handler,
+                      public KVXAppManifestReadyMessage::Handler,
+                      public KVXAppManifestAvailableMessage::Handler,
+                      public KVXAppResourceReadyMessage::Handler,
+                      public KVXAppResourceFoundMessage::Handler,
+                      public KVXAppResourceAvailableMessage::Handler,
+                      public KVXCore::KVXOwnable,
+                      public KVXCore::KVXOwner {
+public:
+    typedef KVXCore::KVXStringKeySkipList<KVXToolkit::KVXContent*> ContentList;
+
+    explicit KVXAppSection(const KVXCore::KVXString& sectionType);
+    ~KVXAppSection() override;
+
+    virtual const KVXCore::KVXString& sectionType() const { return _type; }
+    virtual KVXAppMessageDispatcher* parentDispatcher() const { return _parentDispatcher; }
+    virtual KVXToolkit::KVXSection* toolkitSection() const { return _toolkitSection; }
+    // Takes the section over; a section this one owned before is deleted.
+    virtual void setToolkitSection(KVXToolkit::KVXSection* section);
+    virtual void setGlobalSection(KVXAppGlobalSection* globalSection) { _globalSection = globalSection; }
+    KVXAppGlobalSection* globalSection() const { return _globalSection; }
+    // A new object definition of the section's and its global section's
+    // object-definition resources; the caller deletes it.
+    virtual KVXToolkit::KVXObjectDefinition* getObjectDefinition();
+    virtual void getContentDefinition(ContentList& contents);
+
+    KVXAppMessage::Response* handle(KVXAppDocumentReadyMessage* message) override;
+    KVXAppMessage::Response* handle(KVXAppManifestReadyMessage* message) override;
+    KVXAppMessage::Response* handle(KVXAppManifestAvailableMessage* message) override;
+    KVXAppMessage::Response* handle(KVXAppResourceReadyMessage* message) override;
+    KVXAppMessage::Response* handle(KVXAppResourceFoundMessage* message) override;
+    KVXAppMessage::Response* handle(KVXAppResourceAvailableMessage* message) override;
+
+    void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
+
+    KVXToolkit::KVXManifest* manifest() const { return _manifest; }
+    int32_t foundCount() const { return _foundCount; }
+    bool descriptorRead() const { return _descriptorRead; }
+
+    // The six embedded handlers, for registration with a document.
+    void registerLoadingHandlers(KVXAppMessageDispatcher& document);
+    void unregisterLoadingHandlers(KVXAppMessageDispatcher& document);
+
+protected:
+    void setParentDispatcher(KVXAppMessageDispatcher* parent) { _parentDispatcher = parent; }
+
+private:
+    KVXAppMessage::Response* _dispatchOnSection(KVXAppMessage* message);
+    KVXAppMessage::Response* _dispatchOnTarget(KVXAppMessage* message);
+    void _readDescriptor(KVXToolkit::KVXSectionDescriptorReader* namedReader);
+    bool _isReady();
+    KVXToolkit::KVXResourceContainer* _containerToCount() const;
+
+    KVXToolkit::KVXSection* _toolkitSection;
+    KVXAppMessageDispatcher* _parentDispatcher;
+    KVXAppGlobalSection* _globalSection;
+    KVXCore::KVXString _type;
+    KVXToolkit::KVXManifest* _manifest;
+    int32_t _foundCount;
+    bool _descriptorRead;
+};
+
+} // namespace KVXApplicationFramework
+
+#endif

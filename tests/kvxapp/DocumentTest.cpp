@@ -1,0 +1,170 @@
+#include "kvxapp/Document.h"
+
+#include "kvxapp/Section.h"
+#include "kvxcore/Exception.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/ModelSection.h"
+#include "kvx/package/SheetSection.h"
+#include "kvx/package/Source.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace KVXApplicationFramework;
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+KVXAppSection* sheet(const char16_t* title, double plotOrder)
+{
+    auto* section = new KVXAppSection(KVXString(KVXEPlotSection::kType));
+    section->setToolkitSection(new KVXEPlotSection(title, KVXString(), plotOrder, KVXSource(), 0xFFFFFF, nullptr));
+    return section;
+}
+
+KVXAppSection* model(const char16_t* title)
+{
+    auto* section = new KVXAppSection(KVXString(KVXAppDocument::kModelSectionType));
+    section->setToolkitSection(new KVXZAreziSection(KVXString(), title, nullptr));
+    return section;
+}
+
+std::vector<std::u16string> titles(const KVXAppDocument& document)
+{
+    std::vector<std::u16string> out;
+    for (KVXAppSection* s : document.sections())
+        out.emplace_back(static_cast<const KVXCore::KVXWChar*>(s->toolkitSection()->title()));
+    return out;
+}
+
+template <typename E, typename F>
+std::u16string messageOf(F&& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.message();
+    }
+    return u"(nothing raised)";
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvxdoc.XXXXXX").string();
+        path = mkdtemp(&pattern[0]);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string header(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char bytes[12] = {};
+    in.read(bytes, 12);
+    return std::string(bytes, size_t(in.gcount()));
+}
+
+} // namespace
+
+TEST(AppDocumentTest, PlacesSectionsByReferenceAndFlag)
+{
+    KVXAppDocument document;
+    KVXAppSection* a = sheet(u"A", 0);
+    KVXAppSection* b = sheet(u"B", 0);
+    KVXAppSection* c = sheet(u"C", 0);
+    KVXAppSection* d = sheet(u"D", 0);
+    document.addSection(a, true, nullptr, true);
+    document.addSection(b, true, nullptr, false); // front
+    document.addSection(c, true, a, true);         // behind the last one
+    document.addSection(d, true, a, false);        // in front of a
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"B", u"D", u"A", u"C"}));
+    EXPECT_EQ(document.sectionsOfType(KVXString(KVXEPlotSection::kType)).size(), 4u);
+
+    // Failures leave the document as it was.
+    EXPECT_EQ(messageOf<KVXCore::KVXInvalidArgumentException>([&] { document.addSection(nullptr, true, nullptr, true); }),
+              u"Section must be provided");
+    EXPECT_EQ(messageOf<KVXCore::KVXInvalidArgumentException>([&] { document.addSection(a, true, nullptr, true); }),
+              u"Section already belongs to this document");
+    std::unique_ptr<KVXAppSection> stranger(sheet(u"X", 0)), refused(sheet(u"Y", 0));
+    EXPECT_EQ(messageOf<KVXCore::KVXDoesNotExistException>(
+                  [&] { document.addSection(refused.get(), true, stranger.get(), true); }),
+              u"Reference section does not belong to this document");
+    EXPECT_EQ(messageOf<KVXCore::KVXDoesNotExistException>([&] { document.removeSection(stranger.get(), true); }),
+              u"Section not in document");
+    EXPECT_EQ(document.sectionCount(), 4u);
+}
+
+TEST(AppDocumentTest, RemovingDeletesOnlyWhatItOwns)
+{
+    KVXAppDocument document;
+    std::unique_ptr<KVXAppSection> lent(sheet(u"Lent", 0));
+    KVXAppSection* owned = sheet(u"Owned", 0);
+    document.addSection(lent.get(), false, nullptr, true);
+    document.addSection(owned, true, nullptr, true);
+    EXPECT_EQ(document.removeSection(lent.get(), true), lent.get());
+    EXPECT_EQ(document.removeSection(owned, true), nullptr);
+    EXPECT_EQ(document.sectionCount(), 0u);
+    EXPECT_TRUE(document.sectionsOfType(KVXString(KVXEPlotSection::kType)).empty());
+}
+
+TEST(AppDocumentTest, ASectionDeletedElsewhereLeavesTheDocument)
+{
+    KVXAppDocument document;
+    KVXAppSection* lent = sheet(u"Lent", 0);
+    document.addSection(lent, false, nullptr, true);
+    delete lent;
+    EXPECT_EQ(document.sectionCount(), 0u);
+}
+
+TEST(AppDocumentTest, SaveRefusesEmptyDocumentsAndMissingManifests)
+{
+    TempFolder folder;
+    KVXCore::KVXFile file(KVXString((folder.path / "out.kvx").string().c_str()));
+    KVXAppDocument document;
+    auto save = [&] {
+        document.save(file, KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), 1, -1);
+    };
+    EXPECT_EQ(messageOf<KVXCore::KVXDoesNotExistException>(save), u"The document is empty (no sections)");
+    document.addSection(sheet(u"A", 5), true, nullptr, true);
+    EXPECT_EQ(messageOf<KVXCore::KVXNullPointerException>(save), u"The document manifest is NULL");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "out.kvx"));
+}
+
+TEST(AppDocumentTest, SaveNumbersPlotOrdersAndChoosesTheVersion)
+{
+    struct Case {
+        std::vector<bool> models; // one entry per section: model or sheet
+        const char* header;
+    } const cases[] = {
+        {{true}, "(KVX V06.01)"},
+        {{false}, "(KVX V06.00)"},
+        {{false, true}, "(KVX V06.11)"},
+        {{false, false, false}, "(KVX V06.00)"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        KVXManifest manifest(KVXString(), nullptr);
+        KVXAppDocument document;
+        document.setManifest(&manifest);
+        double stale = 40;
+        for (bool isModel : c.models)
+            document.addSection(isModel ? model(u"M") : sheet(u"S", stale--), true, nullptr, true);
+        const auto path = folder.path / "out.kvx";
+        document.save(KVXCore::KVXFile(KVXString(path.string().c_str())), KVXString(), KVXString(), KVXString(),
+                      KVXString(), KVXString(), KVXString(), 1, -1);
+        EXPECT_EQ(header(path), c.header);
+        double expected = 1;
+        for (KVXAppSection* s : document.sections())
+            EXPECT_EQ(s->toolkitSection()->plotOrder(), expected++);
+    }
+}
