@@ -1,0 +1,183 @@
+#include "host/Document.h"
+
+#include "host/PackageReader.h"
+#include "kvxapp/PackageMessages.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
+
+#include <algorithm>
+
+namespace KVXHost {
+
+using namespace KVXApplicationFramework;
+using KVXCore::KVXPointer;
+using KVXCore::KVXString;
+
+HostGlobalSection::HostGlobalSection(KVXToolkit::KVXGlobalSection* section) : _section(section) {}
+
+const KVXString& HostGlobalSection::sectionType() const
+{
+    return _section->type();
+}
+
+HostDocument::HostDocument() : _loaded(false) {}
+
+HostDocument::~HostDocument()
+{
+    _clear();
+}
+
+void HostDocument::_clear()
+{
+    for (KVXAppSection* section : sections()) {
+        section->unregisterLoadingHandlers(*this);
+        removeSection(section, false);
+    }
+    _ownedSections.clear();
+    _globalSections.clear();
+    setManifest(nullptr);
+    _manifest.reset();
+    _reader.reset();
+    _password.clear();
+    _loaded = false;
+}
+
+bool HostDocument::_goesOn(KVXAppMessage::Response* response)
+{
+    // Senders go on only on exactly "continue"; no answer also goes on.
+    return !response || response->status() == KVXAppMessage::Response::kContinue;
+}
+
+bool HostDocument::_send(KVXAppMessage* message)
+{
+    KVXAppMessage::Response* slot = nullptr;
+    dispatch(message, &slot);
+    KVXPointer<KVXAppMessage::Response> answer(slot);
+    return _goesOn(answer.get());
+}
+
+bool HostDocument::_unlock()
+{
+    bool triedOne = false;
+    for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
+        KVXAppPackageEncryptedMessage encrypted;
+        KVXAppMessage::Response* slot = nullptr;
+        dispatch(&encrypted, &slot);
+        KVXPointer<KVXAppMessage::Response> answer(slot);
+        auto* given = dynamic_cast<KVXAppPackageEncryptedMessage::Response*>(answer.get());
+        if (!given || given->status() != KVXAppMessage::Response::kContinue || given->password().isEmpty()) {
+            // No (further) password: report what the last one did.
+            if (triedOne)
+                KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostDocument::load");
+            KVX_THROW(KVXCore::KVXIOException, u"Password required", "KVXHost::HostDocument::load");
+        }
+        triedOne = true;
+        _reader->setPassword(given->password());
+        try {
+            _reader->checkPassword();
+            _password = given->password();
+            return true;
+        } catch (const KVXCore::KVXIOException& e) {
+            if (KVXString(e.message()) != KVXString(u"Wrong password") || attempt + 1 == kPasswordAttempts)
+                throw;
+        }
+    }
+    return false;
+}
+
+bool HostDocument::load(const KVXString& path)
+{
+    _clear();
+    try {
+        _reader = HostPackageReader::Open(path);
+        if (_reader->isEncrypted())
+            _unlock();
+        _manifest.reset(new KVXToolkit::KVXManifest(KVXString(), _reader.get()));
+        _reader->readManifest(*_manifest);
+        setManifest(_manifest.get());
+
+        KVXAppManifestAvailableMessage available;
+        if (!_send(&available)) {
+            _clear();
+            return false;
+        }
+        for (KVXToolkit::KVXSection* global : _manifest->globalSections()) {
+            if (auto* typed = dynamic_cast<KVXToolkit::KVXGlobalSection*>(global)) {
+                _globalSections.emplace_back(new HostGlobalSection(typed));
+                setGlobalSection(_globalSections.back().get());
+            }
+        }
+        // Sections in plot order, as the user sees them.
+        std::vector<KVXToolkit::KVXSection*> ordered(_manifest->sections().begin(), _manifest->sections().end());
+        std::stable_sort(ordered.begin(), ordered.end(), [](KVXToolkit::KVXSection* a, KVXToolkit::KVXSection* b) {
+            return a->plotOrder() < b->plotOrder();
+        });
+        for (KVXToolkit::KVXSection* toolkit : ordered) {
+            auto* section = new KVXAppSection(toolkit->type());
+            _ownedSections.emplace_back(section);
+            section->setToolkitSection(toolkit);
+            addSection(section, false, nullptr, true);
+            section->registerLoadingHandlers(*this);
+        }
+        KVXAppManifestReadyMessage ready(_manifest.get());
+        KVXAppDocumentReadyMessage documentReady;
+        // A listener that stops a step stops the load: nothing half-loaded stays.
+        if (!_send(&ready) || !_send(&documentReady) || !_loadSections()) {
+            _clear();
+            return false;
+        }
+    } catch (...) {
+        _clear();
+        throw;
+    }
+    _loaded = true;
+    return true;
+}
+
+bool HostDocument::_loadSections()
+{
+    for (KVXAppSection* section : sections()) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        if (!toolkit)
+            continue;
+        // The descriptor first: reading it completes the section's resources.
+        std::vector<KVXString> hrefs;
+        {
+            KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
+                toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
+            if (descriptors && descriptors->valid()) {
+                KVXAppResourceAvailableMessage descriptor(toolkit, descriptors->get()->href());
+                if (!_send(&descriptor))
+                    return false;
+            }
+        }
+        {
+            KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(toolkit->getResourcesByHREF());
+            for (; all && all->valid(); all->next())
+                hrefs.push_back(all->value()->href());
+        }
+        for (size_t i = 0; i < hrefs.size(); ++i) {
+            KVXAppResourceFoundMessage found(toolkit);
+            if (!_send(&found))
+                return false;
+        }
+        for (const KVXString& href : hrefs) {
+            KVXAppResourceAvailableMessage available(toolkit, href);
+            if (!_send(&available))
+                return false;
+            KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(href);
+            if (!resource)
+                continue;
+            KVXAppResourceReadyMessage ready(toolkit, resource);
+            if (!_send(&ready))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace KVXHost

@@ -1,0 +1,71 @@
+#ifndef KVXHOST_DOCUMENT_H
+#define KVXHOST_DOCUMENT_H
+
+#include "kvxapp/Document.h"
+#include "kvxapp/GlobalSection.h"
+#include "kvxapp/MessageDispatcher.h"
+#include "kvxapp/Section.h"
+
+#include <memory>
+#include <vector>
+
+namespace KVXToolkit {
+class KVXGlobalSection;
+class KVXManifest;
+} // namespace KVXToolkit
+
+namespace KVXHost {
+
+class HostPackageReader;
+
+// The host's application object of a global section.
+class HostGlobalSection : public KVXApplicationFramework::KVXAppGlobalSection {
+public:
+    explicit HostGlobalSection(KVXToolkit::KVXGlobalSection* section);
+    KVXToolkit::KVXGlobalSection* toolkitSection() const override { return _section; }
+    const KVXCore::KVXString& sectionType() const override;
+
+private:
+    KVXToolkit::KVXGlobalSection* _section;
+};
+
+// The host's document: loads a package through the host's package reader and
+// tells its sections about every step while it does.
+class HostDocument : public KVXApplicationFramework::KVXAppDocument,
+                     public KVXApplicationFramework::KVXAppMessageDispatcher {
+public:
+    // How often a wrong password may be answered before the load gives up.
+    static constexpr int kPasswordAttempts = 3;
+
+    HostDocument();
+    ~HostDocument() override;
+
+    // Opens the package and loads it. Raises (KVXIOException "Password
+    // required" when no password was given for a protected package, "Wrong
+    // password", or what the reader raises) and then holds nothing. Returns
+    // false, again holding nothing, when a listener stopped a loading step.
+    bool load(const KVXCore::KVXString& path);
+
+    bool isLoaded() const { return _loaded; }
+    HostPackageReader* reader() const { return _reader.get(); }
+    // The password the package was opened with (empty for none).
+    const KVXCore::KVXString& password() const { return _password; }
+
+private:
+    bool _unlock();
+    bool _loadSections();
+    void _clear();
+    static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
+    bool _send(KVXApplicationFramework::KVXAppMessage* message);
+
+    std::unique_ptr<HostPackageReader> _reader;
+    std::unique_ptr<KVXToolkit::KVXManifest> _manifest;
+    std::vector<std::unique_ptr<KVXApplicationFramework::KVXAppSection>> _ownedSections;
+    std::vector<std::unique_ptr<HostGlobalSection>> _globalSections;
+    KVXCore::KVXString _password;
+    bool _loaded;
+};
+
+} // namespace KVXHost
+
+#endif

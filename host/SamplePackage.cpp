@@ -1,0 +1,82 @@
+#include "host/SamplePackage.h"
+
+#include "kvxcore/BufferStream.h"
+#include "kvxcore/File.h"
+#include "kvxcore/Owner.h"
+#include "kvx/package/ModelSection.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/SheetSection.h"
+#include "kvx/package/Source.h"
+#include "kvx/package/writer/PackageWriter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KVXHost {
+
+using namespace KVXToolkit;
+using KVXCore::KVXString;
+
+namespace {
+
+// Holds the sample's sections and the bytes their resources read.
+struct SampleModel : KVXCore::KVXOwner {
+    std::vector<KVXSection*> sections;
+    std::vector<std::unique_ptr<std::string>> bytes;
+
+    ~SampleModel() override
+    {
+        for (KVXSection* section : sections)
+            delete section;
+    }
+
+    KVXSection* keep(KVXSection* section)
+    {
+        section->own(this);
+        sections.push_back(section);
+        return section;
+    }
+
+    void addResource(KVXSection* section, const KVXCore::KVXWChar* role, const char* mime, const char* href,
+                     std::string data)
+    {
+        bytes.push_back(std::make_unique<std::string>(std::move(data)));
+        auto* resource = new KVXResource(KVXString(href), KVXString(role), KVXString(mime), KVXString(href));
+        resource->attachInputStream(new KVXCore::KVXBufferInputStream(bytes.back()->data(), bytes.back()->size()),
+                                    int32_t(bytes.back()->size()));
+        section->addResource(resource, true, true, true, nullptr);
+    }
+};
+
+std::string pattern(size_t n, char first)
+{
+    std::string s(n, ' ');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = char(first + i % 23);
+    return s;
+}
+
+} // namespace
+
+void writeSamplePackage(const KVXString& path, const KVXString& password)
+{
+    SampleModel model;
+    KVXSection* sheet1 = model.keep(new KVXEPlotSection(u"Ground floor", KVXString(), 1, KVXSource(), 0xFFFFFF, nullptr));
+    model.addResource(sheet1, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "plan.y2d",
+                      pattern(40000, 'a'));
+    model.addResource(sheet1, KVXResourceRole::kThumbnail, "image/png", "plan_thumb.png", pattern(900, 'A'));
+    KVXSection* sheet2 = model.keep(new KVXEPlotSection(u"First floor", KVXString(), 2, KVXSource(), 0xFFFFFF, nullptr));
+    model.addResource(sheet2, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "upper.y2d",
+                      pattern(25000, 'k'));
+    KVXSection* part = model.keep(new KVXZAreziSection(KVXString(), u"Bracket", nullptr));
+    model.addResource(part, KVXResourceRole::k3DStreamingGraphics, "application/x-w3d", "bracket.w3d",
+                      pattern(60000, '0'));
+
+    KVXPackageWriter writer(KVXCore::KVXFile(path), password, nullptr);
+    for (KVXSection* section : model.sections)
+        writer.addSection(section);
+    writer.write(KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), -1);
+}
+
+} // namespace KVXHost

@@ -1,0 +1,124 @@
+// The command-line host end to end: a sample package is made, shown, saved
+// under another name and shown again.
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result run(const std::string& arguments, const std::string& input = std::string())
+{
+    std::string command = std::string(KVX_HOST_CLI) + " " + arguments + " 2>&1";
+    if (!input.empty())
+        command = "printf '%s\\n' '" + input + "' | " + command;
+    Result result{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// What info shows, less the names the writer gives sections and entries anew.
+std::string comparable(const std::string& info)
+{
+    std::istringstream lines(info);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        if (line.rfind("package ", 0) == 0 || line.rfind("   name ", 0) == 0)
+            continue;
+        if (line.rfind("   resource ", 0) == 0)
+            line = line.substr(line.find("  role"));
+        out += line + "\n";
+    }
+    return out;
+}
+
+bool zipfileAccepts(const std::string& path, const std::string& password)
+{
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
+                         "z.setpassword(sys.argv[2].encode())\nsys.exit(1 if z.testzip() else 0)\n";
+    std::string command = "python3 -c '" + script + "' " + path + " '" + password + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+TEST(CommandLineTest, InfoShowsTheSameBeforeAndAfterASave)
+{
+    KVXTestTempDir dir;
+    const std::string first = dir.file("first.kvx"), second = dir.file("second.kvx");
+    ASSERT_EQ(run("sample " + first).status, 0);
+    Result before = run("info " + first);
+    ASSERT_EQ(before.status, 0) << before.out;
+    EXPECT_NE(before.out.find("version 6.11"), std::string::npos) << before.out;
+    EXPECT_NE(before.out.find("sections 3"), std::string::npos);
+    EXPECT_NE(before.out.find("1. Ground floor"), std::string::npos);
+    EXPECT_NE(before.out.find("role \"2d streaming graphics\"  mime application/x-y2d  size 40000"), std::string::npos);
+    ASSERT_EQ(run("save " + first + " " + second).status, 0);
+    Result after = run("info " + second);
+    ASSERT_EQ(after.status, 0) << after.out;
+    // Resources are listed by entry name, which a save gives anew: compare as sorted lines.
+    auto sorted = [](std::string text) {
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (auto& l : lines)
+            out += l + "\n";
+        return out;
+    };
+    EXPECT_EQ(sorted(comparable(before.out)), sorted(comparable(after.out)));
+    EXPECT_TRUE(zipfileAccepts(first, ""));
+    EXPECT_TRUE(zipfileAccepts(second, ""));
+}
+
+TEST(CommandLineTest, PasswordsAndErrors)
+{
+    KVXTestTempDir dir;
+    const std::string locked = dir.file("locked.kvx"), copy = dir.file("copy.kvx");
+    ASSERT_EQ(run("sample " + locked + " --password s3cret").status, 0);
+    Result noPassword = run("info " + locked);
+    EXPECT_EQ(noPassword.status, 1);
+    EXPECT_NE(noPassword.out.find("Password required"), std::string::npos) << noPassword.out;
+    Result wrong = run("info " + locked + " --password nope");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.out.find("Wrong password"), std::string::npos) << wrong.out;
+    Result fromInput = run("save " + locked + " " + copy + " --password -", "s3cret");
+    EXPECT_EQ(fromInput.status, 0) << fromInput.out;
+    EXPECT_TRUE(zipfileAccepts(copy, "s3cret"));
+    EXPECT_FALSE(zipfileAccepts(copy, "nope"));
+
+    Result missing = run("info " + dir.file("missing.kvx"));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("missing.kvx: Failed to open file"), std::string::npos) << missing.out;
+    EXPECT_EQ(run("frobnicate").status, 2);
+    EXPECT_EQ(run("info").status, 2);
+    Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: kvxhost"), std::string::npos);
+
+    // A save that cannot be written leaves nothing behind.
+    const std::string nowhere = dir.file("no-such-folder/out.kvx");
+    Result failed = run("save " + locked + " " + nowhere + " --password s3cret");
+    EXPECT_EQ(failed.status, 1) << failed.out;
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
