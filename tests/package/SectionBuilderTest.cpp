@@ -66,7 +66,8 @@ TEST(SectionBuilderTest, BuildsTheClassRegisteredForTheType)
         list.push_back(nullptr);
         std::unique_ptr<KVXSection> section(builder.build(list.data(), &reader));
         ASSERT_TRUE(section);
-        EXPECT_EQ(typeid(*section), c.built) << c.attributes[1];
+        const KVXSection& built = *section;
+        EXPECT_EQ(typeid(built), c.built) << c.attributes[1];
         EXPECT_EQ(wide(section->type()), c.type);
         EXPECT_EQ(wide(section->name()), c.name);
         EXPECT_EQ(section->packageReader(), &reader);

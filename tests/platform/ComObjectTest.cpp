@@ -88,7 +88,8 @@ TEST_F(ComObjectTest, SmartPointerMovesAndSelfAssigns)
     ComPtr<IShape> moved = std::move(shape);
     EXPECT_FALSE(shape);
     moved = moved.get();
-    moved = moved;
+    ComPtr<IShape>& same = moved;
+    moved = same;
     EXPECT_EQ(moved->AddRef(), 2u);
     moved->Release();
     IShape* out = nullptr;
