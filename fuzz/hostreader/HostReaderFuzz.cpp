@@ -9,44 +9,13 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "fuzz/FuzzScratch.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// One scratch file per process, rewritten for every input.
-const std::string& scratchPath()
-{
-    static std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxfuzz.XXXXXX";
-        int fd = ::mkstemp(&pattern[0]);
-        if (fd >= 0)
-            ::close(fd);
-        std::atexit([] { ::unlink(scratchPath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
-bool writeScratch(const uint8_t* data, size_t size)
-{
-    int fd = ::open(scratchPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    return done == size;
-}
 
 void drain(KVXCore::KVXInputStream* stream)
 {
@@ -62,10 +31,10 @@ void drain(KVXCore::KVXInputStream* stream)
 
 void asPackage(const uint8_t* data, size_t size)
 {
-    if (!writeScratch(data, size))
+    if (!kvxFuzzWriteScratch(data, size))
         return;
     try {
-        auto reader = KVXHost::HostPackageReader::Open(scratchPath().c_str());
+        auto reader = KVXHost::HostPackageReader::Open(kvxFuzzScratchPath().c_str());
         reader->setPassword(u"fuzz");
         try {
             reader->checkPassword();
