@@ -137,25 +137,25 @@ public:
         }
     };
 
-    KVXSkipList() : _header(nullptr), _maximumLevel(kInitialMaximumLevel), _currentLevel(0), _count(0)
-    {
-        _header = _Node::Create(kHeaderLevel, Empty()(), V(), u"Failed to allocate header node",
-                                "KVXCore::KVXSkipList::__ctor");
-    }
+    // The header node is made by the first insert: the many lists that stay
+    // empty (an object's owners, a resource's properties) cost no allocation.
+    KVXSkipList() : _header(nullptr), _maximumLevel(kInitialMaximumLevel), _currentLevel(0), _count(0) {}
     KVXSkipList(const KVXSkipList&) = delete;
     KVXSkipList& operator=(const KVXSkipList&) = delete;
 
     ~KVXSkipList() override
     {
         _freeNodes();
-        _Node::Destroy(_header);
+        if (_header)
+            _Node::Destroy(_header);
     }
 
     virtual void clear()
     {
         _freeNodes();
-        for (uint16_t i = 0; i <= kHeaderLevel; ++i)
-            _header->forward[i] = nullptr;
+        if (_header)
+            for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+                _header->forward[i] = nullptr;
         _maximumLevel = kInitialMaximumLevel;
         _currentLevel = 0;
         _count = 0;
@@ -166,12 +166,12 @@ public:
     // Starts at the entry of the key and runs to the end; empty when the key
     // is absent. Null when the iterator cannot be allocated.
     virtual Iterator* iterator(const K& key) { return new (std::nothrow) Iterator(_search(key, nullptr)); }
-    virtual Iterator* iterator() { return new (std::nothrow) Iterator(_header->forward[0]); }
+    virtual Iterator* iterator() { return new (std::nothrow) Iterator(_first()); }
     virtual ConstIterator* constIterator(const K& key) const
     {
         return new (std::nothrow) ConstIterator(_search(key, nullptr));
     }
-    virtual ConstIterator* constIterator() const { return new (std::nothrow) ConstIterator(_header->forward[0]); }
+    virtual ConstIterator* constIterator() const { return new (std::nothrow) ConstIterator(_first()); }
 
     // The stored value, valid until its entry is erased; null when absent.
     virtual V* find(const K& key)
@@ -214,6 +214,9 @@ public:
     // A failed insert leaves the list unchanged.
     virtual bool insert(const K& key, const V& value, bool replace)
     {
+        if (!_header)
+            _header = _Node::Create(kHeaderLevel, Empty()(), V(), u"Failed to allocate header node",
+                                    "KVXCore::KVXSkipList::insert");
         _Node* update[kHeaderLevel + 1] = {};
         _Node* found = _search(key, update);
         if (found) {
@@ -247,8 +250,12 @@ public:
 private:
     // The search walk. With an update array it records, per level in use,
     // the last node before the walk went down.
+    _Node* _first() const { return _header ? _header->forward[0] : nullptr; }
+
     _Node* _search(const K& key, _Node** update) const
     {
+        if (!_header)
+            return nullptr;
         _Node* node = _header;
         _Node* last = nullptr;
         for (int i = _currentLevel; i >= 0; --i) {
@@ -282,7 +289,7 @@ private:
 
     void _freeNodes()
     {
-        _Node* node = _header->forward[0];
+        _Node* node = _first();
         while (node) {
             _Node* following = node->forward[0];
             _Node::Destroy(node);

@@ -61,6 +61,18 @@ TEST(SkipListTest, EmptyList)
     EXPECT_KVX_THROW(it->value(), KVXIllegalStateException, u"Cannot get value from iterator");
     EXPECT_EQ(list.maximumLevel(), 5u);
     EXPECT_EQ(list.currentLevel(), 0u);
+    KVXPointer<KVXWCharKeySkipList<int>::Iterator> fromKey(list.iterator(u"a"));
+    EXPECT_FALSE(fromKey->valid());
+    const KVXWCharKeySkipList<int>& constant = list;
+    KVXPointer<KVXWCharKeySkipList<int>::ConstIterator> walk(constant.constIterator());
+    EXPECT_FALSE(walk->valid());
+    list.clear();
+    // A list emptied again works as before.
+    EXPECT_TRUE(list.insert(u"a", 1, false));
+    list.clear();
+    EXPECT_EQ(list.find(u"a"), nullptr);
+    EXPECT_TRUE(list.insert(u"a", 2, false));
+    EXPECT_EQ(*list.find(u"a"), 2);
 }
 
 TEST(SkipListTest, InsertExistingKeyHonoursReplaceFlag)
