@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the interop checks need,
-# when any of them is missing.
+# when any of them is missing. Each area lists its own in scripts/packages/*.txt.
 set -euo pipefail
+cd "$(dirname "$0")"
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libexpat1-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgeotiff-dev libzip-dev uuid-dev
-  python3 zip unzip libxml2-utils imagemagick libtiff-tools gdal-bin
-)
+mapfile -t packages < <(cat packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for p in "${packages[@]}"; do
