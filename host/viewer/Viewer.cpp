@@ -90,12 +90,17 @@ QvSection* HostViewer::findSection(const std::u16string& name)
     if (!_document || name.empty())
         return nullptr;
     auto fresh = [&](QvSection* section) {
-        return _document->holdsSection(section) && sectionName(section) == name;
+        if (!_document->holdsSection(section) || !section->toolkitSection())
+            return false;
+        const KVXCore::KVXString& held = section->toolkitSection()->name();
+        const KVXCore::KVXWChar* units = held;
+        return held.chars() == name.size() && std::equal(name.begin(), name.end(), units);
     };
     auto found = _byName.find(name);
     if (found != _byName.end() && fresh(found->second))
         return found->second;
     _byName.clear();
+    _byName.reserve(_document->sectionCount());
     for (KVXApplicationFramework::KVXAppSection* section : _document->sections())
         if (auto* host = dynamic_cast<QvSection*>(section))
             _byName.emplace(sectionName(host), host);

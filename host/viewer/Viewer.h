@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace KVXApplicationFramework {
@@ -155,7 +156,7 @@ private:
     bool _sectionByName;
     std::map<std::u16string, VARIANT_BOOL> _enabled;
     // Names to sections, rebuilt when a lookup misses or finds it stale.
-    std::map<std::u16string, QvSection*> _byName;
+    std::unordered_map<std::u16string, QvSection*> _byName;
     std::function<HRESULT(BSTR)> _onSourcePath;
     ServiceAnswers _services;
     std::unique_ptr<HostPresenter> _presenter;
