@@ -3,6 +3,8 @@
 #include "host/commands/CommandTransmitter.h"
 #include "host/commands/HistoryStepCommands.h"
 
+#include <iterator>
+
 namespace KVXHost {
 
 using Platform::ComPtr;
@@ -96,11 +98,11 @@ HRESULT UndoableExecutingReceiver::_step(Step step, IDataChangeCommand* command,
         }
         break;
     case kUndo:
-        _undo.pop_back();
+        _take(_undo, command);
         _redo.push_back(held);
         break;
     case kRedo:
-        _redo.pop_back();
+        _take(_redo, command);
         _undo.push_back(held);
         break;
     }
@@ -110,6 +112,18 @@ HRESULT UndoableExecutingReceiver::_step(Step step, IDataChangeCommand* command,
     _complete(context.get());
     _fireState();
     return hr;
+}
+
+void UndoableExecutingReceiver::_take(std::vector<ComPtr<IDataChangeCommand>>& stack, IDataChangeCommand* command)
+{
+    // Normally the top; a command that sent commands of its own while it
+    // stepped may have put others above it.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+        if (it->get() == command) {
+            stack.erase(std::next(it).base());
+            return;
+        }
+    }
 }
 
 void UndoableExecutingReceiver::_fireState()

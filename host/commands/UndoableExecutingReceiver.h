@@ -56,6 +56,7 @@ private:
     HRESULT _vend(Platform::ComPtr<ICommandContext2>& context);
     void _complete(ICommandContext2* context);
     void _fireState();
+    static void _take(std::vector<Platform::ComPtr<IDataChangeCommand>>& stack, IDataChangeCommand* command);
 
     Platform::ComPtr<ICommandContextVendor2> _vendor;
     std::vector<Platform::ComPtr<IDataChangeCommand>> _undo;

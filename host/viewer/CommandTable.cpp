@@ -27,6 +27,9 @@ HRESULT QvCommandTable::run(const OLECHAR* name, IDispatch* viewer, SHORT firstC
         return DISP_E_UNKNOWNNAME;
     if (entry->handlers.empty())
         return S_FALSE;
+    VARIANT_BOOL ignored = VARIANT_FALSE;
+    if (!handled)
+        handled = &ignored;
     HRESULT result = S_OK;
     // A handler may register more handlers; walk a copy.
     std::vector<QvCommandHandler> handlers = entry->handlers;

@@ -199,9 +199,16 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, const SECURITY_ATTRI
     int mode = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
 
     bool existed = false;
-    int fd = openFile(path, mode, disposition, &existed);
+    // Without blocking, so that a named pipe cannot hold the caller up.
+    int fd = openFile(path, mode | O_NONBLOCK, disposition, &existed);
     if (fd < 0)
-        return fail(errorOf(errno, path));
+        return fail(errno == ENXIO ? ERROR_ACCESS_DENIED : errorOf(errno, path));
+    // Only plain files are opened: folders, pipes and devices are refused.
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fcntl(fd, F_SETFL, mode) != 0) {
+        close(fd);
+        return fail(ERROR_ACCESS_DENIED);
+    }
     int lockFd = readableDescription(fd, mode);
     if (!takeShareLocks(lockFd, lockFd >= 0 ? lockFd : fd, access, share)) {
         if (lockFd >= 0 && lockFd != fd)

@@ -58,8 +58,8 @@ struct SYSTEMTIME {
 // Opens or creates a file. OPEN_ALWAYS and CREATE_ALWAYS set the last error
 // to ERROR_ALREADY_EXISTS when the file was there, else to 0. Failures give
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (no
-// such folder, or an empty name), ERROR_ACCESS_DENIED (rights, a folder, a
-// read-only file system), ERROR_FILE_EXISTS (CREATE_NEW), ERROR_INVALID_NAME,
+// such folder, or an empty name), ERROR_ACCESS_DENIED (rights, a read-only
+// file system, or what is not a plain file: a folder, a pipe, a device), ERROR_FILE_EXISTS (CREATE_NEW), ERROR_INVALID_NAME,
 // ERROR_SHARING_VIOLATION or ERROR_INVALID_PARAMETER (an unknown
 // disposition, or TRUNCATE_EXISTING without GENERIC_WRITE). Attributes,
 // flags, security and the template are accepted and ignored.

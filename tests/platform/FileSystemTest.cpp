@@ -108,11 +108,16 @@ TEST_F(FileSystemTest, FailuresCarryTheirErrorCodes)
         {"missing.kvx", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"no/such/folder.kvx", GENERIC_WRITE, OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
         {"sub", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
+        {"sub", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        // A named pipe neither opens nor holds the caller up.
+        {"pipe", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+        {"pipe", GENERIC_WRITE, OPEN_ALWAYS, ERROR_ACCESS_DENIED},
         {"present.kvx", GENERIC_WRITE, CREATE_NEW, ERROR_FILE_EXISTS},
         {"present.kvx", GENERIC_READ, TRUNCATE_EXISTING, ERROR_INVALID_PARAMETER},
         {"present.kvx", GENERIC_READ, 9, ERROR_INVALID_PARAMETER},
     };
     mkdir(narrow("sub").c_str(), 0700);
+    ASSERT_EQ(mkfifo(narrow("pipe").c_str(), 0600), 0);
     writeFile(narrow("present.kvx"), "p");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
