@@ -60,7 +60,8 @@ WT_Result WT_Stream::default_read_action(WT_Stream& stream, size_t count, size_t
     FILE* file = file_of(stream);
     if (!file)
         return WT_Result::Not_Open;
-    if (std::feof(file))
+    // One stream serves one thread: the file's lock is not needed.
+    if (feof_unlocked(file))
         return WT_Result::End_Of_File;
     if (count == 1) {
         int byte = getc_unlocked(file);
@@ -69,10 +70,10 @@ WT_Result WT_Stream::default_read_action(WT_Stream& stream, size_t count, size_t
             read = 1;
         }
     } else {
-        read = std::fread(buffer, 1, count, file);
+        read = fread_unlocked(buffer, 1, count, file);
     }
     if (read == 0)
-        return std::ferror(file) ? WT_Result::Read_Failed : WT_Result::End_Of_File;
+        return ferror_unlocked(file) ? WT_Result::Read_Failed : WT_Result::End_Of_File;
     return WT_Result::Success;
 }
 

@@ -9,7 +9,8 @@ class WT_Attribute_State;
 class WT_Object;
 class WT_Stream;
 
-// Reads and frames one opcode. The three forms on the wire:
+// Reads and frames one opcode (FRAMING.md states the rules every reader and
+// writer of the toolkit keeps). The three forms on the wire:
 //   single byte:      the byte, then an operand its class reads;
 //   extended ASCII:   "(" and a name of up to 39 more characters, an ASCII
 //                     operand and the ")" that matches the "(";

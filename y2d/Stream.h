@@ -243,8 +243,27 @@ private:
     void install_default_actions();
     WT_Result read_ascii_digits(uint32_t limit, uint32_t& value);
     WT_Result read_ascii_part(int32_t& value);
+    WT_Result write_ascii_number(int64_t value, int width, char pad);
     WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
     void reset_readers();
+    // Reads elements from the one that index names on, so that a read that
+    // waits for data resumes at the element not yet read; the index returns
+    // to 0 when all are read or one fails.
+    template <typename Read_One>
+    WT_Result read_elements(size_t& index, size_t count, Read_One read_one)
+    {
+        while (index < count) {
+            WT_Result result = read_one(index);
+            if (result != WT_Result::Success) {
+                if (result != WT_Result::Waiting_For_Data)
+                    index = 0;
+                return result;
+            }
+            ++index;
+        }
+        index = 0;
+        return WT_Result::Success;
+    }
     void release_current_object();
 
     void* _handle = nullptr;

@@ -377,12 +377,7 @@ WT_Result WT_Stream::read_ascii_rgba(WT_Color_Value& color)
 
 WT_Result WT_Stream::read_ascii_rgbas(size_t count, WT_Color_Value* colors)
 {
-    while (_scratch.color_element < count) {
-        WT_RETURN_IF_FAILED(read_ascii_rgba(colors[_scratch.color_element]));
-        ++_scratch.color_element;
-    }
-    _scratch.color_element = 0;
-    return WT_Result::Success;
+    return read_elements(_scratch.color_element, count, [&](size_t i) { return read_ascii_rgba(colors[i]); });
 }
 
 WT_Result WT_Stream::read_hex_byte(uint8_t& value)
@@ -405,17 +400,7 @@ WT_Result WT_Stream::read_hex_byte(uint8_t& value)
 
 WT_Result WT_Stream::read_hex(size_t count, uint8_t* bytes)
 {
-    while (_scratch.hex_element < count) {
-        WT_Result result = read_hex_byte(bytes[_scratch.hex_element]);
-        if (result != WT_Result::Success) {
-            if (result != WT_Result::Waiting_For_Data)
-                _scratch.hex_element = 0;
-            return result;
-        }
-        ++_scratch.hex_element;
-    }
-    _scratch.hex_element = 0;
-    return WT_Result::Success;
+    return read_elements(_scratch.hex_element, count, [&](size_t i) { return read_hex_byte(bytes[i]); });
 }
 
 // The partial token lives in the token buffer, so the reader resumes after

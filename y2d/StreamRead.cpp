@@ -66,7 +66,8 @@ WT_Result WT_Stream::read(size_t count, void* buffer)
             WT_RETURN_IF_FAILED(_put_back.add(delivered, out + held));
             return result != WT_Result::Success ? result : WT_Result::Waiting_For_Data;
         }
-        _put_back.take(held, out);
+        if (held)
+            _put_back.take(held, out);
     }
     _logical_position += int64_t(count);
     _source_position = _logical_position;
@@ -179,36 +180,41 @@ WT_Result WT_Stream::skip_past_matching_paren(int32_t target_depth, std::vector<
     }
 }
 
+namespace {
+
+// A little-endian value of the width of T, signed or not.
+template <typename T>
+WT_Result read_little_endian(WT_Stream& stream, T& value)
+{
+    uint8_t bytes[sizeof(T)];
+    WT_RETURN_IF_FAILED(stream.read(sizeof bytes, bytes));
+    uint32_t raw = 0;
+    for (size_t i = sizeof bytes; i-- > 0;)
+        raw = raw << 8 | bytes[i];
+    value = T(raw);
+    return WT_Result::Success;
+}
+
+} // namespace
+
 WT_Result WT_Stream::read_int16(int16_t& value)
 {
-    uint16_t raw;
-    WT_RETURN_IF_FAILED(read_int16(raw));
-    value = int16_t(raw);
-    return WT_Result::Success;
+    return read_little_endian(*this, value);
 }
 
 WT_Result WT_Stream::read_int16(uint16_t& value)
 {
-    uint8_t bytes[2];
-    WT_RETURN_IF_FAILED(read(2, bytes));
-    value = uint16_t(bytes[0] | bytes[1] << 8);
-    return WT_Result::Success;
+    return read_little_endian(*this, value);
 }
 
 WT_Result WT_Stream::read_int32(int32_t& value)
 {
-    uint32_t raw;
-    WT_RETURN_IF_FAILED(read_int32(raw));
-    value = int32_t(raw);
-    return WT_Result::Success;
+    return read_little_endian(*this, value);
 }
 
 WT_Result WT_Stream::read_int32(uint32_t& value)
 {
-    uint8_t bytes[4];
-    WT_RETURN_IF_FAILED(read(4, bytes));
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return WT_Result::Success;
+    return read_little_endian(*this, value);
 }
 
 WT_Result WT_Stream::read_int32s(size_t count, int32_t* values)
@@ -273,10 +279,5 @@ WT_Result WT_Stream::read_rgba(WT_Color_Value& color)
 
 WT_Result WT_Stream::read_rgbas(size_t count, WT_Color_Value* colors)
 {
-    while (_scratch.color_element < count) {
-        WT_RETURN_IF_FAILED(read_rgba(colors[_scratch.color_element]));
-        ++_scratch.color_element;
-    }
-    _scratch.color_element = 0;
-    return WT_Result::Success;
+    return read_elements(_scratch.color_element, count, [&](size_t i) { return read_rgba(colors[i]); });
 }

@@ -70,10 +70,17 @@ void put_int32(uint8_t* out, int32_t value)
     out[3] = uint8_t(raw >> 24);
 }
 
+// Besides the bytes that the Y2D readers treat specially, the ones that end
+// a token or are passed over before one: written bare they would cut the
+// text short when it is read back.
 bool needs_quotes(const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i) {
         switch (text[i]) {
+        case '\0':
+        case '\t':
+        case '\n':
+        case '\r':
         case ' ':
         case '(':
         case ')':
@@ -158,34 +165,35 @@ WT_Result WT_Stream::write_rgba(const WT_Color_Value& color)
     return write(4, bytes);
 }
 
-WT_Result WT_Stream::write_ascii_unsigned(uint32_t value)
+WT_Result WT_Stream::write_ascii_number(int64_t value, int width, char pad)
 {
     char text[40];
-    return write(format_integer(text, value, 0, ' '), text);
+    return write(format_integer(text, value, width, pad), text);
+}
+
+WT_Result WT_Stream::write_ascii_unsigned(uint32_t value)
+{
+    return write_ascii_number(value, 0, ' ');
 }
 
 WT_Result WT_Stream::write_ascii_integer(int32_t value)
 {
-    char text[40];
-    return write(format_integer(text, value, 0, ' '), text);
+    return write_ascii_number(value, 0, ' ');
 }
 
 WT_Result WT_Stream::write_ascii_padded_integer(int32_t value)
 {
-    char text[40];
-    return write(format_integer(text, value, 11, '0'), text);
+    return write_ascii_number(value, 11, '0');
 }
 
 WT_Result WT_Stream::write_ascii_padded_unsigned(uint32_t value)
 {
-    char text[40];
-    return write(format_integer(text, value, 11, '0'), text);
+    return write_ascii_number(value, 11, '0');
 }
 
 WT_Result WT_Stream::write_ascii_short(int16_t value)
 {
-    char text[40];
-    return write(format_integer(text, value, 6, ' '), text);
+    return write_ascii_number(value, 6, ' ');
 }
 
 WT_Result WT_Stream::write_ascii_double(double value)

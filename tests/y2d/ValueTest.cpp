@@ -422,7 +422,7 @@ TEST(Values, LineBreaksHexAndQuotedTexts)
     } cases[] = {
         {"a b", false, "'a b'"},   {"it's", false, "'it\\'s'"}, {"abc", false, "abc"},  {"abc", true, "'abc'"},
         {"", false, "''"},         {nullptr, false, "''"},      {"\"x", false, "'\"x'"}, {"a\\b", false, "'a\\\\b'"},
-        {"a{b", false, "'a{b'"},   {"a)", false, "'a)'"},
+        {"a{b", false, "'a{b'"},   {"a)", false, "'a)'"},      {"a\tb", false, "'a\tb'"}, {"a\r\nb", false, "'a\r\nb'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(written([&c](WT_Stream& s) { return s.write_quoted_text(c.text, c.always); }), c.expected)
