@@ -107,7 +107,12 @@ public:
     void set_current_point(const WT_Point& point) { _current_point = point; }
 
     // Takes the next incarnation number and advances the counter.
-    int32_t next_incarnation() { return _next_incarnation++; }
+    int32_t next_incarnation()
+    {
+        int32_t number = _next_incarnation;
+        _next_incarnation = int32_t(uint32_t(number) + 1);
+        return number;
+    }
 
     // The definitions met so far in the file.
     WT_Layer_List& layer_list() { return _layer_list; }
@@ -242,7 +247,6 @@ public:
 private:
     void install_default_actions();
     WT_Result read_ascii_digits(uint32_t limit, uint32_t& value);
-    WT_Result read_ascii_part(int32_t& value);
     WT_Result write_ascii_number(int64_t value, int width, char pad);
     WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
     void reset_readers();
@@ -292,7 +296,7 @@ private:
     bool _paren_in_quotes = false;
     bool _paren_escape = false;
     int64_t _skipped_paren_bytes = 0;
-    // Characters of a counted wide string still to be captured.
+    // Bytes of a counted wide string still to be captured.
     int64_t _paren_capture_pending = 0;
     bool _token_quoting = false;
     bool _token_escape = false;

@@ -260,7 +260,12 @@ WT_Result WT_Stream::read_count(int32_t& count)
         _scratch.count_stage = 1;
     }
     uint16_t extended;
-    WT_RETURN_IF_FAILED(read_int16(extended));
+    WT_Result result = read_int16(extended);
+    if (result != WT_Result::Success) {
+        if (result != WT_Result::Waiting_For_Data)
+            _scratch.count_stage = 0;
+        return result;
+    }
     _scratch.count_stage = 0;
     count = int32_t(extended) + 256;
     return WT_Result::Success;

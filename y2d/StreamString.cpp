@@ -286,10 +286,12 @@ WT_Result WT_Stream_String::materialize(WT_Stream& stream)
     }
         // fall through
     case 4: {
-        std::string bytes(size_t(_length) * 2, '\0');
-        WT_RETURN_IF_FAILED(stream.read(bytes.size(), &bytes[0]));
+        // Straight into the array, so that a call waiting for data costs
+        // nothing more than the bytes that arrived.
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(_wide.get());
+        WT_RETURN_IF_FAILED(stream.read(size_t(_length) * 2, bytes));
         for (int32_t i = 0; i < _length; ++i)
-            _wide[i] = char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+            _wide[i] = char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
         _stage = 5;
     }
         // fall through
