@@ -91,6 +91,7 @@ TEST(StreamLifecycle, OpenRefusesABadModeAndASecondOpen)
 TEST(StreamLifecycle, BlockAppendIsRefusedFromVersion600AndTheModeStays)
 {
     WT_Stream stream;
+    stream.options().set_target_version(600, &stream);
     try {
         stream.set_file_mode(WT_Stream::Block_Append);
         FAIL() << "no throw";
