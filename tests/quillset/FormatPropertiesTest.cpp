@@ -286,7 +286,8 @@ TEST(FormatPropertiesTest, AParentChainLeadingBackEndsTheLookup)
 {
     SetPointer a = newSet();
     SetPointer b = newSet();
-    a->setProperty(FormatProperty_Fontsize, TestValue::I4(30), VARIANT_TRUE);
+    // Each with a modifier, so that setParent keeps it.
+    a->addProperty(madeProperty(FormatProperty_Fontsize, TestValue::I4(30), FormatModifier_Add, TestValue::R8(0.0)));
     a->addProperty(madeProperty(FormatProperty_LineStyle, TestValue::I4(2), FormatModifier_Add, TestValue::R8(1.0)));
     b->addProperty(madeProperty(FormatProperty_LineStyle, TestValue::I4(2), FormatModifier_Add, TestValue::R8(1.0)));
     a->setParent(b.get());
@@ -298,7 +299,7 @@ TEST(FormatPropertiesTest, AParentChainLeadingBackEndsTheLookup)
     EXPECT_EQ(size, 12);
 
     SetPointer self = newSet();
-    self->setProperty(FormatProperty_Fontsize, TestValue::I4(30), VARIANT_TRUE);
+    self->addProperty(madeProperty(FormatProperty_Fontsize, TestValue::I4(30), FormatModifier_Add, TestValue::R8(0.0)));
     self->setParent(self.get());
     EXPECT_EQ(self->getProperty(FormatProperty_Fontsize, &found), E_FAIL);
 }
