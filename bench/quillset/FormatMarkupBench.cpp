@@ -3,7 +3,7 @@
 // same elements from ready-made texts; and a stream copied to a temporary
 // file against plain buffered writes of the same bytes. Per byte, every
 // ratio should hold between the two sizes.
-#include "host/FormatMarkupReader.h"
+#include "host/FormatMarkup.h"
 
 #include "QuillsetEditor/StreamCopy.h"
 
@@ -95,10 +95,7 @@ void writeSets(benchmark::State& state)
         Sink sink;
         KVXToolkit::KVXXMLSerializer serializer(nullptr);
         serializer.attach(&sink);
-        VARIANT target;
-        VariantInit(&target);
-        target.vt = VT_BYREF;
-        target.byref = &serializer;
+        VARIANT target = KVXHost::serializerArgument(serializer);
         serializer.startElement("Markup");
         for (ObjectFormatProperties* set : sets)
             set->serialize(target, 0);

@@ -3,7 +3,7 @@
 // their properties over what was read: what the system writes must always
 // read back to the same document, and no value read from markup may lead
 // to a crash, a leak or an undefined conversion.
-#include "host/FormatMarkupReader.h"
+#include "host/FormatMarkup.h"
 #include "host/FormatPropertyHost.h"
 
 #include "QuillsetEditor/VariantHolder.h"
@@ -37,10 +37,7 @@ std::string write(const Sets& sets)
     KVXCore::KVXBufferOutputStream out(4096, 0);
     KVXToolkit::KVXXMLSerializer serializer(nullptr);
     serializer.attach(&out);
-    VARIANT target;
-    VariantInit(&target);
-    target.vt = VT_BYREF;
-    target.byref = &serializer;
+    VARIANT target = KVXHost::serializerArgument(serializer);
     serializer.startElement("Markup");
     for (ObjectFormatProperties* set : sets)
         require(SUCCEEDED(set->serialize(target, 0)));

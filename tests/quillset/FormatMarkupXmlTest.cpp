@@ -3,7 +3,7 @@
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/quillset/FormatTestSupport.h"
 
-#include "host/FormatMarkupReader.h"
+#include "host/FormatMarkup.h"
 
 #include "kvxcore/Exception.h"
 

@@ -1,5 +1,7 @@
 #include "tests/quillset/FormatTestSupport.h"
 
+#include "host/FormatPropertyHost.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,35 +19,11 @@ std::unique_ptr<FormatPropertyImp> propertyWith(const TestValue& value, LONG mod
     return property;
 }
 
-std::string describe(const VARIANT& v)
-{
-    switch (v.vt) {
-    case VT_I4:
-        return "I4 " + std::to_string(v.lVal);
-    case VT_UI4:
-        return "UI4 " + std::to_string(v.ulVal);
-    case VT_R8:
-        return "R8 " + std::to_string(v.dblVal);
-    case VT_BOOL:
-        return "BOOL " + std::to_string(v.boolVal);
-    case VT_BSTR: {
-        if (!v.bstrVal)
-            return "BSTR null";
-        std::string s;
-        for (char16_t c : textOf(v.bstrVal))
-            s += static_cast<char>(c);
-        return "BSTR " + s;
-    }
-    default:
-        return "VT " + std::to_string(v.vt);
-    }
-}
-
 std::string effective(FormatProperty& property)
 {
     VariantHolder value;
     EXPECT_EQ(property.getValue(value.out()), S_OK);
-    return describe(value.get());
+    return KVXHost::describeValue(value.get());
 }
 
 std::string xmlOf(FormatProperty& property, HRESULT expected = S_OK)
@@ -73,8 +51,8 @@ TEST(FormatPropertyTest, NewPropertyHoldsItsInitialValues)
     EXPECT_EQ(modifierType, FormatModifier_None);
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(name.str(), u"NONE");
-    EXPECT_EQ(describe(value.get()), "I4 0");
-    EXPECT_EQ(describe(modifier.get()), "I4 0");
+    EXPECT_EQ(KVXHost::describeValue(value.get()), "I4 0");
+    EXPECT_EQ(KVXHost::describeValue(modifier.get()), "I4 0");
     EXPECT_EQ(textForm(*property), u"3|0|0|3|0|False|");
 }
 
@@ -96,14 +74,14 @@ TEST(FormatPropertyTest, ModifiersReplaceScaleOrAddByValueType)
         {"int scale", TestValue::I4(7), FormatModifier_Scale, TestValue::R8(1.5), "I4 11"},
         {"negative int scale", TestValue::I4(-3), FormatModifier_Scale, TestValue::R8(1.5), "I4 -4"},
         {"int add", TestValue::I4(7), FormatModifier_Add, TestValue::R8(2.2), "I4 9"},
-        {"double none", TestValue::R8(2.0), FormatModifier_None, TestValue::R8(1.5), "R8 2.000000"},
-        {"double replace", TestValue::R8(2.0), FormatModifier_Replace, TestValue::R8(0.25), "R8 0.250000"},
-        {"double scale", TestValue::R8(2.0), FormatModifier_Scale, TestValue::R8(1.5), "R8 3.000000"},
-        {"double add", TestValue::R8(2.0), FormatModifier_Add, TestValue::R8(1.5), "R8 3.500000"},
-        {"text replace", TestValue::Text(u"Arial"), FormatModifier_Replace, TestValue::Text(u"Times"), "BSTR Times"},
+        {"double none", TestValue::R8(2.0), FormatModifier_None, TestValue::R8(1.5), "R8 2"},
+        {"double replace", TestValue::R8(2.0), FormatModifier_Replace, TestValue::R8(0.25), "R8 0.25"},
+        {"double scale", TestValue::R8(2.0), FormatModifier_Scale, TestValue::R8(1.5), "R8 3"},
+        {"double add", TestValue::R8(2.0), FormatModifier_Add, TestValue::R8(1.5), "R8 3.5"},
+        {"text replace", TestValue::Text(u"Arial"), FormatModifier_Replace, TestValue::Text(u"Times"), "BSTR 'Times'"},
         {"text replace by int", TestValue::Text(u"Arial"), FormatModifier_Replace, TestValue::I4(3), "BSTR null"},
-        {"text scale", TestValue::Text(u"Arial"), FormatModifier_Scale, TestValue::R8(2.0), "BSTR Arial"},
-        {"text add", TestValue::Text(u"Arial"), FormatModifier_Add, TestValue::R8(2.0), "BSTR Arial"},
+        {"text scale", TestValue::Text(u"Arial"), FormatModifier_Scale, TestValue::R8(2.0), "BSTR 'Arial'"},
+        {"text add", TestValue::Text(u"Arial"), FormatModifier_Add, TestValue::R8(2.0), "BSTR 'Arial'"},
         {"bool replace", TestValue::Bool(-1), FormatModifier_Replace, TestValue::Bool(0), "BOOL 0"},
         {"bool scale", TestValue::Bool(-1), FormatModifier_Scale, TestValue::R8(0.0), "BOOL -1"},
         {"bool add", TestValue::Bool(-1), FormatModifier_Add, TestValue::R8(1.0), "BOOL -1"},

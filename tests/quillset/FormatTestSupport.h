@@ -4,6 +4,7 @@
 #include "QuillsetEditor/FormatProperties.h"
 #include "QuillsetEditor/VariantHolder.h"
 
+#include "host/FormatMarkup.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/BufferStream.h"
 #include "platform/com/Bstr.h"
@@ -87,11 +88,7 @@ inline std::string writeXML(const std::function<void(VARIANT)>& write)
     KVXCore::KVXBufferOutputStream out(4096, 0);
     KVXToolkit::KVXXMLSerializer serializer(nullptr);
     serializer.attach(&out);
-    VARIANT target;
-    VariantInit(&target);
-    target.vt = VT_BYREF;
-    target.byref = &serializer;
-    write(target);
+    write(KVXHost::serializerArgument(serializer));
     serializer.releaseStream();
     uint8_t* bytes = nullptr;
     size_t n = out.buffer(&bytes);

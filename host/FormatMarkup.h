@@ -1,9 +1,10 @@
-#ifndef KVXHOST_FORMATMARKUPREADER_H
-#define KVXHOST_FORMATMARKUPREADER_H
+#ifndef KVXHOST_FORMATMARKUP_H
+#define KVXHOST_FORMATMARKUP_H
 
 #include "QuillsetEditor/FormatProperties.h"
 
 #include "kvx/package/XML.h"
+#include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/Stream.h"
 
 #include <vector>
@@ -47,6 +48,10 @@ std::vector<ObjectFormatProperties*> readFormatMarkup(KVXCore::KVXInputStream& i
 
 // Clears and deletes each set.
 void deleteFormatSets(std::vector<ObjectFormatProperties*>& sets);
+
+// The serializer as the VT_BYREF variant through which properties and sets
+// write their markup.
+VARIANT serializerArgument(KVXToolkit::KVXXMLSerializer& serializer);
 
 } // namespace KVXHost
 

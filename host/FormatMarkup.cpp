@@ -1,4 +1,4 @@
-#include "host/FormatMarkupReader.h"
+#include "host/FormatMarkup.h"
 
 #include "QuillsetEditor/VariantHolder.h"
 
@@ -159,6 +159,15 @@ void deleteFormatSets(std::vector<ObjectFormatProperties*>& sets)
         delete set;
     }
     sets.clear();
+}
+
+VARIANT serializerArgument(KVXToolkit::KVXXMLSerializer& serializer)
+{
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BYREF;
+    argument.byref = &serializer;
+    return argument;
 }
 
 } // namespace KVXHost
