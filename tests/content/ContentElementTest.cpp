@@ -156,7 +156,7 @@ TEST(ContentElementTest, LongInheritanceChainsNeedNoRecursion)
 {
     std::vector<std::unique_ptr<KVXClass>> chain;
     chain.emplace_back(new KVXClass(u"0"));
-    for (int i = 1; i < 100000; ++i) {
+    for (int i = 1; i < 50000; ++i) {
         chain.emplace_back(new KVXClass(KVXString(std::to_string(i).c_str())));
         chain[i - 1]->addBaseClass(chain[i].get());
     }

@@ -1,6 +1,7 @@
 #ifndef KVX_TESTS_CONTENT_CONTENTTESTSUPPORT_H
 #define KVX_TESTS_CONTENT_CONTENTTESTSUPPORT_H
 
+#include "tests/content/ContentElementReader.h"
 #include "tests/package/PackageTestSupport.h"
 
 #include "kvx/package/Class.h"
@@ -120,126 +121,6 @@ inline std::string kvxInDocument(const std::string& fragment)
 {
     return "<kvx:Content xmlns:kvx=\"KVX-Content:1.0\">" + fragment + "</kvx:Content>";
 }
-
-// Reads elements written by the element writers back, the way a content
-// document nests them, and links what they name by id: enough to show that
-// what is written reads back equal.
-class KVXElementReader : public KVXToolkit::KVXXMLCallback {
-public:
-    // The elements and sets read at the top, in document order; they and
-    // the child objects belong to the reader.
-    std::vector<KVXToolkit::KVXPropertySet*> topLevel;
-    std::map<std::string, KVXToolkit::KVXPropertySet*> byId;
-
-    ~KVXElementReader() override
-    {
-        for (KVXToolkit::KVXPropertySet* set : topLevel)
-            delete set;
-        for (KVXToolkit::KVXObject* child : _children)
-            delete child;
-    }
-
-    void onStartElement(const char* name, KVXToolkit::KVXXMLAttributes attributes) override
-    {
-        ++_depth;
-        const char* local = KVXToolkit::KVXXMLStripPrefix(name, KVXToolkit::kKVXPrefixKVX);
-        if (std::strcmp(local, "Property") == 0) {
-            _open.back().set->addProperty(_builder.buildProperty(attributes), true);
-            _open.push_back({nullptr, {}});
-            return;
-        }
-        Open open{nullptr, {}};
-        if (std::strcmp(local, "Class") == 0)
-            open.set = _builder.buildClass(attributes, open.unresolved);
-        else if (std::strcmp(local, "Feature") == 0)
-            open.set = _builder.buildFeature(attributes, open.unresolved);
-        else if (std::strcmp(local, "Entity") == 0)
-            open.set = _builder.buildEntity(attributes, open.unresolved);
-        else if (std::strcmp(local, "Object") == 0)
-            open.set = _builder.buildObject(attributes, open.unresolved);
-        else if (std::strcmp(local, "Group") == 0)
-            open.set = _builder.buildGroup(attributes, open.unresolved);
-        else if (std::strcmp(local, "Properties") == 0)
-            open.set = _builder.buildPropertySet(attributes, open.unresolved);
-        _open.push_back(open);
-    }
-
-    void onEndElement(const char*) override
-    {
-        --_depth;
-        Open done = _open.back();
-        _open.pop_back();
-        if (!done.set)
-            return;
-        byId[kvxText(done.set->id())] = done.set;
-        _pending.push_back({done.set, done.unresolved});
-        KVXToolkit::KVXPropertySet* parent = _open.empty() ? nullptr : _open.back().set;
-        auto* object = dynamic_cast<KVXToolkit::KVXObject*>(done.set);
-        auto* parentObject = dynamic_cast<KVXToolkit::KVXObject*>(parent);
-        if (object && parentObject) {
-            parentObject->addChildObject(object);
-            _children.push_back(object);
-        } else if (parent)
-            parent->addPropertySet(done.set);
-        else
-            topLevel.push_back(done.set);
-    }
-
-    void onStartNamespace(const char*, const char*) override {}
-    void onEndNamespace(const char*) override {}
-    void onCharacterData(const char*, int) override {}
-
-    // Links what the unresolved entries name.
-    void resolve()
-    {
-        using namespace KVXToolkit;
-        for (auto& entry : _pending) {
-            for (const auto& reference : entry.unresolved) {
-                KVXForEachBlankSeparated(kvxText(reference.text).c_str(), [&](const KVXCore::KVXString& id) {
-                    KVXPropertySet* target = byId[kvxText(id)];
-                    if (!target)
-                        return;
-                    if (reference.kind == 0) {
-                        entry.set->referencePropertySet(target);
-                    } else if (auto* c = dynamic_cast<KVXClass*>(entry.set)) {
-                        c->addBaseClass(dynamic_cast<KVXClass*>(target));
-                    } else if (auto* f = dynamic_cast<KVXFeature*>(entry.set)) {
-                        f->addClass(dynamic_cast<KVXClass*>(target));
-                    } else if (auto* e = dynamic_cast<KVXEntity*>(entry.set)) {
-                        if (reference.kind == 1)
-                            e->addChildEntity(dynamic_cast<KVXEntity*>(target));
-                        else if (reference.kind == 2)
-                            e->addClass(dynamic_cast<KVXClass*>(target));
-                        else
-                            e->addFeature(dynamic_cast<KVXFeature*>(target));
-                    } else if (auto* o = dynamic_cast<KVXObject*>(entry.set)) {
-                        if (reference.kind == 1)
-                            o->setEntity(dynamic_cast<KVXEntity*>(target));
-                        else
-                            o->addFeature(dynamic_cast<KVXFeature*>(target));
-                    } else if (auto* g = dynamic_cast<KVXGroup*>(entry.set)) {
-                        g->addMember(dynamic_cast<KVXContentElement*>(target));
-                    }
-                });
-            }
-        }
-        _pending.clear();
-    }
-
-private:
-    struct Open {
-        KVXToolkit::KVXPropertySet* set;
-        KVXToolkit::KVXXMLBuildable::tUnresolvedList unresolved;
-    };
-    struct Pending {
-        KVXToolkit::KVXPropertySet* set;
-        KVXToolkit::KVXXMLBuildable::tUnresolvedList unresolved;
-    };
-    KVXToolkit::KVXXMLElementBuilder _builder;
-    std::vector<Open> _open;
-    std::vector<Pending> _pending;
-    std::vector<KVXToolkit::KVXObject*> _children;
-};
 
 // The elements written one after another inside one root element.
 inline std::string kvxWriteAll(const std::vector<KVXToolkit::KVXPropertySet*>& elements, KVXCore::KVXUUID* ids,

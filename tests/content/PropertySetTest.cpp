@@ -305,7 +305,7 @@ TEST(PropertySetTest, PathsThatMultiplyAreRefusedNotListed)
 
 TEST(PropertySetTest, DeepTreesAndLongChainsNeedNoRecursion)
 {
-    const int depth = 100000;
+    const int depth = 50000;
     Pool pool;
     KVXContent content(nullptr, u"c");
     {

@@ -17,14 +17,16 @@ namespace KVXToolkit {
 template <typename Element>
 KVXCore::KVXString KVXIdList(KVXXMLSerializer& serializer, const std::vector<Element*>& elements)
 {
+    if (elements.empty())
+        return KVXCore::KVXString();
     std::u16string text;
     for (Element* element : elements) {
         if (!element)
             continue;
-        if (element->id().isEmpty())
+        const KVXCore::KVXString& id = element->id();
+        if (id.isEmpty())
             element->setId(serializer.newObjectId(true));
-        const KVXCore::KVXWChar* id = element->id();
-        text.append(id ? id : u"");
+        text.append(static_cast<const KVXCore::KVXWChar*>(element->id()), element->id().chars());
         text.push_back(u' ');
     }
     return KVXCore::KVXString(text.c_str());
