@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 using namespace KVXToolkit;
@@ -226,15 +227,30 @@ void BM_ReadElements(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(document.size()));
 }
 
-// Linking children one by one, each twice, and unlinking them: constant
-// time per child.
+// Linking children one by one, each twice, and unlinking them again, against
+// a baseline that only puts the same pointers into a set and a list and
+// reads each child: with many children both are bound by memory, not by
+// the count.
 void BM_LinkChildEntities(benchmark::State& state)
 {
     const size_t n = size_t(state.range(0));
+    const bool baseline = state.range(1) != 0;
     std::vector<std::unique_ptr<KVXEntity>> children;
     for (size_t i = 0; i < n; ++i)
         children.emplace_back(new KVXEntity(id("e", i)));
     for (auto _ : state) {
+        if (baseline) {
+            std::unordered_set<const KVXEntity*> set;
+            std::vector<KVXEntity*> list;
+            for (auto& child : children) {
+                for (int twice = 0; twice < 2; ++twice)
+                    if (set.insert(child.get()).second)
+                        list.push_back(child.get());
+                benchmark::DoNotOptimize(child->childEntities().size());
+            }
+            benchmark::DoNotOptimize(list.data());
+            continue;
+        }
         KVXEntity parent(u"parent");
         for (auto& child : children) {
             parent.addChildEntity(child.get());
@@ -250,6 +266,6 @@ void BM_LinkChildEntities(benchmark::State& state)
 
 BENCHMARK(BM_WriteElements)->ArgsProduct({{1000, 64000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadElements)->ArgsProduct({{1000, 64000}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkChildEntities)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkChildEntities)->ArgsProduct({{1000, 8000, 64000, 256000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

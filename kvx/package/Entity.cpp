@@ -3,6 +3,7 @@
 #include "kvx/package/utility/IdList.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace KVXToolkit {
@@ -13,30 +14,53 @@ KVXEntity::~KVXEntity()
 {
     EntityList children;
     EntityList parents;
-    std::swap(children, _children);
-    std::swap(parents, _parents);
+    std::swap(children, _children.list);
+    std::swap(parents, _parents.list);
     for (KVXEntity* child : children.elements())
         if (child != this)
-            _unlink(child->_parents, child->_parentSet, this);
+            child->_parents.erase(this);
     for (KVXEntity* parent : parents.elements())
         if (parent != this)
-            _unlink(parent->_children, parent->_childSet, this);
+            parent->_children.erase(this);
 }
 
-void KVXEntity::_unlink(EntityList& list, std::unordered_set<const KVXEntity*>& set, const KVXEntity* entity)
+bool KVXEntity::Links::contains(const KVXEntity* entity) const
 {
-    if (set.erase(entity))
-        list.erase(const_cast<KVXEntity*>(entity));
+    if (!index.empty())
+        return index.count(entity) != 0;
+    const auto& elements = list.elements();
+    return std::find(elements.begin(), elements.end(), entity) != elements.end();
+}
+
+bool KVXEntity::Links::insert(KVXEntity* entity)
+{
+    if (!index.empty()) {
+        if (!index.insert(entity).second)
+            return false;
+    } else if (contains(entity)) {
+        return false;
+    } else if (list.size() == kSearched) {
+        index.insert(list.elements().begin(), list.elements().end());
+        index.insert(entity);
+    }
+    list.append(entity);
+    return true;
+}
+
+void KVXEntity::Links::erase(const KVXEntity* entity)
+{
+    if (!contains(entity))
+        return;
+    index.erase(entity);
+    list.erase(const_cast<KVXEntity*>(entity));
 }
 
 void KVXEntity::addChildEntity(KVXEntity* child)
 {
     if (!child)
         return;
-    if (child->_parentSet.insert(this).second)
-        child->_parents.append(this);
-    if (_childSet.insert(child).second)
-        _children.append(child);
+    child->_parents.insert(this);
+    _children.insert(child);
 }
 
 void KVXEntity::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -48,7 +72,7 @@ void KVXEntity::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 void KVXEntity::_serializeAttributes(KVXXMLSerializer& serializer, uint32_t flags)
 {
     KVXContentElement::_serializeAttributes(serializer, flags);
-    serializer.addAttribute(u"entityRefs", KVXIdList(serializer, _children.elements()));
+    serializer.addAttribute(u"entityRefs", KVXIdList(serializer, _children.list.elements()));
     serializer.addAttribute(u"classRefs", KVXIdList(serializer, _classes.elements()));
     serializer.addAttribute(u"featureRefs", KVXIdList(serializer, _features.elements()));
 }

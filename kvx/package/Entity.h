@@ -32,12 +32,12 @@ public:
 
     // Parents and children in the order they were linked, so the same
     // hierarchy always writes the same bytes.
-    const EntityList& parentEntities() const { return _parents; }
-    const EntityList& childEntities() const { return _children; }
+    const EntityList& parentEntities() const { return _parents.list; }
+    const EntityList& childEntities() const { return _children.list; }
     const KVXClass::ClassList& classes() const { return _classes; }
     const FeatureList& features() const { return _features; }
-    bool hasChildEntity(const KVXEntity* child) const { return _childSet.count(child) != 0; }
-    bool hasParentEntity(const KVXEntity* parent) const { return _parentSet.count(parent) != 0; }
+    bool hasChildEntity(const KVXEntity* child) const { return _children.contains(child); }
+    bool hasParentEntity(const KVXEntity* parent) const { return _parents.contains(parent); }
 
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
     void _serializeAttributes(KVXXMLSerializer& serializer, uint32_t flags) override;
@@ -48,13 +48,21 @@ public:
     void parseAttributeList(KVXXMLAttributes attributes, tUnresolvedList& unresolved) override;
 
 private:
-    static void _unlink(EntityList& list, std::unordered_set<const KVXEntity*>& set, const KVXEntity* entity);
+    // One side of the hierarchy: the entities in the order linked, each
+    // once. Most lists are short and are searched in place; a long one
+    // keeps an index, so linking stays constant time.
+    struct Links {
+        static constexpr size_t kSearched = 16;
+        EntityList list;
+        std::unordered_set<const KVXEntity*> index;
 
-    EntityList _parents;
-    EntityList _children;
-    // Membership of the two lists, so that linking stays constant time.
-    std::unordered_set<const KVXEntity*> _parentSet;
-    std::unordered_set<const KVXEntity*> _childSet;
+        bool contains(const KVXEntity* entity) const;
+        bool insert(KVXEntity* entity);
+        void erase(const KVXEntity* entity);
+    };
+
+    Links _parents;
+    Links _children;
     KVXClass::ClassList _classes;
     FeatureList _features;
 };

@@ -143,7 +143,7 @@ const KVXString* KVXPropertySet::key(int keyKind) const
 
 KVXPropertySet* KVXPropertySet::getPropertySet(const KVXString& key, int keyKind)
 {
-    if (!this->key(keyKind))
+    if (!this->key(keyKind) || (ownedContainers().empty() && referencedContainers().empty()))
         return nullptr;
     auto matches = [&](KVXPropertySet* set) { return set != this && *set->key(keyKind) == key; };
     // Depth first: a set's owned sub-sets as candidates, then the search
@@ -204,6 +204,8 @@ KVXProperty* KVXPropertySet::findProperty(const KVXString& name, const KVXString
     for (bool owned : {true, false}) {
         PropertySetList start;
         owned ? OwnedSets(*this, start) : ReferencedSets(*this, start);
+        if (start.empty())
+            continue;
         Visited visited{this};
         bool found = KVXWalkEachOnce(start, visited, [&](KVXPropertySet* set, PropertySetList& next) {
             hit = set->KVXPropertyContainer::findProperty(name, category);
@@ -238,6 +240,8 @@ void KVXPropertySet::_takeProperties(PropertyList& out, SeenIndex& seen, const K
 void KVXPropertySet::_collectWalk(PropertyList& out, SeenIndex& seen, const KVXString* category, bool searchClosed)
 {
     _takeProperties(out, seen, category);
+    if (ownedContainers().empty() && referencedContainers().empty())
+        return;
     // A closed set met on the way gives nothing, not even its own
     // properties, unless closed sets are searched.
     auto visit = [&](KVXPropertySet* set, PropertySetList& next) {

@@ -170,9 +170,10 @@ TEST(ElementKindsTest, TheObjectTreeStaysConsistent)
 
 TEST(ElementKindsTest, EntitiesLinkBothSidesOnceInTheOrderLinked)
 {
-    // Linked against their address order, which must not show in the output.
+    // Linked against their address order, which must not show in the output;
+    // enough of them that the parent's list is indexed.
     std::vector<std::unique_ptr<KVXEntity>> children;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 40; ++i)
         children.emplace_back(new KVXEntity(KVXString(("e" + std::to_string(i)).c_str())));
     std::sort(children.begin(), children.end(),
               [](const std::unique_ptr<KVXEntity>& a, const std::unique_ptr<KVXEntity>& b) { return a > b; });
@@ -200,8 +201,11 @@ TEST(ElementKindsTest, EntitiesLinkBothSidesOnceInTheOrderLinked)
     delete second;
     EXPECT_EQ(idsOf(children[3]->parentEntities()), "parent ");
     EXPECT_TRUE(children[3]->childEntities().empty());
+    const std::string gone = kvxText(children[3]->id()) + " ";
     children[3].reset();
-    EXPECT_EQ(parent.childEntities().size(), 7u);
+    std::string remaining = expected;
+    remaining.erase(remaining.find(gone), gone.size());
+    EXPECT_EQ(idsOf(parent.childEntities()), remaining);
     EXPECT_FALSE(parent.hasChildEntity(nullptr));
 
     // An entity that names itself keeps both lists and is freed cleanly.
