@@ -4,6 +4,7 @@
 #include "platform/win/CodePage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace KVXHost {
@@ -84,9 +85,11 @@ std::string describe(const VARIANT& value)
         return "UI4 " + std::to_string(value.ulVal);
     case VT_I8:
         return "I8 " + std::to_string(value.llVal);
-    case VT_R8:
-        std::snprintf(buffer, sizeof buffer, "R8 %.17g", value.dblVal);
-        return buffer;
+    case VT_R8: {
+        // The shortest form that reads back as the same double.
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, value.dblVal).ptr;
+        return "R8 " + std::string(buffer, end);
+    }
     case VT_BOOL:
         return "BOOL " + std::to_string(value.boolVal);
     case VT_BSTR:
@@ -98,7 +101,7 @@ std::string describe(const VARIANT& value)
     case VT_UNKNOWN:
         return value.punkVal ? "UNKNOWN" : "UNKNOWN null";
     case VT_BYREF:
-        return value.byref ? "BYREF" : "BYREF null";
+        return "BYREF";
     default:
         break;
     }

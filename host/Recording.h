@@ -46,7 +46,8 @@ private:
 std::string textOf(const OLECHAR* text);
 std::string quoted(const OLECHAR* text);
 // A value by its type: "EMPTY", "I2 -1", "I4 0", "R8 1.5", "BOOL -1",
-// "BSTR 'x'", "BYREF", "DISPATCH", "ARRAY 3", "ERROR 0x8007000E" and so on.
+// "BSTR 'x'", "BSTR null", "BYREF", "DISPATCH", "ARRAY 3", "ERROR
+// 0x8007000E" and so on; other types as "VT" and their number.
 std::string describe(const VARIANT& value);
 std::string hresultText(HRESULT result);
 

@@ -1,39 +1,30 @@
 #include "host/viewer/CommandTable.h"
 
-#include "platform/win/Locale.h"
-
-bool QvCommandNameLess::operator()(const Platform::ComBSTR& a, const Platform::ComBSTR& b) const
+CommandHandlerRecord* findCommand(CommandHandlerMap& table, const OLECHAR* name)
 {
-    return VarBstrCmp(a.get(), b.get(), LOCALE_USER_DEFAULT, 0) == VARCMP_LT;
+    Platform::ComBSTR key(name ? name : u"");
+    VARIANT byName;
+    VariantInit(&byName);
+    byName.vt = VT_BSTR;
+    byName.bstrVal = key.get();
+    return findCommandHandler(&table, byName);
 }
 
-QvCommandTable::~QvCommandTable()
+HRESULT runCommand(CommandHandlerMap& table, const OLECHAR* name, IDispatch* viewer, SHORT firstCode,
+                   LONG secondCode, VARIANT_BOOL* handled)
 {
-    for (auto& entry : entries)
-        delete entry.second;
-}
-
-QvCommandEntry* QvCommandTable::find(const OLECHAR* name) const
-{
-    auto found = entries.find(Platform::ComBSTR(name));
-    return found == entries.end() ? nullptr : found->second;
-}
-
-HRESULT QvCommandTable::run(const OLECHAR* name, IDispatch* viewer, SHORT firstCode, LONG secondCode,
-                            VARIANT_BOOL* handled) const
-{
-    QvCommandEntry* entry = find(name);
-    if (!entry)
+    CommandHandlerRecord* record = findCommand(table, name);
+    if (!record)
         return DISP_E_UNKNOWNNAME;
-    if (entry->handlers.empty())
+    if (record->handlers.empty())
         return S_FALSE;
     VARIANT_BOOL ignored = VARIANT_FALSE;
     if (!handled)
         handled = &ignored;
     HRESULT result = S_OK;
     // A handler may register more handlers; walk a copy.
-    std::vector<QvCommandHandler> handlers = entry->handlers;
-    for (QvCommandHandler handler : handlers) {
+    std::vector<CommandHandlerCallback> handlers = record->handlers;
+    for (CommandHandlerCallback handler : handlers) {
         if (!handler)
             continue;
         result = handler(viewer, firstCode, secondCode, handled);

@@ -169,10 +169,10 @@ HRESULT HostViewer::ExecuteCommand(BSTR command)
 {
     note("ExecuteCommand(" + quoted(command) + ")");
     std::u16string name = wideOf(command);
-    if (!_commandTable.find(name.c_str()))
+    if (!findCommand(_commandTable, name.c_str()))
         return S_OK;
     VARIANT_BOOL handled = VARIANT_FALSE;
-    return _commandTable.run(name.c_str(), static_cast<IQvQuillsetViewer*>(this), 0, 0, &handled);
+    return runCommand(_commandTable, name.c_str(), static_cast<IQvQuillsetViewer*>(this), 0, 0, &handled);
 }
 
 // IQvQuillsetViewer

@@ -127,7 +127,7 @@ public:
     ServiceAnswers& services() { return _services; }
     HostPresenter& presenter() { return *_presenter; }
     QvViewerState& viewerState() { return _state; }
-    QvCommandTable& commandTable() { return _commandTable; }
+    CommandHandlerMap& commandTable() { return _commandTable; }
     MessageSpy& sectionsAdded() { return _added; }
     MessageSpy& sectionsDeleted() { return _deleted; }
     MessageSpy& sectionsReordered() { return _reordered; }
@@ -161,7 +161,7 @@ private:
     ServiceAnswers _services;
     std::unique_ptr<HostPresenter> _presenter;
     QvViewerState _state;
-    QvCommandTable _commandTable;
+    CommandHandlerMap _commandTable;
     MessageSpy _added;
     MessageSpy _deleted;
     MessageSpy _reordered;

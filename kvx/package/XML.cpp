@@ -8,7 +8,7 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-void KVXXMLBuildable::parseAttributeList(KVXXMLAttributes, KVXXMLUnresolvedReferences&) {}
+void KVXXMLBuildable::parseAttributeList(KVXXMLAttributes, tUnresolvedList&) {}
 
 KVXXMLNamespace::KVXXMLNamespace(const KVXString& prefix, const KVXString& uri) : _prefix(prefix), _uri(uri)
 {

@@ -30,16 +30,21 @@ enum KVXXMLFlags : uint32_t {
 // The parser's attribute array: name, value, name, value, ..., null name.
 typedef const char** KVXXMLAttributes;
 
-// References that can be resolved only once the whole document is read:
-// (the element that refers, the id it refers to).
-typedef std::vector<std::pair<KVXXMLBuildable*, KVXCore::KVXString>> KVXXMLUnresolvedReferences;
-
 // An object filled from the attributes of its element.
 class KVXXMLBuildable : public virtual KVXCore::KVXCoreMemory {
 public:
+    // An attribute that names other elements, kept for the document's owner
+    // to resolve once it has read them: the kind of reference the element
+    // gives the attribute, and the attribute's value unsplit.
+    struct tUnresolved {
+        int32_t kind;
+        KVXCore::KVXString text;
+    };
+    typedef std::vector<tUnresolved> tUnresolvedList;
+
     ~KVXXMLBuildable() override = default;
     // The form of the content elements; nothing for everything else.
-    virtual void parseAttributeList(KVXXMLAttributes attributes, KVXXMLUnresolvedReferences& unresolved);
+    virtual void parseAttributeList(KVXXMLAttributes attributes, tUnresolvedList& unresolved);
     virtual void parseAttributeList(KVXXMLAttributes attributes) = 0;
 };
 

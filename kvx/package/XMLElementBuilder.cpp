@@ -1,9 +1,16 @@
 #include "kvx/package/XMLElementBuilder.h"
 
 #include "kvx/package/Bookmark.h"
+#include "kvx/package/Class.h"
+#include "kvx/package/Entity.h"
+#include "kvx/package/Feature.h"
+#include "kvx/package/Group.h"
+#include "kvx/package/Instance.h"
 #include "kvx/package/Interface.h"
+#include "kvx/package/Object.h"
 #include "kvx/package/Paper.h"
 #include "kvx/package/Property.h"
+#include "kvx/package/PropertySet.h"
 #include "kvx/package/Source.h"
 #include "kvx/package/Units.h"
 
@@ -16,19 +23,56 @@ namespace KVXToolkit {
 
 namespace {
 
-template <typename T>
-T* build(KVXXMLAttributes attributes)
+template <typename T, typename... Unresolved>
+T* build(KVXXMLAttributes attributes, Unresolved&... unresolved)
 {
     KVXCore::KVXPointer<T> object(new (std::nothrow) T());
     if (!object)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate KVXXMLBuildable object",
                   "KVXToolkit::KVXXMLElementBuilder::_build");
     // Held by the guard until it is filled, so a refused list leaks nothing.
-    object->parseAttributeList(attributes);
+    object->parseAttributeList(attributes, unresolved...);
     return object.release();
 }
 
 } // namespace
+
+KVXClass* KVXXMLElementBuilder::buildClass(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXClass>(attributes, unresolved);
+}
+
+KVXFeature* KVXXMLElementBuilder::buildFeature(KVXXMLAttributes attributes,
+                                               KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXFeature>(attributes, unresolved);
+}
+
+KVXEntity* KVXXMLElementBuilder::buildEntity(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXEntity>(attributes, unresolved);
+}
+
+KVXObject* KVXXMLElementBuilder::buildObject(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXObject>(attributes, unresolved);
+}
+
+KVXGroup* KVXXMLElementBuilder::buildGroup(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXGroup>(attributes, unresolved);
+}
+
+KVXPropertySet* KVXXMLElementBuilder::buildPropertySet(KVXXMLAttributes attributes,
+                                                       KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    return build<KVXPropertySet>(attributes, unresolved);
+}
+
+KVXInstance* KVXXMLElementBuilder::buildInstance(KVXXMLAttributes attributes)
+{
+    return build<KVXInstance>(attributes);
+}
 
 KVXBookmark* KVXXMLElementBuilder::buildBookmark(KVXXMLAttributes attributes)
 {

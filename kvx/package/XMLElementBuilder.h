@@ -6,9 +6,16 @@
 namespace KVXToolkit {
 
 class KVXBookmark;
+class KVXClass;
+class KVXEntity;
+class KVXFeature;
+class KVXGroup;
+class KVXInstance;
 class KVXInterface;
+class KVXObject;
 class KVXPaper;
 class KVXProperty;
+class KVXPropertySet;
 class KVXSource;
 class KVXUnits;
 
@@ -28,6 +35,16 @@ public:
     virtual KVXProperty* buildProperty(KVXXMLAttributes attributes);
     virtual KVXSource* buildSource(KVXXMLAttributes attributes);
     virtual KVXUnits* buildUnits(KVXXMLAttributes attributes);
+
+    // The elements of content documents and section-content resources.
+    virtual KVXClass* buildClass(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXFeature* buildFeature(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXEntity* buildEntity(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXObject* buildObject(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXGroup* buildGroup(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXPropertySet* buildPropertySet(KVXXMLAttributes attributes,
+                                             KVXXMLBuildable::tUnresolvedList& unresolved);
+    virtual KVXInstance* buildInstance(KVXXMLAttributes attributes);
 };
 
 } // namespace KVXToolkit

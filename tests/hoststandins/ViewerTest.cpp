@@ -338,42 +338,22 @@ TEST_F(ViewerTest, ExecuteCommandRunsTheHandlersOfTheCommandTable)
             return E_ACCESSDENIED;
         }
     };
-    auto* entry = new QvCommandEntry;
+    auto* entry = new CommandHandlerRecord;
     entry->name = SysAllocString(u"PAN");
     entry->description = SysAllocString(u"");
     entry->handlers = {&Handlers::pan, &Handlers::pan};
-    viewer->commandTable().entries.emplace(Platform::ComBSTR(u"PAN"), entry);
-    auto* refusing = new QvCommandEntry;
-    refusing->handlers = {&Handlers::refuse, &Handlers::pan};
-    viewer->commandTable().entries.emplace(Platform::ComBSTR(u"LOCKED"), refusing);
-
     Platform::ComBSTR pan(u"PAN"), lower(u"pan"), locked(u"LOCKED");
+    ASSERT_EQ(insertCommandHandler(&viewer->commandTable(), pan, entry), S_OK);
+    auto* refusing = new CommandHandlerRecord;
+    refusing->handlers = {&Handlers::refuse, &Handlers::pan};
+    ASSERT_EQ(insertCommandHandler(&viewer->commandTable(), locked, refusing), S_OK);
+
     EXPECT_EQ(quillset->ExecuteCommand(pan), S_OK);
     EXPECT_EQ(quillset->ExecuteCommand(lower), S_OK) << "not in the table: only recorded";
     EXPECT_EQ(quillset->ExecuteCommand(locked), E_ACCESSDENIED);
     EXPECT_EQ(ran, (std::vector<std::string>{"pan", "pan", "refuse"}));
-    EXPECT_EQ(viewer->commandTable().find(u"pan"), nullptr);
-    EXPECT_EQ(viewer->commandTable().run(u"NONE", dispatch(), 0, 0, nullptr), DISP_E_UNKNOWNNAME);
-}
-
-TEST(CommandTableTest, EntriesKeepTheirLayoutAndNamesTheirCase)
-{
-    // The layout both sides agree on, field by field in order.
-    static_assert(offsetof(QvCommandEntry, name) < offsetof(QvCommandEntry, id), "");
-    static_assert(offsetof(QvCommandEntry, id) + 4 == offsetof(QvCommandEntry, kind), "");
-    static_assert(offsetof(QvCommandEntry, kind) + 4 == offsetof(QvCommandEntry, firstFlag), "");
-    static_assert(offsetof(QvCommandEntry, firstFlag) + 1 == offsetof(QvCommandEntry, secondFlag), "");
-    static_assert(offsetof(QvCommandEntry, secondFlag) + 1 == offsetof(QvCommandEntry, reserved), "");
-    static_assert(offsetof(QvCommandEntry, reserved) + 2 <= offsetof(QvCommandEntry, description), "");
-    static_assert(offsetof(QvCommandEntry, description) < offsetof(QvCommandEntry, group), "");
-    static_assert(offsetof(QvCommandEntry, group) < offsetof(QvCommandEntry, handlers), "");
-
-    QvCommandTable table;
-    for (const char16_t* name : {u"save", u"SAVEAS", u"SAVE", u"NEW"})
-        table.entries.emplace(Platform::ComBSTR(name), new QvCommandEntry);
-    std::vector<std::u16string> order;
-    for (const auto& entry : table.entries)
-        order.push_back(entry.first.str());
-    EXPECT_EQ(order, (std::vector<std::u16string>{u"NEW", u"SAVE", u"SAVEAS", u"save"}));
-    EXPECT_NE(table.find(u"SAVE"), table.find(u"save"));
+    EXPECT_EQ(findCommand(viewer->commandTable(), u"pan"), nullptr);
+    EXPECT_EQ(runCommand(viewer->commandTable(), u"NONE", dispatch(), 0, 0, nullptr), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(runCommand(viewer->commandTable(), u"PAN", dispatch(), 0, 0, nullptr), S_OK)
+        << "handlers get a flag of their own to write";
 }

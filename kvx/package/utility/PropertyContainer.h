@@ -66,6 +66,10 @@ public:
     KVXXMLSerializable& serializer() { return _serializer; }
 
     uint32_t propertyCount() const { return uint32_t(_ordered.size()); }
+    // Read-only views for the walks of derived containers.
+    const std::vector<KVXProperty*>& propertiesInOrder() const { return _ordered; }
+    const ContainerList& ownedContainers() const { return _owned; }
+    const ContainerList& referencedContainers() const { return _referenced; }
 
 private:
     class _Serializer : public KVXXMLSerializable {

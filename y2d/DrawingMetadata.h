@@ -1,0 +1,47 @@
+#ifndef Y2D_DRAWINGMETADATA_H
+#define Y2D_DRAWINGMETADATA_H
+
+#include <cstdint>
+
+// The informational part of a rendition: the version of the stream being
+// read, as its header gives it, and which informational members are defined.
+class WT_Drawing_Metadata {
+public:
+    enum Field : uint32_t {
+        Description = 0x1,
+        Author = 0x2,
+        Comments = 0x4,
+        Creator = 0x8,
+        Created = 0x10,
+        Modified = 0x20,
+        Source_Filename = 0x40,
+        Source_Created = 0x80,
+        Source_Modified = 0x100,
+        Named_View_List = 0x200,
+        Units = 0x400,
+        Copyright = 0x800,
+        Keywords = 0x1000,
+        Title = 0x2000,
+        Subject = 0x4000,
+    };
+
+    uint32_t fields_defined() const { return _fields_defined; }
+    void set_fields_defined(uint32_t fields) { _fields_defined = fields; }
+
+    int32_t major_revision() const { return _major_revision; }
+    int32_t minor_revision() const { return _minor_revision; }
+    void set_revision(int32_t major, int32_t minor)
+    {
+        _major_revision = major;
+        _minor_revision = minor;
+    }
+    // major * 100 + minor.
+    int32_t decimal_revision() const { return _major_revision * 100 + _minor_revision; }
+
+private:
+    uint32_t _fields_defined = 0;
+    int32_t _major_revision = 0;
+    int32_t _minor_revision = 0;
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef Y2D_ITEMLISTS_H
+#define Y2D_ITEMLISTS_H
+
+#include "y2d/Object.h"
+
+// The definitions a stream has met in the file being read or written, so
+// that a definition goes into the stream once and is later referred to by
+// number. The layer and object node lists are also objects that are never
+// read or written as such.
+template <int32_t Id>
+class WT_Definition_List : public WT_Object, public WT_Item_List {
+public:
+    static constexpr int32_t Object_Id = Id;
+
+    WT_Object_Type object_type() const override { return WT_Object_Type::Drawing_Info; }
+    int32_t object_id() const override { return Id; }
+    WT_Result materialize(const WT_Opcode&, WT_Stream&) override { return WT_Result::Internal_Error; }
+    WT_Result process(WT_Stream&) override { return WT_Result::Internal_Error; }
+    WT_Result serialize(WT_Stream&) const override { return WT_Result::Internal_Error; }
+};
+
+class WT_Layer_List : public WT_Definition_List<29> {};
+class WT_Node_List : public WT_Definition_List<46> {};
+class WT_Dash_Pattern_List : public WT_Item_List {};
+
+#endif
