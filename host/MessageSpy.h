@@ -9,15 +9,17 @@
 
 namespace KVXHost {
 
-// A handler of one message class known only by its name, as the host knows
-// the component's messages: its type id is the hash of the name. It notes
-// each delivery in its recorder, hands the message to an observer when one
-// is set (which may read it as its class) and answers nothing.
+// A handler of one message class by its name, as the host knows the
+// component's messages: its type id is the hash of the name. It notes each
+// delivery in its recorder, as "handle(Name)" or, with a describer,
+// "handle(Name: what the describer says)", hands the message to an
+// observer when one is set, and answers nothing.
 class MessageSpy : public KVXApplicationFramework::KVXAppMessage::Handler {
 public:
     typedef std::function<void(KVXApplicationFramework::KVXAppMessage*)> Observer;
+    typedef std::function<std::string(KVXApplicationFramework::KVXAppMessage*)> Describer;
 
-    MessageSpy(Recorder& recorder, std::string className);
+    MessageSpy(Recorder& recorder, std::string className, Describer describer = Describer());
 
     uint64_t type() const override { return _type; }
     KVXApplicationFramework::KVXAppMessage::Response* handle(KVXApplicationFramework::KVXAppMessage* message) override;
@@ -30,6 +32,7 @@ private:
     Recorder& _recorder;
     std::string _className;
     uint64_t _type;
+    Describer _describer;
     Observer _observer;
     size_t _deliveries;
 };

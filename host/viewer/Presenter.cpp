@@ -1,5 +1,7 @@
 #include "host/viewer/Presenter.h"
 
+#include "QuillsetEditor/AppMessages.h"
+
 namespace KVXHost {
 
 void HostMarkupMode::setMarkupMode(bool on)
@@ -15,7 +17,14 @@ QvMarkupMode* HostMarkupView::markupMode()
 }
 
 HostPresenter::HostPresenter()
-    : Recorder("presenter"), _view(&_mode), _savedViews(*this, "CMyViewsMessage"), _editable(true)
+    : Recorder("presenter"),
+      _view(&_mode),
+      _savedViews(*this, "CMyViewsMessage",
+                  [](KVXApplicationFramework::KVXAppMessage* message) {
+                      auto* views = dynamic_cast<CMyViewsMessage*>(message);
+                      return views ? views->action().toUTF8<std::string>() : std::string();
+                  }),
+      _editable(true)
 {
     registerMessageHandler(&_savedViews);
 }

@@ -4,6 +4,7 @@
 #include "host/Values.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/SectionList.h"
+#include "QuillsetEditor/AppMessages.h"
 #include "kvx/package/Section.h"
 #include "kvxapp/Document.h"
 #include "kvxcore/Exception.h"
@@ -20,6 +21,17 @@ std::u16string wideOfString(const KVXCore::KVXString& text)
 {
     const KVXCore::KVXWChar* units = text;
     return std::u16string(units ? units : u"", text.chars());
+}
+
+// The hrefs a section message carries, comma-separated.
+std::string describeSections(KVXApplicationFramework::KVXAppMessage* message)
+{
+    auto* list = dynamic_cast<SectionListMessage*>(message);
+    std::string hrefs;
+    if (list)
+        for (const KVXCore::KVXString& href : list->sections())
+            hrefs += (hrefs.empty() ? "" : ", ") + href.toUTF8<std::string>();
+    return hrefs;
 }
 
 std::u16string sectionName(KVXApplicationFramework::KVXAppSection* section)
@@ -47,9 +59,9 @@ HostViewer::HostViewer()
       _hasPresenter(true),
       _sectionByName(false),
       _presenter(new HostPresenter),
-      _added(*this, "SectionsAddedMessage"),
-      _deleted(*this, "SectionsDeletedMessage"),
-      _reordered(*this, "SectionsReorderedMessage"),
+      _added(*this, "SectionsAddedMessage", &describeSections),
+      _deleted(*this, "SectionsDeletedMessage", &describeSections),
+      _reordered(*this, "SectionsReorderedMessage", &describeSections),
       _windowToken(0)
 {
     _clientWindow = reinterpret_cast<HWND>(&_windowToken);

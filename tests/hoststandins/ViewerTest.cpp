@@ -6,6 +6,7 @@
 #include "host/Values.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
+#include "QuillsetEditor/AppMessages.h"
 #include "kvx/package/Section.h"
 #include "kvxapp/Document.h"
 #include "kvxapp/PackageMessages.h"
@@ -16,17 +17,6 @@ using namespace KVXHost;
 using KVXCore::KVXString;
 
 namespace {
-
-// A message of the editor's, known to the host by its class name only.
-class SectionsAddedMessage : public KVXApplicationFramework::KVXAppMessage {
-    KVX_APP_MESSAGE_TYPE(SectionsAddedMessage)
-public:
-    int hrefs = 2;
-};
-
-class CMyViewsMessage : public KVXApplicationFramework::KVXAppMessage {
-    KVX_APP_MESSAGE_TYPE(CMyViewsMessage)
-};
 
 QvSection* makeSection(const char16_t* name, const char16_t* title, double plotOrder)
 {
@@ -214,7 +204,7 @@ TEST_F(ViewerTest, ThePresenterGivesItsSectionEditorAndMarkupMode)
     presenter->markupModeChanged();
     EXPECT_TRUE(viewer->presenter().mode().markupMode());
 
-    CMyViewsMessage saved;
+    CMyViewsMessage saved(KVXString(u"SaveMyView"));
     presenter->dispatch(&saved, nullptr);
     EXPECT_EQ(viewer->presenter().savedViews().deliveries(), 1u);
 
@@ -228,7 +218,8 @@ TEST_F(ViewerTest, ThePresenterGivesItsSectionEditorAndMarkupMode)
     EXPECT_EQ(none.vt, VT_EMPTY);
     EXPECT_EQ(journal(), (std::vector<std::string>{"presenter.sectionEditor", "presenter.markupView",
                                                    "markupView.markupMode", "markupMode.setMarkupMode(true)",
-                                                   "presenter.markupModeChanged", "presenter.handle(CMyViewsMessage)",
+                                                   "presenter.markupModeChanged",
+                                                   "presenter.handle(CMyViewsMessage: SaveMyView)",
                                                    "presenter.sectionEditor", "presenter.markupView",
                                                    "markupView.markupMode"}));
 }
@@ -238,13 +229,14 @@ TEST_F(ViewerTest, RegisteredHandlersHearTheMessagesOfTheirName)
     KVXApplicationFramework::KVXAppMessageDispatcher context;
     VARIANT byref = byReference(&context);
     ASSERT_EQ(private2->RegisterSectionsAdded(byref), S_OK);
-    int hrefsSeen = 0;
+    size_t hrefsSeen = 0;
     viewer->sectionsAdded().setObserver([&](KVXApplicationFramework::KVXAppMessage* message) {
-        hrefsSeen = static_cast<SectionsAddedMessage*>(message)->hrefs;
+        hrefsSeen = static_cast<SectionsAddedMessage*>(message)->sections().size();
     });
-    SectionsAddedMessage added;
+    SectionsAddedMessage added(SectionHrefList{KVXString(u"sheet_3"), KVXString(u"sheet_4")});
     context.dispatch(&added, nullptr);
-    EXPECT_EQ(hrefsSeen, 2);
+    EXPECT_EQ(hrefsSeen, 2u);
+    EXPECT_TRUE(KVXHost::hostJournal().contains("viewer.handle(SectionsAddedMessage: sheet_3, sheet_4)"));
     EXPECT_EQ(viewer->sectionsDeleted().deliveries(), 0u);
     ASSERT_EQ(private2->UnregisterSectionsAdded(byref), S_OK);
     EXPECT_EQ(private2->UnregisterSectionsAdded(byref), S_FALSE);
