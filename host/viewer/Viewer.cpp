@@ -2,6 +2,7 @@
 
 #include "host/Document.h"
 #include "host/Values.h"
+#include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/SectionList.h"
 #include "QuillsetEditor/AppMessages.h"
@@ -174,7 +175,9 @@ HRESULT HostViewer::put_SourcePath(BSTR path)
 
 HRESULT HostViewer::get_DocumentName(BSTR* name)
 {
-    return newBstr(_documentName, name);
+    // The name the host gave, else the file the document came from.
+    auto* document = dynamic_cast<QvDocument*>(_document);
+    return newBstr(!_documentName.empty() || !document ? _documentName : document->path(), name);
 }
 
 HRESULT HostViewer::ExecuteCommand(BSTR command)
@@ -332,6 +335,9 @@ HRESULT HostViewer::put_fileName(BSTR name)
 {
     note("put_fileName(" + quoted(name) + ")");
     _fileName = wideOf(name);
+    // The document is now that file: it is locked and saved there.
+    if (auto* document = dynamic_cast<QvDocument*>(_document))
+        document->setFilePath(_fileName);
     return S_OK;
 }
 

@@ -50,6 +50,7 @@ public:
     HRESULT get_ReservedProperty20(VARIANT* viewer) override;
     HRESULT get_SourcePath(BSTR* path) override;
     HRESULT put_SourcePath(BSTR path) override;
+    // The name the host set, else the file path of the document shown.
     HRESULT get_DocumentName(BSTR* name) override;
     // Runs the command through the command table when it has the name.
     HRESULT ExecuteCommand(BSTR command) override;
@@ -72,6 +73,8 @@ public:
     HRESULT get_Editor_CObject(VARIANT* editor) override;
     HRESULT get_SectionsAsynchronous(IQvSections** sections) override;
     HRESULT put_SectionAsynchronous(VARIANT section) override;
+    // Also the file path of the document shown, which is then locked and
+    // saved under that name.
     HRESULT put_fileName(BSTR name) override;
     HRESULT AddGroupSetData(BSTR group, BSTR command, VARIANT data) override;
     HRESULT AddGroupSetUiItem(BSTR name, VARIANT value) override;
