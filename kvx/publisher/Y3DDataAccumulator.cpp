@@ -9,6 +9,8 @@ namespace {
 
 // Inflated in one go when an operand asks for less.
 const size_t kReadAhead = 16384;
+// Deflated in one go when operands are smaller.
+const size_t kWriteBatch = 16384;
 
 // zlib counts in uInt; larger spans go through in pieces.
 uInt zlibCount(size_t n)
@@ -105,6 +107,16 @@ int Y3DDataAccumulator::write(const void* data, size_t count)
 {
     if (count == 0)
         return TK_Complete;
+    if (_windowRemaining == 0)
+        return TK_Pending;
+    const unsigned char* input = static_cast<const unsigned char*>(data);
+
+    if (_compressed) {
+        // Small operands gather in the pending buffer and go to zlib together
+        // (at the latest when the next window comes or compression ends).
+        if (_pendingLength + count <= kWriteBatch)
+            return _appendPending(input, count) ? TK_Complete : TK_Error;
+    }
     // Bytes still waiting go first, or the stream would be reordered.
     if (_pendingLength) {
         if (flushPending() != TK_Complete)
@@ -112,9 +124,6 @@ int Y3DDataAccumulator::write(const void* data, size_t count)
         if (_pendingLength)
             return TK_Pending;
     }
-    if (_windowRemaining == 0)
-        return TK_Pending;
-    const unsigned char* input = static_cast<const unsigned char*>(data);
 
     if (_compressed) {
         size_t left = count;
@@ -137,6 +146,19 @@ int Y3DDataAccumulator::write(const void* data, size_t count)
     if (fits < count)
         _keepPending(input + fits, count - fits);
     return TK_Complete;
+}
+
+bool Y3DDataAccumulator::_appendPending(const unsigned char* data, size_t count)
+{
+    if (_pendingPosition) {
+        std::memmove(_pending, _pending + _pendingPosition, _pendingLength);
+        _pendingPosition = 0;
+    }
+    if (!_reserve(std::max(_pendingLength + count, kWriteBatch)))
+        return false;
+    std::memcpy(_pending + _pendingLength, data, count);
+    _pendingLength += count;
+    return true;
 }
 
 int Y3DDataAccumulator::flushPending()

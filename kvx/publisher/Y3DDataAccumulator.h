@@ -11,7 +11,8 @@
 // Moves the operand bytes of 3D stream opcodes between the handlers and a
 // window the toolkit supplies: output room when writing, input bytes when
 // reading. What does not fit waits in a pending buffer; with compression on,
-// writing deflates and reading inflates through the toolkit's zlib stream.
+// writing deflates and reading inflates through the toolkit's zlib stream,
+// both in batches of up to 16 KB so that zlib is not called per operand.
 class Y3DDataAccumulator {
 public:
     Y3DDataAccumulator();
@@ -58,6 +59,7 @@ private:
     // Keeps the pending bytes; false when the memory cannot be had.
     bool _reserve(size_t capacity);
     bool _keepPending(const unsigned char* data, size_t count);
+    bool _appendPending(const unsigned char* data, size_t count);
     // Deflates the input into the window until one of them is used up.
     int _deflate(const unsigned char*& input, size_t& inputLeft, int flush, bool& ended);
     void _endZlib();
