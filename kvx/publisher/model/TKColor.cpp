@@ -52,7 +52,7 @@ TK_Color::TK_Color(const TK_Color& other) : TK_Color()
         if (!(other._channels & (1 << i)))
             continue;
         const channel& c = other._channel[i];
-        if (c.m_name)
+        if (textureName(c))
             SetChannelName(_channel[i], c.m_name, i);
         else
             SetChannelRGB(_channel[i], c.m_rgb[0], c.m_rgb[1], c.m_rgb[2], i);
