@@ -43,7 +43,7 @@ struct HostZipArchive::Shared {
 
 namespace {
 
-// Entries whose check byte a password passes before it counts as right.
+// The most other entries asked whether a password fits them.
 const size_t kPasswordWitnesses = 8;
 // A local header holds at least this much before its name and data.
 const uint64_t kLocalHeaderBytes = 30;

@@ -125,12 +125,14 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     };
     uint64_t fed = 0;
     size_t piece = kPieceBytes;
-    while (source->available() > 0) {
-        void* buffer = XML_GetBuffer(parser.get(), int(piece));
+    for (uint64_t left; (left = source->available()) > 0;) {
+        // A small document needs no large buffer.
+        const size_t want = size_t(std::min<uint64_t>(piece, left));
+        void* buffer = XML_GetBuffer(parser.get(), int(want));
         if (!buffer)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
                       "KVXToolkit::KVXXMLParseDocument");
-        const size_t n = source->read(buffer, piece);
+        const size_t n = source->read(buffer, want);
         if (n == 0)
             break;
         if (n > maxBytes - fed)
