@@ -85,7 +85,6 @@ HostPackageReader::HostPackageReader(const KVXString& path, int32_t version, std
 {
 }
 
-
 std::unique_ptr<HostPackageReader> HostPackageReader::Open(const KVXString& path)
 {
     const std::string name = KVXCore::KVXFileNameToUTF8(path);
@@ -114,17 +113,18 @@ void HostPackageReader::setPassword(const KVXString& password)
 {
     CheckPasswordLength(password);
     // Text as UTF-8, a password given as bytes as those bytes.
-    std::string bytes = utf8(password);
+    wipe(_givenForm);
     wipe(_olderForm);
-    _olderForm = surrogateForm(bytes);
-    if (_olderForm == bytes)
+    _givenForm = utf8(password);
+    _olderForm = surrogateForm(_givenForm);
+    if (_olderForm == _givenForm)
         wipe(_olderForm);
-    _archive->setPassword(bytes);
-    wipe(bytes);
+    _archive->setPassword(_givenForm);
 }
 
 HostPackageReader::~HostPackageReader()
 {
+    wipe(_givenForm);
     wipe(_olderForm);
 }
 
@@ -146,6 +146,7 @@ void HostPackageReader::checkPassword()
         _archive->setPassword(_olderForm);
         if (_readsWhole(index))
             return;
+        _archive->setPassword(_givenForm);
     }
     if (_archive->othersAcceptPassword(index))
         KVX_THROW(KVXCore::KVXIOException, u"Damaged archive entry", "KVXHost::HostPackageReader::checkPassword");

@@ -65,7 +65,8 @@ private:
     int32_t _version;
     std::unique_ptr<HostZipArchive> _archive;
     bool _encrypted;
-    // The password as older writers keyed it, when that differs.
+    // The password as given, and as older writers keyed it when that differs.
+    std::string _givenForm;
     std::string _olderForm;
 };
 
