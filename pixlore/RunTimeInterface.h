@@ -46,7 +46,8 @@ public:
     // Start a transfer at the 64-bit offset (offsetHigh:offsetLow). A
     // transfer that cannot be made, or moves fewer bytes than asked, raises
     // FileIOException: from here when that is known at issue (its ticket is
-    // then already back in the pool), else from the ticket's wait.
+    // then already back in the pool), else from the ticket's wait. While
+    // every ticket of the pool is held, the call waits for one to be released.
     virtual FileIOTicket* readFileAsync(void* buffer, int32_t byteCount, uint32_t offsetLow, int32_t offsetHigh,
                                         int32_t file) = 0;
     virtual FileIOTicket* writeFileAsync(void* buffer, int32_t byteCount, uint32_t offsetLow, int32_t offsetHigh,

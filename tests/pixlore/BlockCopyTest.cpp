@@ -2,6 +2,7 @@
 
 #include "pixlore/BitRun.h"
 #include "pixlore/BlockCopy.h"
+#include "pixlore/BlockMoves.h"
 
 #include <vector>
 
@@ -35,14 +36,13 @@ private:
     int _mmx, _sse;
 };
 
-// Sizes around the 16- and 76-byte thresholds, the 64-byte blocks and the
-// point where copies start to bypass the caches.
+// Sizes around the 16- and 76-byte thresholds and the 64- and 128-byte blocks.
 std::vector<size_t> sizes()
 {
     std::vector<size_t> out;
-    for (size_t n = 0; n <= 140; ++n)
+    for (size_t n = 0; n <= 300; ++n)
         out.push_back(n);
-    for (size_t n : {255, 256, 257, 1000, 4099, 65536 + 13, (1 << 20) - 1, (1 << 20) + 7})
+    for (size_t n : {511, 1000, 4099, 65536 + 13})
         out.push_back(n);
     return out;
 }
@@ -59,27 +59,41 @@ struct Arena {
     }
 };
 
+// Runs routine and reference over every size at several alignments of
+// both ends, with guard bytes around the destination.
+template <class Routine, class Reference>
+void compareOverSizes(const std::string& what, const std::vector<size_t>& sizeList, Routine routine,
+                      Reference reference)
+{
+    for (size_t n : sizeList) {
+        Arena arena(n);
+        std::vector<size_t> offsets = n > 4096 ? std::vector<size_t>{0, 3} : std::vector<size_t>{0, 1, 3, 4, 7, 8, 12, 15, 31};
+        for (size_t dstOffset : offsets)
+            for (size_t srcOffset : {size_t(0), size_t(5)}) {
+                std::fill(arena.expected.begin(), arena.expected.end(), 0xA5);
+                std::fill(arena.actual.begin(), arena.actual.end(), 0xA5);
+                uint8_t* dst = arena.actual.data() + kGuard + dstOffset;
+                const uint8_t* src = arena.source.data() + kGuard + srcOffset;
+                routine(dst, src, n);
+                reference(arena.expected.data() + kGuard + dstOffset, src, n);
+                ASSERT_EQ(arena.actual, arena.expected) << what << " n=" << n << " dst+" << dstOffset << " src+" << srcOffset;
+            }
+    }
+}
+
+// The same for a public routine on each of its paths.
 template <class Routine, class Reference>
 void compareRoutine(const char* what, Routine routine, Reference reference)
 {
     for (const Paths& paths : kPaths) {
         PathGuard guard(paths);
-        for (size_t n : sizes()) {
-            Arena arena(n);
-            std::vector<size_t> offsets = n > 4096 ? std::vector<size_t>{0, 3} : std::vector<size_t>{0, 1, 3, 4, 7, 8, 12, 15};
-            for (size_t dstOffset : offsets)
-                for (size_t srcOffset : {size_t(0), size_t(5)}) {
-                    std::fill(arena.expected.begin(), arena.expected.end(), 0xA5);
-                    std::fill(arena.actual.begin(), arena.actual.end(), 0xA5);
-                    uint8_t* dst = arena.actual.data() + kGuard + dstOffset;
-                    const uint8_t* src = arena.source.data() + kGuard + srcOffset;
-                    routine(dst, src, n);
-                    reference(arena.expected.data() + kGuard + dstOffset, src, n);
-                    ASSERT_EQ(arena.actual, arena.expected)
-                        << what << " " << paths.name << " n=" << n << " dst+" << dstOffset << " src+" << srcOffset;
-                }
-        }
+        compareOverSizes(std::string(what) + " " + paths.name, sizes(), routine, reference);
     }
+}
+
+void copyReference(uint8_t* d, const uint8_t* s, size_t n)
+{
+    std::memcpy(d, s, n);
 }
 
 } // namespace
@@ -87,14 +101,55 @@ void compareRoutine(const char* what, Routine routine, Reference reference)
 TEST(BlockCopy, CopiesEqualMemcpy)
 {
     compareRoutine(
-        "fastCopy", [](uint8_t* d, const uint8_t* s, size_t n) { fastCopy(d, s, unsigned(n)); },
-        [](uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); });
+        "fastCopy", [](uint8_t* d, const uint8_t* s, size_t n) { fastCopy(d, s, unsigned(n)); }, copyReference);
     compareRoutine(
-        "copyBytes", [](uint8_t* d, const uint8_t* s, size_t n) { copyBytes(d, s, int(n)); },
-        [](uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); });
+        "copyBytes", [](uint8_t* d, const uint8_t* s, size_t n) { copyBytes(d, s, int(n)); }, copyReference);
     compareRoutine(
         "copyWords", [](uint8_t* d, const uint8_t* s, size_t n) { copyWords(d, s, int(n / 4)); },
         [](uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n / 4 * 4); });
+}
+
+// Every move of every instruction set, whichever the processor flags choose.
+TEST(BlockCopy, EachMoveEqualsMemcpy)
+{
+    using namespace BlockMoves;
+    auto within = [](size_t least, size_t most) {
+        std::vector<size_t> out;
+        for (size_t n : sizes())
+            if (n >= least && n <= most)
+                out.push_back(n);
+        return out;
+    };
+    auto atLeast = [&](size_t least) { return within(least, SIZE_MAX); };
+    compareOverSizes("plain", sizes(), copyPlain, copyReference);
+    compareOverSizes("short", within(0, 96), copyShort, copyReference);
+    compareOverSizes("eight", sizes(), copyEight, copyReference);
+    for (bool streaming : {false, true}) {
+        std::string how = streaming ? " streaming" : " cached";
+        compareOverSizes(
+            "wide" + how, atLeast(16), [streaming](Byte* d, const Byte* s, size_t n) { copyWide(d, s, n, streaming); },
+            copyReference);
+        if (haveAvx2())
+            compareOverSizes(
+                "avx2" + how, atLeast(32),
+                [streaming](Byte* d, const Byte* s, size_t n) { copyWideAvx2(d, s, n, streaming); }, copyReference);
+    }
+    const Byte pattern[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    compareOverSizes(
+        "pattern", sizes(), [&](Byte* d, const Byte*, size_t n) { fillPattern(d, pattern, n); },
+        [&](Byte* d, const Byte*, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                d[i] = pattern[i % 8];
+        });
+}
+
+// Ranges from 8 MiB on are written around the caches; both sides of that point.
+TEST(BlockCopy, LargeCopiesOnBothSidesOfTheStreamingPoint)
+{
+    PathGuard guard(kPaths[0]);
+    compareOverSizes(
+        "fastCopy", {(size_t(8) << 20) - 1, (size_t(8) << 20) + 7},
+        [](uint8_t* d, const uint8_t* s, size_t n) { fastCopy(d, s, unsigned(n)); }, copyReference);
 }
 
 TEST(BlockCopy, FillsEqualPlainLoops)
