@@ -37,7 +37,9 @@ public:
     virtual int32_t openFileForRead(const FileSpecifier* file) = 0;
     // Fails when the file exists.
     virtual int32_t createFileForWrite(const FileSpecifier* file) = 0;
-    // A paging file for reading and writing, gone when it is closed.
+    // A paging file for reading and writing, created exclusively (mode 0600)
+    // and gone when it is closed; its name is free again at once. A folder
+    // gets a file without a name; an existing file is refused.
     virtual int32_t createTemporaryFile(const FileSpecifier* file) = 0;
     // Sets the end of the file and answers the resulting size (-1 on failure).
     virtual int64_t setFileSize(int32_t file, int64_t size) = 0;

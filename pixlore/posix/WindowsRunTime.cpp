@@ -197,18 +197,32 @@ int32_t WindowsRunTime::createTemporaryFile(const FileSpecifier* file)
     std::string path;
     if (!_pathOf(file, path))
         return -1;
-    // An existing name is taken over only when it is a plain file of ours
-    // with no other links; a link planted under the name is not followed.
-    int descriptor = openRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    int descriptor = -1;
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A folder: the file gets no name at all.
+        descriptor = open(path.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            std::string name = path + "/pixloreXXXXXX";
+            descriptor = mkostemp(&name[0], O_CLOEXEC);
+            if (descriptor >= 0 && unlink(name.c_str()) != 0) {
+                close(descriptor);
+                descriptor = -1;
+            }
+        }
+    } else {
+        // Created exclusively, so neither a file of someone's nor a planted
+        // link is taken over, and unlinked at once: the file lives as long
+        // as its descriptor.
+        descriptor = openRegular(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (descriptor >= 0 && unlink(path.c_str()) != 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
     if (descriptor < 0)
         return -1;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || status.st_uid != geteuid() || status.st_nlink != 1 ||
-        ftruncate(descriptor, 0) != 0 || unlink(path.c_str()) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    // Unlinked at once: the file lives as long as its descriptor.
+    posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
     return _register(descriptor, path);
 }
 

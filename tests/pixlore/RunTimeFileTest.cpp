@@ -210,24 +210,30 @@ TEST_F(RunTimeFile, TemporaryFilesLeaveNoNameBehind)
     EXPECT_EQ(read(file, 4, 1 << 20), "page");
     _runTime->closeFile(file);
 
-    // A leftover file of ours is taken over and emptied.
-    writeFile(path, "stale contents");
-    file = _runTime->createTemporaryFile(&spec);
-    ASSERT_GT(file, 0);
-    EXPECT_EQ(_runTime->setFileSize(file, -1), 0);
-    EXPECT_NE(access(path.c_str(), F_OK), 0);
-    _runTime->closeFile(file);
-
-    // A planted link is neither followed nor removed.
+    // An existing name is refused, a planted link neither followed nor removed.
+    writeFile(path, "someone's file");
+    EXPECT_EQ(_runTime->createTemporaryFile(&spec), -1);
+    EXPECT_EQ(readFile(path), "someone's file");
     std::string target = _folder.file("precious.txt");
     writeFile(target, "keep me");
-    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-    EXPECT_EQ(_runTime->createTemporaryFile(&spec), -1);
-    std::string hard = _folder.file("hard.tmp");
-    ASSERT_EQ(link(target.c_str(), hard.c_str()), 0);
-    FileSpecifier hardSpec = pathSpecifier(hard);
-    EXPECT_EQ(_runTime->createTemporaryFile(&hardSpec), -1);
+    std::string planted = _folder.file("planted.tmp");
+    ASSERT_EQ(symlink(target.c_str(), planted.c_str()), 0);
+    FileSpecifier plantedSpec = pathSpecifier(planted);
+    EXPECT_EQ(_runTime->createTemporaryFile(&plantedSpec), -1);
     EXPECT_EQ(readFile(target), "keep me");
+    struct stat status;
+    EXPECT_EQ(lstat(planted.c_str(), &status), 0);
+
+    // A folder gets a file that never has a name in it.
+    std::string pages = _folder.file("pages");
+    ASSERT_EQ(mkdir(pages.c_str(), 0700), 0);
+    FileSpecifier folderSpec = pathSpecifier(pages);
+    int32_t anonymous = _runTime->createTemporaryFile(&folderSpec);
+    ASSERT_GT(anonymous, 0);
+    write(anonymous, "tile", 4096);
+    EXPECT_EQ(read(anonymous, 4, 4096), "tile");
+    EXPECT_TRUE(std::filesystem::is_empty(pages));
+    _runTime->closeFile(anonymous);
 }
 
 TEST_F(RunTimeFile, FileSizeGrowsShrinksAndReachesPastFourGiB)
