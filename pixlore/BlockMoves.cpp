@@ -26,16 +26,23 @@ inline void move16(Byte* d, const Byte* s)
 // 64-byte blocks of 16-byte moves to a destination on a 16-byte boundary;
 // streaming stores go around the caches.
 template <bool kStreaming>
+inline void storeAligned16(Byte* d, __m128i value)
+{
+    if (kStreaming)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), value);
+    else
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), value);
+}
+
+template <bool kStreaming>
 void copyBlocks64(Byte*& d, const Byte*& s, size_t& n)
 {
     for (; n >= 64; n -= 64, d += 64, s += 64) {
-        __m128i v[4] = {load16(s), load16(s + 16), load16(s + 32), load16(s + 48)};
-        __m128i* to = reinterpret_cast<__m128i*>(d);
-        for (int i = 0; i < 4; ++i)
-            if (kStreaming)
-                _mm_stream_si128(to + i, v[i]);
-            else
-                _mm_store_si128(to + i, v[i]);
+        __m128i a = load16(s), b = load16(s + 16), c = load16(s + 32), e = load16(s + 48);
+        storeAligned16<kStreaming>(d, a);
+        storeAligned16<kStreaming>(d + 16, b);
+        storeAligned16<kStreaming>(d + 32, c);
+        storeAligned16<kStreaming>(d + 48, e);
     }
     if (kStreaming)
         _mm_sfence();
@@ -107,16 +114,23 @@ __attribute__((target("avx2"))) inline void store32(Byte* d, __m256i value)
 
 // 128-byte blocks of 32-byte moves to a destination on a 32-byte boundary.
 template <bool kStreaming>
+__attribute__((target("avx2"))) inline void storeAligned32(Byte* d, __m256i value)
+{
+    if (kStreaming)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), value);
+    else
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d), value);
+}
+
+template <bool kStreaming>
 __attribute__((target("avx2"))) inline void copyBlocks128(Byte*& d, const Byte*& s, size_t& n)
 {
     for (; n >= 128; n -= 128, d += 128, s += 128) {
-        __m256i v[4] = {load32(s), load32(s + 32), load32(s + 64), load32(s + 96)};
-        __m256i* to = reinterpret_cast<__m256i*>(d);
-        for (int i = 0; i < 4; ++i)
-            if (kStreaming)
-                _mm256_stream_si256(to + i, v[i]);
-            else
-                _mm256_store_si256(to + i, v[i]);
+        __m256i a = load32(s), b = load32(s + 32), c = load32(s + 64), e = load32(s + 96);
+        storeAligned32<kStreaming>(d, a);
+        storeAligned32<kStreaming>(d + 32, b);
+        storeAligned32<kStreaming>(d + 64, c);
+        storeAligned32<kStreaming>(d + 96, e);
     }
     if (kStreaming)
         _mm_sfence();
