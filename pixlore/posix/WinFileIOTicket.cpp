@@ -94,6 +94,7 @@ void WinFileIOTicket::reset()
     _status = kFailed;
     _buffer = nullptr;
     _inUse = false;
+    _holder = std::thread::id();
 }
 
 } // namespace Pixlore

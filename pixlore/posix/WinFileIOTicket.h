@@ -4,6 +4,8 @@
 #include "pixlore/FileIOTicket.h"
 #include "pixlore/posix/WinSynchronization.h"
 
+#include <thread>
+
 namespace Pixlore {
 
 // One slot of the run time's ticket pool. A transfer may complete at issue or
@@ -24,7 +26,12 @@ public:
     // The run time's side: a slot is taken, a transfer begun on it and
     // completed, and the slot reset when it goes back to the pool.
     bool inUse() const { return _inUse; }
-    void take() { _inUse = true; }
+    bool heldBy(std::thread::id thread) const { return _inUse && _holder == thread; }
+    void take()
+    {
+        _inUse = true;
+        _holder = std::this_thread::get_id();
+    }
     void begin(void* buffer, int32_t byteCount, uint32_t offsetLow, int32_t offsetHigh, bool writing);
     void complete(int32_t error, int32_t byteCount);
     // The completion reported an error or fewer bytes than asked.
@@ -43,6 +50,7 @@ private:
     int32_t _expectedBytes;
     bool _writing;
     bool _inUse;
+    std::thread::id _holder; // the issuing thread, while in use
     WinEvent _completed;
 };
 

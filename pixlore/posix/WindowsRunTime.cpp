@@ -261,8 +261,33 @@ WinFileIOTicket* WindowsRunTime::_takeTicket()
                 ticket.take();
                 return &ticket;
             }
+        for (WinFileIOTicket& ticket : _extraTickets)
+            if (!ticket.inUse()) {
+                ticket.take();
+                return &ticket;
+            }
+        std::thread::id self = std::this_thread::get_id();
+        bool holdsSome = false;
+        for (const WinFileIOTicket& ticket : _tickets)
+            holdsSome = holdsSome || ticket.heldBy(self);
+        if (holdsSome) {
+            _extraTickets.emplace_back();
+            _extraTickets.back().take();
+            return &_extraTickets.back();
+        }
         _ticketReleased.wait(hold);
     }
+}
+
+WinFileIOTicket* WindowsRunTime::_slotOf(FileIOTicket* ticket)
+{
+    for (WinFileIOTicket& candidate : _tickets)
+        if (&candidate == ticket)
+            return &candidate;
+    for (WinFileIOTicket& candidate : _extraTickets)
+        if (&candidate == ticket)
+            return &candidate;
+    return nullptr;
 }
 
 FileIOTicket* WindowsRunTime::_transfer(bool writing, void* buffer, int32_t byteCount, uint32_t offsetLow,
@@ -306,14 +331,11 @@ FileIOTicket* WindowsRunTime::writeFileAsync(void* buffer, int32_t byteCount, ui
 
 void WindowsRunTime::releaseTicket(FileIOTicket* ticket)
 {
-    WinFileIOTicket* slot = nullptr;
-    for (WinFileIOTicket& candidate : _tickets)
-        if (&candidate == ticket)
-            slot = &candidate;
-    if (!slot)
-        return;
     {
         std::lock_guard<std::mutex> hold(_poolMutex);
+        WinFileIOTicket* slot = _slotOf(ticket);
+        if (!slot)
+            return;
         slot->reset();
     }
     _ticketReleased.notify_one();

@@ -6,6 +6,7 @@
 #include "pixlore/posix/WinFileIOTicket.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -13,7 +14,9 @@ namespace Pixlore {
 
 // The run time over POSIX. Transfers are made with pread and pwrite when they
 // are issued, so every ticket handed out has completed; files are plain
-// descriptors numbered by an id registry.
+// descriptors numbered by an id registry. A thread that finds all 200 tickets
+// held waits for a release, unless it holds some itself: it could never be
+// woken, and gets one more ticket instead.
 class WindowsRunTime : public RunTimeInterface {
 public:
     static const int kTicketCount = 200;
@@ -59,12 +62,14 @@ private:
     int32_t _register(int descriptor, const std::string& path);
     int _descriptorOf(int32_t file);
     WinFileIOTicket* _takeTicket();
+    WinFileIOTicket* _slotOf(FileIOTicket* ticket);
     FileIOTicket* _transfer(bool writing, void* buffer, int32_t byteCount, uint32_t offsetLow, int32_t offsetHigh,
                             int32_t file);
 
     std::mutex _poolMutex;
     std::condition_variable _ticketReleased;
     WinFileIOTicket _tickets[kTicketCount];
+    std::deque<WinFileIOTicket> _extraTickets; // kept for reuse once made
     IdRegistry _files;
 };
 

@@ -145,6 +145,31 @@ TEST_F(RunTimeFile, FailedAndShortTransfersRaise)
     _runTime->closeFile(writing);
 }
 
+// A thread that holds every ticket could wait for itself for ever; it gets
+// more tickets instead.
+TEST_F(RunTimeFile, AThreadHoldingEveryTicketGetsMore)
+{
+    FileSpecifier spec = pathSpecifier(_folder.file("many.tmp"));
+    int32_t file = _runTime->createTemporaryFile(&spec);
+    std::vector<char> bytes(300);
+    std::vector<FileIOTicket*> held;
+    for (int i = 0; i < 300; ++i) {
+        bytes[size_t(i)] = char(i);
+        held.push_back(_runTime->writeFileAsync(&bytes[size_t(i)], 1, uint32_t(i), 0, file));
+    }
+    for (FileIOTicket* ticket : held) {
+        EXPECT_TRUE(ticket->waitForever());
+        _runTime->releaseTicket(ticket);
+    }
+    EXPECT_EQ(read(file, 300, 0), std::string(bytes.begin(), bytes.end()));
+    held.clear();
+    for (int i = 0; i < 300; ++i)
+        held.push_back(_runTime->readFileAsync(&bytes[size_t(i)], 1, uint32_t(i), 0, file));
+    for (FileIOTicket* ticket : held)
+        _runTime->releaseTicket(ticket);
+    _runTime->closeFile(file);
+}
+
 // The file-size limit makes the system refuse a write part-way: the
 // transfer raises instead of reporting the bytes that never arrived.
 TEST_F(RunTimeFile, AWriteTheSystemRefusesRaises)
