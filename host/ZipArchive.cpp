@@ -1,8 +1,13 @@
 #include "host/ZipArchive.h"
 
+#include "host/RegularFile.h"
+
 #include "kvxcore/Exception.h"
 
 #include <zip.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -16,6 +21,9 @@ using KVXCore::KVXInvalidTypeException;
 struct HostZipArchive::Shared {
     zip_t* archive = nullptr;
     std::string password;
+    // An encrypted entry read to its end with a matching CRC proves the
+    // password: a later bad entry is then damaged, not a wrong password.
+    bool passwordProven = false;
     std::mutex lock; // one libzip handle serves every entry stream
 
     ~Shared()
@@ -29,10 +37,62 @@ struct HostZipArchive::Shared {
         if (!password.empty())
             explicit_bzero(&password[0], password.size());
         password.clear();
+        passwordProven = false;
     }
 };
 
 namespace {
+
+// The most other entries asked whether a password fits them.
+const size_t kPasswordWitnesses = 8;
+// A local header holds at least this much before its name and data.
+const uint64_t kLocalHeaderBytes = 30;
+// Deflate produces at most about 1,032 bytes from one byte of its stream.
+const uint64_t kMostInflation = 1040;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// libzip loses memory when it is asked to open an entry under a method it
+// cannot decrypt, so such entries are refused before.
+bool canDecrypt(zip_t* archive, uint64_t index)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+           zip_encryption_method_supported(st.encryption_method, 0);
+}
+
+[[noreturn]] void raiseBadArchive(const char16_t* message)
+{
+    KVX_THROW(KVXInvalidTypeException, message, "KVXHost::HostZipArchive::Open");
+}
+
+// Entries must fit the file side by side, and what they inflate to must be
+// in proportion to it: entries that share their bytes (a zip bomb) are
+// refused before anything is inflated. This needs no read of the local
+// headers, which would cost as much again as opening the archive.
+void checkEntriesFit(zip_t* archive, uint64_t fileSize)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    uint64_t stored = 0, inflated = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0)
+            raiseBadArchive(u"Bad zip file");
+        const uint64_t name = (st.valid & ZIP_STAT_NAME) ? std::strlen(st.name) : 0;
+        const uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        stored = saturatingAdd(stored, saturatingAdd(kLocalHeaderBytes + name, compressed));
+        inflated = saturatingAdd(inflated, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
+    }
+    if (stored > fileSize)
+        raiseBadArchive(u"Bad zip file: entries overlap");
+    if (inflated / kMostInflation > fileSize)
+        raiseBadArchive(u"Bad zip file: entries claim more than the file can hold");
+}
 
 // An entry opened through libzip. Backward seeks reopen the entry and skip,
 // since deflated data can only be read forward.
@@ -52,6 +112,9 @@ public:
         if (count == 0 || _exhausted)
             return 0;
         std::lock_guard<std::mutex> guard(_shared->lock);
+        // Exactly the stated size is delivered, never what lies beyond it.
+        if (count > _size - _position)
+            count = size_t(_size - _position);
         size_t total = 0;
         while (total < count) {
             zip_int64_t n = zip_fread(_file, static_cast<char*>(buffer) + total, count - total);
@@ -60,17 +123,14 @@ public:
             if (n == 0) {
                 // Data that ends before the size the directory states is damaged:
                 // a reader relying on the count would otherwise get less than promised.
-                if (_position + total < _size) {
-                    _exhausted = true;
-                    KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
-                }
-                break;
+                _exhausted = true;
+                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
             }
             total += size_t(n);
         }
         _position += total;
-        if (total < count)
-            _exhausted = true;
+        if (_position == _size)
+            _checkEnd();
         return total;
     }
 
@@ -106,28 +166,47 @@ private:
         std::lock_guard<std::mutex> guard(_shared->lock);
         if (_encrypted && _shared->password.empty())
             KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
-        if (_encrypted) {
-            // libzip loses memory when it is asked to open an entry under a
-            // method it cannot decrypt, so such entries are refused here.
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(_shared->archive, _index, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
-                !zip_encryption_method_supported(st.encryption_method, 0))
-                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
-        }
+        if (_encrypted && !canDecrypt(_shared->archive, _index))
+            KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
         _file = _encrypted ? zip_fopen_index_encrypted(_shared->archive, _index, 0, _shared->password.c_str())
                            : zip_fopen_index(_shared->archive, _index, 0);
         if (!_file) {
             int code = zip_error_code_zip(zip_get_error(_shared->archive));
             zip_error_clear(_shared->archive);
-            if (code == ZIP_ER_WRONGPASSWD)
+            if (code == ZIP_ER_WRONGPASSWD && !_shared->passwordProven)
                 KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::open");
+            if (code == ZIP_ER_WRONGPASSWD)
+                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::open");
             if (code == ZIP_ER_NOPASSWD)
                 KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
             KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
         }
         _position = 0;
         _exhausted = false;
+        if (_size == 0) {
+            try {
+                _checkEnd();
+            } catch (...) {
+                zip_fclose(_file);
+                _file = nullptr;
+                throw;
+            }
+        }
+    }
+
+    // At the stated size the data must end too; libzip checks the CRC when
+    // it meets the end. Called with the lock held.
+    void _checkEnd()
+    {
+        _exhausted = true;
+        char extra;
+        zip_int64_t n = zip_fread(_file, &extra, 1);
+        if (n < 0)
+            _raiseReadError();
+        if (n > 0)
+            KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+        if (_encrypted)
+            _shared->passwordProven = true;
     }
 
     void _close()
@@ -143,8 +222,11 @@ private:
     {
         int code = zip_error_code_zip(zip_file_get_error(_file));
         _exhausted = true;
-        // The password check byte passes one wrong password in 256; the CRC catches it.
-        if (code == ZIP_ER_CRC && _encrypted)
+        // The password check byte passes one wrong password in 256; what it
+        // decrypts then fails to inflate or to match the CRC. Once the
+        // password has proven itself, such a failure is damage.
+        const bool undecryptable = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA;
+        if (undecryptable && _encrypted && !_shared->passwordProven)
             KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::read");
         KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
     }
@@ -164,17 +246,25 @@ HostZipArchive::HostZipArchive(std::shared_ptr<Shared> shared) : _shared(std::mo
 
 HostZipArchive::~HostZipArchive() = default;
 
-std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& utf8Path)
+std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& path)
 {
+    const int fd = OpenRegularFile(path, "KVXHost::HostZipArchive::Open");
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
+    }
     int error = 0;
-    zip_t* archive = zip_open(utf8Path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!archive) {
+        ::close(fd);
         if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
             KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
-        KVX_THROW(KVXInvalidTypeException, u"Bad zip file", "KVXHost::HostZipArchive::Open");
+        raiseBadArchive(u"Bad zip file");
     }
     auto shared = std::make_shared<Shared>();
     shared->archive = archive;
+    checkEntriesFit(archive, uint64_t(status.st_size));
     return std::unique_ptr<HostZipArchive>(new HostZipArchive(shared));
 }
 
@@ -230,6 +320,29 @@ bool HostZipArchive::anyEncrypted() const
         if (entry(i).encrypted)
             return true;
     return false;
+}
+
+bool HostZipArchive::othersAcceptPassword(uint64_t index) const
+{
+    std::lock_guard<std::mutex> guard(_shared->lock);
+    if (_shared->password.empty())
+        return false;
+    const uint64_t count = entryCount();
+    size_t accepted = 0;
+    for (uint64_t i = 0; i < count && accepted < kPasswordWitnesses; ++i) {
+        if (i == index || !entry(i).encrypted)
+            continue;
+        if (!canDecrypt(_shared->archive, i))
+            return false;
+        zip_file_t* file = zip_fopen_index_encrypted(_shared->archive, i, 0, _shared->password.c_str());
+        if (!file) {
+            zip_error_clear(_shared->archive);
+            return false;
+        }
+        zip_fclose(file);
+        ++accepted;
+    }
+    return accepted >= 2;
 }
 
 KVXCore::KVXInputStream* HostZipArchive::openEntry(uint64_t index) const

@@ -23,6 +23,34 @@ bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool isDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 
+// What a UTF-8 lead byte announces: the sequence length (0 for a byte that
+// starts none), the bits it carries and the range its second byte must lie
+// in, which rules out overlong forms and code points above U+10FFFF. The
+// 3-byte forms of surrogates stay valid: older files hold them.
+struct Utf8Lead {
+    size_t length;
+    uint32_t payloadMask;
+    uint32_t secondLow;
+    uint32_t secondHigh;
+};
+
+Utf8Lead utf8Lead(uint32_t b0)
+{
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return {2, 0x1F, 0x80, 0xBF};
+    if (b0 == 0xE0)
+        return {3, 0x0F, 0xA0, 0xBF};
+    if (b0 >= 0xE1 && b0 <= 0xEF)
+        return {3, 0x0F, 0x80, 0xBF};
+    if (b0 == 0xF0)
+        return {4, 0x07, 0x90, 0xBF};
+    if (b0 >= 0xF1 && b0 <= 0xF3)
+        return {4, 0x07, 0x80, 0xBF};
+    if (b0 == 0xF4)
+        return {4, 0x07, 0x80, 0x8F};
+    return {0, 0, 0, 0};
+}
+
 const char kHexDigits[] = "0123456789ABCDEF";
 
 // Writes "&#x" + digits + ";" in upper-case hex; returns the unit count.
@@ -518,39 +546,41 @@ size_t KVXString::DecodeUTF8(const char* bytes, size_t byteCount, KVXWChar* buff
     };
     size_t i = 0;
     while (i < byteCount) {
-        uint32_t b0 = in[i];
-        size_t need = b0 < 0x80 ? 1 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 2;
-        if (i + need > byteCount) {
-            // A sequence cut off by the end of the input: never read past it.
-            emit(0xFFFD);
-            break;
-        }
-        switch (need) {
-        case 1:
+        const uint32_t b0 = in[i];
+        if (b0 < 0x80) {
             emit(b0);
-            break;
-        case 2:
-            emit(((b0 & 0x1F) << 6) | (in[i + 1] & 0x3F));
-            break;
-        case 3:
-            emit(((b0 & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
-            break;
-        default: {
-            uint32_t cp = ((b0 & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
-                          (in[i + 3] & 0x3F);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                if ((units + 3) * 2 > bufferSize)
-                    KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");
-                cp -= 0x10000;
-                buffer[units++] = KVXWChar(0xD800 + (cp >> 10));
-                buffer[units++] = KVXWChar(0xDC00 + (cp & 0x3FF));
-            } else {
-                emit(0xFFFD);
-            }
-            break;
+            ++i;
+            continue;
         }
+        const Utf8Lead lead = utf8Lead(b0);
+        // Every byte after the lead must continue the sequence; a bad one
+        // ends it as U+FFFD and is read again as the start of the next.
+        size_t taken = 1;
+        uint32_t cp = b0 & lead.payloadMask;
+        while (taken < lead.length && i + taken < byteCount) {
+            const uint32_t b = in[i + taken];
+            const uint32_t low = taken == 1 ? lead.secondLow : 0x80;
+            const uint32_t high = taken == 1 ? lead.secondHigh : 0xBF;
+            if (b < low || b > high)
+                break;
+            cp = (cp << 6) | (b & 0x3F);
+            ++taken;
         }
-        i += need;
+        if (lead.length == 0 || taken < lead.length) {
+            emit(0xFFFD);
+            i += taken;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            if ((units + 3) * 2 > bufferSize)
+                KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");
+            cp -= 0x10000;
+            buffer[units++] = KVXWChar(0xD800 + (cp >> 10));
+            buffer[units++] = KVXWChar(0xDC00 + (cp & 0x3FF));
+        } else {
+            emit(cp);
+        }
+        i += taken;
     }
     if ((units + 1) * 2 > bufferSize)
         KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");

@@ -2,6 +2,7 @@
 // document, the way the host application opens and saves them.
 #include "host/SamplePackage.h"
 
+#include "host/CommandLine.h"
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "kvxapp/PackageMessages.h"
@@ -97,7 +98,7 @@ public:
     explicit PasswordAnswer(const Arguments& args) : _args(args) {}
     KVXAppMessage::Response* handle(KVXAppPackageEncryptedMessage*) override
     {
-        auto* response = new KVXAppPackageEncryptedMessage::Response(KVXString(_args.password.c_str()));
+        auto* response = new KVXAppPackageEncryptedMessage::Response(KVXHost::passwordArgument(_args.password));
         if (!_args.hasPassword || _args.password.empty())
             response->setStatus(KVXAppMessage::Response::kStop);
         // One answer only: asking again with the same password cannot succeed.
@@ -117,7 +118,7 @@ void open(KVXHost::HostDocument& document, const std::string& path, const Argume
     document.registerMessageHandler(&answer);
     bool loaded = false;
     try {
-        loaded = document.load(KVXString(path.c_str()));
+        loaded = document.load(KVXHost::fileNameArgument(path));
     } catch (const KVXCore::KVXException& e) {
         document.unregisterMessageHandler(&answer);
         throw std::runtime_error(path + ": " + describe(e));
@@ -174,6 +175,8 @@ int run(const Arguments& args)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (args.hasPassword)
+        KVXHost::passwordArgument(args.password);
     if (args.command == "info") {
         if (args.positional.size() != 1)
             throw UsageError("info takes one package");
@@ -188,8 +191,8 @@ int run(const Arguments& args)
         KVXHost::HostDocument document;
         open(document, args.positional[0], args);
         try {
-            document.save(KVXCore::KVXFile(KVXString(args.positional[1].c_str())), document.password(), KVXString(),
-                          KVXString(), KVXString(), KVXString(), KVXString(), 1, -1);
+            document.save(KVXCore::KVXFile(KVXHost::fileNameArgument(args.positional[1])), document.password(),
+                          KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), 1, -1);
         } catch (const KVXCore::KVXException& e) {
             throw std::runtime_error(args.positional[1] + ": " + describe(e));
         }
@@ -200,7 +203,8 @@ int run(const Arguments& args)
         if (args.positional.size() != 1)
             throw UsageError("sample takes an output file");
         try {
-            KVXHost::writeSamplePackage(KVXString(args.positional[0].c_str()), KVXString(args.password.c_str()));
+            KVXHost::writeSamplePackage(KVXHost::fileNameArgument(args.positional[0]),
+                                        KVXHost::passwordArgument(args.password));
         } catch (const KVXCore::KVXException& e) {
             throw std::runtime_error(args.positional[0] + ": " + describe(e));
         }
@@ -216,6 +220,7 @@ int run(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    KVXHost::prepareCommandLineProcess();
     try {
         return run(parse(argc, argv));
     } catch (const UsageError& e) {

@@ -22,6 +22,8 @@ static const uint64_t kZipMaxSize = 0xFFFFFFFEu;
 static const size_t kZipNameBufferSize = 4096;
 static const size_t kZipCommentBufferSize = 1024;
 static const size_t kZipPasswordBufferSize = 1024;
+// The longest password in bytes: its buffer also holds the terminating zero.
+static const size_t kZipMaxPasswordBytes = kZipPasswordBufferSize - 1;
 static const size_t kZipWriteBufferSize = 0x4000;
 
 // What a caller may tell about the file behind an entry.

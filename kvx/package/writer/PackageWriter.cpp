@@ -14,16 +14,13 @@
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
+#include "kvxcore/ReplacementFile.h"
+#include "kvxcore/StreamFileDescriptor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <set>
@@ -68,23 +65,37 @@ bool hasRole(KVXSection* section, const KVXCore::KVXWChar* role)
     return it && it->valid();
 }
 
-// The process's file-creation mask, read without changing it.
-mode_t currentUmask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value) & 0777;
-                break;
-            }
-        }
-        std::fclose(status);
+// Writes through a copy of a descriptor that is already open, so the file
+// being written is never opened again by name.
+class OpenFile : public KVXCore::KVXStreamFileDescriptor {
+public:
+    OpenFile(const KVXCore::KVXFile& file, int fd) : KVXStreamFileDescriptor(file, KVXString(u"wb")), _fd(fd) {}
+    void open() override
+    {
+        const int copy = ::dup(_fd);
+        FILE* stream = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+        if (!stream && copy >= 0)
+            ::close(copy);
+        adopt(stream);
     }
-    return mask;
-}
+
+private:
+    int _fd;
+};
+
+class OpenPackageFileDescriptor : public KVXPackageFileDescriptor {
+public:
+    OpenPackageFileDescriptor(const KVXCore::KVXFile& file, int32_t level, uint16_t major, uint16_t minor, int fd)
+        : KVXPackageFileDescriptor(file, level, major, minor), _fd(fd)
+    {
+    }
+
+protected:
+    KVXCore::KVXFileDescriptor* _createOutputDescriptor() override { return new OpenFile(file(), _fd); }
+
+private:
+    int _fd;
+};
 
 } // namespace
 
@@ -123,6 +134,8 @@ KVXPackageWriter::~KVXPackageWriter()
 KVXPackageFileDescriptor* KVXPackageWriter::_createDescriptor(const KVXCore::KVXFile& file, int32_t level,
                                                               uint16_t major, uint16_t minor)
 {
+    if (_replacement)
+        return new (std::nothrow) OpenPackageFileDescriptor(file, level, major, minor, _replacement->descriptor());
     return new (std::nothrow) KVXPackageFileDescriptor(file, level, major, minor);
 }
 
@@ -400,7 +413,7 @@ void KVXPackageWriter::write(const KVXString& sourceProductVendor, const KVXStri
             _openBeside();
             const uint16_t major = _extension ? _extension->majorVersion() : 6;
             const uint16_t minor = _extension ? _extension->minorVersion() : 20;
-            _descriptor = _createDescriptor(KVXCore::KVXFile(_besidePath.c_str()), level, major, minor);
+            _descriptor = _createDescriptor(KVXCore::KVXFile(_replacement->name()), level, major, minor);
             if (!_descriptor)
                 KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate file descriptor", function.c_str());
             _descriptor->open();
@@ -578,58 +591,18 @@ void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* reso
 
 void KVXPackageWriter::_openBeside()
 {
-    const std::string function = fn("write");
-    std::string target = _file.name().toUTF8<std::string>();
-    if (target.empty())
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    // A link is followed, so the file it names is the one replaced.
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved))
-        target = resolved;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + (folder == "/" ? "" : "/") + "." + base + ".QWVXXXXXX";
-    int fd = ::mkstemp(&pattern[0]);
-    if (fd < 0)
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    struct stat st;
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    }
-    ::close(fd);
-    _besidePath = pattern;
-    _targetPath = target;
+    _replacement.reset(new KVXCore::KVXReplacementFile(_file.name(), fn("write").c_str()));
 }
 
 void KVXPackageWriter::_commit()
 {
-    const std::string function = fn("write");
-    int fd = ::open(_besidePath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced || ::rename(_besidePath.c_str(), _targetPath.c_str()) != 0)
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to replace the package file", function.c_str());
-    _besidePath.clear();
-    const size_t slash = _targetPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _targetPath.substr(0, slash);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    _replacement->commit();
+    _replacement.reset();
 }
 
 void KVXPackageWriter::_discard()
 {
-    if (_besidePath.empty())
-        return;
-    ::unlink(_besidePath.c_str());
-    _besidePath.clear();
+    _replacement.reset();
 }
 
 } // namespace KVXToolkit

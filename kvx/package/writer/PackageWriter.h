@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+namespace KVXCore {
+class KVXReplacementFile;
+}
+
 namespace KVXToolkit {
 
 class KVXContent;
@@ -28,9 +32,10 @@ class KVXSection;
 class KVXXMLSerializer;
 
 // Writes sections, global sections, interfaces and content documents as one
-// package file. The file is written beside the target and renamed into place
-// only once it is complete, so a failure leaves an existing file as it was,
-// and a package being saved over itself can still be read while it is written.
+// package file. The file is written beside the target (KVXReplacementFile)
+// and renamed into place only once it is complete, so a failure leaves an
+// existing file as it was, and a package being saved over itself can still be
+// read while it is written. A target that is no regular file is refused.
 // Calling order: construct; optionally setContentManager and
 // setContentMergeMode; addInterface, addGlobalSection, addSection; write.
 class KVXPackageWriter : public virtual KVXCore::KVXCoreMemory {
@@ -62,7 +67,9 @@ public:
     KVXPackageVersionExtension* extension() const { return _extension; }
 
 protected:
-    // The descriptor the package is written through, on the given path.
+    // The descriptor the package is written through; the file names the new
+    // file while it is written. By default it writes through the descriptor
+    // the new file was created with.
     virtual KVXPackageFileDescriptor* _createDescriptor(const KVXCore::KVXFile& file, int32_t level, uint16_t major,
                                                         uint16_t minor);
 
@@ -122,8 +129,7 @@ private:
     };
     std::vector<_Remap> _remaps;
     // The file being written beside the target, until it is renamed into place.
-    std::string _besidePath;
-    std::string _targetPath;
+    std::unique_ptr<KVXCore::KVXReplacementFile> _replacement;
 };
 
 } // namespace KVXToolkit
