@@ -23,12 +23,22 @@ WT_Result wt_skip_extended_operand(const WT_Opcode& opcode, WT_Stream& stream)
     }
 }
 
-WT_Result wt_read_closing_paren(WT_Stream& stream)
+WT_Result wt_skip_ascii_operand(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    if (opcode.type() != WT_Opcode::Extended_ASCII)
+        return WT_Result::Wrong_Opcode_Form;
+    return opcode.skip_past_matching_paren(stream);
+}
+
+WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren)
 {
     uint8_t byte;
     WT_RETURN_IF_FAILED(stream.read_byte(byte));
-    if (byte != ')')
+    if (byte != paren)
         return WT_Result::Corrupt_Data;
-    stream.decrement_paren_depth();
+    if (paren == '(')
+        stream.increment_paren_depth();
+    else
+        stream.decrement_paren_depth();
     return WT_Result::Success;
 }

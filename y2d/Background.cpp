@@ -6,20 +6,15 @@ WT_Result WT_Background::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    // Stages: 0 the colour, 1 the rest up to ")".
-    if (_stage == 0) {
+    WT_RETURN_IF_FAILED(wt_read_ascii_value(opcode, stream, _stage, [&] {
         WT_Color_Value rgba;
         int32_t index = WT_Color::No_Index;
         WT_RETURN_IF_FAILED(stream.read_ascii_color(rgba, index, true));
         _color.set(rgba);
         if (index != WT_Color::No_Index)
             _color.set(index, stream.rendition().color_map());
-        _stage = 1;
-    }
-    WT_Result result = opcode.skip_past_matching_paren(stream);
-    if (result != WT_Result::Waiting_For_Data)
-        _stage = 0;
-    WT_RETURN_IF_FAILED(result);
+        return WT_Result::Success;
+    }));
     set_materialized(true);
     return WT_Result::Success;
 }
@@ -49,9 +44,7 @@ WT_Result WT_Background::serialize(WT_Stream& stream) const
 
 WT_Result WT_Background::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    if (opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    return opcode.skip_past_matching_paren(stream);
+    return wt_skip_ascii_operand(opcode, stream);
 }
 
 WT_Result WT_Background::sync(WT_Stream& stream) const

@@ -119,21 +119,15 @@ WT_Result WT_Color::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         }
         break;
     case WT_Opcode::Extended_ASCII:
-        if (_stage == 0) {
+        WT_RETURN_IF_FAILED(wt_read_ascii_value(opcode, stream, _stage, [&] {
             int32_t index = No_Index;
             WT_Color_Value rgba;
             WT_RETURN_IF_FAILED(stream.read_ascii_color(rgba, index, true));
             // Even a map entry named by its index is kept as a direct colour.
             _rgba = rgba;
             _index = No_Index;
-            _stage = 1;
-        }
-        {
-            WT_Result result = opcode.skip_past_matching_paren(stream);
-            if (result != WT_Result::Waiting_For_Data)
-                _stage = 0;
-            WT_RETURN_IF_FAILED(result);
-        }
+            return WT_Result::Success;
+        }));
         break;
     default:
         return WT_Result::Wrong_Opcode_Form;

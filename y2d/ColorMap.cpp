@@ -226,20 +226,15 @@ WT_Result WT_Color_Map::serialize_table(WT_Stream& stream, bool binary) const
 // Stages: 0 the count, 1 the entries, 2 the closing "}" or ")".
 WT_Result WT_Color_Map::materialize_table(WT_Stream& stream, bool binary, bool closing)
 {
-    auto step = [this](WT_Result result) {
-        if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        return result;
-    };
     switch (_stage) {
     case 0: {
         int32_t count = 0;
         if (binary) {
             uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(step(stream.read_byte(byte)));
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_byte(byte), _stage));
             count = byte == 0 ? 256 : byte;
         } else {
-            WT_RETURN_IF_FAILED(step(stream.read_ascii_integer(count)));
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_integer(count), _stage));
             if (count < 0 || count > Max_Size)
                 return WT_Result::Corrupt_Data;
         }
@@ -254,21 +249,21 @@ WT_Result WT_Color_Map::materialize_table(WT_Stream& stream, bool binary, bool c
     }
         // fall through
     case 1:
-        WT_RETURN_IF_FAILED(step(binary ? stream.read_rgbas(_entries.size(), _entries.data())
-                                        : stream.read_ascii_rgbas(_entries.size(), _entries.data())));
+        WT_RETURN_IF_FAILED(wt_reader_step(binary ? stream.read_rgbas(_entries.size(), _entries.data())
+                                        : stream.read_ascii_rgbas(_entries.size(), _entries.data()), _stage));
         _stage = 2;
         // fall through
     case 2:
         if (closing) {
             if (binary) {
                 uint8_t byte = 0;
-                WT_RETURN_IF_FAILED(step(stream.read_byte(byte)));
+                WT_RETURN_IF_FAILED(wt_reader_step(stream.read_byte(byte), _stage));
                 if (byte != '}') {
                     _stage = 0;
                     return WT_Result::Corrupt_Data;
                 }
             } else {
-                WT_RETURN_IF_FAILED(step(stream.skip_past_matching_paren(_closing_depth)));
+                WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_past_matching_paren(_closing_depth), _stage));
             }
         }
         _stage = 0;

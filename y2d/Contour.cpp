@@ -156,15 +156,6 @@ bool WT_Contour::operator==(const WT_Contour& other) const
 // the contour count, 6 the point counts, 7 the points.
 WT_Result WT_Contour::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    auto step = [this](WT_Result result) {
-        if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        return result;
-    };
-    auto corrupt = [this]() {
-        _stage = 0;
-        return WT_Result::Corrupt_Data;
-    };
     bool ascii = opcode.type() == WT_Opcode::Extended_ASCII;
     bool short_form = opcode.type() == WT_Opcode::Single_Byte && opcode.byte() == 0x0B;
     try {
@@ -185,9 +176,10 @@ WT_Result WT_Contour::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             case 1:
             case 5: {
                 int32_t contours = 0;
-                WT_RETURN_IF_FAILED(step(ascii ? stream.read_ascii_integer(contours) : stream.read_count(contours)));
+                WT_Result result = ascii ? stream.read_ascii_integer(contours) : stream.read_count(contours);
+                WT_RETURN_IF_FAILED(wt_reader_step(result, _stage));
                 if (contours < 0 || contours > Max_Points)
-                    return corrupt();
+                    return wt_reader_step(WT_Result::Corrupt_Data, _stage);
                 _owned_counts.assign(size_t(contours), 0);
                 _index = 0;
                 _sum = 0;
@@ -198,10 +190,11 @@ WT_Result WT_Contour::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             case 6:
                 for (; _index < int32_t(_owned_counts.size()); ++_index) {
                     int32_t& count = _owned_counts[size_t(_index)];
-                    WT_RETURN_IF_FAILED(step(ascii ? stream.read_ascii_integer(count) : stream.read_count(count)));
+                    WT_Result result = ascii ? stream.read_ascii_integer(count) : stream.read_count(count);
+                    WT_RETURN_IF_FAILED(wt_reader_step(result, _stage));
                     // Summed wide, so that no count can wrap the total.
                     if (count < 0 || (_sum += count) > Max_Points)
-                        return corrupt();
+                        return wt_reader_step(WT_Result::Corrupt_Data, _stage);
                 }
                 _owned_points.assign(size_t(_sum), WT_Point());
                 if (short_form)
@@ -211,27 +204,29 @@ WT_Result WT_Contour::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                 break;
             case 3:
                 for (; _index < int32_t(_owned_points.size()); ++_index)
-                    WT_RETURN_IF_FAILED(step(stream.read_ascii_point(_owned_points[size_t(_index)])));
+                    WT_RETURN_IF_FAILED(
+                        wt_reader_step(stream.read_ascii_point(_owned_points[size_t(_index)]), _stage));
                 _stage = 4;
                 break;
             case 4:
-                WT_RETURN_IF_FAILED(step(opcode.skip_past_matching_paren(stream)));
+                WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), _stage));
                 _stage = 8;
                 break;
-            case 7:
+            case 7: {
+                WT_Result result = short_form ? stream.read_int16s(_short_points.size(), _short_points.data())
+                                              : stream.read_points(_owned_points.size(), _owned_points.data());
+                WT_RETURN_IF_FAILED(wt_reader_step(result, _stage));
                 if (short_form) {
-                    WT_RETURN_IF_FAILED(step(stream.read_int16s(_short_points.size(), _short_points.data())));
                     for (size_t i = 0; i < _owned_points.size(); ++i)
                         _owned_points[i] = WT_Point(_short_points[2 * i], _short_points[2 * i + 1]);
                     _short_points.clear();
                     _short_points.shrink_to_fit();
-                } else {
-                    WT_RETURN_IF_FAILED(step(stream.read_points(_owned_points.size(), _owned_points.data())));
                 }
                 for (WT_Point& point : _owned_points)
                     point = stream.absolute_from_current_point(point);
                 _stage = 8;
                 break;
+            }
             case 8:
                 // The set takes what was read only now that it is whole.
                 _contours = int32_t(_owned_counts.size());

@@ -6,7 +6,7 @@ WT_Result WT_Delineate::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (opcode.type()) {
     case WT_Opcode::Extended_ASCII:
-        WT_RETURN_IF_FAILED(wt_read_closing_paren(stream));
+        WT_RETURN_IF_FAILED(wt_read_paren(stream, ')'));
         break;
     case WT_Opcode::Extended_Binary: {
         uint8_t byte;

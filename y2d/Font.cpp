@@ -282,7 +282,9 @@ WT_Result WT_Font::serialize(WT_Stream& stream) const
         _option_mask |= Rotation_Bit;
         _rotation_forced = true;
     }
-    bool binary = options.allow_binary_data;
+    // The binary font of streams up to 0.30 is the older form, which holds
+    // neither height nor rotation: those streams get the ASCII form.
+    bool binary = options.allow_binary_data && options.target_version > 30;
     if (binary) {
         WT_RETURN_IF_FAILED(stream.write_byte(0x06));
         WT_RETURN_IF_FAILED(stream.write_int16(_option_mask));

@@ -78,7 +78,8 @@ public:
     WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result process(WT_Stream& stream) override;
     // The options named by the mask. With the stream transform applied and
-    // turned, the rotation is written once per font, changed or not.
+    // turned, the rotation is written once per font, changed or not. Target
+    // versions up to 0.30 get the ASCII form also in binary output.
     WT_Result serialize(WT_Stream& stream) const override;
     WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
     // Writes only the options that differ from the current font.

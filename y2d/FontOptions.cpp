@@ -338,7 +338,7 @@ template <typename Kind>
 WT_Result WT_Font_Option<Kind>::serialize(const WT_Object&, WT_Stream& stream) const
 {
     Value written = to_stream(Kind(), _value, stream);
-    if (stream.options().allow_binary_data)
+    if (stream.options().allow_binary_data && stream.options().target_version > 30)
         return write_binary(stream, written);
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(stream.write_text(Kind::Word_Token));

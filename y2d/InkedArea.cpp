@@ -14,11 +14,6 @@ WT_Result WT_Inked_Area::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    auto fail = [this](WT_Result result) {
-        if (result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        return result;
-    };
     switch (_stage) {
     case 0:
         _has_corners = true;
@@ -26,21 +21,15 @@ WT_Result WT_Inked_Area::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _stage = 1;
         // fall through
     case 1:
-        for (; _point < 4; ++_point) {
-            WT_Result result = stream.read_ascii_point(_corners[_point]);
-            if (result != WT_Result::Success)
-                return fail(result);
-        }
+        for (; _point < 4; ++_point)
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_point(_corners[_point]), _stage));
         _stage = 2;
         // fall through
-    case 2: {
-        WT_Result result = opcode.skip_past_matching_paren(stream);
-        if (result != WT_Result::Success)
-            return fail(result);
+    case 2:
+        WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), _stage));
         _stage = 3;
         set_materialized(true);
         return WT_Result::Success;
-    }
     default:
         return WT_Result::Internal_Error;
     }
@@ -76,9 +65,7 @@ WT_Result WT_Inked_Area::serialize(WT_Stream& stream) const
 
 WT_Result WT_Inked_Area::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    if (opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    return opcode.skip_past_matching_paren(stream);
+    return wt_skip_ascii_operand(opcode, stream);
 }
 
 WT_Result WT_Inked_Area::sync(WT_Stream& stream) const

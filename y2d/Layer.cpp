@@ -43,25 +43,20 @@ WT_Result WT_Layer::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _incarnation = stream.next_incarnation();
         _stage = ascii ? 1 : 4;
     }
-    auto step = [this](WT_Result result) {
-        if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        return result;
-    };
     switch (_stage) {
     case 1:
-        WT_RETURN_IF_FAILED(step(stream.read_ascii_integer(_number)));
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_integer(_number), _stage));
         _stage = 2;
         // fall through
     case 2:
-        WT_RETURN_IF_FAILED(step(_name.materialize(stream)));
+        WT_RETURN_IF_FAILED(wt_reader_step(_name.materialize(stream), _stage));
         _stage = 3;
         // fall through
     case 3:
-        WT_RETURN_IF_FAILED(step(opcode.skip_past_matching_paren(stream)));
+        WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), _stage));
         break;
     case 4:
-        WT_RETURN_IF_FAILED(step(stream.read_count(_number)));
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.read_count(_number), _stage));
         break;
     default:
         _stage = 0;

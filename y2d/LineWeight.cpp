@@ -10,20 +10,10 @@ WT_Result WT_Line_Weight::materialize(const WT_Opcode& opcode, WT_Stream& stream
             return WT_Result::Wrong_Opcode_Form;
         WT_RETURN_IF_FAILED(stream.read_int32(_weight));
         break;
-    case WT_Opcode::Extended_ASCII: {
-        // Stages: 0 the weight, 1 the rest up to ")".
-        if (_stage == 0) {
-            WT_Result result = stream.read_ascii_integer(_weight);
-            if (result != WT_Result::Success)
-                return result;
-            _stage = 1;
-        }
-        WT_Result result = opcode.skip_past_matching_paren(stream);
-        if (result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        WT_RETURN_IF_FAILED(result);
+    case WT_Opcode::Extended_ASCII:
+        WT_RETURN_IF_FAILED(
+            wt_read_ascii_value(opcode, stream, _stage, [&] { return stream.read_ascii_integer(_weight); }));
         break;
-    }
     default:
         return WT_Result::Wrong_Opcode_Form;
     }

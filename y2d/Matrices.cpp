@@ -1,8 +1,6 @@
 #include "y2d/Matrices.h"
 
-#include "y2d/Stream.h"
-
-#include <cstring>
+#include "y2d/AttributeProtocol.h"
 
 namespace {
 
@@ -36,51 +34,9 @@ WT_Result write_rows(WT_Stream& stream, const double* elements, int size, bool p
     return stream.write_text("))");
 }
 
-// Reads the "(" that opens a level of the matrix, and counts it.
-WT_Result read_opening(WT_Stream& stream)
-{
-    uint8_t byte;
-    WT_RETURN_IF_FAILED(stream.read_byte(byte));
-    if (byte != '(')
-        return WT_Result::Corrupt_Data;
-    stream.increment_paren_depth();
-    return WT_Result::Success;
-}
-
-void set_identity(double* elements, int size)
-{
-    for (int i = 0; i < size * size; ++i)
-        elements[i] = i % (size + 1) == 0 ? 1.0 : 0.0;
-}
-
 } // namespace
 
-// A failure other than waiting for data ends the read: the next one starts over.
-#define WT_MATRIX_STEP(expression)                                           \
-    do {                                                                     \
-        WT_Result wt_step_ = (expression);                                   \
-        if (wt_step_ != WT_Result::Success) {                                \
-            if (wt_step_ != WT_Result::Waiting_For_Data)                     \
-                _stage = 0;                                                  \
-            return wt_step_;                                                 \
-        }                                                                    \
-    } while (0)
-
-WT_Transform_3x3::WT_Transform_3x3()
-{
-    set_identity(_elements, 3);
-}
-
-WT_Transform_3x3::WT_Transform_3x3(const WT_Transform_3x3& other)
-{
-    std::memcpy(_elements, other._elements, sizeof _elements);
-}
-
-WT_Transform_3x3& WT_Transform_3x3::operator=(const WT_Transform_3x3& other)
-{
-    std::memcpy(_elements, other._elements, sizeof _elements);
-    return *this;
-}
+#define WT_MATRIX_STEP(expression) WT_RETURN_IF_FAILED(wt_reader_step((expression), _stage))
 
 WT_Result WT_Transform_3x3::serialize(WT_Stream& stream) const
 {
@@ -100,13 +56,13 @@ WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
             break;
         case 1:
             _outer_depth = stream.paren_depth();
-            WT_MATRIX_STEP(read_opening(stream));
+            WT_MATRIX_STEP(wt_read_paren(stream, '('));
             _index = 0;
             _stage = 2;
             break;
         case 2:
         case 6:
-            WT_MATRIX_STEP(read_opening(stream));
+            WT_MATRIX_STEP(wt_read_paren(stream, '('));
             _stage = 3;
             break;
         case 3:
@@ -114,17 +70,10 @@ WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
             if (++_index % 3 == 0)
                 _stage = 4;
             break;
-        case 4: {
-            uint8_t byte;
-            WT_MATRIX_STEP(stream.read_byte(byte));
-            if (byte != ')') {
-                _stage = 0;
-                return WT_Result::Corrupt_Data;
-            }
-            stream.decrement_paren_depth();
+        case 4:
+            WT_MATRIX_STEP(wt_read_paren(stream, ')'));
             _stage = _index == 9 ? 7 : 5;
             break;
-        }
         case 5:
             WT_MATRIX_STEP(stream.skip_whitespace());
             _stage = 6;
@@ -138,22 +87,6 @@ WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
             return WT_Result::Internal_Error;
         }
     }
-}
-
-WT_Transform_4x4::WT_Transform_4x4()
-{
-    set_identity(_elements, 4);
-}
-
-WT_Transform_4x4::WT_Transform_4x4(const WT_Transform_4x4& other)
-{
-    std::memcpy(_elements, other._elements, sizeof _elements);
-}
-
-WT_Transform_4x4& WT_Transform_4x4::operator=(const WT_Transform_4x4& other)
-{
-    std::memcpy(_elements, other._elements, sizeof _elements);
-    return *this;
 }
 
 bool WT_Transform_4x4::operator==(const WT_Transform_4x4& other) const
@@ -233,7 +166,7 @@ WT_Result WT_Transform_4x4::materialize(WT_Stream& stream)
             break;
         case 1:
             _outer_depth = stream.paren_depth();
-            WT_MATRIX_STEP(read_opening(stream));
+            WT_MATRIX_STEP(wt_read_paren(stream, '('));
             _row = 0;
             _stage = 2;
             break;
@@ -243,7 +176,7 @@ WT_Result WT_Transform_4x4::materialize(WT_Stream& stream)
             break;
         case 3:
             _row_depth = stream.paren_depth();
-            WT_MATRIX_STEP(read_opening(stream));
+            WT_MATRIX_STEP(wt_read_paren(stream, '('));
             _column = 0;
             _stage = 4;
             break;

@@ -38,8 +38,6 @@ public:
 private:
     std::unique_ptr<WT_Box> _box;
     WT_Stream_String _name;
-    bool _written = false;
-    int32_t _stage = 0;
 };
 
 #endif

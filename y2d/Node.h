@@ -29,7 +29,6 @@ public:
 private:
     WT_Stream_String _name;
     int32_t _number = -1;
-    int32_t _last_written = -1;
     int32_t _instance_number = -1;
 };
 

@@ -31,11 +31,8 @@ WT_Result WT_PenPat_Options::materialize(const WT_Opcode& opcode, WT_Stream& str
         } else {
             return WT_Result::Internal_Error;
         }
-        if (result != WT_Result::Success) {
-            if (result != WT_Result::Waiting_For_Data)
-                _stage = 0;
-            return result;
-        }
+        if (result != WT_Result::Success)
+            return wt_reader_step(result, _stage);
         if (++_stage == 6) {
             set_materialized(true);
             return WT_Result::Success;
@@ -60,9 +57,7 @@ WT_Result WT_PenPat_Options::serialize(WT_Stream& stream) const
 
 WT_Result WT_PenPat_Options::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    if (opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    return opcode.skip_past_matching_paren(stream);
+    return wt_skip_ascii_operand(opcode, stream);
 }
 
 WT_Result WT_PenPat_Options::sync(WT_Stream& stream) const

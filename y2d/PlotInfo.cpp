@@ -89,11 +89,8 @@ WT_Result WT_Plot_Info::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             _stage = 0;
             return WT_Result::Internal_Error;
         }
-        if (result != WT_Result::Success) {
-            if (result != WT_Result::Waiting_For_Data)
-                _stage = 0;
-            return result;
-        }
+        if (result != WT_Result::Success)
+            return wt_reader_step(result, _stage);
         if (next == 12) {
             _stage = 0;
             set_materialized(true);
@@ -118,12 +115,19 @@ WT_Result WT_Plot_Info::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(desired.sync(stream, WT_Attribute_State::Block_Ref_Bit));
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text(show ? "(PlotInfo show " : "(PlotInfo hide "));
-    if (!without_rotation(stream.options().target_version)) {
-        WT_RETURN_IF_FAILED(stream.write_ascii_integer(stream.options().transform.rotation));
+    int32_t version = stream.options().target_version;
+    int32_t rotation = stream.options().transform.rotation;
+    if (version < 41 && !without_rotation(version) && rotation == 90) {
+        // Readers of those versions take a word, and only this one turns.
+        WT_RETURN_IF_FAILED(stream.write_text("flipped "));
+    } else if (!without_rotation(version)) {
+        WT_RETURN_IF_FAILED(stream.write_ascii_integer(rotation));
         WT_RETURN_IF_FAILED(stream.write_text(" "));
     }
     WT_RETURN_IF_FAILED(stream.write_text(paper_units == Millimeters ? "mm " : "in "));
-    for (double value : {paper_width, paper_height, printable_min_x, printable_min_y, printable_max_x, printable_max_y}) {
+    const double values[6] = {paper_width,     paper_height,    printable_min_x,
+                              printable_min_y, printable_max_x, printable_max_y};
+    for (double value : values) {
         WT_RETURN_IF_FAILED(stream.write_ascii_double(value));
         WT_RETURN_IF_FAILED(stream.write_text(" "));
     }

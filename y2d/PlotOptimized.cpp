@@ -6,17 +6,12 @@ WT_Result WT_Plot_Optimized::materialize(const WT_Opcode& opcode, WT_Stream& str
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    // Stages: 0 the flag, 1 the rest up to ")".
-    if (_stage == 0) {
+    WT_RETURN_IF_FAILED(wt_read_ascii_value(opcode, stream, _stage, [&] {
         int32_t value = 0;
         WT_RETURN_IF_FAILED(stream.read_ascii_integer(value));
         set(value != 0);
-        _stage = 1;
-    }
-    WT_Result result = opcode.skip_past_matching_paren(stream);
-    if (result != WT_Result::Waiting_For_Data)
-        _stage = 0;
-    WT_RETURN_IF_FAILED(result);
+        return WT_Result::Success;
+    }));
     set_materialized(true);
     return WT_Result::Success;
 }
@@ -35,9 +30,7 @@ WT_Result WT_Plot_Optimized::serialize(WT_Stream& stream) const
 
 WT_Result WT_Plot_Optimized::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    if (opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    return opcode.skip_past_matching_paren(stream);
+    return wt_skip_ascii_operand(opcode, stream);
 }
 
 WT_Result WT_Plot_Optimized::sync(WT_Stream& stream) const

@@ -48,11 +48,8 @@ WT_Result WT_Units::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             _stage = 0;
             return WT_Result::Internal_Error;
         }
-        if (result != WT_Result::Success) {
-            if (result != WT_Result::Waiting_For_Data)
-                _stage = 0;
-            return result;
-        }
+        if (result != WT_Result::Success)
+            return wt_reader_step(result, _stage);
         if (++_stage == 4) {
             _stage = 0;
             set_materialized(true);

@@ -20,25 +20,16 @@ WT_Result WT_View::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    auto fail = [this](WT_Result result) {
-        if (result != WT_Result::Waiting_For_Data)
-            _stage = 0;
-        return result;
-    };
-    WT_Result result = WT_Result::Success;
     switch (_stage) {
     case 0:
-        if ((result = stream.skip_whitespace()) != WT_Result::Success)
-            return fail(result);
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _stage));
         _stage = 1;
         // fall through
     case 1: {
         uint8_t byte;
-        if ((result = stream.read_byte(byte)) != WT_Result::Success)
-            return fail(result);
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.read_byte(byte), _stage));
         _is_named = byte == '\'';
-        if ((result = stream.put_back_byte(byte)) != WT_Result::Success)
-            return fail(result);
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.put_back_byte(byte), _stage));
         _stage = 2;
     }
         // fall through
@@ -47,26 +38,24 @@ WT_Result WT_View::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             // Named views are looked up where the stream keeps those it read.
             const WT_Named_View_List& views = stream.rendition().drawing_metadata().named_view_list();
             if (views.is_empty())
-                return fail(WT_Result::Corrupt_Data);
-            if ((result = _name.materialize(stream)) != WT_Result::Success)
-                return fail(result);
+                return wt_reader_step(WT_Result::Corrupt_Data, _stage);
+            WT_RETURN_IF_FAILED(wt_reader_step(_name.materialize(stream), _stage));
             if (_name.length() > 0) {
                 const WT_Named_View* named = views.find(_name);
                 if (!named || !named->box())
-                    return fail(WT_Result::Corrupt_Data);
+                    return wt_reader_step(WT_Result::Corrupt_Data, _stage);
                 _box = *named->box();
             }
-        } else if ((result = stream.read_ascii_box(_box)) != WT_Result::Success) {
-            return fail(result);
+        } else {
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_box(_box), _stage));
         }
         _stage = 3;
         // fall through
     case 3:
-        if ((result = opcode.skip_past_matching_paren(stream)) != WT_Result::Success)
-            return fail(result);
+        WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), _stage));
         break;
     default:
-        return fail(WT_Result::Internal_Error);
+        return wt_reader_step(WT_Result::Internal_Error, _stage);
     }
     _stage = 0;
     if (stream.options().apply_transform) {
