@@ -25,7 +25,15 @@ public:
 
     // Receives the presentations read; not owned.
     explicit KVXPresentationTreeReader(KVXToolkit::KVXContentPresentationContainer& target) : _target(target) {}
+    // Deletes what a document that broke off left unfinished.
+    ~KVXPresentationTreeReader() override
+    {
+        for (auto it = _open.rbegin(); it != _open.rend(); ++it)
+            _delete(*it);
+    }
 
+    // Each object joins its parent when its element ends, children before
+    // parents, so a newcomer can only ever replace a finished sibling.
     void onStartElement(const char* name, KVXToolkit::KVXXMLAttributes attributes) override
     {
         using namespace KVXToolkit;
@@ -33,31 +41,26 @@ public:
         Open open{kOther, nullptr};
         if (_depth <= kMaximumDepth) {
             if (std::strcmp(name, "Presentation") == 0) {
-                auto* presentation = _build<KVXContentPresentation>(attributes);
-                _target.addPresentation(presentation);
-                open = {kPresentation, presentation};
+                open = {kPresentation, _build<KVXContentPresentation>(attributes)};
             } else if (std::strcmp(name, "View") == 0) {
-                if (auto* presentation = _innermost<KVXContentPresentation>(kPresentation)) {
-                    auto* view = _build<KVXContentPresentationView>(attributes);
-                    presentation->addView(view);
-                    open = {kView, view};
-                }
+                if (_innermost(kPresentation))
+                    open = {kView, _build<KVXContentPresentationView>(attributes)};
             } else if (std::strcmp(name, "PropertyReference") == 0) {
-                if (auto* view = _innermost<KVXContentPresentationView>(kView)) {
-                    auto* reference = _build<KVXPropertyReference>(attributes);
-                    view->addPropertyReference(reference);
-                }
-            } else if (std::strcmp(name, "Node") == 0 || std::strcmp(name, "ReferenceNode") == 0) {
-                if (KVXContentPresentationNodeContainer* parent = _nodeParent()) {
-                    KVXContentPresentationNode* node =
-                        name[0] == 'N' ? _build<KVXContentPresentationNode>(attributes)
-                                       : _build<KVXContentPresentationReferenceNode>(attributes);
-                    parent->addNode(node);
-                    open = {kNode, node};
-                }
+                if (_innermost(kView))
+                    open = {kPropertyReference, _build<KVXPropertyReference>(attributes)};
+            } else if (std::strcmp(name, "Node") == 0) {
+                if (_nodeParent())
+                    open = {kNode, static_cast<KVXContentPresentationNode*>(
+                                       _build<KVXContentPresentationNode>(attributes))};
+            } else if (std::strcmp(name, "ReferenceNode") == 0) {
+                if (_nodeParent())
+                    open = {kNode, static_cast<KVXContentPresentationNode*>(
+                                       _build<KVXContentPresentationReferenceNode>(attributes))};
             } else if (std::strcmp(name, "PropertyReferenceURI") == 0) {
-                auto* node = dynamic_cast<KVXContentPresentationReferenceNode*>(
-                    _innermost<KVXContentPresentationNode>(kNode));
+                Open* holder = _innermost(kNode);
+                auto* node = holder ? dynamic_cast<KVXContentPresentationReferenceNode*>(
+                                          static_cast<KVXContentPresentationNode*>(holder->object))
+                                    : nullptr;
                 const char* id = _value(attributes, "propertyReferenceID");
                 const char* uri = _value(attributes, "uri");
                 if (node && id && uri)
@@ -68,16 +71,42 @@ public:
     }
     void onEndElement(const char*) override
     {
+        using namespace KVXToolkit;
         --_depth;
-        if (!_open.empty())
-            _open.pop_back();
+        if (_open.empty())
+            return;
+        Open done = _open.back();
+        _open.pop_back();
+        try {
+            switch (done.kind) {
+            case kPresentation:
+                _target.addPresentation(static_cast<KVXContentPresentation*>(done.object));
+                break;
+            case kView:
+                static_cast<KVXContentPresentation*>(_innermost(kPresentation)->object)
+                    ->addView(static_cast<KVXContentPresentationView*>(done.object));
+                break;
+            case kPropertyReference:
+                static_cast<KVXContentPresentationView*>(_innermost(kView)->object)
+                    ->addPropertyReference(static_cast<KVXPropertyReference*>(done.object));
+                break;
+            case kNode:
+                _nodeParent()->addNode(static_cast<KVXContentPresentationNode*>(done.object));
+                break;
+            case kOther:
+                break;
+            }
+        } catch (...) {
+            _delete(done);
+            throw;
+        }
     }
     void onStartNamespace(const char*, const char*) override {}
     void onEndNamespace(const char*) override {}
     void onCharacterData(const char*, int) override {}
 
 private:
-    enum Kind { kOther, kPresentation, kView, kNode };
+    enum Kind { kOther, kPresentation, kView, kPropertyReference, kNode };
     struct Open {
         Kind kind;
         void* object;
@@ -90,20 +119,39 @@ private:
         built->parseAttributeList(attributes);
         return built.release();
     }
-    // The innermost open object of the kind, when nothing but other
-    // elements stands between it and the element.
-    template <typename T>
-    T* _innermost(Kind kind) const
+    static void _delete(const Open& open)
+    {
+        using namespace KVXToolkit;
+        switch (open.kind) {
+        case kPresentation:
+            delete static_cast<KVXContentPresentation*>(open.object);
+            break;
+        case kView:
+            delete static_cast<KVXContentPresentationView*>(open.object);
+            break;
+        case kPropertyReference:
+            delete static_cast<KVXPropertyReference*>(open.object);
+            break;
+        case kNode:
+            delete static_cast<KVXContentPresentationNode*>(open.object);
+            break;
+        case kOther:
+            break;
+        }
+    }
+    // The innermost open object of the kind, when only other elements stand
+    // between it and the element.
+    Open* _innermost(Kind kind)
     {
         for (auto it = _open.rbegin(); it != _open.rend(); ++it) {
             if (it->kind == kind)
-                return static_cast<T*>(it->object);
+                return &*it;
             if (it->kind != kOther)
                 return nullptr;
         }
         return nullptr;
     }
-    KVXToolkit::KVXContentPresentationNodeContainer* _nodeParent() const
+    KVXToolkit::KVXContentPresentationNodeContainer* _nodeParent()
     {
         for (auto it = _open.rbegin(); it != _open.rend(); ++it) {
             if (it->kind == kNode)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace KVXToolkit {
@@ -84,14 +85,20 @@ private:
     Element* _firstWithId(const KVXCore::KVXString& id, uint32_t& position);
     void _unindexId(Element* element, const KVXCore::KVXString& id);
 
+    // What finds held elements fast; made with the first element, so the
+    // many containers that never hold one (the leaves of a tree) stay small.
+    struct _Index {
+        // Every held element with its index in the list. After a removal the
+        // indexes behind it are stale until they are next needed.
+        std::unordered_map<Element*, uint32_t> positions;
+        bool positionsStale = false;
+        // The held elements that have an id, by id; an id can be held twice
+        // when a held element's id is changed to another's.
+        std::multimap<KVXCore::KVXString, Element*> byId;
+    };
+
     KVXCore::KVXOrderedVector<Element*> _elements;
-    // Every held element with its index in the list. After a removal the
-    // indexes behind it are stale until they are next needed.
-    std::unordered_map<Element*, uint32_t> _positions;
-    bool _positionsStale;
-    // The held elements that have an id, by id; an id can be held twice
-    // when a held element's id is changed to another's.
-    std::multimap<KVXCore::KVXString, Element*> _byId;
+    std::unique_ptr<_Index> _index;
     _Serializer _serializer;
 };
 

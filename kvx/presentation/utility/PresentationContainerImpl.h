@@ -33,7 +33,7 @@ struct DeletionQueue {
 } // namespace KVXPresentationContainerDetail
 
 template <typename Concrete, typename Element>
-KVXPresentationContainer<Concrete, Element>::KVXPresentationContainer() : _positionsStale(false), _serializer(this)
+KVXPresentationContainer<Concrete, Element>::KVXPresentationContainer() : _serializer(this)
 {
 }
 
@@ -81,27 +81,33 @@ void KVXPresentationContainer<Concrete, Element>::_add(Element* element)
         return;
     Concrete::_CheckPlacement(self, element);
 
+    if (!_index) {
+        _index.reset(new (std::nothrow) _Index());
+        if (!_index)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate index", Concrete::kAddFunction);
+    }
+    _Index& index = *_index;
     const KVXCore::KVXString id(element->id());
     uint32_t position = uint32_t(_elements.size());
     Element* replaced = id.isEmpty() ? nullptr : _firstWithId(id, position);
 
     // Whatever allocates comes first, so a failure leaves everything as it was.
-    typename std::multimap<KVXCore::KVXString, Element*>::iterator indexed = _byId.end();
+    typename std::multimap<KVXCore::KVXString, Element*>::iterator indexed = index.byId.end();
     if (!id.isEmpty())
-        indexed = _byId.emplace(id, element);
+        indexed = index.byId.emplace(id, element);
     try {
-        _positions.emplace(element, position);
+        index.positions.emplace(element, position);
         if (!replaced) {
             try {
                 _elements.append(element);
             } catch (...) {
-                _positions.erase(element);
+                index.positions.erase(element);
                 throw;
             }
         }
     } catch (...) {
-        if (indexed != _byId.end())
-            _byId.erase(indexed);
+        if (indexed != index.byId.end())
+            index.byId.erase(indexed);
         throw;
     }
 
@@ -109,7 +115,7 @@ void KVXPresentationContainer<Concrete, Element>::_add(Element* element)
         former->_release(element);
     if (replaced) {
         _unindexId(replaced, id);
-        _positions.erase(replaced);
+        index.positions.erase(replaced);
         _elements[position] = element;
         replaced->_setContainerLink(nullptr);
     }
@@ -137,13 +143,14 @@ void KVXPresentationContainer<Concrete, Element>::_remove(Element* element, bool
 template <typename Concrete, typename Element>
 void KVXPresentationContainer<Concrete, Element>::_release(Element* element)
 {
-    if (!element || element->_containerLink() != static_cast<Concrete*>(this) || !_positions.count(element))
+    if (!element || element->_containerLink() != static_cast<Concrete*>(this) || !_index ||
+        !_index->positions.count(element))
         return;
     const uint32_t position = _positionOf(element);
     _elements.eraseAt(position);
-    _positions.erase(element);
+    _index->positions.erase(element);
     if (position < _elements.size())
-        _positionsStale = true;
+        _index->positionsStale = true;
     _unindexId(element, element->id());
     element->_setContainerLink(nullptr);
 }
@@ -151,22 +158,22 @@ void KVXPresentationContainer<Concrete, Element>::_release(Element* element)
 template <typename Concrete, typename Element>
 void KVXPresentationContainer<Concrete, Element>::_idChanged(Element* element, const KVXCore::KVXString& oldId)
 {
-    if (!element || element->_containerLink() != static_cast<Concrete*>(this))
+    if (!element || element->_containerLink() != static_cast<Concrete*>(this) || !_index)
         return;
     const KVXCore::KVXString& id = element->id();
     if (id == oldId)
         return;
     _unindexId(element, oldId);
     if (!id.isEmpty())
-        _byId.emplace(id, element);
+        _index->byId.emplace(id, element);
 }
 
 template <typename Concrete, typename Element>
 uint32_t KVXPresentationContainer<Concrete, Element>::_positionOf(Element* element)
 {
-    if (!_positionsStale) {
-        auto found = _positions.find(element);
-        if (found != _positions.end())
+    if (!_index->positionsStale) {
+        auto found = _index->positions.find(element);
+        if (found != _index->positions.end())
             return found->second;
     }
     const std::vector<Element*>& held = _elements.elements();
@@ -178,24 +185,24 @@ void KVXPresentationContainer<Concrete, Element>::_rebuildPositions()
 {
     const std::vector<Element*>& held = _elements.elements();
     for (size_t i = 0; i < held.size(); ++i)
-        _positions[held[i]] = uint32_t(i);
-    _positionsStale = false;
+        _index->positions[held[i]] = uint32_t(i);
+    _index->positionsStale = false;
 }
 
 template <typename Concrete, typename Element>
 Element* KVXPresentationContainer<Concrete, Element>::_firstWithId(const KVXCore::KVXString& id, uint32_t& position)
 {
-    auto range = _byId.equal_range(id);
+    auto range = _index->byId.equal_range(id);
     if (range.first == range.second)
         return nullptr;
-    if (_positionsStale)
+    if (_index->positionsStale)
         _rebuildPositions();
     Element* first = nullptr;
     for (auto it = range.first; it != range.second; ++it) {
         // An entry left behind by an id changed without a word is passed over.
         if (!(it->second->id() == id))
             continue;
-        const uint32_t at = _positions[it->second];
+        const uint32_t at = _index->positions[it->second];
         if (!first || at < position) {
             first = it->second;
             position = at;
@@ -210,17 +217,18 @@ void KVXPresentationContainer<Concrete, Element>::_unindexId(Element* element, c
     // Elements without an id are not indexed.
     if (id.isEmpty())
         return;
-    auto range = _byId.equal_range(id);
+    std::multimap<KVXCore::KVXString, Element*>& byId = _index->byId;
+    auto range = byId.equal_range(id);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == element) {
-            _byId.erase(it);
+            byId.erase(it);
             return;
         }
     }
     // The id changed without a word to the container: find the entry by element.
-    for (auto it = _byId.begin(); it != _byId.end(); ++it) {
+    for (auto it = byId.begin(); it != byId.end(); ++it) {
         if (it->second == element) {
-            _byId.erase(it);
+            byId.erase(it);
             return;
         }
     }
@@ -229,14 +237,14 @@ void KVXPresentationContainer<Concrete, Element>::_unindexId(Element* element, c
 template <typename Concrete, typename Element>
 void KVXPresentationContainer<Concrete, Element>::_serialize(KVXXMLSerializer& serializer, uint32_t flags)
 {
+    // No element, nothing to write in any form (and no iterator to make).
+    if (_elements.empty())
+        return;
     std::unique_ptr<ElementIterator> walk(_get());
     if (!walk)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", Concrete::kSerializeFunction);
     const bool document = (flags & kKVXXMLPresentation) != 0;
     if (document) {
-        // No empty wrapper element is ever written.
-        if (!walk->valid())
-            return;
         KVXCore::KVXString prefix;
         if (flags & kKVXXMLDescriptor)
             prefix = _serializer.namespacePrefix(flags);
