@@ -151,7 +151,7 @@ void BM_AddById(benchmark::State& state)
         KVXContentPresentationView view;
         for (size_t i = 0; i < n; ++i)
             view.addNode(new KVXContentPresentationNode(KVXString(), ids[i < n * 3 / 4 ? i : n - 1 - i]));
-        benchmark::DoNotOptimize(view.KVXContentPresentationNodeContainer::size());
+        benchmark::DoNotOptimize(view.KVXContentPresentationNodeContainer::elementCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -125,7 +125,7 @@ TYPED_TEST(ContainerTest, ANullElementIsRefusedWithTheContainersMessage)
         EXPECT_EQ(wide(e.message()), std::u16string(TypeParam::kNullMessage));
         EXPECT_STREQ(e.function(), TypeParam::kAdd);
     }
-    EXPECT_EQ(container.size(), 0u);
+    EXPECT_EQ(container.elementCount(), 0u);
 }
 
 TYPED_TEST(ContainerTest, RemoveDeletesOnlyWhatTheListHeld)
@@ -144,7 +144,7 @@ TYPED_TEST(ContainerTest, RemoveDeletesOnlyWhatTheListHeld)
     TypeParam::remove(mine, kept, false);
     EXPECT_FALSE(this->log.has("kept"));
     EXPECT_EQ(kept->_containerLink(), nullptr);
-    EXPECT_EQ(mine.size(), 0u);
+    EXPECT_EQ(mine.elementCount(), 0u);
 
     TypeParam::add(mine, kept);
     TypeParam::remove(mine, kept, true);
@@ -171,7 +171,7 @@ TYPED_TEST(ContainerTest, AnElementMovesFromTheContainerThatHeldIt)
     auto* moved = this->element("moved", u"m");
     TypeParam::add(first, moved);
     TypeParam::add(second, moved);
-    EXPECT_EQ(first.size(), 0u);
+    EXPECT_EQ(first.elementCount(), 0u);
     EXPECT_EQ(this->names(second), "moved");
     EXPECT_EQ(moved->_containerLink(), &second);
 }

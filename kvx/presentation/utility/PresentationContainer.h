@@ -51,7 +51,7 @@ public:
     ~KVXPresentationContainer() override;
 
     KVXXMLSerializable& containerSerializer() { return _serializer; }
-    size_t size() const { return _elements.size(); }
+    size_t elementCount() const { return _elements.size(); }
     bool empty() const { return _elements.empty(); }
 
     // For the elements. A held element's id has changed from the old one.
