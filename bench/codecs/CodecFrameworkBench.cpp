@@ -37,7 +37,7 @@ void buildAndWalk(benchmark::State& state)
     }
     state.counters["per_member_ns"] = 1e9 * seconds / (double(state.iterations()) * members);
 }
-BENCHMARK(buildAndWalk)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildAndWalk)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 // Rows that come from memory, as a decoder that has its rows at hand.
 class MemoryFrameRows : public RegionRowIterator {

@@ -18,7 +18,7 @@ class SideFileResolver;
 class CodecRegistry {
 public:
     // Places are added ten at a time.
-    static const int32_t kGrowth = 10;
+    static constexpr int32_t kGrowth = 10;
 
     CodecRegistry();
     CodecRegistry(const CodecRegistry&) = delete;

@@ -13,7 +13,7 @@ namespace Pixlore {
 // places that grows by ten when an addition finds them all taken.
 class FormatCodecPropertyList {
 public:
-    static const int32_t kGrowth = 10;
+    static constexpr int32_t kGrowth = 10;
 
     FormatCodecPropertyList() = default;
     explicit FormatCodecPropertyList(int32_t capacity);

@@ -14,7 +14,7 @@ namespace Pixlore {
 class FormatCodecTransparency : public FormatCodecPropertyInterface {
 public:
     enum Kind : int32_t { kAlphaChannel = 0, kIndexTable = 1, kGrayTable = 2, kKeyColors = 3 };
-    static const int32_t kTableSize = 256;
+    static constexpr int32_t kTableSize = 256;
 
     explicit FormatCodecTransparency(int32_t kind);
 

@@ -21,8 +21,8 @@ class WriteImageFileInterface;
 class ImageFormatCodec {
 public:
     // The codec interface this library speaks.
-    static const int32_t kApiMajor = 4;
-    static const int32_t kApiMinor = 0;
+    static constexpr int32_t kApiMajor = 4;
+    static constexpr int32_t kApiMinor = 0;
 
     enum IdentifyResult : int32_t {
         kRecognised = 0,

@@ -37,7 +37,7 @@ protected:
 // orientation and palette, as the codec set them from the file's header.
 class ReadImageFileFrameBase : public ReadImageFileFrameInterface {
 public:
-    static const int32_t kMaxPaletteEntries = 256;
+    static constexpr int32_t kMaxPaletteEntries = 256;
 
     // Row by row only.
     bool supportsReadMode(int32_t mode) const override;

@@ -166,11 +166,21 @@ void RegionRowIterator::_copyRegion(uint8_t* target) const
     if (shift == 0) {
         std::memcpy(target, from, static_cast<size_t>(bytes));
     } else {
-        for (int32_t index = 0; index < bytes; ++index) {
-            unsigned high = from[index];
-            unsigned low = from + index + 1 < end ? from[index + 1] : 0;
-            target[index] = static_cast<uint8_t>((high << shift) | (low >> (8 - shift)));
+        // Every byte but the last takes its low bits from a byte of the
+        // region; only the last may have none after it in the row. Eight
+        // bytes at a time, as one big-endian word shifted left.
+        int32_t index = 0;
+        for (; index + 9 <= bytes; index += 8) {
+            uint64_t word;
+            std::memcpy(&word, from + index, 8);
+            word = (__builtin_bswap64(word) << shift) | (uint64_t(from[index + 8]) >> (8 - shift));
+            word = __builtin_bswap64(word);
+            std::memcpy(target + index, &word, 8);
         }
+        for (; index + 1 < bytes; ++index)
+            target[index] = static_cast<uint8_t>((from[index] << shift) | (from[index + 1] >> (8 - shift)));
+        unsigned after = from + bytes < end ? from[bytes] : 0;
+        target[bytes - 1] = static_cast<uint8_t>((from[bytes - 1] << shift) | (after >> (8 - shift)));
     }
     if (width % 8 != 0 && width != _width)
         target[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (width % 8));

@@ -12,7 +12,7 @@ namespace Pixlore {
 // "Invalid Color Model" for the others.
 class WriteImageFileFrameBase : public WriteImageFileFrameInterface {
 public:
-    static const int32_t kMaxPaletteEntries = 256;
+    static constexpr int32_t kMaxPaletteEntries = 256;
 
     void setSize(int32_t height, int32_t width) override;
     void setColorModelKind(int32_t kind) override;

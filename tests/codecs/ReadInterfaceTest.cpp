@@ -44,6 +44,7 @@ def save(name, mode, width, height):
 save("colour.ppm", "RGB", 5, 3)
 save("gray.pgm", "L", 13, 4)
 save("ink.pbm", "1", 21, 5)
+save("wideink.pbm", "1", 203, 3)
 save("wide.pgm", "L", 200, 100)
 )";
         PixloreTest::writeFile(_folder.file("make.py"), script);
@@ -132,7 +133,8 @@ TEST_F(ToolImages, RegionsDeliverOnlyTheirPixels)
         int32_t firstRow, firstColumn, lastRow, lastColumn;
     } cases[] = {
         {"ink.pbm", 0, 0, 4, 20}, {"ink.pbm", 1, 3, 3, 17}, {"ink.pbm", 0, 8, 4, 15},
-        {"ink.pbm", 2, 7, 2, 7},  {"ink.pbm", 0, 13, 4, 20}, {"gray.pgm", 1, 5, 2, 12},
+        {"ink.pbm", 2, 7, 2, 7},  {"ink.pbm", 0, 13, 4, 20}, {"wideink.pbm", 0, 3, 2, 190},
+        {"wideink.pbm", 1, 5, 2, 202}, {"wideink.pbm", 0, 1, 0, 72}, {"gray.pgm", 1, 5, 2, 12},
         {"colour.ppm", 2, 1, 2, 3},
     };
     for (const Case& c : cases) {
