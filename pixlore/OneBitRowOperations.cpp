@@ -1,0 +1,333 @@
+#include "pixlore/OneBitRowOperations.h"
+
+#include "pixlore/BitRun.h"
+
+#include <new>
+
+namespace Pixlore {
+
+namespace {
+
+// Calls place(offset, length, value) for each run of the count bits of the
+// row from bit first; offsets count from the first bit.
+template <class Place>
+void forEachRowRun(const void* row, int64_t first, int count, bool onesOnly, Place place)
+{
+    BitCursor cursor(row, first);
+    for (int offset = 0; offset < count;) {
+        int value;
+        int run = scanBitRun(cursor, count - offset, value);
+        if (value || !onesOnly)
+            place(offset, run, value);
+        offset += run;
+    }
+}
+
+// The same for count rows of one column, read downwards from the byte at.
+template <class Place>
+void forEachColumnRun(const uint8_t* at, ptrdiff_t stride, uint8_t mask, int count, bool onesOnly, Place place)
+{
+    for (int offset = 0; offset < count;) {
+        bool value = (*at & mask) != 0;
+        int run = 0;
+        do {
+            ++run;
+            at += stride;
+        } while (offset + run < count && ((*at & mask) != 0) == value);
+        if (value || !onesOnly)
+            place(offset, run, value ? 1 : 0);
+        offset += run;
+    }
+}
+
+// Sets or clears the column bit of count rows from the byte at.
+void setColumnRun(uint8_t* at, ptrdiff_t stride, uint8_t mask, int count, int value)
+{
+    if (value) {
+        for (int i = 0; i < count; ++i, at += stride)
+            *at = static_cast<uint8_t>(*at | mask);
+    } else {
+        uint8_t keep = static_cast<uint8_t>(~mask);
+        for (int i = 0; i < count; ++i, at += stride)
+            *at = static_cast<uint8_t>(*at & keep);
+    }
+}
+
+uint8_t columnMask(int column)
+{
+    return static_cast<uint8_t>(0x80u >> (column & 7));
+}
+
+// The first of the length positions that a run at offset takes when the
+// run is laid backwards from last.
+inline int64_t backwards(int64_t last, int offset, int length)
+{
+    return last - offset - length + 1;
+}
+
+} // namespace
+
+namespace OneBitRows {
+
+// Row stitchers ---------------------------------------------------------------
+
+RowStitcherOf::RowStitcherOf(bool mirrored, bool onesOnly) : _mirrored(mirrored), _onesOnly(onesOnly)
+{
+}
+
+void RowStitcherOf::setTileRow(int rowBytes, int index)
+{
+    _rowOffset = ptrdiff_t(index) * rowBytes;
+}
+
+void RowStitcherOf::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = _mirrored ? int64_t(start) + count - 1 : start;
+}
+
+void RowStitcherOf::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* tileRow = static_cast<const uint8_t*>(tileData) + _rowOffset;
+    if (!_mirrored) {
+        if (_onesOnly) {
+            BitCursor cursor(tileRow, start);
+            paintOneBits(cursor, _out, static_cast<int>(_position), count);
+        } else {
+            copyBits(_out, static_cast<int>(_position), tileRow, start, count);
+        }
+        _position += count;
+        return;
+    }
+    forEachRowRun(tileRow, start, count, _onesOnly, [this](int offset, int run, int value) {
+        setBitRun(_out, value, static_cast<int>(backwards(_position, offset, run)), run);
+    });
+    _position -= count;
+}
+
+// Column stitchers ------------------------------------------------------------
+
+ColumnStitcherOf::ColumnStitcherOf(int kind, bool onesOnly) : _reversed(kind == kColumnReversed), _onesOnly(onesOnly)
+{
+}
+
+void ColumnStitcherOf::setTileRow(int rowBytes, int index)
+{
+    _stride = rowBytes;
+    _columnByte = index >> 3;
+    _mask = columnMask(index);
+}
+
+void ColumnStitcherOf::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = _reversed ? int64_t(start) + count - 1 : start;
+}
+
+void ColumnStitcherOf::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* at = static_cast<const uint8_t*>(tileData) + ptrdiff_t(start) * _stride + _columnByte;
+    forEachColumnRun(at, _stride, _mask, count, _onesOnly, [this](int offset, int run, int value) {
+        int64_t first = _reversed ? backwards(_position, offset, run) : _position + offset;
+        setBitRun(_out, value, static_cast<int>(first), run);
+    });
+    _position += _reversed ? -count : count;
+}
+
+// Row splitters ---------------------------------------------------------------
+
+RowSplitterOf::RowSplitterOf(int kind, bool onesOnly) : _mirrored(kind == kRightToLeft), _onesOnly(onesOnly)
+{
+}
+
+void RowSplitterOf::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+}
+
+void RowSplitterOf::setTileColumn(int, int)
+{
+}
+
+void RowSplitterOf::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    if (count <= 0)
+        return;
+    if (!_mirrored) {
+        if (_onesOnly) {
+            BitCursor cursor(_source, sourceIndex);
+            paintOneBits(cursor, tileData, tileIndex, count);
+        } else {
+            copyBits(tileData, tileIndex, _source, sourceIndex, count);
+        }
+        return;
+    }
+    // Tile bit t + i takes source bit width - 1 - s - i: the source bits are
+    // read forwards and laid from the last tile bit downwards.
+    int64_t last = int64_t(tileIndex) + count - 1;
+    forEachRowRun(_source, _width - sourceIndex - count, count, _onesOnly, [&](int offset, int run, int value) {
+        setBitRun(tileData, value, static_cast<int>(backwards(last, offset, run)), run);
+    });
+}
+
+// Column splitters ------------------------------------------------------------
+
+ColumnSplitterOf::ColumnSplitterOf(int kind, bool onesOnly) : _reversed(kind == kColumnReversed), _onesOnly(onesOnly)
+{
+}
+
+void ColumnSplitterOf::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+}
+
+void ColumnSplitterOf::setTileColumn(int stride, int column)
+{
+    _stride = (ptrdiff_t(stride) + 7) >> 3;
+    _columnByte = column >> 3;
+    _mask = columnMask(column);
+}
+
+void ColumnSplitterOf::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    if (count <= 0)
+        return;
+    uint8_t* column = static_cast<uint8_t*>(tileData) + _columnByte;
+    int64_t first = _reversed ? _width - sourceIndex - count : sourceIndex;
+    int64_t lastRow = int64_t(tileIndex) + count - 1;
+    forEachRowRun(_source, first, count, _onesOnly, [&](int offset, int run, int value) {
+        int64_t row = _reversed ? backwards(lastRow, offset, run) : tileIndex + offset;
+        setColumnRun(column + row * _stride, _stride, _mask, run, value);
+    });
+}
+
+} // namespace OneBitRows
+
+// Copiers ---------------------------------------------------------------------
+
+void OneBitPixelCopier::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count)
+{
+    copyBits(dst, dstIndex, src, srcIndex, count);
+}
+
+void OneBitPixelCopier::fill(void* dst, int index, PixelValue value, int count)
+{
+    setBitRun(dst, value.lowByte() != 0, index, count);
+}
+
+void OneBitTransparentPixelCopier::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count)
+{
+    BitCursor cursor(src, srcIndex);
+    paintOneBits(cursor, dst, dstIndex, count);
+}
+
+OneBitColumnPixelCopier::OneBitColumnPixelCopier(int kind) : _reversed(kind == kColumnReversed)
+{
+}
+
+void OneBitColumnPixelCopier::setColumn(int strideBytes, int column)
+{
+    _stride = strideBytes;
+    _columnByte = column >> 3;
+    _mask = columnMask(column);
+}
+
+void OneBitColumnPixelCopier::copy(void* dst, int firstRow, const void* src, int srcIndex, int count)
+{
+    if (count <= 0)
+        return;
+    uint8_t* column = static_cast<uint8_t*>(dst) + _columnByte;
+    int64_t lastRow = int64_t(firstRow) + count - 1;
+    forEachRowRun(src, srcIndex, count, false, [&](int offset, int run, int value) {
+        int64_t row = _reversed ? backwards(lastRow, offset, run) : firstRow + offset;
+        setColumnRun(column + row * _stride, _stride, _mask, run, value);
+    });
+}
+
+// The run scanner -------------------------------------------------------------
+
+BitonalScanner::~BitonalScanner() = default;
+
+OneBitScanner::OneBitScanner(int width) : _width(width > 0 ? width : 0)
+{
+}
+
+void OneBitScanner::startRow(const void* row)
+{
+    _row = static_cast<const uint8_t*>(row);
+    _cursorBit = 0;
+    _runStart = _runEnd = 0;
+    _runValue = 0;
+    _bitsLeft = _row ? _width : 0;
+}
+
+int OneBitScanner::runAt(int x, int* value)
+{
+    while (x >= _runEnd && _bitsLeft > 0) {
+        BitCursor cursor(_row, _cursorBit);
+        int run = scanBitRun(cursor, _bitsLeft, _runValue);
+        _cursorBit += run;
+        _runStart = _runEnd;
+        _runEnd += run;
+        _bitsLeft -= run;
+    }
+    if (x < _runStart || x >= _runEnd)
+        return 0;
+    if (value)
+        *value = _runValue;
+    return _runEnd - x;
+}
+
+BitonalScanner* createBitonalScanner(int width)
+{
+    return new (std::nothrow) OneBitScanner(width);
+}
+
+// Factories -------------------------------------------------------------------
+
+RowStitcher* createOneBitRowStitcher(int kind, bool keyed)
+{
+    switch (kind) {
+    case kLeftToRight:
+    case kRightToLeft:
+        if (keyed)
+            return new (std::nothrow) OneBitTransparentRowRowStitcher(kind);
+        if (kind == kLeftToRight)
+            return new (std::nothrow) OneBitLeftRightRowStitcher();
+        return new (std::nothrow) OneBitRightLeftRowStitcher();
+    case kColumnForward:
+    case kColumnReversed:
+        if (keyed)
+            return new (std::nothrow) OneBitTransparentColumnRowStitcher(kind);
+        return new (std::nothrow) OneBitColumnRowStitcher(kind);
+    default:
+        return nullptr;
+    }
+}
+
+RowSplitter* createOneBitRowSplitter(int kind, bool keyed)
+{
+    if (kind == kColumnForward || kind == kColumnReversed) {
+        if (keyed)
+            return new (std::nothrow) OneBitTransparentColumnRowSplitter(kind);
+        return new (std::nothrow) OneBitColumnRowSplitter(kind);
+    }
+    if (keyed)
+        return new (std::nothrow) OneBitTransparentRowSplitter(kind);
+    return new (std::nothrow) OneBitRowSplitter(kind);
+}
+
+PixelCopier* createOneBitPixelCopier(bool keyed)
+{
+    if (keyed)
+        return new (std::nothrow) OneBitTransparentPixelCopier();
+    return new (std::nothrow) OneBitPixelCopier();
+}
+
+} // namespace Pixlore

@@ -1,0 +1,477 @@
+#include "pixlore/PixelRowOperations.h"
+
+#include "pixlore/BlockCopy.h"
+
+#include <climits>
+#include <cstring>
+
+namespace Pixlore {
+namespace PixelRows {
+
+namespace {
+
+// Rows and tiles may lie at any byte address, so pixels move through memcpy,
+// which compiles to one plain load or store.
+template <class Pixel>
+inline Pixel load(const uint8_t* base, ptrdiff_t index)
+{
+    Pixel pixel;
+    std::memcpy(&pixel, base + index * ptrdiff_t(sizeof(Pixel)), sizeof(Pixel));
+    return pixel;
+}
+
+template <class Pixel>
+inline void store(uint8_t* base, ptrdiff_t index, Pixel pixel)
+{
+    std::memcpy(base + index * ptrdiff_t(sizeof(Pixel)), &pixel, sizeof(Pixel));
+}
+
+// One block move of a run of pixels.
+template <class Pixel>
+inline void moveRun(uint8_t* dst, ptrdiff_t dstIndex, const uint8_t* src, ptrdiff_t srcIndex, int count)
+{
+    size_t bytes = size_t(count) * sizeof(Pixel);
+    uint8_t* to = dst + dstIndex * ptrdiff_t(sizeof(Pixel));
+    const uint8_t* from = src + srcIndex * ptrdiff_t(sizeof(Pixel));
+    if (bytes <= size_t(INT_MAX))
+        copyBytes(to, from, int(bytes));
+    else
+        std::memcpy(to, from, bytes);
+}
+
+// Pixels per tile row of rowBytes bytes.
+template <class Pixel>
+inline ptrdiff_t pixelsPerRow(int rowBytes)
+{
+    return ptrdiff_t(rowBytes) / ptrdiff_t(sizeof(Pixel));
+}
+
+// The pixel of source index i of a row of width pixels, as laid out by the
+// splitters: from the left, or mirrored.
+inline ptrdiff_t sourcePosition(bool mirrored, ptrdiff_t width, ptrdiff_t index)
+{
+    return mirrored ? width - 1 - index : index;
+}
+
+// Fills count pixels with the value's low bits of the pixel's width.
+template <class Pixel>
+void fillPixels(void* dst, int index, const PixelValue& value, int count)
+{
+    uint8_t* at = static_cast<uint8_t*>(dst) + ptrdiff_t(index) * ptrdiff_t(sizeof(Pixel));
+    if (sizeof(Pixel) == 1)
+        fillBytes(at, value.lowByte(), count);
+    else if (sizeof(Pixel) == 2)
+        fillShorts(at, static_cast<uint16_t>(value.lowWord), count);
+    else if (sizeof(Pixel) == 4)
+        fillWords(at, value.lowWord, count);
+    else
+        fillDoubleWords(at, value.lowWord, value.highWord, count);
+}
+
+} // namespace
+
+// Left to right ---------------------------------------------------------------
+
+template <class Pixel>
+void LeftRightRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
+{
+    _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
+}
+
+template <class Pixel>
+void LeftRightRowStitcher<Pixel>::setOutputRow(void* row, int start, int)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = start;
+}
+
+template <class Pixel>
+void LeftRightRowStitcher<Pixel>::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    moveRun<Pixel>(_out, _position, static_cast<const uint8_t*>(tileData), _rowOffset + start, count);
+    _position += count;
+}
+
+// Right to left ---------------------------------------------------------------
+
+template <class Pixel>
+void RightLeftRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
+{
+    _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
+}
+
+template <class Pixel>
+void RightLeftRowStitcher<Pixel>::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = ptrdiff_t(start) + count - 1;
+}
+
+template <class Pixel>
+void RightLeftRowStitcher<Pixel>::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* tile = static_cast<const uint8_t*>(tileData);
+    ptrdiff_t from = _rowOffset + start;
+    for (ptrdiff_t i = 0; i < count; ++i)
+        store<Pixel>(_out, _position - i, load<Pixel>(tile, from + i));
+    _position -= count;
+}
+
+// Keyed rows ------------------------------------------------------------------
+
+template <class Pixel, class Test>
+TransparentRowRowStitcher<Pixel, Test>::TransparentRowRowStitcher(int kind, const PixelValue& key)
+    : _mirrored(kind == kRightToLeft), _test(key)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentRowRowStitcher<Pixel, Test>::setTileRow(int rowBytes, int index)
+{
+    _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
+}
+
+template <class Pixel, class Test>
+void TransparentRowRowStitcher<Pixel, Test>::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = _mirrored ? ptrdiff_t(start) + count - 1 : start;
+}
+
+template <class Pixel, class Test>
+void TransparentRowRowStitcher<Pixel, Test>::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* tile = static_cast<const uint8_t*>(tileData);
+    ptrdiff_t from = _rowOffset + start;
+    ptrdiff_t step = _mirrored ? -1 : 1;
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        Pixel pixel = load<Pixel>(tile, from + i);
+        if (_test.passes(pixel))
+            store<Pixel>(_out, _position + step * i, pixel);
+    }
+    _position += step * count;
+}
+
+// Columns ---------------------------------------------------------------------
+
+template <class Pixel>
+ColumnRowStitcher<Pixel>::ColumnRowStitcher(int kind) : _reversed(kind == kColumnReversed)
+{
+}
+
+template <class Pixel>
+void ColumnRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
+{
+    _stride = pixelsPerRow<Pixel>(rowBytes);
+    _column = index;
+}
+
+template <class Pixel>
+void ColumnRowStitcher<Pixel>::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = _reversed ? ptrdiff_t(start) + count - 1 : start;
+    _out2 = nullptr;
+}
+
+template <class Pixel>
+void ColumnRowStitcher<Pixel>::setSecondOutputRow(void* row2, int neighbour)
+{
+    _out2 = static_cast<uint8_t*>(row2);
+    _neighbour = neighbour < 0 ? -1 : 1;
+}
+
+template <class Pixel>
+void ColumnRowStitcher<Pixel>::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* tile = static_cast<const uint8_t*>(tileData);
+    ptrdiff_t step = _reversed ? -1 : 1;
+    ptrdiff_t from = ptrdiff_t(start) * _stride + _column;
+    if (_out2) {
+        for (ptrdiff_t i = 0; i < count; ++i, from += _stride) {
+            store<Pixel>(_out, _position + step * i, load<Pixel>(tile, from));
+            store<Pixel>(_out2, _position + step * i, load<Pixel>(tile, from + _neighbour));
+        }
+    } else {
+        for (ptrdiff_t i = 0; i < count; ++i, from += _stride)
+            store<Pixel>(_out, _position + step * i, load<Pixel>(tile, from));
+    }
+    _position += step * count;
+}
+
+template <class Pixel, class Test>
+TransparentColumnRowStitcher<Pixel, Test>::TransparentColumnRowStitcher(int kind, const PixelValue& key)
+    : _reversed(kind == kColumnReversed), _test(key)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowStitcher<Pixel, Test>::setTileRow(int rowBytes, int index)
+{
+    _stride = pixelsPerRow<Pixel>(rowBytes);
+    _column = index;
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowStitcher<Pixel, Test>::setOutputRow(void* row, int start, int count)
+{
+    _out = static_cast<uint8_t*>(row);
+    _position = _reversed ? ptrdiff_t(start) + count - 1 : start;
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowStitcher<Pixel, Test>::stitch(const void* tileData, int start, int count)
+{
+    if (count <= 0)
+        return;
+    const uint8_t* tile = static_cast<const uint8_t*>(tileData);
+    ptrdiff_t step = _reversed ? -1 : 1;
+    ptrdiff_t from = ptrdiff_t(start) * _stride + _column;
+    for (ptrdiff_t i = 0; i < count; ++i, from += _stride) {
+        Pixel pixel = load<Pixel>(tile, from);
+        if (_test.passes(pixel))
+            store<Pixel>(_out, _position + step * i, pixel);
+    }
+    _position += step * count;
+}
+
+// Row splitters ---------------------------------------------------------------
+
+template <class Pixel>
+RowSplitterOf<Pixel>::RowSplitterOf(int kind) : _mirrored(kind == kRightToLeft)
+{
+}
+
+template <class Pixel>
+void RowSplitterOf<Pixel>::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+}
+
+template <class Pixel>
+void RowSplitterOf<Pixel>::setTileColumn(int, int)
+{
+}
+
+template <class Pixel>
+void RowSplitterOf<Pixel>::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    if (count <= 0)
+        return;
+    uint8_t* tile = static_cast<uint8_t*>(tileData);
+    if (!_mirrored) {
+        moveRun<Pixel>(tile, tileIndex, _source, sourceIndex, count);
+        return;
+    }
+    ptrdiff_t last = _width - 1 - sourceIndex;
+    for (ptrdiff_t i = 0; i < count; ++i)
+        store<Pixel>(tile, tileIndex + i, load<Pixel>(_source, last - i));
+}
+
+template <class Pixel, class Test>
+TransparentRowSplitter<Pixel, Test>::TransparentRowSplitter(int kind, const PixelValue& key)
+    : _mirrored(kind == kRightToLeft), _test(key)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentRowSplitter<Pixel, Test>::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+}
+
+template <class Pixel, class Test>
+void TransparentRowSplitter<Pixel, Test>::setTileColumn(int, int)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentRowSplitter<Pixel, Test>::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    uint8_t* tile = static_cast<uint8_t*>(tileData);
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        Pixel pixel = load<Pixel>(_source, sourcePosition(_mirrored, _width, sourceIndex + i));
+        if (_test.passes(pixel))
+            store<Pixel>(tile, tileIndex + i, pixel);
+    }
+}
+
+// Column splitters ------------------------------------------------------------
+
+template <class Pixel>
+ColumnRowSplitter<Pixel>::ColumnRowSplitter(int kind) : _reversed(kind == kColumnReversed)
+{
+}
+
+template <class Pixel>
+void ColumnRowSplitter<Pixel>::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+    _source2 = nullptr;
+}
+
+template <class Pixel>
+void ColumnRowSplitter<Pixel>::setTileColumn(int stride, int column)
+{
+    _stride = stride;
+    _column = column;
+}
+
+template <class Pixel>
+void ColumnRowSplitter<Pixel>::setSecondSourceRow(const void* row2, int neighbour)
+{
+    _source2 = static_cast<const uint8_t*>(row2);
+    _neighbour = neighbour <= 0 ? -1 : 1;
+}
+
+template <class Pixel>
+void ColumnRowSplitter<Pixel>::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    uint8_t* tile = static_cast<uint8_t*>(tileData);
+    ptrdiff_t to = ptrdiff_t(tileIndex) * _stride + _column;
+    for (ptrdiff_t i = 0; i < count; ++i, to += _stride) {
+        ptrdiff_t from = sourcePosition(_reversed, _width, sourceIndex + i);
+        store<Pixel>(tile, to, load<Pixel>(_source, from));
+        if (_source2)
+            store<Pixel>(tile, to + _neighbour, load<Pixel>(_source2, from));
+    }
+}
+
+template <class Pixel, class Test>
+TransparentColumnRowSplitter<Pixel, Test>::TransparentColumnRowSplitter(int kind, const PixelValue& key)
+    : _reversed(kind == kColumnReversed), _test(key)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowSplitter<Pixel, Test>::setSourceRow(const void* row, int width)
+{
+    _source = static_cast<const uint8_t*>(row);
+    _width = width;
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowSplitter<Pixel, Test>::setTileColumn(int stride, int column)
+{
+    _stride = stride;
+    _column = column;
+}
+
+template <class Pixel, class Test>
+void TransparentColumnRowSplitter<Pixel, Test>::split(void* tileData, int tileIndex, int sourceIndex, int count)
+{
+    uint8_t* tile = static_cast<uint8_t*>(tileData);
+    ptrdiff_t to = ptrdiff_t(tileIndex) * _stride + _column;
+    for (ptrdiff_t i = 0; i < count; ++i, to += _stride) {
+        Pixel pixel = load<Pixel>(_source, sourcePosition(_reversed, _width, sourceIndex + i));
+        if (_test.passes(pixel))
+            store<Pixel>(tile, to, pixel);
+    }
+}
+
+// Copiers ---------------------------------------------------------------------
+
+template <class Pixel>
+void PixelCopierOf<Pixel>::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count)
+{
+    if (count > 0)
+        moveRun<Pixel>(static_cast<uint8_t*>(dst), dstIndex, static_cast<const uint8_t*>(src), srcIndex, count);
+}
+
+template <class Pixel>
+void PixelCopierOf<Pixel>::fill(void* dst, int index, PixelValue value, int count)
+{
+    fillPixels<Pixel>(dst, index, value, count);
+}
+
+template <class Pixel, class Test>
+TransparentPixelCopier<Pixel, Test>::TransparentPixelCopier(const PixelValue& key) : _test(key)
+{
+}
+
+template <class Pixel, class Test>
+void TransparentPixelCopier<Pixel, Test>::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count)
+{
+    uint8_t* to = static_cast<uint8_t*>(dst);
+    const uint8_t* from = static_cast<const uint8_t*>(src);
+    for (ptrdiff_t i = 0; i < count; ++i) {
+        Pixel pixel = load<Pixel>(from, srcIndex + i);
+        if (_test.passes(pixel))
+            store<Pixel>(to, dstIndex + i, pixel);
+    }
+}
+
+template <class Pixel, class Test>
+void TransparentPixelCopier<Pixel, Test>::fill(void* dst, int index, PixelValue value, int count)
+{
+    fillPixels<Pixel>(dst, index, value, count);
+}
+
+template <class Pixel>
+ColumnPixelCopier<Pixel>::ColumnPixelCopier(int kind) : _reversed(kind == kColumnReversed)
+{
+}
+
+template <class Pixel>
+void ColumnPixelCopier<Pixel>::setColumn(int stride, int column)
+{
+    _stride = stride;
+    _column = column;
+}
+
+template <class Pixel>
+void ColumnPixelCopier<Pixel>::copy(void* dst, int firstRow, const void* src, int srcIndex, int count)
+{
+    uint8_t* to = static_cast<uint8_t*>(dst);
+    const uint8_t* from = static_cast<const uint8_t*>(src);
+    ptrdiff_t at = ptrdiff_t(firstRow) * _stride + _column;
+    for (ptrdiff_t i = 0; i < count; ++i, at += _stride) {
+        ptrdiff_t index = _reversed ? srcIndex + count - 1 - i : srcIndex + i;
+        store<Pixel>(to, at, load<Pixel>(from, index));
+    }
+}
+
+#define PIXLORE_FOR_EACH_WIDTH(Template)                                                                   \
+    template class Template<uint8_t>;                                                                      \
+    template class Template<uint16_t>;                                                                     \
+    template class Template<uint32_t>;                                                                     \
+    template class Template<uint64_t>;
+
+#define PIXLORE_FOR_EACH_KEYED_WIDTH(Template)                                                             \
+    template class Template<uint8_t, KeyTest<uint8_t>>;                                                    \
+    template class Template<uint16_t, KeyTest<uint16_t>>;                                                  \
+    template class Template<uint32_t, KeyTest<uint32_t>>;                                                  \
+    template class Template<uint64_t, KeyTest<uint64_t>>;
+
+PIXLORE_FOR_EACH_WIDTH(LeftRightRowStitcher)
+PIXLORE_FOR_EACH_WIDTH(RightLeftRowStitcher)
+PIXLORE_FOR_EACH_WIDTH(ColumnRowStitcher)
+PIXLORE_FOR_EACH_WIDTH(RowSplitterOf)
+PIXLORE_FOR_EACH_WIDTH(ColumnRowSplitter)
+PIXLORE_FOR_EACH_WIDTH(PixelCopierOf)
+PIXLORE_FOR_EACH_WIDTH(ColumnPixelCopier)
+PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentRowRowStitcher)
+PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentColumnRowStitcher)
+PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentRowSplitter)
+PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentColumnRowSplitter)
+PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentPixelCopier)
+template class TransparentRowRowStitcher<uint32_t, AlphaTest>;
+template class TransparentColumnRowStitcher<uint32_t, AlphaTest>;
+template class TransparentPixelCopier<uint32_t, AlphaTest>;
+
+#undef PIXLORE_FOR_EACH_WIDTH
+#undef PIXLORE_FOR_EACH_KEYED_WIDTH
+
+} // namespace PixelRows
+} // namespace Pixlore
