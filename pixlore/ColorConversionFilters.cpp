@@ -11,13 +11,6 @@ namespace {
 const uint32_t kOpaqueBlack = 0xFF000000u;
 const uint32_t kGrayStep = 0x010101u;
 
-inline uint32_t loadWord(const uint8_t* row, int32_t index)
-{
-    uint32_t word;
-    std::memcpy(&word, row + 4 * size_t(index), 4);
-    return word;
-}
-
 inline void storeWord(uint8_t* row, int32_t index, uint32_t word)
 {
     std::memcpy(row + 4 * size_t(index), &word, 4);

@@ -30,7 +30,7 @@ inline void store(uint8_t* base, ptrdiff_t index, Pixel pixel)
 template <class Pixel>
 inline void moveRun(uint8_t* dst, ptrdiff_t dstIndex, const uint8_t* src, ptrdiff_t srcIndex, int count)
 {
-    size_t bytes = size_t(count) * sizeof(Pixel);
+    size_t bytes = size_t(unsigned(count)) * sizeof(Pixel);
     uint8_t* to = dst + dstIndex * ptrdiff_t(sizeof(Pixel));
     const uint8_t* from = src + srcIndex * ptrdiff_t(sizeof(Pixel));
     if (bytes <= size_t(INT_MAX))

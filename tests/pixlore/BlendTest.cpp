@@ -93,7 +93,7 @@ TEST(BlendTest, AlphaTestedMembersSkipTransparentSources)
     const uint32_t source[4] = {0x00FFFFFFu, 0x01FFFFFFu, 0x00123456u, 0xFF000000u};
     for (bool tested : {false, true}) {
         std::unique_ptr<PixelCopier> blender(createBlender(255, tested, nullptr));
-        EXPECT_EQ(typeid(*blender), tested ? typeid(RgbaTransparentBlender) : typeid(RgbaBlender));
+        EXPECT_EQ(PixloreTest::dynamicType(*blender), tested ? typeid(RgbaTransparentBlender) : typeid(RgbaBlender));
         uint32_t dst[5] = {0x80101010u, 0x80101010u, 0x80101010u, 0x80101010u, 0x80101010u};
         blender->copy(dst, 1, source, 0, 4);
         EXPECT_EQ(dst[0], 0x80101010u);
@@ -115,7 +115,7 @@ TEST(BlendTest, SplittersLayBlendedRowsAsTheRowSplittersDo)
     for (int mirrored : {0, 1, 7}) {
         for (bool tested : {false, true}) {
             std::unique_ptr<RowSplitter> splitter(createBlendRowSplitter(mirrored, 255, tested, nullptr));
-            EXPECT_EQ(typeid(*splitter),
+            EXPECT_EQ(PixloreTest::dynamicType(*splitter),
                       tested ? typeid(RgbaTransparentBlendRowSplitter) : typeid(RgbaBlendRowSplitter));
             std::vector<uint32_t> first(12, 0x11000000u), second(8, 0x22000000u);
             splitter->setSourceRow(source.data(), 16);

@@ -117,7 +117,7 @@ TEST(DataModelTest, ConstructorsFieldsAndPixelTypes)
         EXPECT_EQ(DataModel(kUnsignedSamples, type, 1).pixelType(), 1);
 
     std::unique_ptr<DataModel> copy(byKind.clone());
-    EXPECT_EQ(typeid(*copy), typeid(DataModel));
+    EXPECT_EQ(PixloreTest::dynamicType(*copy), typeid(DataModel));
     EXPECT_EQ(copy->colorModelKind(), 3);
     EXPECT_EQ(copy->sampleFormat(), 3);
     EXPECT_EQ(copy->dataType(), 4);
@@ -147,7 +147,7 @@ TEST(ColorModelTest, RgbKeepsOnly24Or32Bits)
     EXPECT_EQ(rgb.dataType(), 3);
     EXPECT_EQ(rgb.sampleFormat(), 1);
     std::unique_ptr<RgbModel> copy(rgb.clone());
-    EXPECT_EQ(typeid(*copy), typeid(RgbModel));
+    EXPECT_EQ(PixloreTest::dynamicType(*copy), typeid(RgbModel));
     EXPECT_EQ(copy->bitsUsedPerPixel(), 24);
     // Whatever kind it is built with, an RGB model answers kind 1.
     EXPECT_EQ(RgbModel(kGrayKind, kEightBit).colorModelKind(), 1);
@@ -168,7 +168,7 @@ TEST(ColorModelTest, GrayAndBitonalAlphas)
     EXPECT_EQ(gray.alpha(9), 4);
     EXPECT_EQ(gray.alpha(256 + 7), 3);
     std::unique_ptr<RgbGrayModel> grayCopy(gray.clone());
-    EXPECT_EQ(typeid(*grayCopy), typeid(RgbGrayModel));
+    EXPECT_EQ(PixloreTest::dynamicType(*grayCopy), typeid(RgbGrayModel));
     EXPECT_EQ(grayCopy->alpha(7), 3);
     EXPECT_EQ(grayCopy->alpha(9), 4);
 
@@ -181,7 +181,7 @@ TEST(ColorModelTest, GrayAndBitonalAlphas)
     bitonal.setAlpha(1, 20);
     bitonal.setAlpha(2, 30);
     std::unique_ptr<BitonalModel> bitonalCopy(bitonal.clone());
-    EXPECT_EQ(typeid(*bitonalCopy), typeid(BitonalModel));
+    EXPECT_EQ(PixloreTest::dynamicType(*bitonalCopy), typeid(BitonalModel));
     EXPECT_EQ(bitonalCopy->alpha(0), 10);
     EXPECT_EQ(bitonalCopy->alpha(1), 20);
     EXPECT_EQ(bitonalCopy->alpha(2), 255);
@@ -237,7 +237,7 @@ TEST(PaletteTest, ConstructorsLimitTheCount)
     EXPECT_EQ(wide.bitsUsedPerPixel(), 12);
 
     std::unique_ptr<RgbPalettzArezi> copy(fewer.clone());
-    EXPECT_EQ(typeid(*copy), typeid(RgbPalettzArezi));
+    EXPECT_EQ(PixloreTest::dynamicType(*copy), typeid(RgbPalettzArezi));
     EXPECT_EQ(copy->bitsUsedPerPixel(), 4);
     EXPECT_EQ(entriesFrom(*copy), entriesFrom(fewer));
 }
@@ -394,7 +394,7 @@ TEST(ColorModelTest, CreateOperationsMakeTheirConverters)
             c.to ? model.createConverterTo(other, input) : model.createConverterFrom(other, input);
         if (c.converter) {
             ASSERT_NE(made, input);
-            EXPECT_EQ(typeid(*made), *c.converter);
+            EXPECT_EQ(PixloreTest::dynamicType(*made), *c.converter);
             delete made;
             EXPECT_EQ(deletions, 1) << "the converter owns its input";
         } else {
@@ -442,7 +442,7 @@ TEST(ColorModelTest, RowProviderConversionAsksTheSourceFirst)
         } else {
             EXPECT_TRUE(converted);
             ASSERT_NE(provider, rows);
-            EXPECT_EQ(typeid(*provider), *c.made);
+            EXPECT_EQ(PixloreTest::dynamicType(*provider), *c.made);
         }
         delete provider;
     }

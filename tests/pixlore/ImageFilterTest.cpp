@@ -48,7 +48,7 @@ TEST(ImageFilterTest, InitialisationRules)
     filter.init(Size{12, 5});
     EXPECT_EQ(filter.getSize().width, 12);
     EXPECT_EQ(filter.getSize().height, 5);
-    EXPECT_EQ(typeid(*filter.getDataModel()), typeid(RgbGrayModel));
+    EXPECT_EQ(PixloreTest::dynamicType(*filter.getDataModel()), typeid(RgbGrayModel));
     EXPECT_NE(filter.getDataModel(), input->getDataModel()) << "the filter keeps a copy";
     EXPECT_EQ(filter.getRowBytes(), 16);
     EXPECT_TRUE(filter.isValid());
@@ -92,7 +92,7 @@ TEST(ImageFilterTest, InputsAreBroughtToTheRequiredModel)
     RowProviderInterface* given = gray;
     EXPECT_TRUE(filter.addInput(given, RgbModel()));
     EXPECT_NE(given, gray);
-    EXPECT_EQ(typeid(*given), typeid(ConvertGrayTo));
+    EXPECT_EQ(PixloreTest::dynamicType(*given), typeid(ConvertGrayTo));
     EXPECT_EQ(filter.getInput(0), given);
 
     // Refused: nothing is taken, the caller keeps the provider.
@@ -107,7 +107,7 @@ TEST(ImageFilterTest, InputsAreBroughtToTheRequiredModel)
     filter.init(Size{6, 2}, RgbGrayModel());
     RowProviderInterface* later = new MemoryRows(rgb, 6, randomRows(rgb, 6, 2, 5), &deletions);
     EXPECT_TRUE(filter.addInput(later));
-    EXPECT_EQ(typeid(*later), typeid(RgbToGray));
+    EXPECT_EQ(PixloreTest::dynamicType(*later), typeid(RgbToGray));
     RowProviderInterface* notLater = &rgbRows;
     PassFilter bitonalFilter;
     RowProviderInterface* seed = grayRows(6, 2, &deletions);
@@ -174,7 +174,7 @@ TEST(PromoteDataModelTest, BitonalRowsBecomeGray)
     std::vector<std::vector<uint8_t>> rows = {{0xA5, 0xF8, 0, 0, 0, 0, 0, 0}};
     PixloreFilters::PromoteDataModel promote(new MemoryRows(bitonal, 13, rows), RgbGrayModel());
     EXPECT_TRUE(promote.isValid());
-    EXPECT_EQ(typeid(*promote.getInput(0)), typeid(ConvertBitonalTo));
+    EXPECT_EQ(PixloreTest::dynamicType(*promote.getInput(0)), typeid(ConvertBitonalTo));
     DataBuffer row(promote.getRowBytes());
     promote.getNextRow(row);
     const uint8_t expected[13] = {255, 0, 255, 0, 0, 255, 0, 255, 255, 255, 255, 255, 255};

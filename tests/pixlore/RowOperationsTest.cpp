@@ -380,7 +380,7 @@ TEST(RowOperationsTest, FactoriesChooseTheirMembers)
         PixelValue key(c.keyType);
         std::unique_ptr<RowStitcher> made(createRowStitcher(c.dataType, c.kind, c.keyed, &key));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(typeid(*made), c.type) << c.dataType << " " << c.kind << " " << c.keyed;
+        EXPECT_EQ(PixloreTest::dynamicType(*made), c.type) << c.dataType << " " << c.kind << " " << c.keyed;
     }
     const Choice splitters[] = {
         {0, 0, false, 0, typeid(OneBitRowSplitter)},
@@ -399,7 +399,7 @@ TEST(RowOperationsTest, FactoriesChooseTheirMembers)
         PixelValue key(c.keyType);
         std::unique_ptr<RowSplitter> made(createRowSplitter(c.dataType, c.kind, c.keyed, &key));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(typeid(*made), c.type) << c.dataType << " " << c.kind << " " << c.keyed;
+        EXPECT_EQ(PixloreTest::dynamicType(*made), c.type) << c.dataType << " " << c.kind << " " << c.keyed;
     }
     const Choice copiers[] = {
         {0, 0, false, 0, typeid(OneBitPixelCopier)},
@@ -415,11 +415,12 @@ TEST(RowOperationsTest, FactoriesChooseTheirMembers)
         PixelValue key(c.keyType);
         std::unique_ptr<PixelCopier> made(createPixelCopier(c.dataType, c.keyed, &key));
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(typeid(*made), c.type) << c.dataType << " " << c.keyed << " " << c.keyType;
+        EXPECT_EQ(PixloreTest::dynamicType(*made), c.type) << c.dataType << " " << c.keyed << " " << c.keyType;
     }
-    EXPECT_EQ(typeid(*std::unique_ptr<PixelColumnCopier>(createPixelColumnCopier(0, 2))), typeid(OneBitColumnPixelCopier));
-    EXPECT_EQ(typeid(*std::unique_ptr<PixelColumnCopier>(createPixelColumnCopier(3, 3))),
-              typeid(ThirtyTwoBitColumnPixelCopier));
+    std::unique_ptr<PixelColumnCopier> oneBitColumns(createPixelColumnCopier(0, 2));
+    std::unique_ptr<PixelColumnCopier> wordColumns(createPixelColumnCopier(3, 3));
+    EXPECT_EQ(PixloreTest::dynamicType(*oneBitColumns), typeid(OneBitColumnPixelCopier));
+    EXPECT_EQ(PixloreTest::dynamicType(*wordColumns), typeid(ThirtyTwoBitColumnPixelCopier));
 
     for (int dataType : {-1, 5, 8}) {
         EXPECT_EQ(createRowStitcher(dataType, 0, false, nullptr), nullptr);
@@ -433,7 +434,7 @@ TEST(RowOperationsTest, FactoriesChooseTheirMembers)
     }
     // A keyed request without a key: a zero key, for 32-bit data an alpha test.
     std::unique_ptr<RowStitcher> noKey(createRowStitcher(3, 0, true, nullptr));
-    EXPECT_EQ(typeid(*noKey), typeid(RgbaTransparentRowRowStitcher));
+    EXPECT_EQ(PixloreTest::dynamicType(*noKey), typeid(RgbaTransparentRowRowStitcher));
 }
 
 TEST(RowOperationsTest, ACountOfZeroWritesNothingAndKeepsThePosition)
