@@ -23,20 +23,78 @@ void forEachRowRun(const void* row, int64_t first, int count, bool onesOnly, Pla
     }
 }
 
-// The same for count rows of one column, read downwards from the byte at.
-template <class Place>
-void forEachColumnRun(const uint8_t* at, ptrdiff_t stride, uint8_t mask, int count, bool onesOnly, Place place)
+// Bytes with their bits in the opposite order.
+struct ReversedBytes {
+    uint8_t table[256];
+    ReversedBytes()
+    {
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((v >> b) & 1u) << (7 - b);
+            table[v] = static_cast<uint8_t>(r);
+        }
+    }
+};
+
+const ReversedBytes kReversed;
+
+inline unsigned bitAt(const uint8_t* row, int64_t bit)
 {
-    for (int offset = 0; offset < count;) {
-        bool value = (*at & mask) != 0;
-        int run = 0;
-        do {
-            ++run;
-            at += stride;
-        } while (offset + run < count && ((*at & mask) != 0) == value);
-        if (value || !onesOnly)
-            place(offset, run, value ? 1 : 0);
-        offset += run;
+    return (row[bit >> 3] >> (7 - (bit & 7))) & 1u;
+}
+
+// Bits 0 to count - 1 of out become the row's bits last, last - 1, and so
+// on; only bits of that range are read.
+void gatherReversed(uint8_t* out, const uint8_t* row, int64_t last, int count)
+{
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        int64_t first = last - k - 7;
+        const uint8_t* p = row + (first >> 3);
+        int o = static_cast<int>(first & 7);
+        unsigned bits = o ? ((unsigned(p[0]) << o) | (unsigned(p[1]) >> (8 - o))) & 0xFFu : p[0];
+        out[k >> 3] = kReversed.table[bits];
+    }
+    if (k < count) {
+        unsigned byte = 0;
+        for (int j = k; j < count; ++j)
+            byte |= bitAt(row, last - j) << (7 - (j - k));
+        out[k >> 3] = static_cast<uint8_t>(byte);
+    }
+}
+
+// Bits 0 to count - 1 of out become the column bits of the rows from at,
+// stride bytes apart (a negative stride walks upwards).
+void gatherColumn(uint8_t* out, const uint8_t* at, ptrdiff_t stride, uint8_t mask, int count)
+{
+    for (int k = 0; k < count; k += 8) {
+        unsigned byte = 0;
+        int n = count - k < 8 ? count - k : 8;
+        for (int b = 0; b < n; ++b, at += stride)
+            byte |= unsigned((*at & mask) != 0) << (7 - b);
+        out[k >> 3] = static_cast<uint8_t>(byte);
+    }
+}
+
+// Writes count bits made by gather (gather(out, offset, n) makes bits
+// offset to offset + n - 1 of the sequence) to dst from dstBit, a chunk at a
+// time through a buffer on the stack; only their 1 bits with onesOnly.
+template <class Gather>
+void placeGathered(void* dst, int64_t dstBit, int count, bool onesOnly, Gather gather)
+{
+    const int kChunkBits = 512;
+    uint8_t chunk[kChunkBits / 8];
+    for (int done = 0; done < count;) {
+        int n = count - done < kChunkBits ? count - done : kChunkBits;
+        gather(chunk, done, n);
+        if (onesOnly) {
+            BitCursor cursor(chunk, 0);
+            paintOneBits(cursor, dst, static_cast<int>(dstBit + done), n);
+        } else {
+            copyBits(dst, static_cast<int>(dstBit + done), chunk, 0, n);
+        }
+        done += n;
     }
 }
 
@@ -101,8 +159,10 @@ void RowStitcherOf::stitch(const void* tileData, int start, int count)
         _position += count;
         return;
     }
-    forEachRowRun(tileRow, start, count, _onesOnly, [this](int offset, int run, int value) {
-        setBitRun(_out, value, static_cast<int>(backwards(_position, offset, run)), run);
+    // Output bit P - i takes tile bit s + i: the tile bits reversed, laid from P - n + 1.
+    int64_t last = int64_t(start) + count - 1;
+    placeGathered(_out, _position - count + 1, count, _onesOnly, [&](uint8_t* out, int offset, int n) {
+        gatherReversed(out, tileRow, last - offset, n);
     });
     _position -= count;
 }
@@ -131,11 +191,19 @@ void ColumnStitcherOf::stitch(const void* tileData, int start, int count)
     if (count <= 0)
         return;
     const uint8_t* at = static_cast<const uint8_t*>(tileData) + ptrdiff_t(start) * _stride + _columnByte;
-    forEachColumnRun(at, _stride, _mask, count, _onesOnly, [this](int offset, int run, int value) {
-        int64_t first = _reversed ? backwards(_position, offset, run) : _position + offset;
-        setBitRun(_out, value, static_cast<int>(first), run);
-    });
-    _position += _reversed ? -count : count;
+    if (_reversed) {
+        // Output bit P - i takes row s + i: the rows read upwards, laid from P - n + 1.
+        const uint8_t* bottom = at + ptrdiff_t(count - 1) * _stride;
+        placeGathered(_out, _position - count + 1, count, _onesOnly, [&](uint8_t* out, int offset, int n) {
+            gatherColumn(out, bottom - ptrdiff_t(offset) * _stride, -_stride, _mask, n);
+        });
+        _position -= count;
+    } else {
+        placeGathered(_out, _position, count, _onesOnly, [&](uint8_t* out, int offset, int n) {
+            gatherColumn(out, at + ptrdiff_t(offset) * _stride, _stride, _mask, n);
+        });
+        _position += count;
+    }
 }
 
 // Row splitters ---------------------------------------------------------------
@@ -167,11 +235,10 @@ void RowSplitterOf::split(void* tileData, int tileIndex, int sourceIndex, int co
         }
         return;
     }
-    // Tile bit t + i takes source bit width - 1 - s - i: the source bits are
-    // read forwards and laid from the last tile bit downwards.
-    int64_t last = int64_t(tileIndex) + count - 1;
-    forEachRowRun(_source, _width - sourceIndex - count, count, _onesOnly, [&](int offset, int run, int value) {
-        setBitRun(tileData, value, static_cast<int>(backwards(last, offset, run)), run);
+    // Tile bit t + i takes source bit width - 1 - s - i.
+    int64_t last = _width - 1 - sourceIndex;
+    placeGathered(tileData, tileIndex, count, _onesOnly, [&](uint8_t* out, int offset, int n) {
+        gatherReversed(out, _source, last - offset, n);
     });
 }
 

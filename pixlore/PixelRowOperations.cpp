@@ -39,6 +39,64 @@ inline void moveRun(uint8_t* dst, ptrdiff_t dstIndex, const uint8_t* src, ptrdif
         std::memcpy(to, from, bytes);
 }
 
+// The pixels of a 64-bit word in the opposite order.
+template <class Pixel>
+inline uint64_t reversePixels(uint64_t word)
+{
+    if (sizeof(Pixel) == 8)
+        return word;
+    if (sizeof(Pixel) == 1)
+        return __builtin_bswap64(word);
+    word = (word >> 32) | (word << 32);
+    if (sizeof(Pixel) == 2)
+        word = ((word >> 16) & 0x0000FFFF0000FFFFull) | ((word & 0x0000FFFF0000FFFFull) << 16);
+    return word;
+}
+
+// dst[dstLast - i] = src[srcFirst + i]: a mirrored run, eight bytes at a time.
+template <class Pixel>
+inline void reverseRun(uint8_t* dst, ptrdiff_t dstLast, const uint8_t* src, ptrdiff_t srcFirst, int count)
+{
+    const ptrdiff_t perWord = ptrdiff_t(8 / sizeof(Pixel));
+    const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
+    ptrdiff_t i = 0;
+    for (; i + perWord <= count; i += perWord) {
+        uint64_t word;
+        std::memcpy(&word, src + (srcFirst + i) * size, 8);
+        word = reversePixels<Pixel>(word);
+        std::memcpy(dst + (dstLast - i - perWord + 1) * size, &word, 8);
+    }
+    for (; i < count; ++i)
+        store<Pixel>(dst, dstLast - i, load<Pixel>(src, srcFirst + i));
+}
+
+// Writes the pixel where it passes the test and the old value elsewhere:
+// the same bytes as a skipped store, without a branch per pixel.
+template <class Pixel, class Test>
+inline void storeIfPasses(const Test& test, uint8_t* dst, ptrdiff_t index, Pixel pixel)
+{
+    store<Pixel>(dst, index, test.passes(pixel) ? pixel : load<Pixel>(dst, index));
+}
+
+// src[i] goes to dst[i] where it passes the test, a word of pixels at a time.
+template <class Pixel, class Test>
+inline void keyedRun(const Test& test, uint8_t* dst, const uint8_t* src, int count)
+{
+    const ptrdiff_t perWord = ptrdiff_t(8 / sizeof(Pixel));
+    const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
+    ptrdiff_t i = 0;
+    for (; i + perWord <= count; i += perWord) {
+        uint64_t from, to;
+        std::memcpy(&from, src + i * size, 8);
+        std::memcpy(&to, dst + i * size, 8);
+        uint64_t keep = test.failing(from);
+        to = (from & ~keep) | (to & keep);
+        std::memcpy(dst + i * size, &to, 8);
+    }
+    for (; i < count; ++i)
+        storeIfPasses<Pixel>(test, dst, i, load<Pixel>(src, i));
+}
+
 // Pixels per tile row of rowBytes bytes.
 template <class Pixel>
 inline ptrdiff_t pixelsPerRow(int rowBytes)
@@ -114,10 +172,7 @@ void RightLeftRowStitcher<Pixel>::stitch(const void* tileData, int start, int co
 {
     if (count <= 0)
         return;
-    const uint8_t* tile = static_cast<const uint8_t*>(tileData);
-    ptrdiff_t from = _rowOffset + start;
-    for (ptrdiff_t i = 0; i < count; ++i)
-        store<Pixel>(_out, _position - i, load<Pixel>(tile, from + i));
+    reverseRun<Pixel>(_out, _position, static_cast<const uint8_t*>(tileData), _rowOffset + start, count);
     _position -= count;
 }
 
@@ -149,13 +204,15 @@ void TransparentRowRowStitcher<Pixel, Test>::stitch(const void* tileData, int st
         return;
     const uint8_t* tile = static_cast<const uint8_t*>(tileData);
     ptrdiff_t from = _rowOffset + start;
-    ptrdiff_t step = _mirrored ? -1 : 1;
-    for (ptrdiff_t i = 0; i < count; ++i) {
-        Pixel pixel = load<Pixel>(tile, from + i);
-        if (_test.passes(pixel))
-            store<Pixel>(_out, _position + step * i, pixel);
+    const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
+    if (!_mirrored) {
+        keyedRun<Pixel>(_test, _out + _position * size, tile + from * size, count);
+        _position += count;
+        return;
     }
-    _position += step * count;
+    for (ptrdiff_t i = 0; i < count; ++i)
+        storeIfPasses<Pixel>(_test, _out, _position - i, load<Pixel>(tile, from + i));
+    _position -= count;
 }
 
 // Columns ---------------------------------------------------------------------
@@ -235,11 +292,8 @@ void TransparentColumnRowStitcher<Pixel, Test>::stitch(const void* tileData, int
     const uint8_t* tile = static_cast<const uint8_t*>(tileData);
     ptrdiff_t step = _reversed ? -1 : 1;
     ptrdiff_t from = ptrdiff_t(start) * _stride + _column;
-    for (ptrdiff_t i = 0; i < count; ++i, from += _stride) {
-        Pixel pixel = load<Pixel>(tile, from);
-        if (_test.passes(pixel))
-            store<Pixel>(_out, _position + step * i, pixel);
-    }
+    for (ptrdiff_t i = 0; i < count; ++i, from += _stride)
+        storeIfPasses<Pixel>(_test, _out, _position + step * i, load<Pixel>(tile, from));
     _position += step * count;
 }
 
@@ -272,9 +326,8 @@ void RowSplitterOf<Pixel>::split(void* tileData, int tileIndex, int sourceIndex,
         moveRun<Pixel>(tile, tileIndex, _source, sourceIndex, count);
         return;
     }
-    ptrdiff_t last = _width - 1 - sourceIndex;
-    for (ptrdiff_t i = 0; i < count; ++i)
-        store<Pixel>(tile, tileIndex + i, load<Pixel>(_source, last - i));
+    // Tile pixel t + i takes source pixel width - 1 - s - i.
+    reverseRun<Pixel>(tile, ptrdiff_t(tileIndex) + count - 1, _source, _width - sourceIndex - count, count);
 }
 
 template <class Pixel, class Test>
@@ -299,11 +352,13 @@ template <class Pixel, class Test>
 void TransparentRowSplitter<Pixel, Test>::split(void* tileData, int tileIndex, int sourceIndex, int count)
 {
     uint8_t* tile = static_cast<uint8_t*>(tileData);
-    for (ptrdiff_t i = 0; i < count; ++i) {
-        Pixel pixel = load<Pixel>(_source, sourcePosition(_mirrored, _width, sourceIndex + i));
-        if (_test.passes(pixel))
-            store<Pixel>(tile, tileIndex + i, pixel);
+    const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
+    if (!_mirrored) {
+        keyedRun<Pixel>(_test, tile + tileIndex * size, _source + sourceIndex * size, count);
+        return;
     }
+    for (ptrdiff_t i = 0; i < count; ++i)
+        storeIfPasses<Pixel>(_test, tile, tileIndex + i, load<Pixel>(_source, _width - 1 - sourceIndex - i));
 }
 
 // Column splitters ------------------------------------------------------------
@@ -373,11 +428,8 @@ void TransparentColumnRowSplitter<Pixel, Test>::split(void* tileData, int tileIn
 {
     uint8_t* tile = static_cast<uint8_t*>(tileData);
     ptrdiff_t to = ptrdiff_t(tileIndex) * _stride + _column;
-    for (ptrdiff_t i = 0; i < count; ++i, to += _stride) {
-        Pixel pixel = load<Pixel>(_source, sourcePosition(_reversed, _width, sourceIndex + i));
-        if (_test.passes(pixel))
-            store<Pixel>(tile, to, pixel);
-    }
+    for (ptrdiff_t i = 0; i < count; ++i, to += _stride)
+        storeIfPasses<Pixel>(_test, tile, to, load<Pixel>(_source, sourcePosition(_reversed, _width, sourceIndex + i)));
 }
 
 // Copiers ---------------------------------------------------------------------
@@ -403,13 +455,9 @@ TransparentPixelCopier<Pixel, Test>::TransparentPixelCopier(const PixelValue& ke
 template <class Pixel, class Test>
 void TransparentPixelCopier<Pixel, Test>::copy(void* dst, int dstIndex, const void* src, int srcIndex, int count)
 {
-    uint8_t* to = static_cast<uint8_t*>(dst);
-    const uint8_t* from = static_cast<const uint8_t*>(src);
-    for (ptrdiff_t i = 0; i < count; ++i) {
-        Pixel pixel = load<Pixel>(from, srcIndex + i);
-        if (_test.passes(pixel))
-            store<Pixel>(to, dstIndex + i, pixel);
-    }
+    const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
+    keyedRun<Pixel>(_test, static_cast<uint8_t*>(dst) + dstIndex * size, static_cast<const uint8_t*>(src) + srcIndex * size,
+                    count);
 }
 
 template <class Pixel, class Test>

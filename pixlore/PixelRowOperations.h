@@ -13,21 +13,42 @@ namespace Pixlore {
 // The names the factories hand out follow below.
 namespace PixelRows {
 
+// Whole-lane masks of the lanes of a 64-bit word, each a pixel wide, that are zero.
+template <class Pixel>
+inline uint64_t zeroLanes(uint64_t word)
+{
+    if constexpr (sizeof(Pixel) == 8) {
+        return word == 0 ? ~uint64_t(0) : 0;
+    } else {
+        const uint64_t laneMax = (uint64_t(1) << (8 * sizeof(Pixel))) - 1;
+        const uint64_t ones = ~uint64_t(0) / laneMax;
+        const uint64_t belowTop = ones * (laneMax >> 1);
+        // A lane's top bit survives only when the lane is zero; no carry crosses lanes.
+        uint64_t top = ~(((word & belowTop) + belowTop) | word | belowTop);
+        return (top >> (8 * sizeof(Pixel) - 1)) * laneMax;
+    }
+}
+
 // Whole pixels equal to the key (its low 8, 16, 32 or 64 bits) are skipped.
 template <class Pixel>
 struct KeyTest {
     explicit KeyTest(const PixelValue& key)
-        : key(static_cast<Pixel>((uint64_t(key.highWord) << 32) | key.lowWord))
+        : key(static_cast<Pixel>((uint64_t(key.highWord) << 32) | key.lowWord)),
+          keyWord(uint64_t(this->key) * (~uint64_t(0) / (Pixel(~Pixel(0)))))
     {
     }
     bool passes(Pixel pixel) const { return pixel != key; }
+    // The lanes of a word of pixels that are skipped.
+    uint64_t failing(uint64_t word) const { return zeroLanes<Pixel>(word ^ keyWord); }
     Pixel key;
+    uint64_t keyWord; // the key in every lane
 };
 
 // RGBA pixels whose fourth byte, the alpha, is zero are skipped.
 struct AlphaTest {
     explicit AlphaTest(const PixelValue&) {}
     bool passes(uint32_t pixel) const { return (pixel >> 24) != 0; }
+    uint64_t failing(uint64_t word) const { return zeroLanes<uint32_t>(word & 0xFF000000FF000000ull); }
 };
 
 template <class Pixel>

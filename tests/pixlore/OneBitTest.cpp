@@ -277,6 +277,42 @@ TEST(OneBitRowOperationsTest, SplittersAgainstTheNaiveLoop)
     }
 }
 
+TEST(OneBitRowOperationsTest, LongPiecesAgainstTheNaiveLoop)
+{
+    // Pieces much longer than any buffer the members work through.
+    const int count = 1300, rowBytes = 3, rows = 1400;
+    Bits tile = Bits::noise(rowBytes * rows, 12);
+    for (bool keyed : {false, true}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + (keyed ? " keyed" : ""));
+            std::unique_ptr<RowStitcher> stitcher(createRowStitcher(0, kind, keyed, nullptr));
+            Bits out = Bits::noise(200, 13), expected = out;
+            const int index = 17, start = 9, first = 5;
+            stitcher->setOutputRow(out.data(), first, count);
+            stitcher->setTileRow(rowBytes, kind >= 2 ? index : 0);
+            stitcher->stitch(tile.data(), kind >= 2 ? start : start + 8 * index, count);
+            for (int i = 0; i < count; ++i) {
+                int bit = kind >= 2 ? tile.get(int64_t(start + i) * rowBytes * 8 + index) : tile.get(start + 8 * index + i);
+                int64_t at = kind == 0 || kind == 2 ? first + i : first + count - 1 - i;
+                if (bit || !keyed)
+                    expected.set(at, bit);
+            }
+            EXPECT_TRUE(out == expected);
+
+            std::unique_ptr<RowSplitter> splitter(createRowSplitter(0, kind % 2, keyed, nullptr));
+            Bits target = Bits::noise(200, 14), wanted = target;
+            splitter->setSourceRow(tile.data(), count + 40);
+            splitter->split(target.data(), 3, 20, count);
+            for (int i = 0; i < count; ++i) {
+                int bit = tile.get(kind % 2 ? count + 40 - 1 - 20 - i : 20 + i);
+                if (bit || !keyed)
+                    wanted.set(3 + i, bit);
+            }
+            EXPECT_TRUE(target == wanted);
+        }
+    }
+}
+
 TEST(OneBitRowOperationsTest, CopiersAgainstTheNaiveLoop)
 {
     for (bool keyed : {false, true}) {
