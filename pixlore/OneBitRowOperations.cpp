@@ -111,17 +111,30 @@ void setColumnRun(uint8_t* at, ptrdiff_t stride, uint8_t mask, int count, int va
     }
 }
 
-uint8_t columnMask(int column)
-{
-    return static_cast<uint8_t>(0x80u >> (column & 7));
-}
-
 // The first of the length positions that a run at offset takes when the
 // run is laid backwards from last.
 inline int64_t backwards(int64_t last, int offset, int length)
 {
     return last - offset - length + 1;
 }
+
+// Rows firstRow + i of the column take the source bits first + i, or with
+// reversed the rows firstRow + count - 1 - i; run by run.
+void writeColumn(uint8_t* column, ptrdiff_t stride, uint8_t mask, int64_t firstRow, bool reversed,
+                 const uint8_t* source, int64_t first, int count, bool onesOnly)
+{
+    int64_t lastRow = firstRow + count - 1;
+    forEachRowRun(source, first, count, onesOnly, [&](int offset, int run, int value) {
+        int64_t row = reversed ? backwards(lastRow, offset, run) : firstRow + offset;
+        setColumnRun(column + row * stride, stride, mask, run, value);
+    });
+}
+
+uint8_t columnMask(int column)
+{
+    return static_cast<uint8_t>(0x80u >> (column & 7));
+}
+
 
 } // namespace
 
@@ -265,13 +278,9 @@ void ColumnSplitterOf::split(void* tileData, int tileIndex, int sourceIndex, int
 {
     if (count <= 0)
         return;
-    uint8_t* column = static_cast<uint8_t*>(tileData) + _columnByte;
     int64_t first = _reversed ? _width - sourceIndex - count : sourceIndex;
-    int64_t lastRow = int64_t(tileIndex) + count - 1;
-    forEachRowRun(_source, first, count, _onesOnly, [&](int offset, int run, int value) {
-        int64_t row = _reversed ? backwards(lastRow, offset, run) : tileIndex + offset;
-        setColumnRun(column + row * _stride, _stride, _mask, run, value);
-    });
+    writeColumn(static_cast<uint8_t*>(tileData) + _columnByte, _stride, _mask, tileIndex, _reversed, _source, first,
+                count, _onesOnly);
 }
 
 } // namespace OneBitRows
@@ -309,12 +318,8 @@ void OneBitColumnPixelCopier::copy(void* dst, int firstRow, const void* src, int
 {
     if (count <= 0)
         return;
-    uint8_t* column = static_cast<uint8_t*>(dst) + _columnByte;
-    int64_t lastRow = int64_t(firstRow) + count - 1;
-    forEachRowRun(src, srcIndex, count, false, [&](int offset, int run, int value) {
-        int64_t row = _reversed ? backwards(lastRow, offset, run) : firstRow + offset;
-        setColumnRun(column + row * _stride, _stride, _mask, run, value);
-    });
+    writeColumn(static_cast<uint8_t*>(dst) + _columnByte, _stride, _mask, firstRow, _reversed,
+                static_cast<const uint8_t*>(src), srcIndex, count, false);
 }
 
 // The run scanner -------------------------------------------------------------

@@ -128,19 +128,19 @@ void fillPixels(void* dst, int index, const PixelValue& value, int count)
 
 } // namespace
 
-// Left to right ---------------------------------------------------------------
+// Row stitchers ---------------------------------------------------------------
 
 template <class Pixel>
-void LeftRightRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
+void RowStitcherState<Pixel>::setTileRow(int rowBytes, int index)
 {
     _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
 }
 
 template <class Pixel>
-void LeftRightRowStitcher<Pixel>::setOutputRow(void* row, int start, int)
+void RowStitcherState<Pixel>::setOutputRow(void* row, int start, int count)
 {
     _out = static_cast<uint8_t*>(row);
-    _position = start;
+    _position = _mirrored ? ptrdiff_t(start) + count - 1 : start;
 }
 
 template <class Pixel>
@@ -148,23 +148,8 @@ void LeftRightRowStitcher<Pixel>::stitch(const void* tileData, int start, int co
 {
     if (count <= 0)
         return;
-    moveRun<Pixel>(_out, _position, static_cast<const uint8_t*>(tileData), _rowOffset + start, count);
-    _position += count;
-}
-
-// Right to left ---------------------------------------------------------------
-
-template <class Pixel>
-void RightLeftRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
-{
-    _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
-}
-
-template <class Pixel>
-void RightLeftRowStitcher<Pixel>::setOutputRow(void* row, int start, int count)
-{
-    _out = static_cast<uint8_t*>(row);
-    _position = ptrdiff_t(start) + count - 1;
+    moveRun<Pixel>(this->_out, this->_position, static_cast<const uint8_t*>(tileData), this->_rowOffset + start, count);
+    this->_position += count;
 }
 
 template <class Pixel>
@@ -172,29 +157,9 @@ void RightLeftRowStitcher<Pixel>::stitch(const void* tileData, int start, int co
 {
     if (count <= 0)
         return;
-    reverseRun<Pixel>(_out, _position, static_cast<const uint8_t*>(tileData), _rowOffset + start, count);
-    _position -= count;
-}
-
-// Keyed rows ------------------------------------------------------------------
-
-template <class Pixel, class Test>
-TransparentRowRowStitcher<Pixel, Test>::TransparentRowRowStitcher(int kind, const PixelValue& key)
-    : _mirrored(kind == kRightToLeft), _test(key)
-{
-}
-
-template <class Pixel, class Test>
-void TransparentRowRowStitcher<Pixel, Test>::setTileRow(int rowBytes, int index)
-{
-    _rowOffset = ptrdiff_t(index) * pixelsPerRow<Pixel>(rowBytes);
-}
-
-template <class Pixel, class Test>
-void TransparentRowRowStitcher<Pixel, Test>::setOutputRow(void* row, int start, int count)
-{
-    _out = static_cast<uint8_t*>(row);
-    _position = _mirrored ? ptrdiff_t(start) + count - 1 : start;
+    reverseRun<Pixel>(this->_out, this->_position, static_cast<const uint8_t*>(tileData), this->_rowOffset + start,
+                      count);
+    this->_position -= count;
 }
 
 template <class Pixel, class Test>
@@ -203,37 +168,38 @@ void TransparentRowRowStitcher<Pixel, Test>::stitch(const void* tileData, int st
     if (count <= 0)
         return;
     const uint8_t* tile = static_cast<const uint8_t*>(tileData);
-    ptrdiff_t from = _rowOffset + start;
+    ptrdiff_t from = this->_rowOffset + start;
     const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
-    if (!_mirrored) {
-        keyedRun<Pixel>(_test, _out + _position * size, tile + from * size, count);
-        _position += count;
+    if (!this->_mirrored) {
+        keyedRun<Pixel>(_test, this->_out + this->_position * size, tile + from * size, count);
+        this->_position += count;
         return;
     }
     for (ptrdiff_t i = 0; i < count; ++i)
-        storeIfPasses<Pixel>(_test, _out, _position - i, load<Pixel>(tile, from + i));
-    _position -= count;
+        storeIfPasses<Pixel>(_test, this->_out, this->_position - i, load<Pixel>(tile, from + i));
+    this->_position -= count;
 }
 
-// Columns ---------------------------------------------------------------------
+// Column stitchers ------------------------------------------------------------
 
-template <class Pixel>
-ColumnRowStitcher<Pixel>::ColumnRowStitcher(int kind) : _reversed(kind == kColumnReversed)
-{
-}
-
-template <class Pixel>
-void ColumnRowStitcher<Pixel>::setTileRow(int rowBytes, int index)
+template <class Pixel, class Interface>
+void ColumnStitcherState<Pixel, Interface>::setTileRow(int rowBytes, int index)
 {
     _stride = pixelsPerRow<Pixel>(rowBytes);
     _column = index;
 }
 
-template <class Pixel>
-void ColumnRowStitcher<Pixel>::setOutputRow(void* row, int start, int count)
+template <class Pixel, class Interface>
+void ColumnStitcherState<Pixel, Interface>::setOutputRow(void* row, int start, int count)
 {
     _out = static_cast<uint8_t*>(row);
     _position = _reversed ? ptrdiff_t(start) + count - 1 : start;
+}
+
+template <class Pixel>
+void ColumnRowStitcher<Pixel>::setOutputRow(void* row, int start, int count)
+{
+    ColumnStitcherState<Pixel, ColumnStitcher>::setOutputRow(row, start, count);
     _out2 = nullptr;
 }
 
@@ -250,38 +216,18 @@ void ColumnRowStitcher<Pixel>::stitch(const void* tileData, int start, int count
     if (count <= 0)
         return;
     const uint8_t* tile = static_cast<const uint8_t*>(tileData);
-    ptrdiff_t step = _reversed ? -1 : 1;
-    ptrdiff_t from = ptrdiff_t(start) * _stride + _column;
+    const ptrdiff_t stride = this->_stride, step = this->_reversed ? -1 : 1, at = this->_position;
+    ptrdiff_t from = ptrdiff_t(start) * stride + this->_column;
     if (_out2) {
-        for (ptrdiff_t i = 0; i < count; ++i, from += _stride) {
-            store<Pixel>(_out, _position + step * i, load<Pixel>(tile, from));
-            store<Pixel>(_out2, _position + step * i, load<Pixel>(tile, from + _neighbour));
+        for (ptrdiff_t i = 0; i < count; ++i, from += stride) {
+            store<Pixel>(this->_out, at + step * i, load<Pixel>(tile, from));
+            store<Pixel>(_out2, at + step * i, load<Pixel>(tile, from + _neighbour));
         }
     } else {
-        for (ptrdiff_t i = 0; i < count; ++i, from += _stride)
-            store<Pixel>(_out, _position + step * i, load<Pixel>(tile, from));
+        for (ptrdiff_t i = 0; i < count; ++i, from += stride)
+            store<Pixel>(this->_out, at + step * i, load<Pixel>(tile, from));
     }
-    _position += step * count;
-}
-
-template <class Pixel, class Test>
-TransparentColumnRowStitcher<Pixel, Test>::TransparentColumnRowStitcher(int kind, const PixelValue& key)
-    : _reversed(kind == kColumnReversed), _test(key)
-{
-}
-
-template <class Pixel, class Test>
-void TransparentColumnRowStitcher<Pixel, Test>::setTileRow(int rowBytes, int index)
-{
-    _stride = pixelsPerRow<Pixel>(rowBytes);
-    _column = index;
-}
-
-template <class Pixel, class Test>
-void TransparentColumnRowStitcher<Pixel, Test>::setOutputRow(void* row, int start, int count)
-{
-    _out = static_cast<uint8_t*>(row);
-    _position = _reversed ? ptrdiff_t(start) + count - 1 : start;
+    this->_position += step * count;
 }
 
 template <class Pixel, class Test>
@@ -290,31 +236,14 @@ void TransparentColumnRowStitcher<Pixel, Test>::stitch(const void* tileData, int
     if (count <= 0)
         return;
     const uint8_t* tile = static_cast<const uint8_t*>(tileData);
-    ptrdiff_t step = _reversed ? -1 : 1;
-    ptrdiff_t from = ptrdiff_t(start) * _stride + _column;
-    for (ptrdiff_t i = 0; i < count; ++i, from += _stride)
-        storeIfPasses<Pixel>(_test, _out, _position + step * i, load<Pixel>(tile, from));
-    _position += step * count;
+    const ptrdiff_t stride = this->_stride, step = this->_reversed ? -1 : 1, at = this->_position;
+    ptrdiff_t from = ptrdiff_t(start) * stride + this->_column;
+    for (ptrdiff_t i = 0; i < count; ++i, from += stride)
+        storeIfPasses<Pixel>(_test, this->_out, at + step * i, load<Pixel>(tile, from));
+    this->_position += step * count;
 }
 
 // Row splitters ---------------------------------------------------------------
-
-template <class Pixel>
-RowSplitterOf<Pixel>::RowSplitterOf(int kind) : _mirrored(kind == kRightToLeft)
-{
-}
-
-template <class Pixel>
-void RowSplitterOf<Pixel>::setSourceRow(const void* row, int width)
-{
-    _source = static_cast<const uint8_t*>(row);
-    _width = width;
-}
-
-template <class Pixel>
-void RowSplitterOf<Pixel>::setTileColumn(int, int)
-{
-}
 
 template <class Pixel>
 void RowSplitterOf<Pixel>::split(void* tileData, int tileIndex, int sourceIndex, int count)
@@ -322,30 +251,10 @@ void RowSplitterOf<Pixel>::split(void* tileData, int tileIndex, int sourceIndex,
     if (count <= 0)
         return;
     uint8_t* tile = static_cast<uint8_t*>(tileData);
-    if (!_mirrored) {
+    if (!_reversed)
         moveRun<Pixel>(tile, tileIndex, _source, sourceIndex, count);
-        return;
-    }
-    // Tile pixel t + i takes source pixel width - 1 - s - i.
-    reverseRun<Pixel>(tile, ptrdiff_t(tileIndex) + count - 1, _source, _width - sourceIndex - count, count);
-}
-
-template <class Pixel, class Test>
-TransparentRowSplitter<Pixel, Test>::TransparentRowSplitter(int kind, const PixelValue& key)
-    : _mirrored(kind == kRightToLeft), _test(key)
-{
-}
-
-template <class Pixel, class Test>
-void TransparentRowSplitter<Pixel, Test>::setSourceRow(const void* row, int width)
-{
-    _source = static_cast<const uint8_t*>(row);
-    _width = width;
-}
-
-template <class Pixel, class Test>
-void TransparentRowSplitter<Pixel, Test>::setTileColumn(int, int)
-{
+    else // tile pixel t + i takes source pixel width - 1 - s - i
+        reverseRun<Pixel>(tile, ptrdiff_t(tileIndex) + count - 1, _source, _width - sourceIndex - count, count);
 }
 
 template <class Pixel, class Test>
@@ -353,7 +262,7 @@ void TransparentRowSplitter<Pixel, Test>::split(void* tileData, int tileIndex, i
 {
     uint8_t* tile = static_cast<uint8_t*>(tileData);
     const ptrdiff_t size = ptrdiff_t(sizeof(Pixel));
-    if (!_mirrored) {
+    if (!_reversed) {
         keyedRun<Pixel>(_test, tile + tileIndex * size, _source + sourceIndex * size, count);
         return;
     }
@@ -364,23 +273,10 @@ void TransparentRowSplitter<Pixel, Test>::split(void* tileData, int tileIndex, i
 // Column splitters ------------------------------------------------------------
 
 template <class Pixel>
-ColumnRowSplitter<Pixel>::ColumnRowSplitter(int kind) : _reversed(kind == kColumnReversed)
-{
-}
-
-template <class Pixel>
 void ColumnRowSplitter<Pixel>::setSourceRow(const void* row, int width)
 {
-    _source = static_cast<const uint8_t*>(row);
-    _width = width;
+    SplitterState<ColumnSplitter>::setSourceRow(row, width);
     _source2 = nullptr;
-}
-
-template <class Pixel>
-void ColumnRowSplitter<Pixel>::setTileColumn(int stride, int column)
-{
-    _stride = stride;
-    _column = column;
 }
 
 template <class Pixel>
@@ -401,26 +297,6 @@ void ColumnRowSplitter<Pixel>::split(void* tileData, int tileIndex, int sourceIn
         if (_source2)
             store<Pixel>(tile, to + _neighbour, load<Pixel>(_source2, from));
     }
-}
-
-template <class Pixel, class Test>
-TransparentColumnRowSplitter<Pixel, Test>::TransparentColumnRowSplitter(int kind, const PixelValue& key)
-    : _reversed(kind == kColumnReversed), _test(key)
-{
-}
-
-template <class Pixel, class Test>
-void TransparentColumnRowSplitter<Pixel, Test>::setSourceRow(const void* row, int width)
-{
-    _source = static_cast<const uint8_t*>(row);
-    _width = width;
-}
-
-template <class Pixel, class Test>
-void TransparentColumnRowSplitter<Pixel, Test>::setTileColumn(int stride, int column)
-{
-    _stride = stride;
-    _column = column;
 }
 
 template <class Pixel, class Test>

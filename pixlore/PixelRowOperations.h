@@ -51,150 +51,167 @@ struct AlphaTest {
     uint64_t failing(uint64_t word) const { return zeroLanes<uint32_t>(word & 0xFF000000FF000000ull); }
 };
 
+// What the row stitchers keep: the output row, the running position and the
+// offset of the tile row, in pixels.
 template <class Pixel>
-class LeftRightRowStitcher : public RowStitcher {
+class RowStitcherState : public RowStitcher {
 public:
     void setTileRow(int rowBytes, int index) override;
     void setOutputRow(void* row, int start, int count) override;
-    void stitch(const void* tileData, int start, int count) override;
 
-private:
-    uint8_t* _out = nullptr;
-    ptrdiff_t _position = 0;
-    ptrdiff_t _rowOffset = 0;
-};
+protected:
+    explicit RowStitcherState(bool mirrored) : _mirrored(mirrored) {}
 
-template <class Pixel>
-class RightLeftRowStitcher : public RowStitcher {
-public:
-    void setTileRow(int rowBytes, int index) override;
-    void setOutputRow(void* row, int start, int count) override;
-    void stitch(const void* tileData, int start, int count) override;
-
-private:
-    uint8_t* _out = nullptr;
-    ptrdiff_t _position = 0;
-    ptrdiff_t _rowOffset = 0;
-};
-
-// Kinds 0 and 1.
-template <class Pixel, class Test>
-class TransparentRowRowStitcher : public RowStitcher {
-public:
-    TransparentRowRowStitcher(int kind, const PixelValue& key);
-    void setTileRow(int rowBytes, int index) override;
-    void setOutputRow(void* row, int start, int count) override;
-    void stitch(const void* tileData, int start, int count) override;
-
-private:
     uint8_t* _out = nullptr;
     ptrdiff_t _position = 0;
     ptrdiff_t _rowOffset = 0;
     bool _mirrored;
+};
+
+template <class Pixel>
+class LeftRightRowStitcher : public RowStitcherState<Pixel> {
+public:
+    LeftRightRowStitcher() : RowStitcherState<Pixel>(false) {}
+    void stitch(const void* tileData, int start, int count) override;
+};
+
+template <class Pixel>
+class RightLeftRowStitcher : public RowStitcherState<Pixel> {
+public:
+    RightLeftRowStitcher() : RowStitcherState<Pixel>(true) {}
+    void stitch(const void* tileData, int start, int count) override;
+};
+
+// Kinds 0 and 1.
+template <class Pixel, class Test>
+class TransparentRowRowStitcher : public RowStitcherState<Pixel> {
+public:
+    TransparentRowRowStitcher(int kind, const PixelValue& key)
+        : RowStitcherState<Pixel>(kind == kRightToLeft), _test(key)
+    {
+    }
+    void stitch(const void* tileData, int start, int count) override;
+
+private:
     Test _test;
+};
+
+// What the column stitchers keep: the output row, the running position, the
+// tile stride in pixels and the column.
+template <class Pixel, class Interface>
+class ColumnStitcherState : public Interface {
+public:
+    void setTileRow(int rowBytes, int index) override;
+    void setOutputRow(void* row, int start, int count) override;
+
+protected:
+    explicit ColumnStitcherState(int kind) : _reversed(kind == kColumnReversed) {}
+
+    uint8_t* _out = nullptr;
+    ptrdiff_t _position = 0;
+    ptrdiff_t _stride = 0;
+    ptrdiff_t _column = 0;
+    bool _reversed;
 };
 
 // Kinds 2 and 3, with the two-column mode.
 template <class Pixel>
-class ColumnRowStitcher : public ColumnStitcher {
+class ColumnRowStitcher : public ColumnStitcherState<Pixel, ColumnStitcher> {
 public:
-    explicit ColumnRowStitcher(int kind);
-    void setTileRow(int rowBytes, int index) override;
+    explicit ColumnRowStitcher(int kind) : ColumnStitcherState<Pixel, ColumnStitcher>(kind) {}
     void setOutputRow(void* row, int start, int count) override;
     void stitch(const void* tileData, int start, int count) override;
     void setSecondOutputRow(void* row2, int neighbour) override;
 
 private:
-    uint8_t* _out = nullptr;
-    ptrdiff_t _position = 0;
-    ptrdiff_t _stride = 0;
-    ptrdiff_t _column = 0;
-    bool _reversed;
     uint8_t* _out2 = nullptr;
     ptrdiff_t _neighbour = 1;
 };
 
 template <class Pixel, class Test>
-class TransparentColumnRowStitcher : public RowStitcher {
+class TransparentColumnRowStitcher : public ColumnStitcherState<Pixel, RowStitcher> {
 public:
-    TransparentColumnRowStitcher(int kind, const PixelValue& key);
-    void setTileRow(int rowBytes, int index) override;
-    void setOutputRow(void* row, int start, int count) override;
+    TransparentColumnRowStitcher(int kind, const PixelValue& key)
+        : ColumnStitcherState<Pixel, RowStitcher>(kind), _test(key)
+    {
+    }
     void stitch(const void* tileData, int start, int count) override;
 
 private:
-    uint8_t* _out = nullptr;
-    ptrdiff_t _position = 0;
+    Test _test;
+};
+
+// What the splitters keep: the source row and its width, and for the column
+// kinds the tile stride in pixels and the column (ignored by the row kinds).
+template <class Interface>
+class SplitterState : public Interface {
+public:
+    void setSourceRow(const void* row, int width) override
+    {
+        _source = static_cast<const uint8_t*>(row);
+        _width = width;
+    }
+    void setTileColumn(int stride, int column) override
+    {
+        _stride = stride;
+        _column = column;
+    }
+
+protected:
+    explicit SplitterState(bool reversed) : _reversed(reversed) {}
+
+    const uint8_t* _source = nullptr;
+    ptrdiff_t _width = 0;
     ptrdiff_t _stride = 0;
     ptrdiff_t _column = 0;
-    bool _reversed;
-    Test _test;
+    bool _reversed; // mirrored rows, or a column laid from the row's end
 };
 
 // Kinds 0 and 1.
 template <class Pixel>
-class RowSplitterOf : public RowSplitter {
+class RowSplitterOf : public SplitterState<RowSplitter> {
 public:
-    explicit RowSplitterOf(int kind);
-    void setSourceRow(const void* row, int width) override;
-    void setTileColumn(int stride, int column) override;
+    explicit RowSplitterOf(int kind) : SplitterState<RowSplitter>(kind == kRightToLeft) {}
     void split(void* tileData, int tileIndex, int sourceIndex, int count) override;
-
-private:
-    const uint8_t* _source = nullptr;
-    ptrdiff_t _width = 0;
-    bool _mirrored;
 };
 
 template <class Pixel, class Test>
-class TransparentRowSplitter : public RowSplitter {
+class TransparentRowSplitter : public SplitterState<RowSplitter> {
 public:
-    TransparentRowSplitter(int kind, const PixelValue& key);
-    void setSourceRow(const void* row, int width) override;
-    void setTileColumn(int stride, int column) override;
+    TransparentRowSplitter(int kind, const PixelValue& key)
+        : SplitterState<RowSplitter>(kind == kRightToLeft), _test(key)
+    {
+    }
     void split(void* tileData, int tileIndex, int sourceIndex, int count) override;
 
 private:
-    const uint8_t* _source = nullptr;
-    ptrdiff_t _width = 0;
-    bool _mirrored;
     Test _test;
 };
 
 // Kinds 2 and 3, with the two-column mode.
 template <class Pixel>
-class ColumnRowSplitter : public ColumnSplitter {
+class ColumnRowSplitter : public SplitterState<ColumnSplitter> {
 public:
-    explicit ColumnRowSplitter(int kind);
+    explicit ColumnRowSplitter(int kind) : SplitterState<ColumnSplitter>(kind == kColumnReversed) {}
     void setSourceRow(const void* row, int width) override;
-    void setTileColumn(int stride, int column) override;
     void split(void* tileData, int tileIndex, int sourceIndex, int count) override;
     void setSecondSourceRow(const void* row2, int neighbour) override;
 
 private:
-    const uint8_t* _source = nullptr;
-    ptrdiff_t _width = 0;
-    ptrdiff_t _stride = 0;
-    ptrdiff_t _column = 0;
-    bool _reversed;
     const uint8_t* _source2 = nullptr;
     ptrdiff_t _neighbour = 1;
 };
 
 template <class Pixel, class Test>
-class TransparentColumnRowSplitter : public RowSplitter {
+class TransparentColumnRowSplitter : public SplitterState<RowSplitter> {
 public:
-    TransparentColumnRowSplitter(int kind, const PixelValue& key);
-    void setSourceRow(const void* row, int width) override;
-    void setTileColumn(int stride, int column) override;
+    TransparentColumnRowSplitter(int kind, const PixelValue& key)
+        : SplitterState<RowSplitter>(kind == kColumnReversed), _test(key)
+    {
+    }
     void split(void* tileData, int tileIndex, int sourceIndex, int count) override;
 
 private:
-    const uint8_t* _source = nullptr;
-    ptrdiff_t _width = 0;
-    ptrdiff_t _stride = 0;
-    ptrdiff_t _column = 0;
-    bool _reversed;
     Test _test;
 };
 

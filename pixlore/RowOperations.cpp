@@ -73,81 +73,57 @@ PixelCopier* makeCopier(bool keyed, const PixelValue& key)
     return new (std::nothrow) TransparentPixelCopier<Pixel, KeyTest<Pixel>>(key);
 }
 
+// make(Pixel()) for the pixel type of data types 1 to 4; null for any other.
+template <class Make>
+auto forPixelType(int dataType, Make make) -> decltype(make(uint8_t()))
+{
+    switch (dataType) {
+    case kEightBit:
+        return make(uint8_t());
+    case kSixteenBit:
+        return make(uint16_t());
+    case kThirtyTwoBit:
+        return make(uint32_t());
+    case kSixtyFourBit:
+        return make(uint64_t());
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 RowStitcher* createRowStitcher(int dataType, int kind, bool keyed, const PixelValue* key)
 {
-    PixelValue k = keyOrZero(key);
-    switch (dataType) {
-    case kOneBit:
+    if (dataType == kOneBit)
         return createOneBitRowStitcher(kind, keyed);
-    case kEightBit:
-        return makeStitcher<uint8_t>(kind, keyed, k);
-    case kSixteenBit:
-        return makeStitcher<uint16_t>(kind, keyed, k);
-    case kThirtyTwoBit:
-        return makeStitcher<uint32_t>(kind, keyed, k);
-    case kSixtyFourBit:
-        return makeStitcher<uint64_t>(kind, keyed, k);
-    default:
-        return nullptr;
-    }
+    PixelValue k = keyOrZero(key);
+    return forPixelType(dataType, [&](auto pixel) { return makeStitcher<decltype(pixel)>(kind, keyed, k); });
 }
 
 RowSplitter* createRowSplitter(int dataType, int kind, bool keyed, const PixelValue* key)
 {
-    PixelValue k = keyOrZero(key);
-    switch (dataType) {
-    case kOneBit:
+    if (dataType == kOneBit)
         return createOneBitRowSplitter(kind, keyed);
-    case kEightBit:
-        return makeSplitter<uint8_t>(kind, keyed, k);
-    case kSixteenBit:
-        return makeSplitter<uint16_t>(kind, keyed, k);
-    case kThirtyTwoBit:
-        return makeSplitter<uint32_t>(kind, keyed, k);
-    case kSixtyFourBit:
-        return makeSplitter<uint64_t>(kind, keyed, k);
-    default:
-        return nullptr;
-    }
+    PixelValue k = keyOrZero(key);
+    return forPixelType(dataType, [&](auto pixel) { return makeSplitter<decltype(pixel)>(kind, keyed, k); });
 }
 
 PixelCopier* createPixelCopier(int dataType, bool keyed, const PixelValue* key)
 {
-    PixelValue k = keyOrZero(key);
-    switch (dataType) {
-    case kOneBit:
+    if (dataType == kOneBit)
         return createOneBitPixelCopier(keyed);
-    case kEightBit:
-        return makeCopier<uint8_t>(keyed, k);
-    case kSixteenBit:
-        return makeCopier<uint16_t>(keyed, k);
-    case kThirtyTwoBit:
-        return makeCopier<uint32_t>(keyed, k);
-    case kSixtyFourBit:
-        return makeCopier<uint64_t>(keyed, k);
-    default:
-        return nullptr;
-    }
+    PixelValue k = keyOrZero(key);
+    return forPixelType(dataType, [&](auto pixel) { return makeCopier<decltype(pixel)>(keyed, k); });
 }
 
 PixelColumnCopier* createPixelColumnCopier(int dataType, int kind)
 {
-    switch (dataType) {
-    case kOneBit:
+    if (dataType == kOneBit)
         return new (std::nothrow) OneBitColumnPixelCopier(kind);
-    case kEightBit:
-        return new (std::nothrow) ColumnPixelCopier<uint8_t>(kind);
-    case kSixteenBit:
-        return new (std::nothrow) ColumnPixelCopier<uint16_t>(kind);
-    case kThirtyTwoBit:
-        return new (std::nothrow) ColumnPixelCopier<uint32_t>(kind);
-    case kSixtyFourBit:
-        return new (std::nothrow) ColumnPixelCopier<uint64_t>(kind);
-    default:
-        return nullptr;
-    }
+    return forPixelType(dataType, [&](auto pixel) -> PixelColumnCopier* {
+        return new (std::nothrow) ColumnPixelCopier<decltype(pixel)>(kind);
+    });
 }
 
 } // namespace Pixlore

@@ -49,6 +49,24 @@ struct Band {
     std::vector<uint8_t> row;
 };
 
+// The baselines: each output row made of the tile rows by memcpy, and each
+// row cut back into the tiles.
+void readRows(Band& band)
+{
+    for (int r = 0; r < kTileEdge; ++r)
+        for (int t = 0; t < kTiles; ++t)
+            std::memcpy(band.row.data() + size_t(t) * size_t(band.rowBytes),
+                        band.tiles[t].data() + size_t(r) * size_t(band.rowBytes), size_t(band.rowBytes));
+}
+
+void writeRows(Band& band)
+{
+    for (int r = 0; r < kTileEdge; ++r)
+        for (int t = 0; t < kTiles; ++t)
+            std::memcpy(band.tiles[t].data() + size_t(r) * size_t(band.rowBytes),
+                        band.row.data() + size_t(t) * size_t(band.rowBytes), size_t(band.rowBytes));
+}
+
 double timed(const std::function<void()>& burst)
 {
     auto start = std::chrono::steady_clock::now();
@@ -88,12 +106,7 @@ void stitchBand(benchmark::State& state)
     std::unique_ptr<RowStitcher> stitcher(createRowStitcher(dataType, kind, false, nullptr));
     // One-bit rows start 3 bits into a byte, so that every piece is shifted.
     int start = dataType == 0 ? 3 : 0;
-    auto baseline = [&] {
-        for (int r = 0; r < kTileEdge; ++r)
-            for (int t = 0; t < kTiles; ++t)
-                std::memcpy(band.row.data() + size_t(t) * size_t(band.rowBytes),
-                            band.tiles[t].data() + size_t(r) * size_t(band.rowBytes), size_t(band.rowBytes));
-    };
+    auto baseline = [&] { readRows(band); };
     auto ours = [&] {
         for (int r = 0; r < kTileEdge; ++r) {
             stitcher->setOutputRow(band.row.data(), start, kRowPixels);
@@ -114,12 +127,7 @@ void splitBand(benchmark::State& state)
     Band band(dataType);
     std::unique_ptr<RowSplitter> splitter(createRowSplitter(dataType, kind, false, nullptr));
     bool column = kind >= 2;
-    auto baseline = [&] {
-        for (int r = 0; r < kTileEdge; ++r)
-            for (int t = 0; t < kTiles; ++t)
-                std::memcpy(band.tiles[t].data() + size_t(r) * size_t(band.rowBytes),
-                            band.row.data() + size_t(t) * size_t(band.rowBytes), size_t(band.rowBytes));
-    };
+    auto baseline = [&] { writeRows(band); };
     auto ours = [&] {
         for (int r = 0; r < kTileEdge; ++r) {
             splitter->setSourceRow(band.row.data(), kRowPixels);
@@ -141,12 +149,7 @@ void copyRuns(benchmark::State& state)
     Band band(dataType);
     PixelValue key(dataType, 0x01020304u, 0x05060708u);
     std::unique_ptr<PixelCopier> copier(createPixelCopier(dataType, keyed, &key));
-    auto baseline = [&] {
-        for (int r = 0; r < kTileEdge; ++r)
-            for (int t = 0; t < kTiles; ++t)
-                std::memcpy(band.row.data() + size_t(t) * size_t(band.rowBytes),
-                            band.tiles[t].data() + size_t(r) * size_t(band.rowBytes), size_t(band.rowBytes));
-    };
+    auto baseline = [&] { readRows(band); };
     auto ours = [&] {
         for (int r = 0; r < kTileEdge; ++r)
             for (int t = 0; t < kTiles; ++t)
