@@ -7,7 +7,7 @@ FormatCodecSampleFormatProperty::FormatCodecSampleFormatProperty(int32_t sampleF
 {
     _id = kSampleFormat;
     _valueType = kStructured;
-    _secondAttribute = 1;
+    _status = 1;
 }
 
 FormatCodecSampleFormatProperty::FormatCodecSampleFormatProperty(const FormatCodecSampleFormatProperty& other) = default;

@@ -236,8 +236,8 @@ TEST(SampleFormatPropertyTest, IdTypeAndCopies)
     FormatCodecSampleFormatProperty property(kFloatingSamples);
     EXPECT_EQ(property.getId(), 14);
     EXPECT_EQ(property.getValueType(), 9);
-    EXPECT_EQ(property.getFirstAttribute(), -1);
-    EXPECT_EQ(property.getSecondAttribute(), 1);
+    EXPECT_EQ(property.getAccessMode(), -1);
+    EXPECT_EQ(property.getStatus(), 1);
     EXPECT_EQ(property.getDefaultSampleFormat(), 3);
     EXPECT_EQ(property.getSampleFormat(), 3);
     property.setSampleFormat(2);
