@@ -24,7 +24,7 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this) {}
+KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0) {}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
@@ -36,9 +36,12 @@ KVXResourceContainer::~KVXResourceContainer()
     _byRole.clear();
     _byMime.clear();
     _parentLinks.clear();
+    _hrefShadows.clear();
+    _objectIdShadows.clear();
     while (!_held.empty()) {
         KVXResource* resource = _held.front().resource;
-        _forget(resource);
+        _heldIndex.erase(static_cast<const KVXCore::KVXOwnable*>(resource));
+        _held.pop_front();
         if (resource->owner() == this)
             delete resource;
         else
@@ -57,18 +60,65 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
         _removeResource(found->second->resource, false);
 }
 
+KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* resource)
+{
+    if (!resource)
+        return nullptr;
+    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+    return found == _heldIndex.end() ? nullptr : &*found->second;
+}
+
 bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 {
     return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
 }
 
-void KVXResourceContainer::_forget(KVXResource* resource)
+void KVXResourceContainer::_index(ResourceList& index, _Shadows& shadows, const KVXString& text, _Held& held,
+                                  bool& shadowed, bool replace, bool objectIds)
 {
-    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-    if (found == _heldIndex.end())
+    KVXResource** found = index.find(text);
+    if (!found) {
+        index.insert(text, held.resource, true);
         return;
-    _held.erase(found->second);
-    _heldIndex.erase(found);
+    }
+    if (*found == held.resource)
+        return;
+    if (!replace) {
+        shadows.emplace(_ShadowKey(text, held.sequence), held.resource);
+        shadowed = true;
+        return;
+    }
+    // The earlier holder stays in the container behind this one.
+    if (_Held* earlier = _find(*found)) {
+        const KVXString& earlierText = objectIds ? earlier->resource->objectId() : earlier->resource->href();
+        shadows.emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
+        (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
+    }
+    index.insert(text, held.resource, true);
+}
+
+void KVXResourceContainer::_unindex(ResourceList& index, _Shadows& shadows, const KVXString& text, _Held& held,
+                                    bool& shadowed, bool objectIds)
+{
+    if (shadowed) {
+        shadows.erase(_ShadowKey(text, held.sequence));
+        shadowed = false;
+        return;
+    }
+    // An index entry leaves only when it holds this very resource; another
+    // resource of the same text is not disturbed.
+    KVXResource* const* indexed = index.find(text);
+    if (!indexed || *indexed != held.resource)
+        return;
+    index.erase(text);
+    _Shadows::iterator next = shadows.lower_bound(_ShadowKey(text, 0));
+    if (next == shadows.end() || KVXCore::KVXWideCompareNullSafe(next->first.first, text) != 0)
+        return;
+    KVXResource* promoted = next->second;
+    shadows.erase(next);
+    if (_Held* entry = _find(promoted))
+        (objectIds ? entry->objectIdShadowed : entry->hrefShadowed) = false;
+    index.insert(objectIds ? promoted->objectId() : promoted->href(), promoted, true);
 }
 
 KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,
@@ -91,17 +141,31 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
             _removeResource(displaced, deleteReplaced);
         }
     }
-    if (!holdsResource(resource)) {
-        _held.push_back(_Held{resource, !resource->objectId().isEmpty()});
+    _Held* held = _find(resource);
+    const bool added = !held;
+    if (added) {
+        _held.push_back(_Held());
+        held = &_held.back();
+        held->resource = resource;
+        held->sequence = ++_nextSequence;
+        held->objectIdAtAdd = !resource->objectId().isEmpty();
+        held->hrefShadowed = false;
+        held->objectIdShadowed = false;
+        held->hasChildLink = false;
         _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), std::prev(_held.end()));
     }
-    _byHref.insert(resource->href(), resource, replace);
-    if (!resource->objectId().isEmpty())
-        _byObjectId.insert(resource->objectId(), resource, replace);
-    _byRole.emplace(resource->role(), resource);
-    _byMime.emplace(resource->mimeType(), resource);
-    if (parent)
-        _parentLinks.emplace(parent, resource);
+    _index(_byHref, _hrefShadows, resource->href(), *held, held->hrefShadowed, replace, false);
+    if (held->objectIdAtAdd)
+        _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+    // A resource is added once: adding it again changes no list it is in.
+    if (added) {
+        held->role = _byRole.emplace(resource->role(), resource);
+        held->mime = _byMime.emplace(resource->mimeType(), resource);
+    }
+    if (parent && !held->hasChildLink) {
+        held->childLink = _parentLinks.emplace(parent, resource);
+        held->hasChildLink = true;
+    }
     return displaced;
 }
 
@@ -182,34 +246,18 @@ KVXResource* KVXResourceContainer::findResourceByObjectID(const KVXString& objec
     return found ? *found : nullptr;
 }
 
-void KVXResourceContainer::_eraseFirst(_TextIndex& index, const KVXString& key, KVXResource* resource)
+void KVXResourceContainer::_dropParentLinks(_Held& held)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = index.equal_range(key);
-    for (_TextIndex::iterator it = range.first; it != range.second; ++it) {
-        if (it->second == resource) {
-            index.erase(it);
-            return;
-        }
-    }
-}
-
-void KVXResourceContainer::_promoteHref(const KVXString& href)
-{
-    for (const _Held& entry : _held) {
-        if (entry.resource->href() == href) {
-            _byHref.insert(entry.resource->href(), entry.resource, true);
-            return;
-        }
-    }
-}
-
-void KVXResourceContainer::_promoteObjectId(const KVXString& objectId)
-{
-    for (const _Held& entry : _held) {
-        if (entry.objectIdAtAdd && entry.resource->objectId() == objectId) {
-            _byObjectId.insert(entry.resource->objectId(), entry.resource, true);
-            return;
-        }
+    KVXResource* resource = held.resource;
+    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
+    for (_ParentLinks::iterator link = children.first; link != children.second; ++link)
+        if (_Held* child = _find(link->second))
+            if (child->hasChildLink && child->childLink == link)
+                child->hasChildLink = false;
+    _parentLinks.erase(children.first, children.second);
+    if (held.hasChildLink) {
+        _parentLinks.erase(held.childLink);
+        held.hasChildLink = false;
     }
 }
 
@@ -217,29 +265,17 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
 {
     if (!resource)
         return nullptr;
-    _forget(resource);
-    // An index entry leaves only when it holds this very resource; another
-    // resource of the same text is not disturbed.
-    KVXResource* const* byHref = _byHref.find(resource->href());
-    if (byHref && *byHref == resource) {
-        _byHref.erase(resource->href());
-        _promoteHref(resource->href());
-    }
-    if (!resource->objectId().isEmpty()) {
-        KVXResource* const* byObjectId = _byObjectId.find(resource->objectId());
-        if (byObjectId && *byObjectId == resource) {
-            _byObjectId.erase(resource->objectId());
-            _promoteObjectId(resource->objectId());
-        }
-    }
-    _eraseFirst(_byRole, resource->role(), resource);
-    _eraseFirst(_byMime, resource->mimeType(), resource);
-    _parentLinks.erase(resource);
-    for (_ParentLinks::iterator it = _parentLinks.begin(); it != _parentLinks.end(); ++it) {
-        if (it->second == resource) {
-            _parentLinks.erase(it);
-            break;
-        }
+    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+    if (found != _heldIndex.end()) {
+        _Held& held = *found->second;
+        _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
+        if (held.objectIdAtAdd)
+            _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
+        _byRole.erase(held.role);
+        _byMime.erase(held.mime);
+        _dropParentLinks(held);
+        _held.erase(found->second);
+        _heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {

@@ -157,10 +157,32 @@ private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
     KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
 
-    // A held resource, and whether it had its object id when it was added.
+    // Resources held beside another of the same href (or object id) that the
+    // index names, in the order added: the earliest takes the index entry when
+    // it falls free.
+    typedef std::pair<const KVXCore::KVXWChar*, uint64_t> _ShadowKey;
+    struct _ShadowLess {
+        bool operator()(const _ShadowKey& left, const _ShadowKey& right) const
+        {
+            int order = KVXCore::KVXWideCompareNullSafe(left.first, right.first);
+            return order != 0 ? order < 0 : left.second < right.second;
+        }
+    };
+    typedef std::map<_ShadowKey, KVXResource*, _ShadowLess> _Shadows;
+
+    // A held resource with its places in the indexes, so that it leaves each
+    // of them at once.
     struct _Held {
         KVXResource* resource;
+        uint64_t sequence;
+        // Whether it had its object id when it was added.
         bool objectIdAtAdd;
+        bool hrefShadowed;
+        bool objectIdShadowed;
+        bool hasChildLink;
+        _TextIndex::iterator role;
+        _TextIndex::iterator mime;
+        _ParentLinks::iterator childLink;
     };
 
     typedef std::list<_Held> _HeldList;
@@ -170,14 +192,20 @@ private:
             return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
         }
     };
+    typedef std::map<const KVXCore::KVXOwnable*, _HeldList::iterator, _OwnableLess> _HeldIndex;
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
-    void _forget(KVXResource* resource);
-    static void _eraseFirst(_TextIndex& index, const KVXCore::KVXString& key, KVXResource* resource);
-    // After an entry left an index: the earliest held resource with that text
-    // takes its place.
-    void _promoteHref(const KVXCore::KVXString& href);
-    void _promoteObjectId(const KVXCore::KVXString& objectId);
+    _Held* _find(const KVXResource* resource);
+    // Indexes the resource under its text, or, when another holds that text
+    // and replace is not set, shadows it; with replace an earlier holder that
+    // stays in the container is shadowed instead.
+    void _index(ResourceList& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+                bool& shadowed, bool replace, bool objectIds);
+    // Takes the resource out of one text index; the earliest shadowed holder
+    // of the same text takes its place.
+    void _unindex(ResourceList& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+                  bool& shadowed, bool objectIds);
+    void _dropParentLinks(_Held& held);
 
     KVXCore::KVXUUID _ids;
     ResourceList _byHref;
@@ -190,7 +218,10 @@ private:
     // Every held resource in the order added, also those that share an href
     // or object id with another and so are not in those indexes.
     _HeldList _held;
-    std::map<const KVXCore::KVXOwnable*, _HeldList::iterator, _OwnableLess> _heldIndex;
+    _HeldIndex _heldIndex;
+    _Shadows _hrefShadows;
+    _Shadows _objectIdShadows;
+    uint64_t _nextSequence;
 };
 
 } // namespace KVXToolkit

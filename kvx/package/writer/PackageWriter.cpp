@@ -101,14 +101,9 @@ KVXPackageWriter::~KVXPackageWriter()
     _remaps.clear();
     if (_manifest) {
         // Only sections the manifest still knows are alive.
-        const auto& sections = _manifest->sections();
-        const auto& globals = _manifest->globalSections();
-        for (auto& entry : _previousManagers) {
-            KVXSection* s = entry.first;
-            if (std::find(sections.begin(), sections.end(), s) != sections.end() ||
-                std::find(globals.begin(), globals.end(), s) != globals.end())
-                s->setContentManager(entry.second);
-        }
+        for (auto& entry : _previousManagers)
+            if (_manifest->holdsSection(entry.first))
+                entry.first->setContentManager(entry.second);
     }
     _previousManagers.clear();
     _writtenContents.reset();
@@ -152,13 +147,8 @@ void KVXPackageWriter::addSection(KVXSection* section, KVXInterface* interface)
     const std::string function = fn("addSection");
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No section provided", function.c_str());
-    if (_mergeOn && section->contentManager()) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, section->contentManager());
-    }
+    if (_mergeOn && section->contentManager())
+        _recordManager(section, section->contentManager());
     if (_extension && !_extension->addSection(section, interface))
         return;
     if (dynamic_cast<KVXGlobalSection*>(section)) {
@@ -231,13 +221,15 @@ void KVXPackageWriter::setContentMergeMode(int32_t mode)
     _mergeOn = true;
     _mergeMode = mode;
     KVXContentManager* manager = _manifest ? _manifest->contentManager() : nullptr;
-    for (KVXSection* section : _sections) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, manager);
-    }
+    for (KVXSection* section : _sections)
+        _recordManager(section, manager);
+}
+
+void KVXPackageWriter::_recordManager(KVXSection* section, KVXContentManager* manager)
+{
+    // A section keeps the first manager recorded for it.
+    if (_managedSections.insert(section).second)
+        _sectionManagers.emplace_back(section, manager);
 }
 
 void KVXPackageWriter::_mergeContent()
@@ -335,6 +327,7 @@ void KVXPackageWriter::_restoreContentManagers()
         it->section->updateResourceContentMapping(it->objectId, it->newId, it->oldId);
     _remaps.clear();
     _sectionManagers.clear();
+    _managedSections.clear();
     _mergeOn = false;
     _writtenContents.reset();
     _ownContents.reset();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -86,6 +87,7 @@ private:
     void _commit();
     void _discard();
     void _giveSectionsTheirManagers();
+    void _recordManager(KVXSection* section, KVXContentManager* manager);
 
     KVXCore::KVXFile _file;
     KVXCore::KVXString _password;
@@ -105,6 +107,7 @@ private:
     int32_t _mergeMode;
     // Sections in add order with the manager their content came from.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _sectionManagers;
+    std::set<KVXSection*> _managedSections;
     // Each section's content manager before it was added, given back afterwards.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _previousManagers;
     // What the written manifest lists when the manager is only lent: the
