@@ -1,5 +1,6 @@
 #include "kvx/package/Section.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -313,6 +314,12 @@ KVXImageResource* KVXSection::buildImageResource(KVXXMLAttributes attributes, KV
 KVXGraphicResource* KVXSection::buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
 {
     return _replaceSameHref(KVXPackageElementBuilder::buildGraphicResource(attributes, reader));
+}
+
+KVXContentPresentationResource* KVXSection::buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                            KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildContentPresentationResource(attributes, reader));
 }
 
 KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,

@@ -55,6 +55,31 @@ std::string fn(const char* operation)
     return std::string(kSource) + operation;
 }
 
+// Ties the serializer to one entry's stream for one document: however the
+// writing ends, the serializer lets go of the stream before the stream goes,
+// and after a failure writes nothing more into it.
+class SerializerOnEntry {
+public:
+    SerializerOnEntry(KVXXMLSerializer& serializer, KVXCore::KVXOutputStream* entry) : _serializer(serializer)
+    {
+        _serializer.attach(entry);
+    }
+    ~SerializerOnEntry()
+    {
+        if (!_finished)
+            _serializer.discardStream();
+    }
+    void finish()
+    {
+        _serializer.releaseStream();
+        _finished = true;
+    }
+
+private:
+    KVXXMLSerializer& _serializer;
+    bool _finished = false;
+};
+
 KVXString descriptorName(const KVXSection* section)
 {
     KVXString name(section->name());
@@ -252,14 +277,14 @@ void KVXPackageWriter::_mergeContent()
     std::vector<KVXContent*> lent;
     KVXContent* target = nullptr;
 
-    if (_mergeMode != 0) {
+    if (_mergeMode != 0 && _canMerge(manager)) {
         if (manager && (ours || manager->primaryContent())) {
             target = manager->getContent(KVXString());
         } else {
             _ownContents.reset(new KVXContentManager(nullptr));
             target = _ownContents->getContent(KVXString());
         }
-        std::vector<std::pair<KVXContentManager*, KVXString>> merged;
+        std::set<std::pair<KVXContentManager*, KVXString>> merged;
         for (auto& entry : _sectionManagers) {
             KVXSection* section = entry.first;
             KVXContentManager* from = entry.second;
@@ -273,24 +298,25 @@ void KVXPackageWriter::_mergeContent()
                 KVXContent* content = from->getContent(pair.second);
                 if (!content || content == target)
                     continue;
-                const auto key = std::make_pair(from, pair.second);
-                if (std::find(merged.begin(), merged.end(), key) == merged.end()) {
+                if (merged.insert(std::make_pair(from, pair.second)).second) {
                     target->mergeContent(content, _mergeMode == 1);
-                    merged.push_back(key);
                     if (from == manager && ours)
                         manager->removeContent(pair.second, KVXString(), true);
                     else
                         excluded.push_back(content);
                 }
+                auto same = map.equal_range(pair.first);
                 bool targetHeld = false;
-                for (auto& other : map)
-                    targetHeld = targetHeld || (other.first == pair.first && other.second == target->contentId());
+                for (auto other = same.first; other != same.second && !targetHeld; ++other)
+                    targetHeld = other->second == target->contentId();
                 section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
                 if (!ours)
                     _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});
             }
         }
     } else {
+        // Gathered as they stand: every reference keeps its content.
+        std::set<KVXContent*> seen;
         for (auto& entry : _sectionManagers) {
             if (!entry.second)
                 continue;
@@ -300,7 +326,7 @@ void KVXPackageWriter::_mergeContent()
                 if (pair.second.isEmpty() || (manager && manager->getContent(pair.second)))
                     continue;
                 KVXContent* content = entry.second->getContent(pair.second);
-                if (content && std::find(lent.begin(), lent.end(), content) == lent.end())
+                if (content && seen.insert(content).second)
                     lent.push_back(content);
             }
         }
@@ -317,6 +343,32 @@ void KVXPackageWriter::_mergeContent()
                 _writtenContents->insertContent(content, false);
     for (KVXContent* content : lent)
         _writtenContents->insertContent(content, false);
+}
+
+bool KVXPackageWriter::_canMerge(KVXContentManager* manager)
+{
+    // Merging needs every content it would touch to take part; otherwise
+    // the contents are carried as they stand, with their references.
+    bool any = false;
+    if (manager && manager->primaryContent()) {
+        if (!manager->primaryContent()->canMerge())
+            return false;
+    }
+    for (auto& entry : _sectionManagers) {
+        if (!entry.second)
+            continue;
+        KVXSection::ContentIdMap map;
+        entry.first->getResourceContentMapping(map);
+        for (auto& pair : map) {
+            KVXContent* content = pair.second.isEmpty() ? nullptr : entry.second->getContent(pair.second);
+            if (!content)
+                continue;
+            if (!content->canMerge())
+                return false;
+            any = true;
+        }
+    }
+    return any;
 }
 
 void KVXPackageWriter::_restoreContentManagers()
@@ -442,9 +494,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
         KVXContentManager* held =
             _writtenContents ? _manifest->exchangeContentManager(_writtenContents.get()) : nullptr;
         try {
-            _serializer->attach(entry.get());
+            SerializerOnEntry attached(*_serializer, entry.get());
             _manifest->serializeXML(*_serializer, kKVXXMLManifest);
-            _serializer->releaseStream();
+            attached.finish();
         } catch (...) {
             if (_writtenContents)
                 _manifest->exchangeContentManager(held);
@@ -463,9 +515,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
             if (content->isLoaded()) {
                 KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
                     _descriptor->zip(content->href(), _password, true));
-                _serializer->attach(entry.get());
+                SerializerOnEntry attached(*_serializer, entry.get());
                 content->serializeXML(*_serializer, kKVXXMLContent);
-                _serializer->releaseStream();
+                attached.finish();
                 entry->close();
             } else {
                 _serializeContent(content);
@@ -490,9 +542,9 @@ void KVXPackageWriter::_writeDescriptor(KVXSection* section)
 {
     KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
         _descriptor->zip(descriptorName(section), _password, true));
-    _serializer->attach(entry.get());
+    SerializerOnEntry attached(*_serializer, entry.get());
     section->serializeXML(*_serializer, kKVXXMLDescriptor);
-    _serializer->releaseStream();
+    attached.finish();
     entry->close();
 }
 

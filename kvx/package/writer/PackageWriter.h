@@ -76,6 +76,7 @@ private:
     void _writeDescriptor(KVXSection* section);
     void _writeResources(KVXSection* section, bool global);
     void _mergeContent();
+    bool _canMerge(KVXContentManager* manager);
     void _restoreContentManagers();
     void _serializeContent(KVXContent* content);
     void _serializeResource(KVXSection* section, KVXResource* resource);
