@@ -1,10 +1,13 @@
 #include "host/ZipArchive.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/zip/ZipCrypt.h"
 
 #include <zip.h>
 
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string.h>
 
@@ -38,8 +41,10 @@ namespace {
 // since deflated data can only be read forward.
 class EntryStream : public KVXCore::KVXInputStream {
 public:
-    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted)
-        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted)
+    // Raw: the bytes as stored, neither decrypted nor inflated.
+    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted,
+                bool raw = false)
+        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted), _raw(raw)
     {
         _open();
     }
@@ -104,6 +109,16 @@ private:
     void _open()
     {
         std::lock_guard<std::mutex> guard(_shared->lock);
+        if (_raw) {
+            _file = zip_fopen_index(_shared->archive, _index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
+            if (!_file) {
+                zip_error_clear(_shared->archive);
+                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
+            }
+            _position = 0;
+            _exhausted = false;
+            return;
+        }
         if (_encrypted && _shared->password.empty())
             KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
         if (_encrypted) {
@@ -153,6 +168,7 @@ private:
     uint64_t _index;
     uint64_t _size;
     bool _encrypted;
+    bool _raw;
     zip_file_t* _file = nullptr;
     uint64_t _position = 0;
     bool _exhausted = false;
@@ -236,6 +252,63 @@ KVXCore::KVXInputStream* HostZipArchive::openEntry(uint64_t index) const
 {
     Entry e = entry(index);
     return new EntryStream(_shared, index, e.size, e.encrypted);
+}
+
+namespace {
+
+// The DOS date and time of a moment, as zip headers hold them.
+uint32_t dosDateTimeOf(time_t moment)
+{
+    struct tm local;
+    if (!localtime_r(&moment, &local) || local.tm_year < 80 || local.tm_year > 80 + 127)
+        return 0;
+    const uint32_t date = uint32_t(local.tm_year - 80) * 512 + uint32_t(local.tm_mon + 1) * 32 + uint32_t(local.tm_mday);
+    const uint32_t time = uint32_t(local.tm_hour) * 2048 + uint32_t(local.tm_min) * 32 + uint32_t(local.tm_sec) / 2;
+    return (date << 16) | time;
+}
+
+} // namespace
+
+KVXCore::KVXInputStream* HostZipArchive::openStoredEntry(uint64_t index, const std::string& password,
+                                                         KVXCore::tZipStoredEntry& stored) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+    if (zip_stat_index(_shared->archive, index, 0, &st) != 0 || (st.valid & needed) != needed)
+        return nullptr;
+    const bool encrypted = st.encryption_method != ZIP_EM_NONE;
+    if (st.comp_method != ZIP_CM_DEFLATE || (encrypted && st.encryption_method != ZIP_EM_TRAD_PKWARE) ||
+        st.size > KVXCore::kZipMaxSize || st.comp_size > KVXCore::kZipMaxSize)
+        return nullptr;
+    // The same password, or none on both sides; compared up to a zero byte,
+    // as both the writer and libzip take it.
+    const char* given = password.c_str();
+    if (encrypted ? !*given || std::strcmp(given, _shared->password.c_str()) != 0 : *given != 0)
+        return nullptr;
+    stored.method = uint16_t(st.comp_method);
+    stored.encrypted = encrypted;
+    stored.crc = st.crc;
+    stored.compressedSize = st.comp_size;
+    stored.size = st.size;
+    stored.dosDateTime = dosDateTimeOf(st.mtime);
+    std::unique_ptr<EntryStream> stream(new EntryStream(_shared, index, st.comp_size, encrypted, true));
+    if (encrypted) {
+        // A reader of the copy checks the last decrypted header byte against
+        // the high byte of the time the copy's headers carry.
+        uint8_t header[KVXCore::kZipEncryptionHeaderSize];
+        if (st.comp_size < sizeof header || stream->read(header, sizeof header) != sizeof header)
+            return nullptr;
+        KVXCore::tZipKeys keys;
+        KVXCore::zipInitKeys(given, keys);
+        KVXCore::zipDecryptBytes(header, sizeof header, keys);
+        KVXCore::zipWipe(&keys, sizeof keys);
+        if (header[sizeof header - 1] != uint8_t(stored.dosDateTime >> 8))
+            return nullptr;
+        stream->seek(KVXCore::kKVXSeekSet, 0);
+    }
+    return stream.release();
 }
 
 } // namespace KVXHost

@@ -27,21 +27,22 @@ namespace {
 const char kInterface[] = "<kvx:Interfaces><kvx:Interface name=\"rIrez\" href=\"x\" "
                           "objectId=\"6A1C2B3D-0000-4000-8000-00000000BE01\"/></kvx:Interfaces><kvx:Properties/>";
 
-std::string folder()
+// A folder of our own, removed with everything in it when the run ends.
+const std::string& folder()
 {
-    static std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxscale.XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            std::abort();
-        return pattern;
-    }();
-    return path;
+    static struct Folder {
+        std::string path;
+        Folder()
+        {
+            const char* base = std::getenv("TMPDIR");
+            path = std::string(base && *base ? base : "/tmp") + "/kvxscale.XXXXXX";
+            if (!mkdtemp(&path[0]))
+                std::abort();
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } made;
+    return made.path;
 }
-
-struct Cleanup {
-    ~Cleanup() { std::filesystem::remove_all(folder()); }
-} cleanup;
 
 void entry(KVXToolkit::KVXPackageFileDescriptor& package, const std::string& name, const std::string& bytes)
 {

@@ -66,17 +66,21 @@ const std::vector<std::string>& payloads()
     return data;
 }
 
-std::string folder()
+// A folder of our own, removed with everything in it when the run ends.
+const std::string& folder()
 {
-    static std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxbench.XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            std::abort();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return pattern;
-    }();
-    return path;
+    static struct Folder {
+        std::string path;
+        Folder()
+        {
+            const char* base = std::getenv("TMPDIR");
+            path = std::string(base && *base ? base : "/tmp") + "/kvxbench.XXXXXX";
+            if (!mkdtemp(&path[0]))
+                std::abort();
+        }
+        ~Folder() { std::filesystem::remove_all(path); }
+    } made;
+    return made.path;
 }
 
 // The sections of one write; the streams are handed to the writer.

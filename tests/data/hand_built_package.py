@@ -3,7 +3,10 @@
 # (listed against their plot order), a model and a data section, whose
 # descriptors hold every element their kinds read, and a content document
 # that resources refer to.
-#   python3 hand_built_package.py OUT
+#   python3 hand_built_package.py OUT [large]
+# "large" gives each resource some 20 KB of varied text, which deflates to
+# other bytes at each level.
+import random
 import sys
 import zipfile
 
@@ -152,6 +155,9 @@ def main():
                 for role, _, href in resources:
                     if role == "descriptor":
                         z.writestr(href, DESCRIPTORS[name])
+                    elif len(sys.argv) > 2 and sys.argv[2] == "large":
+                        words = random.Random(href)
+                        z.writestr(href, " ".join("w%d" % words.randrange(3000) for _ in range(4000)))
                     else:
                         z.writestr(href, ("bytes of %s " % href) * 7)
 

@@ -6,6 +6,7 @@
 #include "kvx/package/Manifest.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
@@ -36,6 +37,8 @@ namespace {
 
 const char kSource[] = "KVXToolkit::KVXPackageWriter::";
 const size_t kCopyBytes = 16384;
+// Stored bytes go through in larger pieces: they are only passed on.
+const size_t kStoredCopyBytes = 1 << 20;
 
 const KVXCore::KVXWChar kSheetType[] = u"com.quorvex.kvx.rIrez";
 const KVXCore::KVXWChar kModelType[] = u"com.quorvex.kvx.zArezi";
@@ -607,18 +610,54 @@ void KVXPackageWriter::_copy(const KVXString& entryName, const std::function<KVX
 
 void KVXPackageWriter::_serializeContent(KVXContent* content)
 {
-    _copy(content->href(), [&] { return content->getInputStream(); }, fn("_serializeContent").c_str());
+    const std::string function = fn("_serializeContent");
+    if (KVXPackageReader* reader = content->packageReader()) {
+        KVXCore::tZipStoredEntry stored;
+        if (KVXCore::KVXInputStream* raw = reader->extractStored(content->href(), _password, stored)) {
+            _copyStored(content->href(), stored, raw, function.c_str());
+            return;
+        }
+    }
+    _copy(content->href(), [&] { return content->getInputStream(); }, function.c_str());
+}
+
+void KVXPackageWriter::_copyStored(const KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                                   KVXCore::KVXInputStream* source, const char* function)
+{
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> in(source);
+    if (!_descriptor)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"No package descriptor exists", function);
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(_descriptor->zipStored(entryName, stored));
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStoredCopyBytes]);
+    if (!buffer)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
+    while (in->available() > 0) {
+        const size_t n = in->read(buffer.get(), kStoredCopyBytes);
+        if (n == 0)
+            KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
+        entry->write(buffer.get(), n);
+    }
+    // The entry's close fails unless every stored byte came.
+    entry->close();
 }
 
 void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* resource)
 {
+    const std::string function = fn("_serializeResource");
     KVXString name = resource->internalHref();
     if (name.isEmpty()) {
         name = section->name();
         name.append(u"\\");
         name.append(resource->href());
     }
-    _copy(name, [&] { return resource->getInputStream(false); }, fn("_serializeResource").c_str());
+    // Bytes the resource still has as its package stores them are copied so,
+    // neither inflated nor deflated again.
+    KVXCore::tZipStoredEntry stored;
+    if (KVXCore::KVXInputStream* raw = resource->getStoredInputStream(_password, stored)) {
+        _copyStored(name, stored, raw, function.c_str());
+        return;
+    }
+    _copy(name, [&] { return resource->getInputStream(false); }, function.c_str());
 }
 
 void KVXPackageWriter::_openBeside()

@@ -5,6 +5,7 @@
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,9 @@ private:
     void _restoreContentManagers();
     void _serializeContent(KVXContent* content);
     void _serializeResource(KVXSection* section, KVXResource* resource);
+    // Copies an entry's compressed bytes as they are stored; takes the source.
+    void _copyStored(const KVXCore::KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                     KVXCore::KVXInputStream* source, const char* function);
     void _copy(const KVXCore::KVXString& entryName, const std::function<KVXCore::KVXInputStream*()>& source,
                const char* function);
     KVXResource* _makeDescriptorResource(KVXSection* section, const char* function);
