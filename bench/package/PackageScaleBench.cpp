@@ -11,6 +11,8 @@
 #include "kvxcore/File.h"
 #include "kvxcore/Pointer.h"
 
+#include "bench/package/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -27,21 +29,9 @@ namespace {
 const char kInterface[] = "<kvx:Interfaces><kvx:Interface name=\"rIrez\" href=\"x\" "
                           "objectId=\"6A1C2B3D-0000-4000-8000-00000000BE01\"/></kvx:Interfaces><kvx:Properties/>";
 
-// A folder of our own, removed with everything in it when the run ends.
 const std::string& folder()
 {
-    static struct Folder {
-        std::string path;
-        Folder()
-        {
-            const char* base = std::getenv("TMPDIR");
-            path = std::string(base && *base ? base : "/tmp") + "/kvxscale.XXXXXX";
-            if (!mkdtemp(&path[0]))
-                std::abort();
-        }
-        ~Folder() { std::filesystem::remove_all(path); }
-    } made;
-    return made.path;
+    return kvxBenchFolder();
 }
 
 void entry(KVXToolkit::KVXPackageFileDescriptor& package, const std::string& name, const std::string& bytes)

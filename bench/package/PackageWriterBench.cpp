@@ -15,6 +15,8 @@
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/Pointer.h"
 
+#include "bench/package/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <zip.h>
@@ -66,21 +68,9 @@ const std::vector<std::string>& payloads()
     return data;
 }
 
-// A folder of our own, removed with everything in it when the run ends.
 const std::string& folder()
 {
-    static struct Folder {
-        std::string path;
-        Folder()
-        {
-            const char* base = std::getenv("TMPDIR");
-            path = std::string(base && *base ? base : "/tmp") + "/kvxbench.XXXXXX";
-            if (!mkdtemp(&path[0]))
-                std::abort();
-        }
-        ~Folder() { std::filesystem::remove_all(path); }
-    } made;
-    return made.path;
+    return kvxBenchFolder();
 }
 
 // The sections of one write; the streams are handed to the writer.

@@ -17,6 +17,8 @@
 #include "kvxcore/File.h"
 #include "kvxcore/Owner.h"
 
+#include "bench/package/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -33,21 +35,9 @@ using KVXCore::KVXString;
 
 namespace {
 
-// A folder of our own, removed with everything in it when the run ends.
 const std::string& folder()
 {
-    static struct Folder {
-        std::string path;
-        Folder()
-        {
-            const char* base = std::getenv("TMPDIR");
-            path = std::string(base && *base ? base : "/tmp") + "/kvxstored.XXXXXX";
-            if (!mkdtemp(&path[0]))
-                std::abort();
-        }
-        ~Folder() { std::filesystem::remove_all(path); }
-    } made;
-    return made.path;
+    return kvxBenchFolder();
 }
 
 // Bytes that deflate hardly at all, as images and streams already

@@ -43,22 +43,9 @@ std::string handBuilt(KVXTestTempDir& dir)
     return path;
 }
 
-struct Password : KVXAppPackageEncryptedMessage::Handler {
-    explicit Password(std::u16string text) : text(std::move(text)) {}
-    KVXAppMessage::Response* handle(KVXAppPackageEncryptedMessage*) override
-    {
-        return new KVXAppPackageEncryptedMessage::Response(KVXString(text.c_str()));
-    }
-    std::u16string text;
-};
-
 void load(HostDocument& document, const std::string& path, const std::u16string& password = std::u16string())
 {
-    Password answer(password);
-    document.registerMessageHandler(&answer);
-    bool loaded = document.load(KVXString(path.c_str()));
-    document.unregisterMessageHandler(&answer);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(kvxLoad(document, path, password));
 }
 
 void save(HostDocument& document, const std::string& path)

@@ -4,6 +4,8 @@
 // each entry holds, raw.
 #include "TestSupport.h"
 
+#include "HostTestSupport.h"
+
 #include "host/Document.h"
 #include "host/SamplePackage.h"
 #include "kvxapp/PackageMessages.h"
@@ -67,22 +69,9 @@ std::map<std::string, Stored> rawInfo(KVXTestTempDir& dir, const std::string& pa
     return out;
 }
 
-struct Password : KVXAppPackageEncryptedMessage::Handler {
-    explicit Password(std::u16string text) : text(std::move(text)) {}
-    KVXAppMessage::Response* handle(KVXAppPackageEncryptedMessage*) override
-    {
-        return new KVXAppPackageEncryptedMessage::Response(KVXString(text.c_str()));
-    }
-    std::u16string text;
-};
-
-void load(HostDocument& document, const std::string& path, const std::u16string& password)
+void load(HostDocument& document, const std::string& path, const std::u16string& password = std::u16string())
 {
-    Password answer(password);
-    document.registerMessageHandler(&answer);
-    bool loaded = document.load(KVXString(path.c_str()));
-    document.unregisterMessageHandler(&answer);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(kvxLoad(document, path, password));
 }
 
 // Entry names by section title and resource title, for every resource but

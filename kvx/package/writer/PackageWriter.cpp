@@ -320,19 +320,14 @@ void KVXPackageWriter::_mergeContent()
     } else {
         // Gathered as they stand: every reference keeps its content.
         std::set<KVXContent*> seen;
-        for (auto& entry : _sectionManagers) {
-            if (!entry.second)
-                continue;
-            KVXSection::ContentIdMap map;
-            entry.first->getResourceContentMapping(map);
-            for (auto& pair : map) {
-                if (pair.second.isEmpty() || (manager && manager->getContent(pair.second)))
-                    continue;
-                KVXContent* content = entry.second->getContent(pair.second);
-                if (content && seen.insert(content).second)
-                    lent.push_back(content);
-            }
-        }
+        _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+            if (manager && manager->getContent(contentId))
+                return true;
+            KVXContent* content = from->getContent(contentId);
+            if (content && seen.insert(content).second)
+                lent.push_back(content);
+            return true;
+        });
     }
 
     // What the package lists, observed only: nothing changes hands.
@@ -352,26 +347,30 @@ bool KVXPackageWriter::_canMerge(KVXContentManager* manager)
 {
     // Merging needs every content it would touch to take part; otherwise
     // the contents are carried as they stand, with their references.
-    bool any = false;
-    if (manager && manager->primaryContent()) {
-        if (!manager->primaryContent()->canMerge())
-            return false;
-    }
+    if (manager && manager->primaryContent() && !manager->primaryContent()->canMerge())
+        return false;
+    bool any = false, mergeable = true;
+    _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+        if (KVXContent* content = from->getContent(contentId)) {
+            mergeable = content->canMerge();
+            any = true;
+        }
+        return mergeable;
+    });
+    return any && mergeable;
+}
+
+void KVXPackageWriter::_forEachReference(const std::function<bool(KVXContentManager*, const KVXString&)>& visit)
+{
     for (auto& entry : _sectionManagers) {
         if (!entry.second)
             continue;
         KVXSection::ContentIdMap map;
         entry.first->getResourceContentMapping(map);
-        for (auto& pair : map) {
-            KVXContent* content = pair.second.isEmpty() ? nullptr : entry.second->getContent(pair.second);
-            if (!content)
-                continue;
-            if (!content->canMerge())
-                return false;
-            any = true;
-        }
+        for (auto& pair : map)
+            if (!pair.second.isEmpty() && !visit(entry.second, pair.second))
+                return;
     }
-    return any;
 }
 
 void KVXPackageWriter::_restoreContentManagers()
@@ -594,18 +593,25 @@ void KVXPackageWriter::_copy(const KVXString& entryName, const std::function<KVX
             entry->close();
         KVX_THROW(KVXCore::KVXUnexpectedException, u"Error acquiring streams", function);
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
+    _pump(*in, *entry, kCopyBytes, function);
+}
+
+void KVXPackageWriter::_pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                             const char* function)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[pieceBytes]);
     if (!buffer)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
-    while (in->available() > 0) {
-        const size_t n = in->read(buffer.get(), kCopyBytes);
+    while (in.available() > 0) {
+        const size_t n = in.read(buffer.get(), pieceBytes);
         // A source that promises bytes it cannot give would leave a short entry.
         if (n == 0)
             KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
-        entry->write(buffer.get(), n);
+        entry.write(buffer.get(), n);
     }
-    entry->flush();
-    entry->close();
+    entry.flush();
+    // A stored entry's close fails unless every stored byte came.
+    entry.close();
 }
 
 void KVXPackageWriter::_serializeContent(KVXContent* content)
@@ -628,17 +634,7 @@ void KVXPackageWriter::_copyStored(const KVXString& entryName, const KVXCore::tZ
     if (!_descriptor)
         KVX_THROW(KVXCore::KVXNullPointerException, u"No package descriptor exists", function);
     KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(_descriptor->zipStored(entryName, stored));
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStoredCopyBytes]);
-    if (!buffer)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
-    while (in->available() > 0) {
-        const size_t n = in->read(buffer.get(), kStoredCopyBytes);
-        if (n == 0)
-            KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
-        entry->write(buffer.get(), n);
-    }
-    // The entry's close fails unless every stored byte came.
-    entry->close();
+    _pump(*in, *entry, kStoredCopyBytes, function);
 }
 
 void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* resource)

@@ -5,6 +5,7 @@
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
+#include "kvxcore/ZippingOutputStream.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
@@ -78,9 +79,15 @@ private:
     void _writeResources(KVXSection* section, bool global);
     void _mergeContent();
     bool _canMerge(KVXContentManager* manager);
+    // Every content reference of the sections with a manager: the manager and
+    // the content id, until visit answers false.
+    void _forEachReference(const std::function<bool(KVXContentManager*, const KVXCore::KVXString&)>& visit);
     void _restoreContentManagers();
     void _serializeContent(KVXContent* content);
     void _serializeResource(KVXSection* section, KVXResource* resource);
+    // Passes everything the source has into the entry in pieces, then closes it.
+    static void _pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                      const char* function);
     // Copies an entry's compressed bytes as they are stored; takes the source.
     void _copyStored(const KVXCore::KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
                      KVXCore::KVXInputStream* source, const char* function);
