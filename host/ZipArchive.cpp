@@ -242,9 +242,13 @@ bool HostZipArchive::find(const std::string& name, uint64_t* index) const
 
 bool HostZipArchive::anyEncrypted() const
 {
-    for (uint64_t i = 0, n = entryCount(); i < n; ++i)
-        if (entry(i).encrypted)
+    for (uint64_t i = 0, n = entryCount(); i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(_shared->archive, i, ZIP_FL_ENC_RAW, &st) == 0 &&
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return true;
+    }
     return false;
 }
 

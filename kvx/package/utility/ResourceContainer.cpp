@@ -4,6 +4,7 @@
 
 #include "kvxcore/Exception.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -38,10 +39,17 @@ KVXResourceContainer::~KVXResourceContainer()
     _parentLinks.clear();
     _hrefShadows.clear();
     _objectIdShadows.clear();
-    while (!_held.empty()) {
-        KVXResource* resource = _held.front().resource;
-        _heldIndex.erase(static_cast<const KVXCore::KVXOwnable*>(resource));
-        _held.pop_front();
+    std::vector<std::pair<uint64_t, KVXResource*>> added;
+    added.reserve(_heldIndex.size());
+    for (auto& entry : _heldIndex)
+        added.emplace_back(entry.second.sequence, entry.second.resource);
+    std::sort(added.begin(), added.end());
+    for (auto& entry : added) {
+        KVXResource* resource = entry.second;
+        auto held = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+        if (held == _heldIndex.end())
+            continue;
+        _heldIndex.erase(held);
         if (resource->owner() == this)
             delete resource;
         else
@@ -57,7 +65,7 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
     // apart beyond the texts the indexes key on.
     auto found = _heldIndex.find(ownable);
     if (found != _heldIndex.end())
-        _removeResource(found->second->resource, false);
+        _removeResource(found->second.resource, false);
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* resource)
@@ -65,7 +73,7 @@ KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* reso
     if (!resource)
         return nullptr;
     auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-    return found == _heldIndex.end() ? nullptr : &*found->second;
+    return found == _heldIndex.end() ? nullptr : &found->second;
 }
 
 bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
@@ -76,11 +84,9 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 void KVXResourceContainer::_index(ResourceList& index, _Shadows& shadows, const KVXString& text, _Held& held,
                                   bool& shadowed, bool replace, bool objectIds)
 {
-    KVXResource** found = index.find(text);
-    if (!found) {
-        index.insert(text, held.resource, true);
+    if (index.insert(text, held.resource, false))
         return;
-    }
+    KVXResource** found = index.find(text);
     if (*found == held.resource)
         return;
     if (!replace) {
@@ -141,18 +147,16 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
             _removeResource(displaced, deleteReplaced);
         }
     }
-    _Held* held = _find(resource);
-    const bool added = !held;
+    auto place = _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), _Held());
+    _Held* held = &place.first->second;
+    const bool added = place.second;
     if (added) {
-        _held.push_back(_Held());
-        held = &_held.back();
         held->resource = resource;
         held->sequence = ++_nextSequence;
         held->objectIdAtAdd = !resource->objectId().isEmpty();
         held->hrefShadowed = false;
         held->objectIdShadowed = false;
         held->hasChildLink = false;
-        _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), std::prev(_held.end()));
     }
     _index(_byHref, _hrefShadows, resource->href(), *held, held->hrefShadowed, replace, false);
     if (held->objectIdAtAdd)
@@ -267,14 +271,13 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         return nullptr;
     auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
     if (found != _heldIndex.end()) {
-        _Held& held = *found->second;
+        _Held& held = found->second;
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
         _byRole.erase(held.role);
         _byMime.erase(held.mime);
         _dropParentLinks(held);
-        _held.erase(found->second);
         _heldIndex.erase(found);
     }
     if (resource->owner() == this) {

@@ -185,14 +185,16 @@ private:
         _ParentLinks::iterator childLink;
     };
 
-    typedef std::list<_Held> _HeldList;
     struct _OwnableLess {
         bool operator()(const KVXCore::KVXOwnable* left, const KVXCore::KVXOwnable* right) const
         {
             return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
         }
     };
-    typedef std::map<const KVXCore::KVXOwnable*, _HeldList::iterator, _OwnableLess> _HeldIndex;
+    // Every held resource, also those that share an href or object id with
+    // another and so are not in those indexes; the sequence keeps the order
+    // in which they were added.
+    typedef std::map<const KVXCore::KVXOwnable*, _Held, _OwnableLess> _HeldIndex;
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
     _Held* _find(const KVXResource* resource);
@@ -215,9 +217,6 @@ private:
     _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;
-    // Every held resource in the order added, also those that share an href
-    // or object id with another and so are not in those indexes.
-    _HeldList _held;
     _HeldIndex _heldIndex;
     _Shadows _hrefShadows;
     _Shadows _objectIdShadows;
