@@ -30,7 +30,7 @@ private:
     KVXAppMessageDispatcher& _dispatcher;
 };
 
-KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _handlerCount(0), _nextOrder(1), _depth(0) {}
+KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _nextOrder(1), _depth(0) {}
 
 KVXAppMessageDispatcher::~KVXAppMessageDispatcher() = default;
 
@@ -52,20 +52,25 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     const uint64_t type = handler->type();
     const _Order order = _nextOrder++;
     // A later order places the entry behind those of equal type.
-    _Entry& entry = _entries.emplace_hint(_entries.end(), order, _Entry{type, key, handler})->second;
-    auto append = [&](_Run& run) { run.emplace_hint(run.end(), order, &entry); };
-    append(_byType[type]);
-    append(key ? _byKey[_TypeKey(type, key)] : _unkeyedByType[type]);
-    append(_byHandler[_HandlerType(reinterpret_cast<uintptr_t>(handler), type)]);
-    ++_handlerCount;
+    std::map<_Order, _Entry>& run = _byType[type];
+    _Entry& entry = run.emplace_hint(run.end(), order, _Entry{type, key, handler})->second;
+    if (key) {
+        _byKey.emplace(_KeyOrder(type, key, order), &entry);
+    } else {
+        std::map<_Order, _Entry*>& open = _unkeyedByType[type];
+        open.emplace_hint(open.end(), order, &entry);
+    }
+    _byHandler.emplace(_HandlerOrder(reinterpret_cast<uintptr_t>(handler), type, order), &entry);
 }
 
 void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* handler)
 {
     if (handler) {
-        auto found = _byHandler.find(_HandlerType(reinterpret_cast<uintptr_t>(handler), handler->type()));
-        if (found != _byHandler.end() && !found->second.empty()) {
-            _empty(found->second.begin()->first, *found->second.begin()->second);
+        const uint64_t type = handler->type();
+        const uintptr_t address = reinterpret_cast<uintptr_t>(handler);
+        auto found = _byHandler.lower_bound(_HandlerOrder(address, type, 0));
+        if (found != _byHandler.end() && std::get<0>(found->first) == address && std::get<1>(found->first) == type) {
+            _empty(std::get<2>(found->first), *found->second);
             return;
         }
     }
@@ -73,41 +78,38 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
               "KVXApplicationFramework::KVXAppMessageDispatcher::unregisterMessageHandler");
 }
 
-template <typename Index, typename Key>
-void KVXAppMessageDispatcher::_EraseFromRun(Index& index, const Key& key, _Order order)
-{
-    auto run = index.find(key);
-    if (run == index.end())
-        return;
-    run->second.erase(order);
-    if (run->second.empty())
-        index.erase(run);
-}
-
 void KVXAppMessageDispatcher::_empty(_Order order, _Entry& entry)
 {
     // The handler index is never walked: it may change during a dispatch.
-    _EraseFromRun(_byHandler, _HandlerType(reinterpret_cast<uintptr_t>(entry.handler), entry.type), order);
+    _byHandler.erase(_HandlerOrder(reinterpret_cast<uintptr_t>(entry.handler), entry.type, order));
     entry.handler = nullptr;
-    --_handlerCount;
     if (_depth > 0)
-        _emptied.push_back(order);
+        _emptied.emplace_back(entry.type, order);
     else
-        _erase(order);
+        _erase(entry.type, order);
 }
 
-void KVXAppMessageDispatcher::_erase(_Order order)
+void KVXAppMessageDispatcher::_erase(uint64_t type, _Order order)
 {
-    auto found = _entries.find(order);
-    if (found == _entries.end())
+    auto run = _byType.find(type);
+    if (run == _byType.end())
         return;
-    const _Entry& entry = found->second;
-    _EraseFromRun(_byType, entry.type, order);
-    if (entry.key)
-        _EraseFromRun(_byKey, _TypeKey(entry.type, entry.key), order);
-    else
-        _EraseFromRun(_unkeyedByType, entry.type, order);
-    _entries.erase(found);
+    auto found = run->second.find(order);
+    if (found == run->second.end())
+        return;
+    if (found->second.key) {
+        _byKey.erase(_KeyOrder(type, found->second.key, order));
+    } else {
+        auto open = _unkeyedByType.find(type);
+        if (open != _unkeyedByType.end()) {
+            open->second.erase(order);
+            if (open->second.empty())
+                _unkeyedByType.erase(open);
+        }
+    }
+    run->second.erase(found);
+    if (run->second.empty())
+        _byType.erase(run);
 }
 
 void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
@@ -117,8 +119,8 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
         return;
     std::vector<std::pair<_Order, _Entry*>> all;
     for (auto& entry : run->second)
-        if (entry.second->handler)
-            all.emplace_back(entry.first, entry.second);
+        if (entry.second.handler)
+            all.emplace_back(entry.first, &entry.second);
     // A walk may stand on these entries: while one runs they are only emptied.
     for (auto& entry : all)
         _empty(entry.first, *entry.second);
@@ -126,15 +128,15 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
 
 void KVXAppMessageDispatcher::_dropEmptied()
 {
-    std::vector<_Order> emptied;
+    std::vector<std::pair<uint64_t, _Order>> emptied;
     emptied.swap(_emptied);
-    for (_Order order : emptied)
-        _erase(order);
+    for (auto& entry : emptied)
+        _erase(entry.first, entry.second);
 }
 
 size_t KVXAppMessageDispatcher::handlerCount() const
 {
-    return _handlerCount;
+    return _byHandler.size();
 }
 
 bool KVXAppMessageDispatcher::_ask(KVXAppMessage::Handler* handler, KVXAppMessage* message,
@@ -160,7 +162,7 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     // Entries are only emptied while any dispatch runs, so the position stays
     // valid, and handlers registered behind it during the walk are asked.
     for (auto it = run->second.begin(); it != run->second.end(); ++it) {
-        KVXAppMessage::Handler* handler = it->second->handler;
+        KVXAppMessage::Handler* handler = it->second.handler;
         if (handler && _ask(handler, message, responseSlot))
             break;
     }
@@ -177,27 +179,26 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     }
     DispatchScope scope(*this);
     const uint64_t type = message->type();
+    const uintptr_t wanted = reinterpret_cast<uintptr_t>(key);
     // Two walks merged by registration order: the handlers without a key and
-    // those of this key. A run made during the walk is found afterwards.
-    _Run* open = nullptr;
-    _Run* keyed = nullptr;
-    _Run::iterator o, k;
+    // those of this key. A run of handlers without a key made during the walk
+    // is found afterwards.
+    std::map<_Order, _Entry*>* open = nullptr;
+    std::map<_Order, _Entry*>::iterator o;
+    auto keyed = _byKey.lower_bound(_KeyOrder(type, wanted, 0));
     for (;;) {
         if (!open) {
             auto run = _unkeyedByType.find(type);
             if (run != _unkeyedByType.end())
                 o = (open = &run->second)->begin();
         }
-        if (!keyed) {
-            auto run = _byKey.find(_TypeKey(type, reinterpret_cast<uintptr_t>(key)));
-            if (run != _byKey.end())
-                k = (keyed = &run->second)->begin();
-        }
+        const bool keyedLeft =
+            keyed != _byKey.end() && std::get<0>(keyed->first) == type && std::get<1>(keyed->first) == wanted;
         const _Order openOrder = open && o != open->end() ? o->first : kLastOrder;
-        const _Order keyedOrder = keyed && k != keyed->end() ? k->first : kLastOrder;
+        const _Order keyedOrder = keyedLeft ? std::get<2>(keyed->first) : kLastOrder;
         if (openOrder == kLastOrder && keyedOrder == kLastOrder)
             break;
-        KVXAppMessage::Handler* handler = openOrder < keyedOrder ? (o++)->second->handler : (k++)->second->handler;
+        KVXAppMessage::Handler* handler = openOrder < keyedOrder ? (o++)->second->handler : (keyed++)->second->handler;
         if (handler && _ask(handler, message, responseSlot))
             break;
     }

@@ -4,6 +4,7 @@
 #include "kvxapp/Message.h"
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace KVXApplicationFramework {
@@ -47,32 +48,27 @@ private:
     };
     // Registration order.
     typedef uint64_t _Order;
-    // Entries of one type (or one type and key) in registration order; a new
-    // one goes to the end at constant cost.
-    typedef std::map<_Order, _Entry*> _Run;
-    typedef std::pair<uint64_t, uintptr_t> _TypeKey;
-    typedef std::pair<uintptr_t, uint64_t> _HandlerType;
+    typedef std::tuple<uint64_t, uintptr_t, _Order> _KeyOrder;
+    typedef std::tuple<uintptr_t, uint64_t, _Order> _HandlerOrder;
 
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
     // Takes the entry out of the handler index and empties it; it leaves the
     // walk indexes at once, or when the outermost dispatch ends.
     void _empty(_Order order, _Entry& entry);
-    void _erase(_Order order);
-    template <typename Index, typename Key>
-    static void _EraseFromRun(Index& index, const Key& key, _Order order);
+    void _erase(uint64_t type, _Order order);
     void _dropEmptied();
     // Asks one handler; true when the walk stops.
     static bool _ask(KVXAppMessage::Handler* handler, KVXAppMessage* message, KVXAppMessage::Response** responseSlot);
 
-    std::map<_Order, _Entry> _entries;
-    // The walk indexes point at the entries; nothing is erased from them
-    // while any dispatch runs, so every walk keeps valid positions.
-    std::map<uint64_t, _Run> _byType;
-    std::map<uint64_t, _Run> _unkeyedByType;
-    std::map<_TypeKey, _Run> _byKey;
-    std::map<_HandlerType, _Run> _byHandler;
-    size_t _handlerCount;
-    std::vector<_Order> _emptied;
+    // The entries of each type in registration order, a new one going to the
+    // end at constant cost; the other indexes point at them. Nothing is
+    // erased from the walk indexes while any dispatch runs, so every walk
+    // keeps valid positions.
+    std::map<uint64_t, std::map<_Order, _Entry>> _byType;
+    std::map<uint64_t, std::map<_Order, _Entry*>> _unkeyedByType;
+    std::map<_KeyOrder, _Entry*> _byKey;
+    std::map<_HandlerOrder, _Entry*> _byHandler;
+    std::vector<std::pair<uint64_t, _Order>> _emptied;
     _Order _nextOrder;
     // Nesting depth of dispatch calls: emptied entries are dropped only when
     // the outermost one ends.
