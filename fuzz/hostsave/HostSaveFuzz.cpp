@@ -9,6 +9,8 @@
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
+#include "kvxcore/Pointer.h"
+#include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include "fuzz/FuzzScratch.h"
 #include "tests/host/DocumentSnapshot.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,11 +111,51 @@ bool saveAndCompare(const std::string& path, const char16_t* password)
     return true;
 }
 
+// A package file as it stands ("(KVX V" first), or the entries of one to
+// be zipped here, so that mutations reach the documents inside instead of
+// breaking the archive: a flags byte (bit 0: encrypt under "fuzz"; bit 1:
+// store instead of deflate), then records of a name, byte 1, the entry's
+// bytes and byte 0.
+bool writePackage(const uint8_t* data, size_t size)
+{
+    static const char kHeader[] = "(KVX V";
+    if (size >= 6 && std::memcmp(data, kHeader, 6) == 0)
+        return kvxFuzzWriteScratch(data, size);
+    if (size == 0)
+        return false;
+    const KVXCore::KVXString password(data[0] & 1 ? u"fuzz" : u"");
+    try {
+        KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(kvxFuzzScratchPath().c_str()),
+                                                     data[0] & 2 ? 0 : 1, 6, 20);
+        package.open();
+        const char* at = reinterpret_cast<const char*>(data) + 1;
+        const char* end = reinterpret_cast<const char*>(data) + size;
+        for (int entries = 0; at < end && entries < 256; ++entries) {
+            const char* split = static_cast<const char*>(std::memchr(at, 1, size_t(end - at)));
+            if (!split || split - at > 1024)
+                break;
+            const char* stop = static_cast<const char*>(std::memchr(split + 1, 0, size_t(end - split - 1)));
+            if (!stop)
+                stop = end;
+            KVXCore::KVXString name;
+            name.assign(at, size_t(split - at));
+            KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(package.zip(name, password, true));
+            entry->write(split + 1, size_t(stop - split - 1));
+            entry->close();
+            at = stop + 1;
+        }
+        package.close();
+    } catch (const KVXCore::KVXException&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!kvxFuzzWriteScratch(data, size))
+    if (!writePackage(data, size))
         return 0;
     const std::string& path = kvxFuzzScratchPath();
     // Without a password first; what did not load then with a wrong one and the right one.

@@ -17,6 +17,7 @@
 #include "kvx/package/ObjectDefinition.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/package/reader/SectionDescriptorReader.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/BufferStream.h"
@@ -103,16 +104,24 @@ inline std::string objectDefinitionOf(KVXApplicationFramework::KVXAppSection& se
     }
 }
 
+// A section of a kind that reads no descriptor (a type nobody registered)
+// keeps what its manifest entry lists of each resource: role, MIME type and
+// bytes; the object ids a save gives its resources do not come back.
 inline void describeSection(KVXToolkit::KVXSection& section, std::vector<std::string>& out)
 {
     out.push_back("section " + escaped(section.type()) + " source " + escaped(section.source().provider()) + " " +
                   escaped(section.source().href()) + " " + escaped(section.source().objectId()));
-    out.push_back(descriptorOf(section));
+    const bool readsDescriptor = dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(&section) != nullptr;
+    if (readsDescriptor)
+        out.push_back(descriptorOf(section));
     KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
     for (; all && all->valid(); all->next()) {
         KVXToolkit::KVXResource* resource = all->value();
-        if (resource->role() != KVXToolkit::KVXResourceRole::kDescriptor)
-            out.push_back("resource " + escaped(resource->objectId()) + " " + bytesOf(resource->getInputStream(false)));
+        if (resource->role() == KVXToolkit::KVXResourceRole::kDescriptor)
+            continue;
+        const std::string name = readsDescriptor ? escaped(resource->objectId())
+                                                 : escaped(resource->role()) + " " + escaped(resource->mimeType());
+        out.push_back("resource " + name + " " + bytesOf(resource->getInputStream(false)));
     }
 }
 
