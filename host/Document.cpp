@@ -12,6 +12,7 @@
 #include "kvx/package/reader/SectionDescriptorReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace KVXHost {
 
@@ -157,16 +158,30 @@ void HostDocument::_readGlobalDescriptors()
 
 void HostDocument::_orderByPlotOrder()
 {
-    // Known once the descriptors are read; equal ones keep the manifest's order.
+    // Known once the descriptors are read: those sections take their places
+    // among themselves by plot order (equal ones keep the manifest's order);
+    // a section whose descriptor was not read (or whose kind reads none) has
+    // none and keeps its place.
     std::vector<KVXAppSection*> ordered = sections();
+    std::vector<size_t> places;
+    std::vector<KVXAppSection*> known;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
+        if (ordered[i]->descriptorRead() && dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(toolkit)) {
+            places.push_back(i);
+            known.push_back(ordered[i]);
+        }
+    }
     auto plotOrder = [](KVXAppSection* section) {
-        return section->toolkitSection() ? section->toolkitSection()->plotOrder() : -1.0;
+        const double value = section->toolkitSection()->plotOrder();
+        return std::isnan(value) ? HUGE_VAL : value;
     };
-    if (std::is_sorted(ordered.begin(), ordered.end(),
-                       [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); }))
+    auto before = [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); };
+    if (std::is_sorted(known.begin(), known.end(), before))
         return;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); });
+    std::stable_sort(known.begin(), known.end(), before);
+    for (size_t i = 0; i < places.size(); ++i)
+        ordered[places[i]] = known[i];
     for (KVXAppSection* section : ordered)
         removeSection(section, false);
     for (KVXAppSection* section : ordered)

@@ -289,9 +289,10 @@ Built* KVXSection::_replaceSameHref(Built* built)
 {
     KVXCore::KVXPointer<Built> resource(built);
     if (resource) {
+        // Found through the index, so held here: no second lookup.
         KVXResource* held = findResourceByHREF(resource->href());
         if (held && held != resource.get())
-            removeResource(held, true);
+            _removeResource(held, true);
     }
     return resource.release();
 }

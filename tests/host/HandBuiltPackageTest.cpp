@@ -159,3 +159,39 @@ TEST(HandBuiltPackage, SavedAndOpenedAgainItHoldsWhatItHeld)
     }
     EXPECT_GT(held.size(), 20u);
 }
+
+TEST(HandBuiltPackage, ASectionThatReadsNoDescriptorKeepsItsPlace)
+{
+    // Two sheets listed against their plot order around a section of a type
+    // nobody registered, whose descriptor is not read.
+    KVXTestTempDir dir;
+    const std::string path = dir.file("mixed.kvx"), saved = dir.file("saved.kvx");
+    const std::string script = R"(import sys, zipfile
+f = open(sys.argv[1], 'wb'); f.write(b'(KVX V06.11)')
+z = zipfile.ZipFile(f, 'w', zipfile.ZIP_DEFLATED)
+sections = [('S2', 'com.quorvex.kvx.rIrez', 'Two', 2), ('H', 'com.example.notes', 'Notes', 0), ('S1', 'com.quorvex.kvx.rIrez', 'One', 1)]
+toc = ''.join('<kvx:Section type="%s" name="%s" title="%s"><kvx:Toc><kvx:Resource role="descriptor" mime="text/xml" href="%s\\descriptor.xml"/></kvx:Toc></kvx:Section>' % (t, n, title, n) for n, t, title, _ in sections)
+z.writestr('manifest.xml', '<kvx:Manifest version="6.0"><kvx:Interfaces><kvx:Interface name="rIrez" href="h" objectId="6A1C2B3D-0000-4000-8000-00000000BE01"/></kvx:Interfaces><kvx:Sections>' + toc + '</kvx:Sections></kvx:Manifest>')
+for n, t, title, order in sections:
+    z.writestr(n + '\\descriptor.xml', '<rIrez:Page version="1.2" name="%s" plotOrder="%d"/>' % (title, order))
+z.close(); f.close()
+)";
+    kvxWriteFile(dir.file("make.py"), script);
+    ASSERT_EQ(std::system(("python3 " + dir.file("make.py") + " " + path).c_str()), 0);
+    auto titles = [](HostDocument& document) {
+        std::vector<std::u16string> out;
+        for (KVXAppSection* section : document.sections())
+            out.push_back(wide(section->toolkitSection()->title()));
+        return out;
+    };
+    const std::vector<std::u16string> expected{u"One", u"Notes", u"Two"};
+    {
+        HostDocument document;
+        load(document, path);
+        EXPECT_EQ(titles(document), expected);
+        save(document, saved);
+    }
+    HostDocument reopened;
+    load(reopened, saved);
+    EXPECT_EQ(titles(reopened), expected);
+}

@@ -3,6 +3,7 @@
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/TypeId.h"
 
 #include <algorithm>
 #include <iterator>
@@ -81,7 +82,55 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
 }
 
-void KVXResourceContainer::_index(ResourceList& index, _Shadows& shadows, const KVXString& text, _Held& held,
+size_t KVXResourceContainer::_KeyedIndex::_Hash::operator()(const KVXCore::KVXWChar* text) const
+{
+    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
+    return size_t(kernel(text, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
+}
+
+KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
+{
+    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
+    return found == _lookup.end() ? nullptr : &found->second;
+}
+
+KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
+{
+    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
+    return found == _lookup.end() ? nullptr : &found->second;
+}
+
+bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
+{
+    const KVXCore::KVXWChar* key = text;
+    auto found = _lookup.find(key);
+    if (found != _lookup.end()) {
+        if (replace) {
+            // The key is the new holder's own text.
+            _lookup.erase(found);
+            _lookup.emplace(key, resource);
+            _ordered.insert(key, resource, true);
+        }
+        return false;
+    }
+    _ordered.insert(key, resource, false);
+    _lookup.emplace(key, resource);
+    return true;
+}
+
+void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
+{
+    _lookup.erase(static_cast<const KVXCore::KVXWChar*>(text));
+    _ordered.erase(text);
+}
+
+void KVXResourceContainer::_KeyedIndex::clear()
+{
+    _lookup.clear();
+    _ordered.clear();
+}
+
+void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
                                   bool& shadowed, bool replace, bool objectIds)
 {
     if (index.insert(text, held.resource, false))
@@ -103,7 +152,7 @@ void KVXResourceContainer::_index(ResourceList& index, _Shadows& shadows, const 
     index.insert(text, held.resource, true);
 }
 
-void KVXResourceContainer::_unindex(ResourceList& index, _Shadows& shadows, const KVXString& text, _Held& held,
+void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
                                     bool& shadowed, bool objectIds)
 {
     if (shadowed) {

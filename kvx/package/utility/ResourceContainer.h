@@ -11,8 +11,8 @@
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
 
-#include <list>
 #include <map>
+#include <unordered_map>
 
 namespace KVXToolkit {
 
@@ -157,6 +157,34 @@ private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
     KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
 
+    // The href (or object id) index: the skip list in text order, and beside
+    // it a hash lookup of the same entries, so that finding a resource costs
+    // no walk down the list.
+    class _KeyedIndex {
+    public:
+        KVXResource* const* find(const KVXCore::KVXString& text) const;
+        KVXResource** find(const KVXCore::KVXString& text);
+        // As the skip list's insert: true when the text was new.
+        bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace);
+        void erase(const KVXCore::KVXString& text);
+        void clear();
+        uint32_t size() const { return _ordered.size(); }
+        ResourceList::Iterator* iterator() { return _ordered.iterator(); }
+
+    private:
+        struct _Hash {
+            size_t operator()(const KVXCore::KVXWChar* text) const;
+        };
+        struct _Equal {
+            bool operator()(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right) const
+            {
+                return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
+            }
+        };
+        ResourceList _ordered;
+        std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _lookup;
+    };
+
     // Resources held beside another of the same href (or object id) that the
     // index names, in the order added: the earliest takes the index entry when
     // it falls free.
@@ -201,17 +229,17 @@ private:
     // Indexes the resource under its text, or, when another holds that text
     // and replace is not set, shadows it; with replace an earlier holder that
     // stays in the container is shadowed instead.
-    void _index(ResourceList& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+    void _index(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                 bool& shadowed, bool replace, bool objectIds);
     // Takes the resource out of one text index; the earliest shadowed holder
     // of the same text takes its place.
-    void _unindex(ResourceList& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+    void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
 
     KVXCore::KVXUUID _ids;
-    ResourceList _byHref;
-    ResourceList _byObjectId;
+    _KeyedIndex _byHref;
+    _KeyedIndex _byObjectId;
     _TextIndex _byRole;
     _TextIndex _byMime;
     _ParentLinks _parentLinks;
