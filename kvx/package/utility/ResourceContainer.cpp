@@ -14,11 +14,46 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_Range::current(const char* function) const
+KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
-    if (_current == _last)
+    if (_group == _last)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return _current;
+    return *_member;
+}
+
+const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* function)
+{
+    if (_group == _last)
+        KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
+    return _group->second.text;
+}
+
+KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index, const KVXString& text,
+                                                              KVXResource* resource)
+{
+    _TextPlace place;
+    place.group = index.find(text);
+    if (place.group == index.end()) {
+        place.group = index.emplace(text, _Group()).first;
+        place.group->second.text = place.group->first;
+    }
+    std::list<KVXResource*>& members = place.group->second.members;
+    place.member = members.insert(members.end(), resource);
+    return place;
+}
+
+void KVXResourceContainer::_Leave(_TextIndex& index, const _TextPlace& place)
+{
+    place.group->second.members.erase(place.member);
+    if (place.group->second.members.empty())
+        index.erase(place.group);
+}
+
+std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
+KVXResourceContainer::_Groups(_TextIndex& index, const KVXString& text)
+{
+    _TextIndex::iterator found = index.find(text);
+    return found == index.end() ? std::make_pair(found, found) : std::make_pair(found, std::next(found));
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -212,8 +247,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        held->role = _byRole.emplace(resource->role(), resource);
-        held->mime = _byMime.emplace(resource->mimeType(), resource);
+        held->role = _Enter(_byRole, resource->role(), resource);
+        held->mime = _Enter(_byMime, resource->mimeType(), resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -248,8 +283,9 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate memory",
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
-        for (_TextIndex::iterator last = _byRole.upper_bound(role); first != last; ++first)
-            removed->add(first->second);
+        if (first->first == role)
+            for (KVXResource* resource : first->second.members)
+                removed->add(resource);
         for (removed->reset(); removed->valid(); removed->next())
             _removeResource(removed->get(), deleteResources);
     } catch (...) {
@@ -265,7 +301,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
 
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfRole(const KVXString& role)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _byRole.equal_range(role);
+    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byRole, role);
     return new (std::nothrow) ResourceIterator(range.first, range.second);
 }
 
@@ -276,7 +312,7 @@ KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRo
 
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfMimeType(const KVXString& mimeType)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _byMime.equal_range(mimeType);
+    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byMime, mimeType);
     return new (std::nothrow) ResourceIterator(range.first, range.second);
 }
 
@@ -324,8 +360,8 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _byRole.erase(held.role);
-        _byMime.erase(held.mime);
+        _Leave(_byRole, held.role);
+        _Leave(_byMime, held.mime);
         _dropParentLinks(held);
         _heldIndex.erase(found);
     }
@@ -345,26 +381,30 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
 {
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Toc", u"kvx:");
-        for (_TextIndex::iterator it = _byRole.begin(); it != _byRole.end(); ++it) {
-            KVXResource* resource = it->second;
-            if (resource->role() != KVXResourceRole::kDescriptor) {
-                resource->setPublishedName(_name, serializer.newObjectId(true));
-                std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
-                for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
-                    child->second->setParentResource(resource);
+        for (auto& group : _byRole) {
+            for (KVXResource* resource : group.second.members) {
+                if (resource->role() != KVXResourceRole::kDescriptor) {
+                    resource->setPublishedName(_name, serializer.newObjectId(true));
+                    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
+                        _parentLinks.equal_range(resource);
+                    for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
+                        child->second->setParentResource(resource);
+                }
+                resource->serializeXML(serializer, flags);
             }
-            resource->serializeXML(serializer, flags);
         }
         serializer.endElement();
         return;
     }
     if (!(flags & kKVXXMLDescriptor) || _byRole.empty())
         return;
-    if (_byRole.size() == 1 && _byRole.begin()->second->role() == KVXResourceRole::kDescriptor)
+    if (_byRole.size() == 1 && _byRole.begin()->second.members.size() == 1 &&
+        _byRole.begin()->second.members.front()->role() == KVXResourceRole::kDescriptor)
         return;
     serializer.startElement(u"Resources", _serializer.namespacePrefix(flags));
-    for (_TextIndex::iterator it = _byRole.begin(); it != _byRole.end(); ++it)
-        it->second->serializeXML(serializer, flags);
+    for (auto& group : _byRole)
+        for (KVXResource* resource : group.second.members)
+            resource->serializeXML(serializer, flags);
     serializer.endElement();
 }
 

@@ -11,6 +11,7 @@
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
 
+#include <list>
 #include <map>
 #include <unordered_map>
 
@@ -33,28 +34,49 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
             return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
         }
     };
-    typedef std::multimap<const KVXCore::KVXWChar*, KVXResource*, _WideLess> _TextIndex;
+    // The role and MIME indexes: the resources of each text in the order
+    // added, the texts in code-unit order. An addition costs one lookup among
+    // the few texts, whatever the number of resources; a resource leaves at
+    // once through its place.
+    struct _Group {
+        const KVXCore::KVXWChar* text; // the map's own copy of the key
+        std::list<KVXResource*> members;
+    };
+    typedef std::map<KVXCore::KVXString, _Group> _TextIndex;
+    struct _TextPlace {
+        _TextIndex::iterator group;
+        std::list<KVXResource*>::iterator member;
+    };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
-    // The walk of both iterators over [first, last).
+    // The walk of both iterators over the members of the groups [first, last).
     class _Range {
     public:
-        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last), _current(first) {}
-        void reset() { _current = _first; }
-        bool valid() const { return _current != _last; }
+        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last) { reset(); }
+        void reset()
+        {
+            _group = _first;
+            if (_group != _last)
+                _member = _group->second.members.begin();
+        }
+        bool valid() const { return _group != _last; }
         bool next()
         {
-            if (_current != _last)
-                ++_current;
-            return _current != _last;
+            if (_group == _last)
+                return false;
+            if (++_member == _group->second.members.end() && ++_group != _last)
+                _member = _group->second.members.begin();
+            return _group != _last;
         }
-        // Raises "No more elements" past the end.
-        _TextIndex::iterator current(const char* function) const;
+        // Raise "No more elements" past the end.
+        KVXResource*& value(const char* function);
+        const KVXCore::KVXWChar* const& key(const char* function);
 
     private:
         _TextIndex::iterator _first;
         _TextIndex::iterator _last;
-        _TextIndex::iterator _current;
+        _TextIndex::iterator _group;
+        std::list<KVXResource*>::iterator _member;
     };
 
 public:
@@ -68,10 +90,7 @@ public:
         void reset() override { _range.reset(); }
         bool valid() override { return _range.valid(); }
         bool next() override { return _range.next(); }
-        KVXResource*& get() override
-        {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceIterator::get")->second;
-        }
+        KVXResource*& get() override { return _range.value("KVXToolkit::KVXResourceContainer::ResourceIterator::get"); }
 
     private:
         _Range _range;
@@ -87,11 +106,11 @@ public:
         bool next() override { return _range.next(); }
         const KVXCore::KVXWChar* const& key() override
         {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::key")->first;
+            return _range.key("KVXToolkit::KVXResourceContainer::ResourceKVIterator::key");
         }
         KVXResource*& value() override
         {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::value")->second;
+            return _range.value("KVXToolkit::KVXResourceContainer::ResourceKVIterator::value");
         }
 
     private:
@@ -208,8 +227,8 @@ private:
         bool hrefShadowed;
         bool objectIdShadowed;
         bool hasChildLink;
-        _TextIndex::iterator role;
-        _TextIndex::iterator mime;
+        _TextPlace role;
+        _TextPlace mime;
         _ParentLinks::iterator childLink;
     };
 
@@ -236,6 +255,11 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
+    static _TextPlace _Enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
+    static void _Leave(_TextIndex& index, const _TextPlace& place);
+    // The groups of one text: [found, next), or an empty range.
+    static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
+                                                                         const KVXCore::KVXString& text);
 
     KVXCore::KVXUUID _ids;
     _KeyedIndex _byHref;
