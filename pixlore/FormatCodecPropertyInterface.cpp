@@ -1,14 +1,16 @@
 #include "pixlore/FormatCodecPropertyInterface.h"
 
+#include "pixlore/codecs/CodecText.h"
+
 namespace Pixlore {
 
 FormatCodecPropertyInterface::FormatCodecPropertyInterface()
     : _id(kCodecSpecific),
-      _valueType(0),
-      _firstFlag(false),
-      _secondFlag(false),
-      _firstAttribute(-1),
-      _secondAttribute(-1)
+      _valueType(kNoValue),
+      _flagA(false),
+      _flagB(false),
+      _accessMode(kAccessNotSet),
+      _status(kStatusNotSet)
 {
 }
 
@@ -18,6 +20,19 @@ FormatCodecPropertyInterface& FormatCodecPropertyInterface::operator=(const Form
     default;
 
 FormatCodecPropertyInterface::~FormatCodecPropertyInterface() = default;
+
+void FormatCodecPropertyInterface::_loadTexts(int32_t nameId)
+{
+    loadCodecString(nameId, _name);
+    loadCodecString(nameId + 1, _description);
+}
+
+void FormatCodecPropertyInterface::_makeStructured(int32_t id)
+{
+    _id = id;
+    _valueType = kStructured;
+    _status = kHasValue;
+}
 
 int32_t FormatCodecPropertyInterface::getId() const
 {
@@ -29,14 +44,14 @@ int32_t FormatCodecPropertyInterface::getValueType() const
     return _valueType;
 }
 
-bool FormatCodecPropertyInterface::getFirstFlag() const
+bool FormatCodecPropertyInterface::getFlagA() const
 {
-    return _firstFlag;
+    return _flagA;
 }
 
-bool FormatCodecPropertyInterface::getSecondFlag() const
+bool FormatCodecPropertyInterface::getFlagB() const
 {
-    return _secondFlag;
+    return _flagB;
 }
 
 const StringBuffer& FormatCodecPropertyInterface::getDescription() const
@@ -49,14 +64,14 @@ const StringBuffer& FormatCodecPropertyInterface::getName() const
     return _name;
 }
 
-int32_t FormatCodecPropertyInterface::getFirstAttribute() const
+int32_t FormatCodecPropertyInterface::getAccessMode() const
 {
-    return _firstAttribute;
+    return _accessMode;
 }
 
-int32_t FormatCodecPropertyInterface::getSecondAttribute() const
+int32_t FormatCodecPropertyInterface::getStatus() const
 {
-    return _secondAttribute;
+    return _status;
 }
 
 } // namespace Pixlore

@@ -73,6 +73,13 @@ private:
     Vector2d& _scaleToUnit(double length);
 };
 
+// A point of model space.
+struct Point3d {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+
 } // namespace Pixlore
 
 #endif

@@ -3,6 +3,7 @@
 #include "pixlore/FileSpecifier.h"
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/posix/CodePage.h"
+#include "pixlore/posix/RegularFile.h"
 #include "pixlore/posix/SystemFigures.h"
 #include "pixlore/posix/WinHeap.h"
 #include "pixlore/posix/WinSynchronization.h"
@@ -59,19 +60,12 @@ int transferAll(bool writing, int descriptor, char* buffer, size_t count, off_t 
     return 0;
 }
 
-// Regular files only: a name that leads to a device, a pipe or a folder is refused.
+// Regular files only, read in pages at random.
 int openRegular(const std::string& path, int flags, mode_t mode)
 {
-    int descriptor = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
-    if (descriptor < 0)
-        return -1;
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(descriptor);
-        return -1;
-    }
-    posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
+    int descriptor = openRegularFile(path, flags, mode);
+    if (descriptor >= 0)
+        posix_fadvise(descriptor, 0, 0, POSIX_FADV_RANDOM);
     return descriptor;
 }
 

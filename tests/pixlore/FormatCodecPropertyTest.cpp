@@ -15,11 +15,11 @@ public:
     {
         _id = kDensity;
         _valueType = kStructured;
-        _secondFlag = true;
+        _flagB = true;
         _name = AsciiStringBuffer("Density");
         _description = AsciiStringBuffer("Pixels per unit");
-        _firstAttribute = 2;
-        _secondAttribute = 1;
+        _accessMode = 2;
+        _status = 1;
     }
     FormatCodecPropertyInterface* clone() const override { return new SampleDensity(*this); }
 };
@@ -34,12 +34,12 @@ public:
 TEST(FormatCodecProperty, DefaultsOfTheBase)
 {
     BareProperty bare;
-    EXPECT_FALSE(bare.getFirstFlag());
-    EXPECT_FALSE(bare.getSecondFlag());
+    EXPECT_FALSE(bare.getFlagA());
+    EXPECT_FALSE(bare.getFlagB());
     EXPECT_TRUE(bare.getName().isEmpty());
     EXPECT_TRUE(bare.getDescription().isEmpty());
-    EXPECT_EQ(bare.getFirstAttribute(), -1);
-    EXPECT_EQ(bare.getSecondAttribute(), -1);
+    EXPECT_EQ(bare.getAccessMode(), -1);
+    EXPECT_EQ(bare.getStatus(), -1);
 }
 
 TEST(FormatCodecProperty, CloneCopiesEveryFieldAndOwnsItsTexts)
@@ -49,10 +49,10 @@ TEST(FormatCodecProperty, CloneCopiesEveryFieldAndOwnsItsTexts)
     EXPECT_NE(dynamic_cast<SampleDensity*>(copy.get()), nullptr);
     EXPECT_EQ(copy->getId(), FormatCodecPropertyInterface::kDensity);
     EXPECT_EQ(copy->getValueType(), FormatCodecPropertyInterface::kStructured);
-    EXPECT_FALSE(copy->getFirstFlag());
-    EXPECT_TRUE(copy->getSecondFlag());
-    EXPECT_EQ(copy->getFirstAttribute(), 2);
-    EXPECT_EQ(copy->getSecondAttribute(), 1);
+    EXPECT_FALSE(copy->getFlagA());
+    EXPECT_TRUE(copy->getFlagB());
+    EXPECT_EQ(copy->getAccessMode(), 2);
+    EXPECT_EQ(copy->getStatus(), 1);
     EXPECT_EQ(copy->getName(), AsciiStringBuffer("Density"));
     EXPECT_NE(copy->getName().data(), original->getName().data());
     original.reset();
