@@ -100,6 +100,53 @@ TEST_F(DocumentTest, EveryPasswordRefusedAsksForOneRetryThenFails)
     document.unregisterMessageHandler(&wrong);
 }
 
+TEST_F(DocumentTest, AnEmptyPasswordToTryIsRefusedAndAskedForAgain)
+{
+    std::string path = package(u"op3n sesame");
+    QvDocument document;
+    Passwords passwords({u"", u"op3n sesame"});
+    document.registerMessageHandler(&passwords);
+    Platform::ComBSTR name(wideOf(path));
+    ASSERT_EQ(document.open(name), S_OK);
+    document.load();
+    EXPECT_TRUE(document.isLoaded());
+    EXPECT_EQ(passwords.asked, 2u);
+    document.unregisterMessageHandler(&passwords);
+}
+
+TEST_F(DocumentTest, ItsSectionsAreHostSectionsThatCanLeaveAndComeBack)
+{
+    std::string path = package(u"");
+    int deleted = 0;
+    struct Watch : KVXCore::KVXOwner {
+        explicit Watch(int& count) : count(count) {}
+        void ownableDeleted(KVXCore::KVXOwnable*) override { ++count; }
+        int& count;
+    } watch(deleted);
+    {
+        QvDocument document;
+        Platform::ComBSTR name(wideOf(path));
+        ASSERT_EQ(document.open(name), S_OK);
+        document.load();
+        std::vector<KVXApplicationFramework::KVXAppSection*> sections = document.KVXAppDocument::sections();
+        ASSERT_EQ(sections.size(), 3u);
+        for (auto* section : sections) {
+            EXPECT_NE(dynamic_cast<QvSection*>(section), nullptr);
+            section->observe(&watch);
+        }
+        // As a delete and its undo do, and a delete that stays.
+        auto* first = dynamic_cast<QvSection*>(sections[0]);
+        KVXString title;
+        ASSERT_EQ(first->getTitle(&title), S_OK);
+        EXPECT_EQ(document.removeSection(first, false), first);
+        document.addSection(first, true, nullptr, true);
+        EXPECT_EQ(document.removeSection(sections[1], false), sections[1]);
+        EXPECT_EQ(document.sectionCount(), 2u);
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 3) << "each once, the removed one too";
+}
+
 TEST_F(DocumentTest, OpenRefusesWhatCannotBeRead)
 {
     QvDocument document;
