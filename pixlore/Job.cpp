@@ -6,7 +6,8 @@ Job::Job() : _manager(nullptr), _view{0, 0, nullptr}, _grantedBuffer(nullptr), _
 
 Job::~Job()
 {
-    if (_manager)
+    // A manager that went first has unregistered the job already.
+    if (_manager && _id != -1)
         _manager->removeJob(this);
 }
 
