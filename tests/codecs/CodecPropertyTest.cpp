@@ -227,13 +227,13 @@ TEST(CodecProperty, StructuredPropertiesStartAsTheirDefaults)
     PixelValue color(5);
     background.getColor(color);
     EXPECT_EQ(color.pixelType, 0);
-    EXPECT_EQ(color.low, 0u);
+    EXPECT_EQ(color.lowWord, 0u);
     PixelValue red(8);
-    red.low = 0xFF0000FF;
+    red.lowWord = 0xFF0000FF;
     background.setColor(red, FormatCodecColorProperty::kForeground);
     std::unique_ptr<FormatCodecPropertyInterface> copy(background.clone());
     static_cast<FormatCodecColorProperty*>(copy.get())->getColor(color);
-    EXPECT_EQ(color.low, 0xFF0000FFu);
+    EXPECT_EQ(color.lowWord, 0xFF0000FFu);
     EXPECT_EQ(static_cast<FormatCodecColorProperty*>(copy.get())->getRole(), 1);
 
     FormatCodecAssociation association(2);

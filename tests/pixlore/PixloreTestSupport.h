@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <typeinfo>
 
 namespace PixloreTest {
 
@@ -81,6 +82,13 @@ inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The dynamic type of an object, for comparisons with typeid.
+template <class T>
+const std::type_info& dynamicType(const T& object)
+{
+    return typeid(object);
 }
 
 // Runs body, which must raise a library exception with the given code; the
