@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Pixlore {
@@ -136,6 +137,7 @@ private:
         int32_t direction = 1;
         int32_t state = 1;
         Job* job = nullptr;
+        std::thread::id thread; // the thread that last asked for a buffer
     };
     // A stretch of ids in one tile row with columns rising by one.
     struct Run {
@@ -180,8 +182,9 @@ private:
     HeapBuffer _allocateHeld(int32_t units, int32_t unitBytes, bool withinBudget);
     HeapBuffer _allocate(int32_t units, int32_t unitBytes);
     void _free(HeapBuffer& buffer);
-    // With the memory mutex held: blocks of the budget in use by other jobs.
-    bool _othersHoldMemory(const JobRecord& record);
+    // With the memory mutex held: whether jobs of other threads hold
+    // buffers, which they may give back while this one waits.
+    bool _othersMayRelease(const JobRecord& record);
 
     PagingVolumeProvider* _provider; // not owned
     RunTimeInterface* _runTime;      // not owned

@@ -131,13 +131,15 @@ void TemporaryPagingAndJobManager::_free(HeapBuffer& buffer)
     buffer = HeapBuffer();
 }
 
-bool TemporaryPagingAndJobManager::_othersHoldMemory(const JobRecord& record)
+bool TemporaryPagingAndJobManager::_othersMayRelease(const JobRecord& record)
 {
-    int64_t own = 0;
-    for (const HeapBuffer* buffer : {&record.current, &record.second})
-        if (buffer->address && buffer->heap == _heap)
-            own += (buffer->bytes + _heap->getBlockBytes() - 1) / _heap->getBlockBytes();
-    return int64_t(_heap->getTotalBlocks()) - _heap->getAvailableBlocks() - own > 0;
+    std::lock_guard<std::mutex> hold(_jobMutex);
+    for (int32_t position = 0; position < _jobs.getCount(); ++position) {
+        const JobRecord* other = static_cast<const JobRecord*>(_jobs.getAt(position));
+        if (other != &record && other->thread != record.thread && (other->current.address || other->second.address))
+            return true;
+    }
+    return false;
 }
 
 // --- job records -------------------------------------------------------------
@@ -301,6 +303,10 @@ void TemporaryPagingAndJobManager::acquireBuffer(Job* job)
     int32_t band = record->unitsPerBand;
     if (unitBytes <= 0 || band <= 0)
         return;
+    {
+        std::lock_guard<std::mutex> hold(_jobMutex);
+        record->thread = std::this_thread::get_id();
+    }
     if (record->state == kHoldingBuffer && record->current.address) {
         if (record->unitsGranted >= band) {
             job->setBuffer(band, record->current.address);
@@ -326,10 +332,10 @@ void TemporaryPagingAndJobManager::acquireBuffer(Job* job)
             int64_t free = _freeUnitsHeld(unitBytes);
             if (free >= 1)
                 granted = _allocateHeld(ladderUnits(band, free), unitBytes, true);
-            // When no other job holds memory nothing will come back; after
-            // waiting long enough neither is it likely to. One unit beyond
-            // the budget then keeps the job going.
-            if (!granted.address && _heap && (waits >= kStarvedWaits || !_othersHoldMemory(*record)))
+            // Only jobs of other threads can give memory back while this one
+            // waits, and after waiting long enough they are not likely to.
+            // One unit beyond the budget then keeps the job going.
+            if (!granted.address && _heap && (waits >= kStarvedWaits || !_othersMayRelease(*record)))
                 granted = _allocateHeld(1, unitBytes, false);
             if (!granted.address) {
                 if (waits >= kStarvedWaits)

@@ -1,5 +1,6 @@
 #include "PagingTestSupport.h"
 
+#include <chrono>
 #include <cstring>
 
 using namespace Pixlore;
@@ -105,6 +106,22 @@ TEST_F(JobManagerTest, AJobWithNoBudgetAndNoOneToWaitForStillGetsAUnit)
     EXPECT_EQ(view->units, 1);
     ASSERT_NE(view->buffer, nullptr);
     std::memset(view->buffer, 0, 2 * kBlock);
+}
+
+// Memory held by another job of the same thread cannot come back while the
+// thread waits: the second job goes on at once with a unit beyond the budget.
+TEST_F(JobManagerTest, AJobNeverWaitsForItsOwnThread)
+{
+    manager->setMemoryLimit(4 * 16);
+    TestJob holder(manager.get(), kBlock, 1, 4);
+    ASSERT_EQ(holder.acquireBuffer()->units, 4);
+    TestJob nested(manager.get(), kBlock, 1, 4);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nested.acquireBuffer()->units, 1);
+    // A wait for a release would have lasted the whole bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(TemporaryPagingAndJobManager::kStarvedWaits *
+                                        TemporaryPagingAndJobManager::kStarvedWaitMilliseconds / 2));
 }
 
 TEST_F(JobManagerTest, APartialBufferGrowsWhenBudgetReturns)
