@@ -159,6 +159,8 @@ private:
     static void _forEachRun(const PageId* ids, int32_t count, Visit visit);
 
     JobRecord* _findRecord(const Job* job);
+    // The job whose current buffer starts at the address, or (current
+    // false) whose second buffer holds it.
     JobRecord* _recordOfBuffer(const void* buffer, bool current);
     void _settleBuffer(const void* buffer);
     void _dropLookAheads(const PageTableId& table, int32_t row);

@@ -205,7 +205,15 @@ TemporaryPagingAndJobManager::JobRecord* TemporaryPagingAndJobManager::_recordOf
     std::lock_guard<std::mutex> hold(_jobMutex);
     for (int32_t position = 0; position < _jobs.getCount(); ++position) {
         JobRecord* record = static_cast<JobRecord*>(_jobs.getAt(position));
-        if ((current ? record->current.address : record->second.address) == buffer)
+        if (current) {
+            if (record->current.address == buffer)
+                return record;
+            continue;
+        }
+        // Anywhere in the second buffer.
+        uintptr_t start = reinterpret_cast<uintptr_t>(record->second.address);
+        uintptr_t at = reinterpret_cast<uintptr_t>(buffer);
+        if (start && at >= start && at - start < uint64_t(record->second.bytes))
             return record;
     }
     return nullptr;
@@ -251,7 +259,7 @@ void TemporaryPagingAndJobManager::_dropLookAheads(const PageTableId& table, int
 void TemporaryPagingAndJobManager::_settleBuffer(const void* buffer)
 {
     // A job's second buffer may still be read into or written from: finish
-    // that before the buffer is used again.
+    // that before any part of it is used again.
     JobRecord* record = _recordOfBuffer(buffer, false);
     if (!record || !record->lookAhead.ticket)
         return;
@@ -326,6 +334,13 @@ void TemporaryPagingAndJobManager::acquireBuffer(Job* job)
     for (int32_t waits = 0;; ++waits) {
         if (_grant(*record, job, _allocate(band, unitBytes)))
             return;
+        // A job short of memory does without its second buffer first.
+        if (record->second.address) {
+            _discardSecond(*record);
+            record->readAheadLimit = -2;
+            if (_grant(*record, job, _allocate(band, unitBytes)))
+                return;
+        }
         HeapBuffer granted;
         {
             std::unique_lock<std::mutex> memory(_memoryMutex);

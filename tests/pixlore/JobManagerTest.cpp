@@ -182,6 +182,25 @@ TEST_F(JobManagerTest, AThreeBandJobReadsTheNextBandAhead)
     EXPECT_EQ(reads[2].buffer, reads[0].buffer);
 }
 
+// A job that finds no room for its band gives up its read ahead first.
+TEST_F(JobManagerTest, ASecondBufferGoesBeforeTheBand)
+{
+    PageTableId table = writtenTable(3, 4, kBlock, 7);
+    manager->setMemoryLimit(8 * 16);
+    TestJob reading(manager.get(), kBlock, 3, 4), other(manager.get(), kBlock, 1, 4), third(manager.get(), kBlock, 1, 1);
+    const JobBuffer* view = reading.acquireBuffer();
+    std::vector<PageId> ids = rowIds(0, 0, 4);
+    manager->readPages(table, 4, ids.data(), view->buffer); // row 1 is read ahead
+    EXPECT_EQ(manager->getFreeUnits(kBlock), 0);
+    reading.releaseBuffer(); // three jobs and no room: the band buffer goes back
+    EXPECT_EQ(other.acquireBuffer()->units, 4);
+    view = reading.acquireBuffer();
+    EXPECT_EQ(view->units, 4);
+    ids = rowIds(1, 0, 4);
+    manager->readPages(table, 4, ids.data(), view->buffer);
+    EXPECT_TRUE(holdsRow(view->buffer, kBlock, 7, 1, 4));
+}
+
 TEST_F(JobManagerTest, TwoBandAndReversedJobsNeverReadAhead)
 {
     PageTableId table = writtenTable(3, 4, kBlock, 2);

@@ -6,8 +6,6 @@
 #include <dirent.h>
 #include <map>
 #include <random>
-#include <sys/resource.h>
-#include <csignal>
 #include <unistd.h>
 
 using namespace Pixlore;
@@ -308,15 +306,10 @@ TEST_F(TemporaryPaging, AFullDiskRaises)
     PageTableId table = manager->createPageTable(2, 2, 8192);
     std::vector<char> page = pagePattern(8192, 0, 0, 0, 1);
     manager->writePage(table, PageId{0, 0}, page.data());
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    expectRaises<FileIOException>(5, [&] { manager->writePage(table, PageId{1, 1}, page.data()); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        PixloreTest::FileSizeLimit limited(20000);
+        expectRaises<FileIOException>(5, [&] { manager->writePage(table, PageId{1, 1}, page.data()); });
+    }
     std::vector<PageId> ids = rowIds(0, 0, 1);
     EXPECT_EQ(readBack(*manager, table, ids, 8192), page);
 }
