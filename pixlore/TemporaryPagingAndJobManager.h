@@ -129,7 +129,6 @@ private:
         Transfer currentTransfer;
         HeapBuffer second;
         Transfer lookAhead; // the read ahead into, or the write behind from, the second buffer
-        void* handedOver = nullptr;
         int32_t unitsGranted = 0;
         int32_t bands = 0;
         int32_t unitsPerBand = 0;

@@ -484,7 +484,6 @@ bool TemporaryPagingAndJobManager::_writeBehind(JobRecord& record, const PageTab
     FileIOTicket* ticket = place.volume->writeExtentAsync(place.extentIndex, source, int64_t(run.column) * bytesPerPage,
                                                           run.length * bytesPerPage);
     _swapBuffers(record);
-    record.handedOver = record.current.address;
     record.unitsGranted = record.current.units;
     Transfer behind;
     behind.table = id;

@@ -1,5 +1,6 @@
 #include "PagingTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -154,6 +155,44 @@ TEST_F(JobManagerTest, ReleasedBuffersAreTakenBackOnlyUnderPressureWithManyJobs)
     EXPECT_EQ(view->buffer, nullptr);
     EXPECT_EQ(manager->getFreeUnits(kBlock), 4);
     EXPECT_EQ(manager->getJobCount(), 3);
+}
+
+// A budget of three pages for bands of eight: the job works in pieces of the
+// buffer it gets, and every page comes back as it was written.
+TEST_F(JobManagerTest, PagesWrittenUnderASmallMemoryLimitComeBackByteIdentical)
+{
+    manager->setMemoryLimit(3 * 16);
+    const int32_t rows = 5, columns = 8;
+    PageTableId table = manager->createPageTable(rows, columns, kBlock);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        TestJob job(manager.get(), kBlock, rows, columns);
+        for (int32_t row = 0; row < rows; ++row) {
+            const JobBuffer* view = job.acquireBuffer();
+            ASSERT_EQ(view->units, 2); // the ladder's share that three free pages exceed
+            for (int32_t column = 0; column < columns; column += view->units) {
+                int32_t count = std::min(view->units, columns - column);
+                std::vector<PageId> ids = rowIds(row, column, count);
+                if (pass == 0) {
+                    for (int32_t page = 0; page < count; ++page) {
+                        std::vector<char> bytes = pagePattern(kBlock, 8, row, column + page, 1);
+                        std::memcpy(static_cast<char*>(view->buffer) + page * kBlock, bytes.data(), bytes.size());
+                    }
+                    manager->writePages(table, ids.data(), count, view->buffer);
+                    continue;
+                }
+                std::memset(view->buffer, 0, size_t(count) * kBlock);
+                manager->readPages(table, count, ids.data(), view->buffer);
+                for (int32_t page = 0; page < count; ++page) {
+                    std::vector<char> bytes = pagePattern(kBlock, 8, row, column + page, 1);
+                    ASSERT_EQ(std::memcmp(static_cast<char*>(view->buffer) + page * kBlock, bytes.data(),
+                                          bytes.size()), 0)
+                        << row << " " << column + page;
+                }
+            }
+            job.releaseBuffer();
+        }
+    }
+    EXPECT_EQ(manager->getFreeUnits(kBlock), 3);
 }
 
 // Three bands: band 1 is read ahead while band 0 is worked on, band 2 while

@@ -207,7 +207,8 @@ protected:
     static std::vector<char> pagePattern(int32_t bytes, int32_t table, int32_t row, int32_t column, int32_t generation)
     {
         std::vector<char> page(static_cast<size_t>(bytes));
-        uint32_t state = uint32_t(table * 7919 + row * 104729 + column * 1299709 + generation * 15485863) | 1u;
+        uint32_t state = (uint32_t(table) * 7919u + uint32_t(row) * 104729u + uint32_t(column) * 1299709u +
+                          uint32_t(generation) * 15485863u) | 1u;
         for (char& byte : page) {
             state = state * 1103515245u + 12345u;
             byte = char(state >> 24);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Pixlore;
@@ -26,8 +27,9 @@ std::vector<char> readBack(TemporaryPagingAndJobManager& manager, const PageTabl
     return bytes;
 }
 
-// Descriptors of this process that lead into the folder.
-int openFilesIn(const std::string& folder)
+// Descriptors of this process that lead into the folder, and how many of
+// them only the owner may read and write.
+int openFilesIn(const std::string& folder, int* ownerOnly = nullptr)
 {
     int found = 0;
     DIR* fds = opendir("/proc/self/fd");
@@ -35,8 +37,12 @@ int openFilesIn(const std::string& folder)
         char target[4096];
         std::string link = std::string("/proc/self/fd/") + entry->d_name;
         ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && std::string(target, size_t(length)).compare(0, folder.size(), folder) == 0)
-            ++found;
+        if (length <= 0 || std::string(target, size_t(length)).compare(0, folder.size(), folder) != 0)
+            continue;
+        ++found;
+        struct stat status;
+        if (ownerOnly && stat(link.c_str(), &status) == 0 && (status.st_mode & 0777) == 0600)
+            ++*ownerOnly;
     }
     closedir(fds);
     return found;
@@ -232,7 +238,9 @@ TEST_F(TemporaryPaging, VolumeSizesAndTheTemporaryFolder)
     // The files have no names and go when the manager does.
     EXPECT_EQ(entriesIn(chosen.path()), 0u);
     EXPECT_EQ(entriesIn(folder.path()), 0u);
-    EXPECT_EQ(openFilesIn(chosen.path()), 2);
+    int ownerOnly = 0;
+    EXPECT_EQ(openFilesIn(chosen.path(), &ownerOnly), 2);
+    EXPECT_EQ(ownerOnly, 2);
     manager.reset();
     EXPECT_EQ(openFilesIn(chosen.path()), 0);
     EXPECT_EQ(openFilesIn(folder.path()), 0);
