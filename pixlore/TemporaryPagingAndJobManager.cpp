@@ -211,11 +211,12 @@ TemporaryPagingAndJobManager::RowPlace TemporaryPagingAndJobManager::_ensureExte
         }
         // Without a provider, or once it has no more to offer, a full set of
         // volumes fails the write rather than asking again and again.
-        if (!_provider || request >= kVolumeRequests)
+        PagingVolumeProvider* provider = _provider.load();
+        if (!provider || request >= kVolumeRequests)
             break;
         FileSpecifier path;
         int64_t maxBytes = 0;
-        if (_provider->requestVolume(static_cast<int32_t>(bytes), path, maxBytes) != 1)
+        if (provider->requestVolume(static_cast<int32_t>(bytes), path, maxBytes) != 1)
             break;
         try {
             int32_t added = -1;
@@ -349,10 +350,7 @@ bool TemporaryPagingAndJobManager::setPagingVolumeSize(int32_t index, int64_t by
 
 PagingVolumeProvider* TemporaryPagingAndJobManager::setPagingVolumeProvider(PagingVolumeProvider* provider)
 {
-    std::lock_guard<std::mutex> assigning(_extentMutex);
-    PagingVolumeProvider* previous = _provider;
-    _provider = provider;
-    return previous;
+    return _provider.exchange(provider);
 }
 
 } // namespace Pixlore

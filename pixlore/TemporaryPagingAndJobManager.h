@@ -5,6 +5,7 @@
 #include "pixlore/Job.h"
 #include "pixlore/PagingSystemInterface.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -187,7 +188,7 @@ private:
     // buffers, which they may give back while this one waits.
     bool _othersMayRelease(const JobRecord& record);
 
-    PagingVolumeProvider* _provider; // not owned
+    std::atomic<PagingVolumeProvider*> _provider; // not owned
     RunTimeInterface* _runTime;      // not owned
 
     mutable std::mutex _volumeMutex;
