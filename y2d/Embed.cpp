@@ -1,6 +1,7 @@
 #include "y2d/Embed.h"
 
 #include "y2d/AttributeProtocol.h"
+#include "y2d/TextCharacters.h"
 
 #include <string>
 
@@ -9,17 +10,6 @@ namespace {
 // Stages: white space before each text (0, 2, 4, 6), the MIME text (1),
 // the three further texts (3, 5, 7), the rest up to ")" (8).
 enum Stage : int32_t { Mime = 1, Extra_1 = 3, Extra_2 = 5, Extra_3 = 7, Closing = 8 };
-
-std::u16string characters(const WT_Stream_String& text)
-{
-    if (text.length() == 0)
-        return std::u16string();
-    if (text.is_ascii()) {
-        const char* narrow = text.ascii();
-        return std::u16string(narrow, narrow + text.length());
-    }
-    return std::u16string(text.unicode(), size_t(text.length()));
-}
 
 WT_Stream_String from_characters(const std::u16string& text, size_t start, size_t end)
 {
@@ -33,7 +23,7 @@ WT_Stream_String from_characters(const std::u16string& text, size_t start, size_
 
 void WT_Embed::split_mime()
 {
-    std::u16string text = characters(_mime_read);
+    std::u16string text = wt_characters(_mime_read);
     size_t slash = text.find(u'/');
     if (slash == std::u16string::npos) {
         _mime_type = _mime_read;
@@ -87,8 +77,8 @@ WT_Result WT_Embed::serialize(WT_Stream& stream) const
     WT_Stream_String mime;
     const WT_Stream_String* first_texts[3] = {&mime, &_extra_1, &_extra_2};
     try {
-        std::u16string text = characters(_mime_type) + u'/' + characters(_mime_subtype) + u';' +
-                              characters(_mime_options);
+        std::u16string text = wt_characters(_mime_type) + u'/' + wt_characters(_mime_subtype) + u';' +
+                              wt_characters(_mime_options);
         mime = from_characters(text, 0, text.size());
     } catch (WT_Result thrown) {
         return thrown;

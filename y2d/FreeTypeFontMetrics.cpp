@@ -16,25 +16,6 @@ const char kFallbackFolder[] = "/usr/share/fonts/truetype/dejavu/";
 // names thousands asks fontconfig again rather than keeping them all.
 const size_t kMaxPicked = 256;
 
-void append_utf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | c >> 18);
-        out += char(0x80 | (c >> 12 & 0x3F));
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // The code point at text[i], advancing i; an unpaired surrogate is U+FFFD.
 uint32_t next_code_point(const char16_t* text, int32_t length, int32_t& i)
 {
@@ -49,8 +30,11 @@ uint32_t next_code_point(const char16_t* text, int32_t length, int32_t& i)
 std::string to_utf8(const std::u16string& text)
 {
     std::string out;
-    for (int32_t i = 0; i < int32_t(text.size());)
-        append_utf8(out, next_code_point(text.data(), int32_t(text.size()), i));
+    for (int32_t i = 0; i < int32_t(text.size());) {
+        FcChar8 bytes[FC_UTF8_MAX_LEN];
+        int length = FcUcs4ToUtf8(next_code_point(text.data(), int32_t(text.size()), i), bytes);
+        out.append(reinterpret_cast<const char*>(bytes), size_t(length));
+    }
     return out;
 }
 

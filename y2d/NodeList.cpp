@@ -1,5 +1,7 @@
 #include "y2d/NodeList.h"
 
+#include "y2d/TextCharacters.h"
+
 #include <memory>
 #include <new>
 
@@ -11,20 +13,6 @@ public:
     explicit Listed_Node(const WT_Node& node) : WT_Node(node) {}
     void delete_item() override { delete this; }
 };
-
-// The characters of a name: equal names give equal keys, since a text is
-// narrow exactly when all its characters are below 128.
-std::u16string name_key(const WT_Stream_String& name)
-{
-    std::u16string key;
-    if (name.is_ascii()) {
-        const char* text = name.ascii();
-        key.assign(text, text + name.length());
-    } else if (name.length() > 0) {
-        key.assign(name.unicode(), size_t(name.length()));
-    }
-    return key;
-}
 
 std::u16string number_and_name_key(int32_t number, const std::u16string& name)
 {
@@ -46,14 +34,14 @@ WT_Node* WT_Node_List::find_node_from_name(const WT_Stream_String& name) const
 {
     if (name.length() == 0)
         return nullptr;
-    auto found = _by_name.find(name_key(name));
+    auto found = _by_name.find(wt_characters(name));
     return found == _by_name.end() ? nullptr : found->second;
 }
 
 void WT_Node_List::add_node(const WT_Node& node)
 {
     try {
-        std::u16string name = name_key(node.node_name());
+        std::u16string name = wt_characters(node.node_name());
         std::u16string both = number_and_name_key(node.node_num(), name);
         WT_Node* entry = nullptr;
         auto known = _by_number_and_name.find(both);

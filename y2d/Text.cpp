@@ -2,6 +2,7 @@
 
 #include "y2d/AttributeProtocol.h"
 #include "y2d/FontMetrics.h"
+#include "y2d/TextCharacters.h"
 
 #include <climits>
 #include <cmath>
@@ -54,17 +55,6 @@ int32_t clamped(double value)
     if (value <= double(INT32_MIN))
         return INT32_MIN;
     return int32_t(value);
-}
-
-std::u16string characters(const WT_Stream_String& text)
-{
-    if (text.length() == 0)
-        return std::u16string();
-    if (text.is_ascii()) {
-        const char* narrow = text.ascii();
-        return std::u16string(narrow, narrow + text.length());
-    }
-    return std::u16string(text.unicode(), size_t(text.length()));
 }
 
 } // namespace
@@ -494,7 +484,7 @@ void WT_Text::update_bounds(WT_Stream* stream)
         return;
     const WT_Font& font = static_cast<const WT_Attribute_State&>(stream->rendition()).font();
     WT_Font_Request request;
-    request.face_name = characters(font.font_name().value()).substr(0, WT_Font_Request::Max_Face_Name);
+    request.face_name = wt_characters(font.font_name().value()).substr(0, WT_Font_Request::Max_Face_Name);
     request.bold = font.style().value().bold;
     request.italic = font.style().value().italic;
     request.underline = font.style().value().underlined;
@@ -510,7 +500,7 @@ void WT_Text::update_bounds(WT_Stream* stream)
     request.height = em;
     int32_t width = 0;
     int32_t height = 0;
-    std::u16string text = characters(_string);
+    std::u16string text = wt_characters(_string);
     if (!metrics.text_extent(request, text.data(), int32_t(text.size()), width, height))
         return;
     double scale = double(font.height().value()) / double(em);
