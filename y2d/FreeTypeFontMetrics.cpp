@@ -109,6 +109,8 @@ WT_FreeType_Font_Metrics::~WT_FreeType_Font_Metrics()
     _faces.clear();
     if (_library)
         FT_Done_FreeType(static_cast<FT_Library>(_library));
+    if (_config)
+        FcConfigDestroy(static_cast<FcConfig*>(_config));
 }
 
 bool WT_FreeType_Font_Metrics::available()
@@ -120,7 +122,13 @@ bool WT_FreeType_Font_Metrics::face_file(const WT_Font_Request& request, std::st
 {
     file.clear();
     index = 0;
-    if (FcPattern* pattern = FcPatternCreate()) {
+    if (!_config_loaded) {
+        _config = FcInitLoadConfigAndFonts();
+        _config_loaded = true;
+    }
+    FcConfig* config = static_cast<FcConfig*>(_config);
+    FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+    if (pattern) {
         std::string name = to_utf8(request.face_name.substr(0, WT_Font_Request::Max_Face_Name));
         if (!name.empty())
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -130,9 +138,9 @@ bool WT_FreeType_Font_Metrics::face_file(const WT_Font_Request& request, std::st
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcResult result = FcResultNoMatch;
         FcPattern* match = nullptr;
-        if (FcConfigSubstitute(nullptr, pattern, FcMatchPattern)) {
+        if (FcConfigSubstitute(config, pattern, FcMatchPattern)) {
             FcDefaultSubstitute(pattern);
-            match = FcFontMatch(nullptr, pattern, &result);
+            match = FcFontMatch(config, pattern, &result);
         }
         FcChar8* path = nullptr;
         int face_index = 0;

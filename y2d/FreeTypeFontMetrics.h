@@ -10,7 +10,8 @@
 
 // Measures with the fonts of the system: fontconfig picks the face for a
 // request, as the system would pick it for that name, and FreeType reads
-// its metrics. Without a match, one of the fonts the toolkit's packages
+// its metrics. Each provider loads its own fontconfig configuration, on
+// first use, and frees it with itself. Without a match, one of the fonts the toolkit's packages
 // install stands in. The same font file always measures the same: advances
 // come from the design units, not from hinting. One stream's, used by one
 // thread at a time.
@@ -34,6 +35,8 @@ private:
     Face* face_for(const WT_Font_Request& request);
 
     void* _library = nullptr;
+    void* _config = nullptr;
+    bool _config_loaded = false;
     // By file and index: few, since many names share a file.
     std::map<std::pair<std::string, int32_t>, std::unique_ptr<Face>> _faces;
     // The face each request picked, so that fontconfig is asked once.

@@ -1,7 +1,5 @@
 #include "y2d/NodeList.h"
 
-#include "y2d/TextCharacters.h"
-
 #include <memory>
 #include <new>
 
@@ -14,12 +12,24 @@ public:
     void delete_item() override { delete this; }
 };
 
-std::u16string number_and_name_key(int32_t number, const std::u16string& name)
+// A narrow name is its bytes, all below 128; a wide one is marked by a
+// byte no narrow name holds, then its characters. Equal names give equal
+// keys, since a text is narrow exactly when all its characters are.
+std::string name_key(const WT_Stream_String& name)
 {
-    std::u16string key;
-    key += char16_t(uint32_t(number) >> 16);
-    key += char16_t(uint32_t(number) & 0xFFFF);
-    return key + name;
+    if (name.is_ascii())
+        return std::string(name.ascii(), size_t(name.length()));
+    std::string key;
+    if (name.length() > 0) {
+        const char16_t* wide = name.unicode();
+        key.reserve(1 + 2 * size_t(name.length()));
+        key += '\xFF';
+        for (int32_t i = 0; i < name.length(); ++i) {
+            key += char(wide[i] & 0xFF);
+            key += char(wide[i] >> 8);
+        }
+    }
+    return key;
 }
 
 } // namespace
@@ -34,30 +44,25 @@ WT_Node* WT_Node_List::find_node_from_name(const WT_Stream_String& name) const
 {
     if (name.length() == 0)
         return nullptr;
-    auto found = _by_name.find(wt_characters(name));
+    auto found = _by_name.find(name_key(name));
     return found == _by_name.end() ? nullptr : found->second;
 }
 
 void WT_Node_List::add_node(const WT_Node& node)
 {
     try {
-        std::u16string name = wt_characters(node.node_name());
-        std::u16string both = number_and_name_key(node.node_num(), name);
-        WT_Node* entry = nullptr;
-        auto known = _by_number_and_name.find(both);
-        if (known != _by_number_and_name.end()) {
+        WT_Node* entry = find_node_from_index(node.node_num());
+        if (entry && entry->node_name() == node.node_name()) {
             // The lookups answer what a new copy would give them.
-            entry = known->second;
             *entry = node;
         } else {
             std::unique_ptr<Listed_Node> copy(new Listed_Node(node));
-            _by_number_and_name.emplace(std::move(both), copy.get());
+            _by_number[node.node_num()] = copy.get();
             entry = copy.release();
             add_head(*entry);
         }
-        _by_number[node.node_num()] = entry;
-        if (!name.empty())
-            _by_name[std::move(name)] = entry;
+        if (node.node_name().length() > 0)
+            _by_name[name_key(node.node_name())] = entry;
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
@@ -67,6 +72,5 @@ void WT_Node_List::remove_all()
 {
     _by_number.clear();
     _by_name.clear();
-    _by_number_and_name.clear();
     WT_Definition_List<46>::remove_all();
 }

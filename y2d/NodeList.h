@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 // The nodes a stream has met. Each lookup answers the node added last with
-// that number or name, at once. A node equal in number and name to one
-// already held is not kept twice.
+// that number or name, at once. A node equal in number and name to the
+// last one of its number is not kept twice.
 class WT_Node_List : public WT_Definition_List<46> {
 public:
     WT_Node* find_node_from_index(int32_t number) const;
@@ -21,8 +21,7 @@ public:
 
 private:
     std::unordered_map<int32_t, WT_Node*> _by_number;
-    std::unordered_map<std::u16string, WT_Node*> _by_name;
-    std::unordered_map<std::u16string, WT_Node*> _by_number_and_name;
+    std::unordered_map<std::string, WT_Node*> _by_name;
 };
 
 #endif

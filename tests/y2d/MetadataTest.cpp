@@ -44,6 +44,16 @@ TEST(Metadata, TextForms)
     EXPECT_EQ(written_ascii(wide, true), std::string("(Title {\x02\x00\x00\x00\xAC\x20\x31\x00})", 18));
 }
 
+TEST(Metadata, AnyCommentWordReadsAsCommentsAndIsWrittenSo)
+{
+    Y2DReader in(601, "(Comment 'a b')(Comments c)(EndOfKVX)");
+    WT_Comments first, second;
+    ASSERT_EQ(in.read(first), OK);
+    ASSERT_EQ(in.read(second), OK);
+    EXPECT_EQ(written_ascii(first, true), "(Comments 'a b')");
+    EXPECT_EQ(written_ascii(second, true), "(Comments c)");
+}
+
 TEST(Metadata, TimeForms)
 {
     WT_Created created;

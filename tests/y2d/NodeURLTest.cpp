@@ -174,7 +174,7 @@ TEST(NodeList, LookupsAnswerTheNodeAddedLast)
     int entries = 0;
     for (WT_Item* held = list.head(); held; held = held->next())
         ++entries;
-    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(entries, 5);
     list.remove_all();
     EXPECT_EQ(list.find_node_from_index(1), nullptr);
 }

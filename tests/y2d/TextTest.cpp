@@ -117,6 +117,19 @@ TEST(Text, BinaryForms)
     EXPECT_EQ(old.written(), full.written().substr(0, full.written().size() - 8));
 }
 
+// The attributes a text depends on go out just before it, and only when
+// they changed.
+TEST(Text, ItsURLAndNodeGoFirst)
+{
+    Y2DWriter out(601, false);
+    WT_Attribute_State& desired = out.stream.desired_rendition();
+    desired.url().url().add(WT_URL_Item(1, WT_Stream_String("http://a"), WT_Stream_String("")));
+    desired.node() = WT_Node(out.stream, 4, "door");
+    ASSERT_EQ(text(1, 2, "t").serialize(out.stream), OK);
+    ASSERT_EQ(text(3, 4, "u").serialize(out.stream), OK);
+    EXPECT_EQ(out.written(), "\r\n(URL (1 http://a ''))\r\n(Node 4 door)\r\n   (Text 1,2 t)\r\n   (Text 3,4 u)");
+}
+
 TEST(Text, CharacterPositionsAloneAreLostInBinary)
 {
     WT_Text positions = text(1, 2, "ab");
