@@ -40,8 +40,10 @@ enum Stage : int32_t {
     Old_Characters = 31,
 };
 
-const uint8_t kShortForm = 0x78;
-const uint8_t kLongForm = 0x18;
+// 'x' carries a text alone, 0x18 a text with its options; in streams
+// before version 0.32 both carry font values, 'x' more of them.
+const uint8_t kPlainText = 0x78;
+const uint8_t kTextWithOptions = 0x18;
 
 WT_Point plus(const WT_Point& point, int32_t dx, int32_t dy)
 {
@@ -124,7 +126,7 @@ WT_Result WT_Text::materialize(const WT_Opcode& opcode, WT_Stream& stream)
     WT_Result result;
     switch (opcode.type()) {
     case WT_Opcode::Single_Byte:
-        if (opcode.byte() != kShortForm && opcode.byte() != kLongForm)
+        if (opcode.byte() != kPlainText && opcode.byte() != kTextWithOptions)
             return WT_Result::Wrong_Opcode_Form;
         result = stream.decimal_revision() < 32 ? materialize_legacy(opcode, stream)
                                                 : materialize_binary(opcode, stream);
@@ -145,22 +147,22 @@ WT_Result WT_Text::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 
 // Everything read before is dropped, so that a text read again holds only
 // what the new opcode carries.
-#define WT_TEXT_READ_BEGINS()                                                 \
-    do {                                                                      \
-        _string = WT_Stream_String();                                         \
-        _bounds_option.set_bounds(nullptr);                                   \
-        _overscore.set({});                                                   \
-        _underscore.set({});                                                  \
-        _charpos.set({});                                                     \
-        _transformed = _relative = false;                                     \
-        _optioncode.reset();                                                  \
-    } while (0)
+void WT_Text::start_reading()
+{
+    _string = WT_Stream_String();
+    _bounds_option.set_bounds(nullptr);
+    _overscore.set({});
+    _underscore.set({});
+    _charpos.set({});
+    _transformed = _relative = false;
+    _optioncode.reset();
+}
 
 WT_Result WT_Text::materialize_binary(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (_stage) {
     case Start:
-        WT_TEXT_READ_BEGINS();
+        start_reading();
         _stage = Position;
         // fall through
     case Position:
@@ -169,7 +171,7 @@ WT_Result WT_Text::materialize_binary(const WT_Opcode& opcode, WT_Stream& stream
         // fall through
     case String:
         WT_RETURN_IF_FAILED(_string.materialize(stream));
-        if (opcode.byte() == kShortForm) {
+        if (opcode.byte() == kPlainText) {
             _stage = Finish;
             break;
         }
@@ -207,7 +209,7 @@ WT_Result WT_Text::materialize_ascii(const WT_Opcode& opcode, WT_Stream& stream)
     for (;;) {
         switch (_stage) {
         case Start:
-            WT_TEXT_READ_BEGINS();
+            start_reading();
             _stage = Position;
             // fall through
         case Position:
@@ -253,10 +255,10 @@ WT_Result WT_Text::materialize_ascii(const WT_Opcode& opcode, WT_Stream& stream)
 
 WT_Result WT_Text::materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    bool long_form = opcode.byte() == kShortForm;
+    bool full_font = opcode.byte() == kPlainText;
     WT_Stream_Options& options = stream.options();
     if (_stage == Start) {
-        WT_TEXT_READ_BEGINS();
+        start_reading();
         try {
             _legacy_font.reset(new WT_Font);
         } catch (...) {
@@ -264,10 +266,10 @@ WT_Result WT_Text::materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream
         }
         // Height and rotation, and for the long form width scale,
         // spacing, oblique and flags.
-        _legacy_font->set_fields_defined(long_form ? 0x7E0 : 0x60);
-        _stage = long_form ? Old_Width_Scale : Old_Rotation;
+        _legacy_font->set_fields_defined(full_font ? 0x7E0 : 0x60);
+        _stage = full_font ? Old_Width_Scale : Old_Rotation;
     }
-    if (!_legacy_font || (!long_form && _stage < Old_Rotation))
+    if (!_legacy_font || (!full_font && _stage < Old_Rotation))
         return WT_Result::Internal_Error;
     WT_Font& font = *_legacy_font;
     uint16_t value16;
@@ -314,7 +316,7 @@ WT_Result WT_Text::materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream
         // fall through
     case Old_Position:
         WT_RETURN_IF_FAILED(stream.read_points(1, &_position));
-        if (long_form) {
+        if (full_font) {
             // The corners are counted from the absolute position; the
             // current point stays there.
             _position = stream.absolute_from_current_point(_position);
@@ -322,7 +324,7 @@ WT_Result WT_Text::materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream
         } else {
             _relative = true;
         }
-        _stage = long_form ? Old_Offsets : Old_Count;
+        _stage = full_font ? Old_Offsets : Old_Count;
         break;
     case Old_Offsets:
     case Old_Count:
@@ -367,8 +369,6 @@ WT_Result WT_Text::materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream
     std::unique_ptr<WT_Font> carried = std::move(_legacy_font);
     return carried->process(stream);
 }
-
-#undef WT_TEXT_READ_BEGINS
 
 WT_Result WT_Text::finish(WT_Stream& stream)
 {
@@ -421,11 +421,11 @@ WT_Result WT_Text::serialize(WT_Stream& stream) const
     bool charpos = options.target_version >= 600;
 
     if (binary) {
-        bool long_form = has_corners || scored;
-        WT_RETURN_IF_FAILED(stream.write_byte(long_form ? kLongForm : kShortForm));
+        bool with_options = has_corners || scored;
+        WT_RETURN_IF_FAILED(stream.write_byte(with_options ? kTextWithOptions : kPlainText));
         WT_RETURN_IF_FAILED(stream.write_points(1, points));
         WT_RETURN_IF_FAILED(_string.serialize(stream, true));
-        if (!long_form)
+        if (!with_options)
             return WT_Result::Success;
         WT_RETURN_IF_FAILED(_overscore.serialize(*this, stream));
         WT_RETURN_IF_FAILED(_underscore.serialize(*this, stream));

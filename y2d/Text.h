@@ -69,6 +69,7 @@ public:
     void update_bounds(WT_Stream* stream) override;
 
 private:
+    void start_reading();
     WT_Result materialize_binary(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result materialize_ascii(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result materialize_legacy(const WT_Opcode& opcode, WT_Stream& stream);
