@@ -3,7 +3,6 @@
 #include "y2d/Stream.h"
 
 #include "y2d/Contour.h"
-#include "y2d/Metadata.h"
 #include "y2d/PlotInfo.h"
 #include "y2d/Units.h"
 
