@@ -74,6 +74,10 @@ void WT_Stream::install_default_actions()
     end_of_kvx_action = &end_of_stream_action;
 #define WT_INSTALL_KIND_ACTION(Kind, action) action = &Kind::default_action;
     WT_KEPT_KINDS(WT_INSTALL_KIND_ACTION)
+#define WT_INSTALL_METADATA_ACTION(Kind, Id, Field, Word, action, member) action = &Kind::default_action;
+    WT_METADATA_TEXT_KINDS(WT_INSTALL_METADATA_ACTION)
+    WT_METADATA_TIME_KINDS(WT_INSTALL_METADATA_ACTION)
+#undef WT_INSTALL_METADATA_ACTION
 #undef WT_INSTALL_KIND_ACTION
 
     stream_close_action = &default_close_action;

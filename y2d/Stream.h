@@ -5,6 +5,7 @@
 #include "y2d/ByteRing.h"
 #include "y2d/ItemLists.h"
 #include "y2d/Layer.h"
+#include "y2d/NodeList.h"
 #include "y2d/ObjectActions.h"
 #include "y2d/Opcode.h"
 #include "y2d/Result.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class WT_Font_Metrics;
 class WT_Geometry;
 class WT_Opcode_Statistics;
 
@@ -138,6 +140,10 @@ public:
     WT_Layer_List& layer_list() { return _layer_list; }
     WT_Node_List& object_node_list() { return _object_node_list; }
     WT_Dash_Pattern_List& dash_pattern_list() { return _dash_pattern_list; }
+
+    // What measures texts: the system's fonts unless a caller gives its own.
+    WT_Font_Metrics& font_metrics();
+    void set_font_metrics(std::shared_ptr<WT_Font_Metrics> metrics) { _font_metrics = std::move(metrics); }
 
     // --- The object loop ---------------------------------------------------
     WT_Result read_next_opcode();
@@ -313,6 +319,7 @@ private:
     int32_t _next_instance_number = 1;
     int32_t _next_viewport_identity = 0;
     bool _legacy_plot_units = false;
+    std::shared_ptr<WT_Font_Metrics> _font_metrics;
 
     // Reading state.
     int64_t _source_position = 0;
