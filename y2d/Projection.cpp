@@ -2,15 +2,78 @@
 
 #include "y2d/AttributeProtocol.h"
 
-// The opcode's forms are read and written with the attributes of its kind.
-WT_Result WT_Projection::materialize(const WT_Opcode&, WT_Stream&)
+#include <string>
+
+namespace {
+
+const char* const kWords[3] = {"normal", "stretch", "chop"};
+
+// The longest word and the delimiter after it.
+const size_t kMaxWord = 8;
+
+} // namespace
+
+// ASCII stages: 0 white space, 1 the word, 2 the rest up to ")". A read
+// that has completed already completes again at once.
+WT_Result WT_Projection::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    return WT_Result::Internal_Error;
+    switch (opcode.type()) {
+    case WT_Opcode::Single_Byte: {
+        int16_t value = 0;
+        WT_RETURN_IF_FAILED(stream.read_int16(value));
+        _value = value;
+        break;
+    }
+    case WT_Opcode::Extended_ASCII:
+        while (_stage <= 2) {
+            WT_Result result = WT_Result::Success;
+            if (_stage == 0) {
+                result = stream.skip_whitespace();
+            } else if (_stage == 1) {
+                std::string word;
+                result = stream.read_ascii_token(word, kMaxWord);
+                if (result == WT_Result::Success) {
+                    result = WT_Result::Corrupt_Data;
+                    for (int32_t i = 0; i < 3; ++i) {
+                        if (word == kWords[i]) {
+                            _value = i;
+                            result = WT_Result::Success;
+                        }
+                    }
+                }
+            } else {
+                result = opcode.skip_past_matching_paren(stream);
+            }
+            if (result != WT_Result::Success)
+                return wt_reader_step(result, _stage);
+            if (++_stage == 3) {
+                _stage = 0;
+                break;
+            }
+        }
+        break;
+    default:
+        return WT_Result::Wrong_Opcode_Form;
+    }
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
-WT_Result WT_Projection::serialize(WT_Stream&) const
+WT_Result WT_Projection::serialize(WT_Stream& stream) const
 {
-    return WT_Result::Internal_Error;
+    if (_value < Normal || _value > Chop)
+        return WT_Result::Internal_Error;
+    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
+    WT_RETURN_IF_FAILED(stream.write_text("(Projection "));
+    WT_RETURN_IF_FAILED(stream.write_quoted_text(kWords[_value], false));
+    return stream.write_text(")");
+}
+
+WT_Result WT_Projection::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    if (opcode.type() == WT_Opcode::Single_Byte)
+        return stream.skip(2);
+    return wt_skip_extended_operand(opcode, stream);
 }
 
 WT_Result WT_Projection::process(WT_Stream& stream)
