@@ -137,8 +137,11 @@ WT_Result WT_Line_Pattern::serialize(WT_Stream& stream) const
 WT_Result WT_Line_Pattern::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (opcode.type()) {
-    case WT_Opcode::Single_Byte:
-        return materialize(opcode, stream);
+    case WT_Opcode::Single_Byte: {
+        // Passed over whatever the id.
+        int32_t id = 0;
+        return stream.read_count(id);
+    }
     case WT_Opcode::Extended_ASCII:
         return opcode.skip_past_matching_paren(stream);
     default:
