@@ -21,13 +21,8 @@ WT_Result WT_Contrast_Color::materialize(const WT_Opcode& opcode, WT_Stream& str
             _rgba = rgba;
             _stage = 1;
         }
-        {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_byte(byte), _stage));
-            _stage = 0;
-            if (byte != '}')
-                return WT_Result::Corrupt_Data;
-        }
+        WT_RETURN_IF_FAILED(wt_reader_step(wt_read_closing_brace(stream), _stage));
+        _stage = 0;
         break;
     default:
         return WT_Result::Wrong_Opcode_Form;

@@ -71,7 +71,7 @@ WT_Result WT_Dash_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    for (;;) {
+    WT_RETURN_IF_FAILED(wt_read_ascii_operand(opcode, stream, _stage, Closing, [&] {
         WT_Result result = WT_Result::Success;
         switch (_stage) {
         case Start:
@@ -89,9 +89,7 @@ WT_Result WT_Dash_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
             uint8_t byte = 0;
             result = stream.skip_whitespace();
             if (result == WT_Result::Success)
-                result = stream.read_byte(byte);
-            if (result == WT_Result::Success)
-                result = stream.put_back_byte(byte);
+                result = wt_peek_byte(stream, byte);
             if (result == WT_Result::Success) {
                 _values.clear();
                 _stage = byte == ')' ? Closing : Value;
@@ -130,21 +128,14 @@ WT_Result WT_Dash_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
             }
             break;
         }
-        case Closing:
-            result = opcode.skip_past_matching_paren(stream);
-            if (result == WT_Result::Success) {
-                _stage = Start;
-                set_materialized(true);
-                return WT_Result::Success;
-            }
-            break;
         default:
             result = WT_Result::Internal_Error;
             break;
         }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-    }
+        return result;
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 WT_Result WT_Dash_Pattern::process(WT_Stream& stream)

@@ -29,34 +29,20 @@ WT_Result WT_Font_Extension::materialize(const WT_Opcode& opcode, WT_Stream& str
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    for (;;) {
-        WT_Result result = WT_Result::Success;
-        switch (_stage) {
-        case 0:
-        case 2:
-            result = stream.skip_whitespace();
-            break;
+    WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 5, [&](int32_t stage) {
+        switch (stage) {
         case 1:
-            result = _first_name.materialize(stream);
-            break;
+            return _first_name.materialize(stream);
         case 3:
-            result = _second_name.materialize(stream);
-            break;
+            return _second_name.materialize(stream);
         case 4:
-            result = opcode.skip_past_matching_paren(stream);
-            break;
+            return opcode.skip_past_matching_paren(stream);
         default:
-            _stage = 0;
-            return WT_Result::Internal_Error;
+            return stream.skip_whitespace();
         }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-        if (++_stage == 5) {
-            _stage = 0;
-            set_materialized(true);
-            return WT_Result::Success;
-        }
-    }
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 WT_Result WT_Font_Extension::process(WT_Stream& stream)

@@ -80,28 +80,16 @@ WT_Result WT_Line_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
         break;
     }
     case WT_Opcode::Extended_ASCII:
-        for (;;) {
-            WT_Result result = WT_Result::Success;
-            if (_stage == 0) {
-                result = stream.skip_whitespace();
-            } else if (_stage == 1) {
-                std::string name;
-                result = stream.read_ascii_token(name, kMaxName);
-                if (result == WT_Result::Success)
-                    _value = id_of_name(name);
-            } else if (_stage == 2) {
-                result = opcode.skip_past_matching_paren(stream);
-            } else {
-                _stage = 0;
-                return WT_Result::Internal_Error;
-            }
-            if (result != WT_Result::Success)
-                return wt_reader_step(result, _stage);
-            if (++_stage == 3) {
-                _stage = 0;
-                break;
-            }
-        }
+        WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
+            if (stage == 0)
+                return stream.skip_whitespace();
+            if (stage == 2)
+                return opcode.skip_past_matching_paren(stream);
+            std::string name;
+            WT_RETURN_IF_FAILED(stream.read_ascii_token(name, kMaxName));
+            _value = id_of_name(name);
+            return WT_Result::Success;
+        }));
         break;
     default:
         return WT_Result::Wrong_Opcode_Form;

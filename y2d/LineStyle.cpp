@@ -64,7 +64,7 @@ WT_Result WT_Line_Style::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII)
         return WT_Result::Wrong_Opcode_Form;
-    for (;;) {
+    WT_RETURN_IF_FAILED(wt_read_ascii_operand(opcode, stream, _stage, Closing, [&] {
         WT_Result result = WT_Result::Success;
         switch (_stage) {
         case Start:
@@ -77,9 +77,7 @@ WT_Result WT_Line_Style::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             break;
         case Peek: {
             uint8_t byte = 0;
-            result = stream.read_byte(byte);
-            if (result == WT_Result::Success)
-                result = stream.put_back_byte(byte);
+            result = wt_peek_byte(stream, byte);
             if (result == WT_Result::Success)
                 _stage = byte == ')' ? Closing : Next_Option;
             break;
@@ -113,21 +111,14 @@ WT_Result WT_Line_Style::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             if (result == WT_Result::Success)
                 _stage = Next_Option;
             break;
-        case Closing:
-            result = opcode.skip_past_matching_paren(stream);
-            if (result == WT_Result::Success) {
-                _stage = Start;
-                set_materialized(true);
-                return WT_Result::Success;
-            }
-            break;
         default:
             result = WT_Result::Internal_Error;
             break;
         }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-    }
+        return result;
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 WT_Result WT_Line_Style::process(WT_Stream& stream)

@@ -120,35 +120,19 @@ WT_Result WT_Line_Style_Option<Kind>::materialize(WT_Object&, WT_Optioncode& opt
     if (optioncode.type() != WT_Opcode::Extended_ASCII)
         return std::is_same<Kind, WT_Adapt_Patterns_Kind>::value ? WT_Result::Corrupt_Data
                                                                  : WT_Result::Wrong_Opcode_Form;
-    for (;;) {
-        WT_Result result = WT_Result::Success;
-        switch (_stage) {
-        case 0:
-            result = stream.skip_whitespace();
-            break;
-        case 1: {
-            // Stored only once it is whole and known.
-            Value value = _value;
-            result = read_value(Kind(), stream, value);
-            if (result == WT_Result::Success)
-                _value = value;
-            break;
-        }
-        case 2:
-            result = optioncode.skip_past_matching_paren(stream);
-            break;
-        default:
-            _stage = 0;
-            return WT_Result::Internal_Error;
-        }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-        if (++_stage == 3) {
-            _stage = 0;
-            set_materialized(true);
-            return WT_Result::Success;
-        }
-    }
+    WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
+        if (stage == 0)
+            return stream.skip_whitespace();
+        if (stage == 2)
+            return optioncode.skip_past_matching_paren(stream);
+        // Stored only once it is whole and known.
+        Value value = _value;
+        WT_RETURN_IF_FAILED(read_value(Kind(), stream, value));
+        _value = value;
+        return WT_Result::Success;
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 template <typename Kind>

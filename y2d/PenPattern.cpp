@@ -153,14 +153,7 @@ WT_Result WT_Pen_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& stream
                 _stage = Closing;
                 break;
             case Closing:
-                if (binary) {
-                    uint8_t byte = 0;
-                    result = stream.read_byte(byte);
-                    if (result == WT_Result::Success && byte != '}')
-                        result = WT_Result::Corrupt_Data;
-                } else {
-                    result = opcode.skip_past_matching_paren(stream);
-                }
+                result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
                 if (result != WT_Result::Success)
                     break;
                 _stage = Start;
@@ -248,16 +241,7 @@ WT_Result WT_Pen_Pattern::skip_operand(const WT_Opcode& opcode, WT_Stream& strea
 
 WT_Result WT_Pen_Pattern::sync(WT_Stream& stream) const
 {
-    WT_Pen_Pattern& current = stream.rendition().pen_pattern();
-    if (*this == current)
-        return WT_Result::Success;
-    WT_RETURN_IF_FAILED(serialize(stream));
-    try {
-        current = *this;
-    } catch (WT_Result thrown) {
-        return thrown;
-    }
-    return WT_Result::Success;
+    return wt_sync_written_first(*this, stream.rendition().pen_pattern(), stream);
 }
 
 bool WT_Pen_Pattern::operator==(const WT_Attribute& other) const

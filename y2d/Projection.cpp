@@ -13,8 +13,7 @@ const size_t kMaxWord = 8;
 
 } // namespace
 
-// ASCII stages: 0 white space, 1 the word, 2 the rest up to ")". A read
-// that has completed already completes again at once.
+// ASCII stages: 0 white space, 1 the word, 2 the rest up to ")".
 WT_Result WT_Projection::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (opcode.type()) {
@@ -25,32 +24,21 @@ WT_Result WT_Projection::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         break;
     }
     case WT_Opcode::Extended_ASCII:
-        while (_stage <= 2) {
-            WT_Result result = WT_Result::Success;
-            if (_stage == 0) {
-                result = stream.skip_whitespace();
-            } else if (_stage == 1) {
-                std::string word;
-                result = stream.read_ascii_token(word, kMaxWord);
-                if (result == WT_Result::Success) {
-                    result = WT_Result::Corrupt_Data;
-                    for (int32_t i = 0; i < 3; ++i) {
-                        if (word == kWords[i]) {
-                            _value = i;
-                            result = WT_Result::Success;
-                        }
-                    }
+        WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
+            if (stage == 0)
+                return stream.skip_whitespace();
+            if (stage == 2)
+                return opcode.skip_past_matching_paren(stream);
+            std::string word;
+            WT_RETURN_IF_FAILED(stream.read_ascii_token(word, kMaxWord));
+            for (int32_t i = 0; i < 3; ++i) {
+                if (word == kWords[i]) {
+                    _value = i;
+                    return WT_Result::Success;
                 }
-            } else {
-                result = opcode.skip_past_matching_paren(stream);
             }
-            if (result != WT_Result::Success)
-                return wt_reader_step(result, _stage);
-            if (++_stage == 3) {
-                _stage = 0;
-                break;
-            }
-        }
+            return WT_Result::Corrupt_Data;
+        }));
         break;
     default:
         return WT_Result::Wrong_Opcode_Form;

@@ -95,14 +95,7 @@ WT_Result wt_read_text_words(const WT_Opcode& opcode, WT_Stream& stream, const W
                 stage = Closing;
             break;
         case Closing:
-            if (binary) {
-                uint8_t byte = 0;
-                result = stream.read_byte(byte);
-                if (result == WT_Result::Success && byte != '}')
-                    result = WT_Result::Corrupt_Data;
-            } else {
-                result = opcode.skip_past_matching_paren(stream);
-            }
+            result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
             if (result == WT_Result::Success) {
                 stage = Value;
                 return result;

@@ -8,40 +8,28 @@
 
 namespace {
 
-// Reading stages. Binary: 1 the id, 2 the end or the bitmap, 3 sizes,
-// scale and byte count, 4 the bytes, 5 the "}". ASCII: 10 the id, 11 the
-// end or the bitmap, 12 the first size, 13 ",", 14 the second size, 15 a
-// scale or none, 16 the scale's word, 17 the scale, 18 the bitmap's "(",
-// 19 the byte count, 20 the bytes, 21 the bitmap's ")", 22 the closing ")".
+// Reading stages: 1 the id and the sizes; binary 2 the scale and the byte
+// count, 3 the bytes, 4 the "}"; ASCII 10 a scale or none, 11 the scale's
+// word, 12 the scale, 13 the bitmap's "(", 14 the byte count, 15 the
+// bytes, 16 the bitmap's ")", 17 the closing ")".
 enum Stage : int32_t {
     Start = 0,
-    Binary_Id = 1,
-    Binary_End_Or_Data = 2,
-    Binary_Header = 3,
-    Binary_Bytes = 4,
-    Binary_Closing = 5,
-    ASCII_Id = 10,
-    ASCII_End_Or_Data = 11,
-    ASCII_First_Size = 12,
-    ASCII_Comma = 13,
-    ASCII_Second_Size = 14,
-    ASCII_Scale_Or_Data = 15,
-    ASCII_Scale_Word = 16,
-    ASCII_Scale = 17,
-    ASCII_Data_Open = 18,
-    ASCII_Byte_Count = 19,
-    ASCII_Bytes = 20,
-    ASCII_Data_Close = 21,
-    ASCII_Closing = 22,
+    Head = 1,
+    Binary_Scale_And_Count = 2,
+    Binary_Bytes = 3,
+    Binary_Closing = 4,
+    ASCII_Scale_Or_Data = 10,
+    ASCII_Scale_Word = 11,
+    ASCII_Scale = 12,
+    ASCII_Data_Open = 13,
+    ASCII_Byte_Count = 14,
+    ASCII_Bytes = 15,
+    ASCII_Data_Close = 16,
+    ASCII_Closing = 17,
 };
 
 // Bytes are read in pieces, so that room follows what arrives.
 const size_t kBytePiece = 65536;
-
-uint32_t little_endian_32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
 
 } // namespace
 
@@ -90,34 +78,19 @@ void WT_User_Fill_Pattern::set_data(uint16_t first_size, uint16_t second_size, u
 
 WT_Result WT_User_Fill_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    bool binary = opcode.type() == WT_Opcode::Extended_Binary;
-    if (!binary && opcode.type() != WT_Opcode::Extended_ASCII) {
-        set_materialized(false);
-        return WT_Result::Wrong_Opcode_Form;
-    }
-    WT_Result result = WT_Result::Success;
-    if (_stage == Start) {
+    auto reset = [&] {
         _data.reset();
         _bytes.clear();
         _bytes_read = 0;
-        if (binary)
-            result = opcode.binary_remainder(_remaining);
-        _stage = binary ? Binary_Id : ASCII_Id;
-    }
-    if (result == WT_Result::Success) {
-        try {
-            result = binary ? read_binary(stream) : read_ascii(stream);
-            if (result == WT_Result::Success && _stage != Binary_End_Or_Data && _stage != ASCII_End_Or_Data)
-                _data = Data(new WT_Fill_Pattern_Data(_second_size, _first_size, std::move(_bytes)));
-        } catch (const std::bad_alloc&) {
-            result = WT_Result::Out_Of_Memory;
-        } catch (WT_Result thrown) {
-            result = thrown;
-        }
-    }
+    };
+    WT_Result result = wt_read_pattern(opcode, _stage, _head, _remaining, reset, [&](bool binary) {
+        WT_RETURN_IF_FAILED(read(stream, binary));
+        if (!_head.ended)
+            _data = Data(new WT_Fill_Pattern_Data(_head.second_size, _head.first_size, std::move(_bytes)));
+        return WT_Result::Success;
+    });
     if (result == WT_Result::Waiting_For_Data)
         return result;
-    _stage = Start;
     _bytes = std::vector<uint8_t>();
     set_materialized(result == WT_Result::Success);
     return result;
@@ -137,37 +110,25 @@ WT_Result WT_User_Fill_Pattern::read_bytes(WT_Stream& stream, bool hex)
     return WT_Result::Success;
 }
 
-WT_Result WT_User_Fill_Pattern::read_binary(WT_Stream& stream)
+WT_Result WT_User_Fill_Pattern::read(WT_Stream& stream, bool binary)
 {
     for (;;) {
         switch (_stage) {
-        case Binary_Id:
-            // The id and the closing "}" at least.
-            if (_remaining < 3)
-                return WT_Result::Corrupt_Data;
-            WT_RETURN_IF_FAILED(stream.read_int16(_pattern_number));
-            _remaining -= 2;
-            _stage = Binary_End_Or_Data;
-            break;
-        case Binary_End_Or_Data: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            if (byte == '}')
+        case Head:
+            WT_RETURN_IF_FAILED(_head.read(stream, binary, _remaining));
+            _pattern_number = _head.id;
+            if (_head.ended)
                 return WT_Result::Success;
-            WT_RETURN_IF_FAILED(stream.put_back_byte(byte));
-            _stage = Binary_Header;
+            _stage = binary ? Binary_Scale_And_Count : ASCII_Scale_Or_Data;
             break;
-        }
-        case Binary_Header: {
-            uint8_t header[12];
-            if (_remaining < int64_t(sizeof header) + 1)
+        case Binary_Scale_And_Count: {
+            uint32_t values[2];
+            if (_remaining < 9)
                 return WT_Result::Corrupt_Data;
-            WT_RETURN_IF_FAILED(stream.read(sizeof header, header));
-            _remaining -= int64_t(sizeof header);
-            _first_size = uint16_t(header[0] | header[1] << 8);
-            _second_size = uint16_t(header[2] | header[3] << 8);
-            _scale.set(wt_from_fixed(little_endian_32(header + 4)));
-            _byte_total = little_endian_32(header + 8);
+            WT_RETURN_IF_FAILED(stream.read_int32s(2, reinterpret_cast<int32_t*>(values)));
+            _remaining -= 8;
+            _scale.set(wt_from_fixed(values[0]));
+            _byte_total = values[1];
             if (int64_t(_byte_total) + 1 > _remaining)
                 return WT_Result::Corrupt_Data;
             _stage = Binary_Bytes;
@@ -178,49 +139,8 @@ WT_Result WT_User_Fill_Pattern::read_binary(WT_Stream& stream)
             _remaining -= int64_t(_byte_total);
             _stage = Binary_Closing;
             break;
-        case Binary_Closing: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            return byte == '}' ? WT_Result::Success : WT_Result::Corrupt_Data;
-        }
-        default:
-            return WT_Result::Internal_Error;
-        }
-    }
-}
-
-WT_Result WT_User_Fill_Pattern::read_ascii(WT_Stream& stream)
-{
-    for (;;) {
-        switch (_stage) {
-        case ASCII_Id:
-            WT_RETURN_IF_FAILED(stream.read_ascii_int16(_pattern_number));
-            _stage = ASCII_End_Or_Data;
-            break;
-        case ASCII_End_Or_Data: {
-            bool ended = false;
-            WT_RETURN_IF_FAILED(wt_read_end(stream, ended));
-            if (ended)
-                return WT_Result::Success;
-            _stage = ASCII_First_Size;
-            break;
-        }
-        case ASCII_First_Size:
-            WT_RETURN_IF_FAILED(stream.read_ascii_uint16(_first_size));
-            _stage = ASCII_Comma;
-            break;
-        case ASCII_Comma: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            if (byte != ',')
-                return WT_Result::Corrupt_Data;
-            _stage = ASCII_Second_Size;
-            break;
-        }
-        case ASCII_Second_Size:
-            WT_RETURN_IF_FAILED(stream.read_ascii_uint16(_second_size));
-            _stage = ASCII_Scale_Or_Data;
-            break;
+        case Binary_Closing:
+            return wt_read_closing_brace(stream);
         case ASCII_Scale_Or_Data: {
             uint8_t next[2];
             WT_RETURN_IF_FAILED(stream.skip_whitespace());
@@ -331,12 +251,7 @@ WT_Result WT_User_Fill_Pattern::skip_operand(const WT_Opcode& opcode, WT_Stream&
 // leaves out a scale equal to the current one.
 WT_Result WT_User_Fill_Pattern::sync(WT_Stream& stream) const
 {
-    WT_User_Fill_Pattern& current = stream.rendition().user_fill_pattern();
-    if (*this == current)
-        return WT_Result::Success;
-    WT_RETURN_IF_FAILED(serialize(stream));
-    current = *this;
-    return WT_Result::Success;
+    return wt_sync_written_first(*this, stream.rendition().user_fill_pattern(), stream);
 }
 
 bool WT_User_Fill_Pattern::operator==(const WT_Attribute& other) const

@@ -4,6 +4,7 @@
 #include "y2d/FillPattern.h"
 #include "y2d/LineStyleOptions.h"
 #include "y2d/Object.h"
+#include "y2d/PatternForms.h"
 #include "y2d/SharedPatternData.h"
 
 #include <cstdint>
@@ -63,8 +64,7 @@ public:
     static WT_Result default_action(WT_User_Fill_Pattern& user_fill_pattern, WT_Stream& stream);
 
 private:
-    WT_Result read_binary(WT_Stream& stream);
-    WT_Result read_ascii(WT_Stream& stream);
+    WT_Result read(WT_Stream& stream, bool binary);
     WT_Result read_bytes(WT_Stream& stream, bool hex);
     WT_Result write_binary(WT_Stream& stream, int32_t size) const;
     WT_Result write_ascii(WT_Stream& stream) const;
@@ -77,9 +77,8 @@ private:
 
     // Reading: what is left of a binary operand and the bitmap so far.
     int32_t _stage = 0;
+    WT_Pattern_Head _head;
     int64_t _remaining = 0;
-    uint16_t _first_size = 0;
-    uint16_t _second_size = 0;
     uint32_t _byte_total = 0;
     // Bytes read of those the bitmap holds so far; a piece is read whole.
     size_t _bytes_read = 0;

@@ -8,34 +8,27 @@
 
 namespace {
 
-// Reading stages. Binary: 1 the id, 2 the end or the lines, 3 sizes and
-// count, 4 a line's values and dash count, 5 its dashes, 6 the "}".
-// ASCII: 10 the id, 11 the end or the lines, 12 the first size, 13 ",",
-// 14 the second size, 15 the line count, 16 a line's "(", 17 values 1 to
-// 4, 18 the line's end or more, 19 value 5, 20 the dash count, 21 the
-// dashes, 22 the line's ")", 23 the closing ")".
+// Reading stages: 1 the id and the sizes; binary 2 the line count, 3 a
+// line's values and dash count, 4 its dashes, 5 the "}"; ASCII 10 the line
+// count, 11 a line's "(", 12 values 1 to 4, 13 the line's end or more, 14
+// value 5, 15 the dash count, 16 the dashes, 17 the line's ")", 18 the
+// closing ")".
 enum Stage : int32_t {
     Start = 0,
-    Binary_Id = 1,
-    Binary_End_Or_Lines = 2,
-    Binary_Header = 3,
-    Binary_Line = 4,
-    Binary_Dashes = 5,
-    Binary_Closing = 6,
-    ASCII_Id = 10,
-    ASCII_End_Or_Lines = 11,
-    ASCII_First_Size = 12,
-    ASCII_Comma = 13,
-    ASCII_Second_Size = 14,
-    ASCII_Line_Count = 15,
-    ASCII_Line_Open = 16,
-    ASCII_Values = 17,
-    ASCII_Line_End_Or_More = 18,
-    ASCII_Fifth_Value = 19,
-    ASCII_Dash_Count = 20,
-    ASCII_Dashes = 21,
-    ASCII_Line_Close = 22,
-    ASCII_Closing = 23,
+    Head = 1,
+    Binary_Line_Count = 2,
+    Binary_Line = 3,
+    Binary_Dashes = 4,
+    Binary_Closing = 5,
+    ASCII_Line_Count = 10,
+    ASCII_Line_Open = 11,
+    ASCII_Values = 12,
+    ASCII_Line_End_Or_More = 13,
+    ASCII_Fifth_Value = 14,
+    ASCII_Dash_Count = 15,
+    ASCII_Dashes = 16,
+    ASCII_Line_Close = 17,
+    ASCII_Closing = 18,
 };
 
 // A line's values and dash count take 24 bytes in binary.
@@ -109,67 +102,39 @@ WT_Result WT_User_Hatch_Pattern::finish_line()
 
 WT_Result WT_User_Hatch_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    bool binary = opcode.type() == WT_Opcode::Extended_Binary;
-    if (!binary && opcode.type() != WT_Opcode::Extended_ASCII) {
-        set_materialized(false);
-        return WT_Result::Wrong_Opcode_Form;
-    }
-    WT_Result result = WT_Result::Success;
-    if (_stage == Start) {
-        _first_size = _second_size = 0;
+    auto reset = [&] {
         _lines.clear();
         _dashes.clear();
-        if (binary)
-            result = opcode.binary_remainder(_remaining);
-        _stage = binary ? Binary_Id : ASCII_Id;
-    }
-    if (result == WT_Result::Success) {
-        try {
-            result = binary ? read_binary(stream) : read_ascii(stream);
-        } catch (const std::bad_alloc&) {
-            result = WT_Result::Out_Of_Memory;
-        } catch (WT_Result thrown) {
-            result = thrown;
-        }
-    }
+    };
+    WT_Result result = wt_read_pattern(opcode, _stage, _head, _remaining, reset,
+                                       [&](bool binary) { return read(stream, binary); });
     if (result == WT_Result::Waiting_For_Data)
         return result;
-    _stage = Start;
-    _dashes.clear();
+    _dashes = std::vector<double>();
     set_materialized(result == WT_Result::Success);
     return result;
 }
 
-WT_Result WT_User_Hatch_Pattern::read_binary(WT_Stream& stream)
+WT_Result WT_User_Hatch_Pattern::read(WT_Stream& stream, bool binary)
 {
     for (;;) {
         switch (_stage) {
-        case Binary_Id:
-            // The id and the closing "}" at least.
+        case Head:
+            WT_RETURN_IF_FAILED(_head.read(stream, binary, _remaining));
+            _pattern_number = _head.id;
+            _first_size = _head.first_size;
+            _second_size = _head.second_size;
+            if (_head.ended)
+                return WT_Result::Success;
+            _stage = binary ? Binary_Line_Count : ASCII_Line_Count;
+            break;
+        case Binary_Line_Count: {
+            uint16_t count = 0;
             if (_remaining < 3)
                 return WT_Result::Corrupt_Data;
-            WT_RETURN_IF_FAILED(stream.read_int16(_pattern_number));
+            WT_RETURN_IF_FAILED(stream.read_int16(count));
             _remaining -= 2;
-            _stage = Binary_End_Or_Lines;
-            break;
-        case Binary_End_Or_Lines: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            if (byte == '}')
-                return WT_Result::Success;
-            WT_RETURN_IF_FAILED(stream.put_back_byte(byte));
-            _stage = Binary_Header;
-            break;
-        }
-        case Binary_Header: {
-            uint16_t header[3];
-            if (_remaining < 7)
-                return WT_Result::Corrupt_Data;
-            WT_RETURN_IF_FAILED(stream.read_int16s(3, reinterpret_cast<int16_t*>(header)));
-            _remaining -= 6;
-            _first_size = header[0];
-            _second_size = header[1];
-            _line_total = header[2];
+            _line_total = count;
             if (_line_total * kLineHead + 1 > _remaining)
                 return WT_Result::Corrupt_Data;
             _lines.reserve(_line_total);
@@ -204,49 +169,8 @@ WT_Result WT_User_Hatch_Pattern::read_binary(WT_Stream& stream)
             WT_RETURN_IF_FAILED(finish_line());
             _stage = _lines.size() < _line_total ? Binary_Line : Binary_Closing;
             break;
-        case Binary_Closing: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            return byte == '}' ? WT_Result::Success : WT_Result::Corrupt_Data;
-        }
-        default:
-            return WT_Result::Internal_Error;
-        }
-    }
-}
-
-WT_Result WT_User_Hatch_Pattern::read_ascii(WT_Stream& stream)
-{
-    for (;;) {
-        switch (_stage) {
-        case ASCII_Id:
-            WT_RETURN_IF_FAILED(stream.read_ascii_int16(_pattern_number));
-            _stage = ASCII_End_Or_Lines;
-            break;
-        case ASCII_End_Or_Lines: {
-            bool ended = false;
-            WT_RETURN_IF_FAILED(wt_read_end(stream, ended));
-            if (ended)
-                return WT_Result::Success;
-            _stage = ASCII_First_Size;
-            break;
-        }
-        case ASCII_First_Size:
-            WT_RETURN_IF_FAILED(stream.read_ascii_uint16(_first_size));
-            _stage = ASCII_Comma;
-            break;
-        case ASCII_Comma: {
-            uint8_t byte = 0;
-            WT_RETURN_IF_FAILED(stream.read_byte(byte));
-            if (byte != ',')
-                return WT_Result::Corrupt_Data;
-            _stage = ASCII_Second_Size;
-            break;
-        }
-        case ASCII_Second_Size:
-            WT_RETURN_IF_FAILED(stream.read_ascii_uint16(_second_size));
-            _stage = ASCII_Line_Count;
-            break;
+        case Binary_Closing:
+            return wt_read_closing_brace(stream);
         case ASCII_Line_Count:
             WT_RETURN_IF_FAILED(stream.read_ascii_unsigned(_line_total));
             if (_line_total > Max_Lines)
@@ -315,7 +239,7 @@ WT_Result WT_User_Hatch_Pattern::serialize(WT_Stream& stream) const
 {
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     int64_t size = 5;
-    if (!_lines.empty()) {
+    if (has_body()) {
         size = 11;
         for (const Line& line : _lines)
             size += kLineHead + 4 * int64_t(line->dash_count());
@@ -331,7 +255,7 @@ WT_Result WT_User_Hatch_Pattern::write_binary(WT_Stream& stream, int32_t size) c
     WT_RETURN_IF_FAILED(stream.write_int32(size));
     WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
     WT_RETURN_IF_FAILED(stream.write_int16(_pattern_number));
-    if (!_lines.empty()) {
+    if (has_body()) {
         WT_RETURN_IF_FAILED(stream.write_int16(_first_size));
         WT_RETURN_IF_FAILED(stream.write_int16(_second_size));
         WT_RETURN_IF_FAILED(stream.write_int16(int32_t(_lines.size())));
@@ -358,7 +282,7 @@ WT_Result WT_User_Hatch_Pattern::write_ascii(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(UserHatchPattern "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_pattern_number));
-    if (!_lines.empty()) {
+    if (has_body()) {
         WT_RETURN_IF_FAILED(stream.write_text(" "));
         WT_RETURN_IF_FAILED(stream.write_ascii_unsigned(_first_size));
         WT_RETURN_IF_FAILED(stream.write_text(","));

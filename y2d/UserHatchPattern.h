@@ -2,6 +2,7 @@
 #define Y2D_USERHATCHPATTERN_H
 
 #include "y2d/Object.h"
+#include "y2d/PatternForms.h"
 #include "y2d/SharedPatternData.h"
 
 #include <cstddef>
@@ -48,7 +49,8 @@ public:
     WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result process(WT_Stream& stream) override;
     // Lines that a binary opcode's size cannot count take the ASCII form. A
-    // line's fifth value goes with it in ASCII whenever it is not 0.
+    // line's fifth value goes with it in ASCII whenever it is not 0, and
+    // sizes go with it also without lines.
     WT_Result serialize(WT_Stream& stream) const override;
     WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result sync(WT_Stream& stream) const override;
@@ -58,8 +60,10 @@ public:
     static WT_Result default_action(WT_User_Hatch_Pattern& user_hatch_pattern, WT_Stream& stream);
 
 private:
-    WT_Result read_binary(WT_Stream& stream);
-    WT_Result read_ascii(WT_Stream& stream);
+    // Sizes without lines are written with a line count of 0, so that
+    // they read back.
+    bool has_body() const { return !_lines.empty() || _first_size != 0 || _second_size != 0; }
+    WT_Result read(WT_Stream& stream, bool binary);
     WT_Result finish_line();
     WT_Result write_binary(WT_Stream& stream, int32_t size) const;
     WT_Result write_ascii(WT_Stream& stream) const;
@@ -72,6 +76,7 @@ private:
     // Reading: what is left of a binary operand, the lines to come, and
     // the line being read.
     int32_t _stage = 0;
+    WT_Pattern_Head _head;
     int64_t _remaining = 0;
     uint32_t _line_total = 0;
     double _values[5] = {0, 0, 0, 0, 0};

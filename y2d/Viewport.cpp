@@ -51,13 +51,6 @@ bool is_contour_set(const WT_Opcode& opcode)
     }
 }
 
-// Reads the next byte without taking it.
-WT_Result peek_byte(WT_Stream& stream, uint8_t& byte)
-{
-    WT_RETURN_IF_FAILED(stream.read_byte(byte));
-    return stream.put_back_byte(byte);
-}
-
 // Everything inside a viewport is ASCII; binary output resumes after it,
 // however its writing ends.
 class ASCII_Output {
@@ -168,7 +161,7 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         return WT_Result::Wrong_Opcode_Form;
     _identity = stream.next_viewport_identity();
     try {
-        for (;;) {
+        WT_RETURN_IF_FAILED(wt_read_ascii_operand(opcode, stream, _stage, Closing, [&] {
             WT_Result result = WT_Result::Success;
             uint8_t byte = 0;
             switch (_stage) {
@@ -183,7 +176,7 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                     _stage = Peek_Name;
                 break;
             case Peek_Name:
-                result = peek_byte(stream, byte);
+                result = wt_peek_byte(stream, byte);
                 if (result == WT_Result::Success)
                     _stage = byte == ')' ? Closing : Name;
                 break;
@@ -195,7 +188,7 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             case Peek_Contours:
                 result = stream.skip_whitespace();
                 if (result == WT_Result::Success)
-                    result = peek_byte(stream, byte);
+                    result = wt_peek_byte(stream, byte);
                 if (result == WT_Result::Success)
                     _stage = byte == ')'                                          ? Closing
                              : stream.decimal_revision() < kContourSetVersion ? Polygon
@@ -247,21 +240,14 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                 if (result == WT_Result::Success)
                     _stage = Next_Option;
                 break;
-            case Closing:
-                result = opcode.skip_past_matching_paren(stream);
-                if (result == WT_Result::Success) {
-                    _stage = Start;
-                    set_materialized(true);
-                    return WT_Result::Success;
-                }
-                break;
             default:
                 result = WT_Result::Internal_Error;
                 break;
             }
-            if (result != WT_Result::Success)
-                return wt_reader_step(result, _stage);
-        }
+            return result;
+        }));
+        set_materialized(true);
+        return WT_Result::Success;
     } catch (const std::bad_alloc&) {
         _stage = Start;
         return WT_Result::Out_Of_Memory;
@@ -349,16 +335,7 @@ WT_Result WT_Viewport::write_polygon(WT_Stream& stream) const
 
 WT_Result WT_Viewport::sync(WT_Stream& stream) const
 {
-    WT_Viewport& current = stream.rendition().viewport();
-    if (*this == current)
-        return WT_Result::Success;
-    WT_RETURN_IF_FAILED(serialize(stream));
-    try {
-        current = *this;
-    } catch (WT_Result thrown) {
-        return thrown;
-    }
-    return WT_Result::Success;
+    return wt_sync_written_first(*this, stream.rendition().viewport(), stream);
 }
 
 bool WT_Viewport::operator==(const WT_Attribute& other) const

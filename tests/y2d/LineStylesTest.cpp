@@ -1,3 +1,4 @@
+#include "AttributeForms.h"
 #include "RoundTrip.h"
 
 #include "y2d/AttributeState.h"
@@ -10,19 +11,6 @@
 namespace {
 
 const WT_Result OK = WT_Result::Success;
-
-std::string bytes(const char* text, size_t size)
-{
-    return std::string(text, size);
-}
-
-template <typename Kind>
-std::string writtenBy(const Kind& object, int32_t version, bool binary)
-{
-    Y2DWriter out(version, binary);
-    EXPECT_EQ(object.serialize(out.stream), OK);
-    return out.written();
-}
 
 // Reads one object of the kind from the operand text, whole and one byte a
 // call; both must end alike.
@@ -41,11 +29,11 @@ WT_Result readBoth(const std::string& text, Kind& object, int32_t version = 601)
 
 TEST(LinePatterns, FormsAndNames)
 {
-    EXPECT_EQ(writtenBy(WT_Line_Pattern(WT_Line_Pattern::Dashed), 601, true), "\xCC\x02");
-    EXPECT_EQ(writtenBy(WT_Line_Pattern(WT_Line_Pattern::Dashed), 601, false), "\r\n(LinePattern Dashed)");
-    EXPECT_EQ(writtenBy(WT_Line_Pattern(35), 601, true), "\xCC\x23");
+    EXPECT_EQ(y2dWrittenBy(WT_Line_Pattern(WT_Line_Pattern::Dashed), 601, true), "\xCC\x02");
+    EXPECT_EQ(y2dWrittenBy(WT_Line_Pattern(WT_Line_Pattern::Dashed), 601, false), "\r\n(LinePattern Dashed)");
+    EXPECT_EQ(y2dWrittenBy(WT_Line_Pattern(35), 601, true), "\xCC\x23");
     // The count coding has no 0: the empty name serves in binary output too.
-    EXPECT_EQ(writtenBy(WT_Line_Pattern(0), 601, true), "(LinePattern '')");
+    EXPECT_EQ(y2dWrittenBy(WT_Line_Pattern(0), 601, true), "(LinePattern '')");
 
     struct Case {
         const char* text;
@@ -68,8 +56,8 @@ TEST(LinePatterns, IdsBeyondTheTableAreRefused)
 {
     WT_Line_Pattern pattern;
     // A count of 36, and the long form 0, 0, 0 (256).
-    EXPECT_EQ(readBoth(bytes("\xCC\x24", 2), pattern), WT_Result::Corrupt_Data);
-    EXPECT_EQ(readBoth(bytes("\xCC\x00\x00\x00", 4), pattern), WT_Result::Corrupt_Data);
+    EXPECT_EQ(readBoth(y2dBytes("\xCC\x24", 2), pattern), WT_Result::Corrupt_Data);
+    EXPECT_EQ(readBoth(y2dBytes("\xCC\x00\x00\x00", 4), pattern), WT_Result::Corrupt_Data);
     EXPECT_EQ(readBoth("F", pattern), WT_Result::Corrupt_Data);
     for (int32_t id : {-1, 36, 300}) {
         Y2DWriter out(601, false);
@@ -105,13 +93,13 @@ TEST(LinePatterns, ReadingOneEndsTheDashPattern)
 
 TEST(DashPatterns, FormsSixValuesToALine)
 {
-    EXPECT_EQ(writtenBy(WT_Dash_Pattern(7, 0, nullptr), 601, true), "(DashPattern 7)");
+    EXPECT_EQ(y2dWrittenBy(WT_Dash_Pattern(7, 0, nullptr), 601, true), "(DashPattern 7)");
     std::vector<int16_t> values(14);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = int16_t(i + 1);
-    EXPECT_EQ(writtenBy(WT_Dash_Pattern(7, 14, values.data()), 601, false),
+    EXPECT_EQ(y2dWrittenBy(WT_Dash_Pattern(7, 14, values.data()), 601, false),
               "\r\n(DashPattern 7 \r\n\t1,2,3,4,5,6,\r\n\t7,8,9,10,11,12,\r\n\t13,14)");
-    EXPECT_EQ(writtenBy(WT_Dash_Pattern(7, 14, values.data()), 601, true),
+    EXPECT_EQ(y2dWrittenBy(WT_Dash_Pattern(7, 14, values.data()), 601, true),
               "(DashPattern 7 \t1,2,3,4,5,6,\t7,8,9,10,11,12,\t13,14)");
 
     WT_Dash_Pattern read;
@@ -157,10 +145,10 @@ TEST(LineStyles, OnlyOptionsThatDifferAreWritten)
     style.set<WT_Line_Join_Kind>(WT_Line_Style::Miter_Join);
     style.set<WT_Miter_Length_Kind>(6);
     // Both equal the defaults of the current style.
-    EXPECT_EQ(writtenBy(style, 601, false), "");
+    EXPECT_EQ(y2dWrittenBy(style, 601, false), "");
     style.set<WT_Dash_End_Cap_Kind>(WT_Line_Style::Round_Cap);
     style.set<WT_Pattern_Scale_Kind>(0.5);
-    EXPECT_EQ(writtenBy(style, 601, false),
+    EXPECT_EQ(y2dWrittenBy(style, 601, false),
               "\r\n(LineStyle \r\n(LinePatternScale 0.5) \r\n(DashEndCap round))");
 
     Y2DWriter out(601, true);

@@ -1,3 +1,4 @@
+#include "AttributeForms.h"
 #include "RoundTrip.h"
 
 #include "y2d/AttributeState.h"
@@ -10,18 +11,6 @@ namespace {
 
 const WT_Result OK = WT_Result::Success;
 
-std::string bytes(const char* text, size_t size)
-{
-    return std::string(text, size);
-}
-
-template <typename Kind>
-WT_Result readFrom(const std::string& text, Kind& object, int32_t version = 601)
-{
-    Y2DReader in(version, text + "(EndOfKVX)", 1);
-    return in.read(object);
-}
-
 TEST(Markers, TheSameChangeWritesTheKindOfTheTarget)
 {
     for (int32_t version : {600, 601}) {
@@ -32,7 +21,7 @@ TEST(Markers, TheSameChangeWritesTheKindOfTheTarget)
         desired.marker_glyph() = WT_Marker_Glyph(7);
         desired.macro_index() = WT_Macro_Index(8);
         ASSERT_EQ(desired.sync(out.stream, WT_Attribute_State::All_Bits), OK);
-        EXPECT_EQ(out.written(), version == 600 ? bytes("s\x05\0\0\0G 7", 8) : bytes("s\x06\0\0\0G 8", 8));
+        EXPECT_EQ(out.written(), version == 600 ? y2dBytes("s\x05\0\0\0G 7", 8) : y2dBytes("s\x06\0\0\0G 8", 8));
         const WT_Attribute_State& current = out.stream.rendition();
         // The other family's member is neither written nor made current.
         EXPECT_EQ(current.marker_size().size(), version == 600 ? 5 : 0);
@@ -57,15 +46,15 @@ TEST(Markers, FormsAndVersionFamilies)
     EXPECT_EQ(later.written(), "");
 
     WT_Macro_Scale scale;
-    ASSERT_EQ(readFrom(bytes("s\xFF\xFF\xFF\xFF", 5), scale), OK);
+    ASSERT_EQ(y2dReadFrom(y2dBytes("s\xFF\xFF\xFF\xFF", 5), scale), OK);
     EXPECT_EQ(scale.scale(), -1);
-    ASSERT_EQ(readFrom("S  42 ", scale), OK);
+    ASSERT_EQ(y2dReadFrom("S  42 ", scale), OK);
     EXPECT_EQ(scale.scale(), 42);
     WT_Macro_Index index;
-    ASSERT_EQ(readFrom("G 9", index), OK);
+    ASSERT_EQ(y2dReadFrom("G 9", index), OK);
     EXPECT_EQ(index.index(), 9);
-    EXPECT_EQ(readFrom("(Glyph 9)", index), WT_Result::Wrong_Opcode_Form);
-    EXPECT_EQ(readFrom("g", index), WT_Result::Wrong_Opcode_Form);
+    EXPECT_EQ(y2dReadFrom("(Glyph 9)", index), WT_Result::Wrong_Opcode_Form);
+    EXPECT_EQ(y2dReadFrom("g", index), WT_Result::Wrong_Opcode_Form);
 }
 
 TEST(Projections, WordsAndValues)
@@ -83,9 +72,9 @@ TEST(Projections, WordsAndValues)
     ASSERT_EQ(projection.process(in.stream), OK);
     EXPECT_EQ(in.stream.rendition().projection().projection(), 0) << "not kept";
     EXPECT_EQ(in.read(projection), WT_Result::Corrupt_Data);
-    ASSERT_EQ(readFrom(bytes("P\xFE\xFF", 3), projection), OK);
+    ASSERT_EQ(y2dReadFrom(y2dBytes("P\xFE\xFF", 3), projection), OK);
     EXPECT_EQ(projection.projection(), -2);
-    EXPECT_EQ(readFrom(bytes("{\x02\0\0\0\x01\x01}", 8), projection), WT_Result::Wrong_Opcode_Form);
+    EXPECT_EQ(y2dReadFrom(y2dBytes("{\x02\0\0\0\x01\x01}", 8), projection), WT_Result::Wrong_Opcode_Form);
 }
 
 TEST(CodePages, TheDefaultIsNotWritten)
@@ -96,10 +85,10 @@ TEST(CodePages, TheDefaultIsNotWritten)
     ASSERT_EQ(WT_Code_Page(932).sync(out.stream), OK);
     EXPECT_EQ(out.written(), "(CodePage 932)");
     WT_Code_Page page;
-    ASSERT_EQ(readFrom("(CodePage  -437 )", page), OK);
+    ASSERT_EQ(y2dReadFrom("(CodePage  -437 )", page), OK);
     EXPECT_EQ(page.number(), -437);
-    EXPECT_EQ(readFrom("(CodePage x)", page), WT_Result::Corrupt_Data);
-    EXPECT_EQ(readFrom("c", page), WT_Result::Wrong_Opcode_Form);
+    EXPECT_EQ(y2dReadFrom("(CodePage x)", page), WT_Result::Corrupt_Data);
+    EXPECT_EQ(y2dReadFrom("c", page), WT_Result::Wrong_Opcode_Form);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "AttributeForms.h"
 #include "RoundTrip.h"
 
 #include "y2d/AttributeState.h"
@@ -10,26 +11,6 @@
 namespace {
 
 const WT_Result OK = WT_Result::Success;
-
-std::string bytes(const char* text, size_t size)
-{
-    return std::string(text, size);
-}
-
-template <typename Kind>
-std::string writtenBy(const Kind& object, int32_t version, bool binary)
-{
-    Y2DWriter out(version, binary);
-    EXPECT_EQ(object.serialize(out.stream), OK);
-    return out.written();
-}
-
-template <typename Kind>
-WT_Result readFrom(const std::string& text, Kind& object)
-{
-    Y2DReader in(601, text + "(EndOfKVX)", 1);
-    return in.read(object);
-}
 
 std::string int32Bytes(int32_t value)
 {
@@ -48,16 +29,25 @@ struct Counted_Line : WT_Hatch_Pattern_Line {
 
 TEST(UserHatchPatterns, AnIdAlone)
 {
-    EXPECT_EQ(writtenBy(WT_User_Hatch_Pattern(5), 601, true), bytes("{\x05\0\0\0\x80\x01\x05\0}", 10));
-    EXPECT_EQ(writtenBy(WT_User_Hatch_Pattern(-5), 601, false), "\r\n(UserHatchPattern -5)");
+    EXPECT_EQ(y2dWrittenBy(WT_User_Hatch_Pattern(5), 601, true), y2dBytes("{\x05\0\0\0\x80\x01\x05\0}", 10));
+    EXPECT_EQ(y2dWrittenBy(WT_User_Hatch_Pattern(-5), 601, false), "\r\n(UserHatchPattern -5)");
     WT_User_Hatch_Pattern read(1, 2, 3);
     read.add_line(1, 1, 1, 1, 1, 0, nullptr);
-    ASSERT_EQ(readFrom("(UserHatchPattern 7 )", read), OK);
+    ASSERT_EQ(y2dReadFrom("(UserHatchPattern 7 )", read), OK);
     EXPECT_EQ(read.pattern_number(), 7);
     EXPECT_EQ(read.line_count(), 0u);
     EXPECT_EQ(read.first_size(), 0);
-    ASSERT_EQ(readFrom(bytes("{\x05\0\0\0\x80\x01\xFF\xFF}", 10), read), OK);
+    ASSERT_EQ(y2dReadFrom(y2dBytes("{\x05\0\0\0\x80\x01\xFF\xFF}", 10), read), OK);
     EXPECT_EQ(read.pattern_number(), -1);
+}
+
+TEST(UserHatchPatterns, SizesWithoutLinesAreKept)
+{
+    WT_User_Hatch_Pattern pattern(3, 8, 5);
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, false), "\r\n(UserHatchPattern 3 8,5 0)");
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, true), y2dBytes("{\x0B\0\0\0\x80\x01\x03\0\x08\0\x05\0\0\0}", 16));
+    for (bool binary : {false, true})
+        EXPECT_TRUE(y2dRoundTrip(pattern, 601, binary) == pattern) << binary;
 }
 
 TEST(UserHatchPatterns, ValuesAreSixteenSixteenOfSinglePrecision)
@@ -65,20 +55,20 @@ TEST(UserHatchPatterns, ValuesAreSixteenSixteenOfSinglePrecision)
     WT_User_Hatch_Pattern pattern(3, 8, 9);
     const double dash = -0.5;
     pattern.add_line(1.1, 2, 3, 4, 5, 1, &dash);
-    std::string expected = bytes("{", 1) + int32Bytes(11 + 24 + 4) + bytes("\x80\x01\x03\0\x08\0\x09\0\x01\0", 10) +
+    std::string expected = y2dBytes("{", 1) + int32Bytes(11 + 24 + 4) + y2dBytes("\x80\x01\x03\0\x08\0\x09\0\x01\0", 10) +
                            int32Bytes(72089) + int32Bytes(2 << 16) + int32Bytes(3 << 16) + int32Bytes(4 << 16) +
                            int32Bytes(5 << 16) + int32Bytes(1) + int32Bytes(-32768) + "}";
-    std::string written = writtenBy(pattern, 601, true);
+    std::string written = y2dWrittenBy(pattern, 601, true);
     EXPECT_EQ(written, expected);
     WT_User_Hatch_Pattern read;
-    ASSERT_EQ(readFrom(written, read), OK);
+    ASSERT_EQ(y2dReadFrom(written, read), OK);
     ASSERT_EQ(read.line_count(), 1u);
     EXPECT_EQ(read.line(0).value(0), 72089 / 65536.0);
     EXPECT_EQ(read.line(0).dashes()[0], -0.5);
     // Beyond the 32-bit range.
     WT_User_Hatch_Pattern huge(3, 1, 1);
     huge.add_line(1e10, 0, 0, 0, 0, 0, nullptr);
-    EXPECT_EQ(writtenBy(huge, 601, true).substr(15, 4), int32Bytes(INT32_MIN));
+    EXPECT_EQ(y2dWrittenBy(huge, 601, true).substr(15, 4), int32Bytes(INT32_MIN));
 }
 
 TEST(UserHatchPatterns, ALineWithoutDashesLeavesOutAFifthValueOfZero)
@@ -88,10 +78,10 @@ TEST(UserHatchPatterns, ALineWithoutDashesLeavesOutAFifthValueOfZero)
     pattern.add_line(1, 2, 3, 4, 6.5, 0, nullptr);
     const double dashes[2] = {1.5, 2};
     pattern.add_line(0.5, 0, 0, 0, 7, 2, dashes);
-    EXPECT_EQ(writtenBy(pattern, 601, false),
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, false),
               "\r\n(UserHatchPattern 3 8,9 3 (1 2 3 4) (1 2 3 4 6.5 0) (0.5 0 0 0 7 2 1.5 2))");
     WT_User_Hatch_Pattern read;
-    ASSERT_EQ(readFrom("(UserHatchPattern 3 8,9 2 ( 1 2 3 4 ) (1 2 3 4 5 1 9))", read), OK);
+    ASSERT_EQ(y2dReadFrom("(UserHatchPattern 3 8,9 2 ( 1 2 3 4 ) (1 2 3 4 5 1 9))", read), OK);
     ASSERT_EQ(read.line_count(), 2u);
     EXPECT_EQ(read.line(0).value(4), 0.0);
     EXPECT_EQ(read.line(1).dash_count(), 1u);
@@ -99,17 +89,17 @@ TEST(UserHatchPatterns, ALineWithoutDashesLeavesOutAFifthValueOfZero)
 
 TEST(UserHatchPatterns, CountsAreCheckedAgainstTheOpcode)
 {
-    std::string head = bytes("\x80\x01\x03\0\x08\0\x09\0", 8);
+    std::string head = y2dBytes("\x80\x01\x03\0\x08\0\x09\0", 8);
     std::string line = int32Bytes(0) + int32Bytes(0) + int32Bytes(0) + int32Bytes(0) + int32Bytes(0);
     struct Case {
         std::string text;
         const char* what;
     } cases[] = {
-        {"{" + int32Bytes(11 + 24) + head + bytes("\x01\0", 2) + line + int32Bytes(-1) + "}", "negative dashes"},
-        {"{" + int32Bytes(11 + 24) + head + bytes("\x01\0", 2) + line + int32Bytes(1) + "}", "dashes beyond the size"},
-        {"{" + int32Bytes(11 + 24) + head + bytes("\x02\0", 2) + line + int32Bytes(0) + "}", "lines beyond the size"},
-        {"{" + int32Bytes(11 + 24) + head + bytes("\x01\0", 2) + line + int32Bytes(0) + ")", "no closing brace"},
-        {"{" + int32Bytes(2) + bytes("\x80\x01}", 3), "no room for the id"},
+        {"{" + int32Bytes(11 + 24) + head + y2dBytes("\x01\0", 2) + line + int32Bytes(-1) + "}", "negative dashes"},
+        {"{" + int32Bytes(11 + 24) + head + y2dBytes("\x01\0", 2) + line + int32Bytes(1) + "}", "dashes beyond the size"},
+        {"{" + int32Bytes(11 + 24) + head + y2dBytes("\x02\0", 2) + line + int32Bytes(0) + "}", "lines beyond the size"},
+        {"{" + int32Bytes(11 + 24) + head + y2dBytes("\x01\0", 2) + line + int32Bytes(0) + ")", "no closing brace"},
+        {"{" + int32Bytes(2) + y2dBytes("\x80\x01}", 3), "no room for the id"},
         {"(UserHatchPattern 32768)", "id out of range"},
         {"(UserHatchPattern 1 2;3 0)", "no comma"},
         {"(UserHatchPattern 1 2,3 1 1 2 3 4)", "no parenthesis"},
@@ -119,7 +109,7 @@ TEST(UserHatchPatterns, CountsAreCheckedAgainstTheOpcode)
     };
     for (const Case& test : cases) {
         WT_User_Hatch_Pattern read;
-        EXPECT_NE(readFrom(test.text, read), OK) << test.what;
+        EXPECT_NE(y2dReadFrom(test.text, read), OK) << test.what;
         EXPECT_FALSE(read.materialized()) << test.what;
     }
 }
@@ -160,24 +150,24 @@ TEST(UserHatchPatterns, EqualLinesInOtherObjectsAreNotWrittenAgain)
 
 TEST(UserFillPatterns, Forms)
 {
-    EXPECT_EQ(writtenBy(WT_User_Fill_Pattern(9), 601, true), bytes("{\x05\0\0\0\x7E\x01\x09\0}", 10));
+    EXPECT_EQ(y2dWrittenBy(WT_User_Fill_Pattern(9), 601, true), y2dBytes("{\x05\0\0\0\x7E\x01\x09\0}", 10));
     const uint8_t bitmap[2] = {0xA5, 0x0F};
     WT_User_Fill_Pattern pattern(9, 4, 2, 2, bitmap);
     pattern.set_scale(1.5);
-    EXPECT_EQ(writtenBy(pattern, 601, true),
-              bytes("{\x13\0\0\0\x7E\x01\x09\0\x04\0\x02\0\0\x80\x01\0\x02\0\0\0\xA5\x0F}", 24));
-    EXPECT_EQ(writtenBy(pattern, 601, false),
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, true),
+              y2dBytes("{\x13\0\0\0\x7E\x01\x09\0\x04\0\x02\0\0\x80\x01\0\x02\0\0\0\xA5\x0F}", 24));
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, false),
               "\r\n(UserFillPattern 9 4,2 \r\n(FillPatternScale 1.5) (2 \r\n\tA50F))");
 
     WT_User_Fill_Pattern read;
-    ASSERT_EQ(readFrom(bytes("{\x13\0\0\0\x7E\x01\x09\0\x04\0\x02\0\0\x80\x01\0\x02\0\0\0\xA5\x0F}", 24), read), OK);
+    ASSERT_EQ(y2dReadFrom(y2dBytes("{\x13\0\0\0\x7E\x01\x09\0\x04\0\x02\0\0\x80\x01\0\x02\0\0\0\xA5\x0F}", 24), read), OK);
     EXPECT_FALSE(read.scale_present()) << "binary leaves the flag alone";
     EXPECT_EQ(read.scale(), 1.5);
     ASSERT_NE(read.data(), nullptr);
     EXPECT_EQ(read.data()->first_size(), 4);
     EXPECT_EQ(read.data()->second_size(), 2);
     EXPECT_EQ(read.data()->bytes()[0], 0xA5);
-    ASSERT_EQ(readFrom("(UserFillPattern 9 4,2 (FillPatternScale 3) ( 2 a5 0f ) )", read), OK);
+    ASSERT_EQ(y2dReadFrom("(UserFillPattern 9 4,2 (FillPatternScale 3) ( 2 a5 0f ) )", read), OK);
     EXPECT_TRUE(read.scale_present());
     EXPECT_EQ(read.scale(), 3.0);
     EXPECT_TRUE(read == WT_User_Fill_Pattern(read));
@@ -188,9 +178,9 @@ TEST(UserFillPatterns, AScaleEqualToTheCurrentOneIsLeftOutInASCII)
     const uint8_t bitmap[1] = {1};
     WT_User_Fill_Pattern pattern(9, 1, 1, 1, bitmap);
     pattern.set_scale(0.0);
-    EXPECT_EQ(writtenBy(pattern, 601, false), "\r\n(UserFillPattern 9 1,1 (1 \r\n\t01))");
-    EXPECT_EQ(writtenBy(pattern, 601, true),
-              bytes("{\x12\0\0\0\x7E\x01\x09\0\x01\0\x01\0\0\0\0\0\x01\0\0\0\x01}", 23))
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, false), "\r\n(UserFillPattern 9 1,1 (1 \r\n\t01))");
+    EXPECT_EQ(y2dWrittenBy(pattern, 601, true),
+              y2dBytes("{\x12\0\0\0\x7E\x01\x09\0\x01\0\x01\0\0\0\0\0\x01\0\0\0\x01}", 23))
         << "binary always holds the scale";
 
     // Syncing compares with the current pattern as it was, so a changed
@@ -204,15 +194,15 @@ TEST(UserFillPatterns, AScaleEqualToTheCurrentOneIsLeftOutInASCII)
 
 TEST(UserFillPatterns, ByteCountsAreCheckedAgainstTheOpcode)
 {
-    std::string head = bytes("\x7E\x01\x09\0\x04\0\x02\0\0\0\x01\0", 12);
+    std::string head = y2dBytes("\x7E\x01\x09\0\x04\0\x02\0\0\0\x01\0", 12);
     struct Case {
         std::string text;
         const char* what;
     } cases[] = {
-        {"{" + int32Bytes(17 + 2) + head + int32Bytes(3) + bytes("\xA5\x0F}", 3), "bytes beyond the size"},
-        {"{" + int32Bytes(17 + 2) + head + int32Bytes(-1) + bytes("\xA5\x0F}", 3), "a huge count"},
-        {"{" + int32Bytes(17 + 2) + head + int32Bytes(2) + bytes("\xA5\x0F)", 3), "no closing brace"},
-        {"{" + int32Bytes(2) + bytes("\x7E\x01}", 3), "no room for the id"},
+        {"{" + int32Bytes(17 + 2) + head + int32Bytes(3) + y2dBytes("\xA5\x0F}", 3), "bytes beyond the size"},
+        {"{" + int32Bytes(17 + 2) + head + int32Bytes(-1) + y2dBytes("\xA5\x0F}", 3), "a huge count"},
+        {"{" + int32Bytes(17 + 2) + head + int32Bytes(2) + y2dBytes("\xA5\x0F)", 3), "no closing brace"},
+        {"{" + int32Bytes(2) + y2dBytes("\x7E\x01}", 3), "no room for the id"},
         {"(UserFillPattern -32768)", "id out of range"},
         {"(UserFillPattern 1 2,3 (FillPatternScales 3) (1 00))", "another option"},
         {"(UserFillPattern 1 2,3 (2 00))", "fewer bytes than counted"},
@@ -221,7 +211,7 @@ TEST(UserFillPatterns, ByteCountsAreCheckedAgainstTheOpcode)
     };
     for (const Case& test : cases) {
         WT_User_Fill_Pattern read;
-        EXPECT_NE(readFrom(test.text, read), OK) << test.what;
+        EXPECT_NE(y2dReadFrom(test.text, read), OK) << test.what;
         EXPECT_FALSE(read.materialized()) << test.what;
     }
 }
