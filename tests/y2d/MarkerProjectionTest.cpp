@@ -43,7 +43,12 @@ TEST(Markers, FormsAndVersionFamilies)
     Y2DWriter later(601, true);
     EXPECT_EQ(WT_Marker_Glyph(1).serialize(later.stream), WT_Result::Not_Valid_Here);
     EXPECT_EQ(WT_Marker_Size(1).sync(later.stream), WT_Result::Not_Valid_Here);
+    EXPECT_EQ(WT_Marker_Glyph(1).sync(later.stream), WT_Result::Not_Valid_Here);
     EXPECT_EQ(later.written(), "");
+    // Nothing written, nothing made current.
+    const WT_Attribute_State& current = later.stream.rendition();
+    EXPECT_EQ(current.marker_size().size(), 0);
+    EXPECT_EQ(current.marker_glyph().glyph(), 0);
 
     WT_Macro_Scale scale;
     ASSERT_EQ(y2dReadFrom(y2dBytes("s\xFF\xFF\xFF\xFF", 5), scale), OK);
