@@ -130,6 +130,8 @@ WT_Result WT_Fill_Pattern::serialize(WT_Stream& stream) const
     const char* pattern_name = name(_pattern_id);
     if (!pattern_name)
         return WT_Result::Internal_Error;
+    if ((_options_set & Scale_Bit) && !_scale.writable())
+        return WT_Result::Internal_Error;
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     WT_Fill_Pattern& current = stream.rendition().fill_pattern();
     bool write_scale = false;

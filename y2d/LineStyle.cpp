@@ -22,16 +22,6 @@ enum Stage : int32_t {
     Closing = 14,
 };
 
-// Joins and caps are written as one of four words.
-template <typename Option>
-bool writable(const Option& option)
-{
-    if constexpr (std::is_same<typename Option::Value, int32_t>::value)
-        return option.value() >= 0 && option.value() <= 3;
-    else
-        return true;
-}
-
 // The options whose writing may bring a changed block reference first.
 const uint16_t kPatternOptions = WT_Adapt_Patterns_Kind::Option_Bit | WT_Pattern_Scale_Kind::Option_Bit;
 
@@ -141,7 +131,7 @@ WT_Result WT_Line_Style::serialize(WT_Stream& stream) const
         current._options_set |= bit;
         if (mine != std::get<I>(current._options)) {
             due |= bit;
-            valid = valid && writable(mine);
+            valid = valid && mine.writable();
         }
     });
     if (due == 0)

@@ -4,6 +4,7 @@
 #include "y2d/FillPattern.h"
 #include "y2d/UserFillPattern.h"
 
+#include <cmath>
 #include <string>
 #include <type_traits>
 
@@ -87,15 +88,25 @@ WT_Result write_value(Kind, WT_Stream& stream, uint16_t value)
     return stream.write_ascii_integer(value);
 }
 
-template <typename Value>
-bool writable(const Value&)
+bool value_writable(const bool&)
 {
     return true;
 }
 
-bool writable(const int32_t& word_index)
+bool value_writable(const uint16_t&)
+{
+    return true;
+}
+
+bool value_writable(const int32_t& word_index)
 {
     return word_index >= 0 && word_index <= 3;
+}
+
+// "inf" and "nan" are no numbers to a reader.
+bool value_writable(const double& value)
+{
+    return std::isfinite(value);
 }
 
 template <typename Kind>
@@ -136,9 +147,15 @@ WT_Result WT_Line_Style_Option<Kind>::materialize(WT_Object&, WT_Optioncode& opt
 }
 
 template <typename Kind>
+bool WT_Line_Style_Option<Kind>::writable() const
+{
+    return value_writable(_value);
+}
+
+template <typename Kind>
 WT_Result WT_Line_Style_Option<Kind>::serialize(const WT_Object& owner, WT_Stream& stream) const
 {
-    if (!writable(_value))
+    if (!writable())
         return WT_Result::Internal_Error;
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text(word_for(Kind(), owner)));

@@ -217,6 +217,8 @@ WT_Result WT_User_Fill_Pattern::write_binary(WT_Stream& stream, int32_t size) co
 
 WT_Result WT_User_Fill_Pattern::write_ascii(WT_Stream& stream) const
 {
+    if (_data && _scale_present && !_scale.writable())
+        return WT_Result::Internal_Error;
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(UserFillPattern "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_pattern_number));

@@ -4,6 +4,7 @@
 #include "y2d/PatternForms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -279,6 +280,15 @@ WT_Result WT_User_Hatch_Pattern::write_binary(WT_Stream& stream, int32_t size) c
 
 WT_Result WT_User_Hatch_Pattern::write_ascii(WT_Stream& stream) const
 {
+    // "inf" and "nan" are no numbers to a reader.
+    for (const Line& line : _lines) {
+        bool finite = std::all_of(line->dashes(), line->dashes() + line->dash_count(),
+                                  [](double dash) { return std::isfinite(dash); });
+        for (int i = 0; i < 5; ++i)
+            finite = finite && std::isfinite(line->value(i));
+        if (!finite)
+            return WT_Result::Internal_Error;
+    }
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(UserHatchPattern "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_pattern_number));

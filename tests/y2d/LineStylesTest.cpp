@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,35 @@ TEST(LineStyles, AChangedViewGoesBeforeTheStyleNotInsideIt)
     style.set<WT_Adapt_Patterns_Kind>(true);
     ASSERT_EQ(style.serialize(out.stream), OK);
     EXPECT_EQ(out.written(), "(View 0,0 9,9)(LineStyle (AdaptPatterns true))");
+}
+
+} // namespace
+
+namespace {
+
+// A scale beyond the double range has no decimal form a reader takes: it
+// is not written.
+TEST(LineStyles, ScalesWithoutADecimalFormAreNotWritten)
+{
+    WT_Line_Style style;
+    ASSERT_EQ(readBoth("(LineStyle (LinePatternScale 1e400))", style), OK);
+    for (double scale : {style.value<WT_Pattern_Scale_Kind>(), -HUGE_VAL, double(NAN)}) {
+        WT_Line_Style infinite;
+        infinite.set<WT_Pattern_Scale_Kind>(scale);
+        WT_Fill_Pattern fill;
+        fill.set_scale(scale);
+        const uint8_t bitmap[1] = {1};
+        WT_User_Fill_Pattern user(1, 1, 1, 1, bitmap);
+        user.set_scale(scale);
+        WT_User_Hatch_Pattern hatch(1);
+        hatch.add_line(1, 2, 3, 4, 0, 1, &scale);
+        Y2DWriter out(601, false);
+        EXPECT_EQ(infinite.serialize(out.stream), WT_Result::Internal_Error);
+        EXPECT_EQ(fill.serialize(out.stream), WT_Result::Internal_Error);
+        EXPECT_EQ(user.serialize(out.stream), WT_Result::Internal_Error);
+        EXPECT_EQ(hatch.serialize(out.stream), WT_Result::Internal_Error);
+        EXPECT_EQ(out.written(), "");
+    }
 }
 
 } // namespace
