@@ -240,6 +240,12 @@ TEST(LineStyles, ScalesWithoutADecimalFormAreNotWritten)
         EXPECT_EQ(hatch.serialize(out.stream), WT_Result::Internal_Error);
         EXPECT_EQ(out.written(), "");
     }
+    // Nor by the other writers of decimals.
+    Y2DReader in(601, "(PlotInfo show 0 in 8e2525 1 1 1 1 1 ((1 0 0)(0 1 0)(0 0 1)))(EndOfKVX)");
+    WT_Plot_Info plot;
+    ASSERT_EQ(in.read(plot), OK);
+    Y2DWriter out(601, false);
+    EXPECT_EQ(plot.serialize(out.stream), WT_Result::Internal_Error);
 }
 
 } // namespace
