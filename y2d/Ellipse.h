@@ -51,6 +51,7 @@ public:
 
     WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
+    using WT_Geometry::serialize;
     // Brings the fill to the kind first: on for a filled ellipse, off for
     // an outline.
     WT_Result serialize(WT_Stream& stream, bool filled) const;

@@ -44,8 +44,9 @@ WT_Result WT_Object_List::materialize_objects(const WT_Opcode& opcode, WT_Stream
     bool ascii = opcode.type() == WT_Opcode::Extended_ASCII;
     uint8_t open = ascii ? '(' : '{';
     uint8_t close = ascii ? ')' : '}';
+    // A failure starts the group over; waiting keeps where it stands.
     auto fail = [this](WT_Result result) {
-        if (result != WT_Result::Waiting_For_Data) {
+        if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data) {
             _stage = 0;
             _nested.reset();
         }
