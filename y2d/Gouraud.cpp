@@ -8,8 +8,9 @@ void WT_Gouraud_Drawable::update_bounds(WT_Stream*)
     extend_bounds_by_points(count(), points(), nullptr);
 }
 
-WT_Result WT_Gouraud_Drawable::materialize_vertices(const WT_Opcode& opcode, WT_Stream& stream, const Forms& forms)
+WT_Result WT_Gouraud_Drawable::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
+    const Forms& forms = this->forms();
     WT_Result result;
     switch (opcode.type()) {
     case WT_Opcode::Extended_ASCII:
@@ -38,8 +39,9 @@ WT_Result WT_Gouraud_Drawable::materialize_vertices(const WT_Opcode& opcode, WT_
     return result;
 }
 
-WT_Result WT_Gouraud_Drawable::skip_vertices(const WT_Opcode& opcode, WT_Stream& stream, const Forms& forms)
+WT_Result WT_Gouraud_Drawable::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
+    const Forms& forms = this->forms();
     switch (opcode.type()) {
     case WT_Opcode::Extended_ASCII:
         return opcode.skip_past_matching_paren(stream);
@@ -54,8 +56,7 @@ WT_Result WT_Gouraud_Drawable::skip_vertices(const WT_Opcode& opcode, WT_Stream&
     }
 }
 
-WT_Result WT_Gouraud_Drawable::write_vertices(WT_Stream& stream, uint32_t required, bool fill,
-                                              const Forms& forms) const
+WT_Result WT_Gouraud_Drawable::write_vertices(WT_Stream& stream, uint32_t required, bool fill) const
 {
     WT_Attribute_State& desired = stream.desired_rendition();
     if (stream.rendition().fill().fill() != fill) {
@@ -63,7 +64,7 @@ WT_Result WT_Gouraud_Drawable::write_vertices(WT_Stream& stream, uint32_t requir
         required |= WT_Attribute_State::Fill_Bit;
     }
     WT_RETURN_IF_FAILED(desired.sync(stream, required));
-    return _vertices.serialize(stream, forms.name, forms.bits_32, forms.bits_16);
+    return _vertices.serialize(stream, forms().name, forms().bits_32, forms().bits_16);
 }
 
 WT_Result WT_Gouraud_Triangle_Strip::process(WT_Stream& stream)
@@ -78,7 +79,7 @@ WT_Result WT_Gouraud_Triangle_Strip::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     if (count() < 3)
         return WT_Result::Success;
-    return write_vertices(stream, Required_Attributes, true, Opcodes);
+    return write_vertices(stream, Required_Attributes, true);
 }
 
 WT_Result WT_Gouraud_Polyline::process(WT_Stream& stream)
@@ -91,5 +92,5 @@ WT_Result WT_Gouraud_Polyline::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     if (count() < 1)
         return WT_Result::Success;
-    return write_vertices(stream, Required_Attributes, false, Opcodes);
+    return write_vertices(stream, Required_Attributes, false);
 }

@@ -21,6 +21,9 @@ public:
     const WT_Color_Value* colors() const { return _vertices.colors(); }
     const WT_Gouraud_Point_Set_Data& vertices() const { return _vertices; }
 
+    // The kind's two single-byte forms and its ASCII form.
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
     // Every vertex, without regard to the line weight.
     void update_bounds(WT_Stream* stream) override;
 
@@ -32,10 +35,9 @@ protected:
     {
     }
 
-    WT_Result materialize_vertices(const WT_Opcode& opcode, WT_Stream& stream, const Forms& forms);
-    WT_Result skip_vertices(const WT_Opcode& opcode, WT_Stream& stream, const Forms& forms);
+    virtual const Forms& forms() const = 0;
     // Syncs the attributes, the fill switched as asked, and writes the list.
-    WT_Result write_vertices(WT_Stream& stream, uint32_t required, bool fill, const Forms& forms) const;
+    WT_Result write_vertices(WT_Stream& stream, uint32_t required, bool fill) const;
 
     WT_Gouraud_Point_Set_Data _vertices;
 
@@ -59,18 +61,13 @@ public:
     }
 
     int32_t object_id() const override { return Object_Id; }
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return materialize_vertices(opcode, stream, Opcodes);
-    }
     WT_Result process(WT_Stream& stream) override;
     // Below target version 6.00 nothing at all is written, not even the
     // pending drawable; fewer than three vertices make no triangle.
     WT_Result serialize(WT_Stream& stream) const override;
-    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return skip_vertices(opcode, stream, Opcodes);
-    }
+
+protected:
+    const Forms& forms() const override { return Opcodes; }
 };
 
 // A shaded line: 'q' (32-bit), 0x11 (16-bit), "(GourLine ...)".
@@ -87,16 +84,11 @@ public:
     }
 
     int32_t object_id() const override { return Object_Id; }
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return materialize_vertices(opcode, stream, Opcodes);
-    }
     WT_Result process(WT_Stream& stream) override;
     WT_Result serialize(WT_Stream& stream) const override;
-    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return skip_vertices(opcode, stream, Opcodes);
-    }
+
+protected:
+    const Forms& forms() const override { return Opcodes; }
 };
 
 #endif

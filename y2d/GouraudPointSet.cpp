@@ -1,31 +1,9 @@
 #include "y2d/GouraudPointSet.h"
 
 #include "y2d/AttributeProtocol.h"
-#include "y2d/Origin.h"
 
 #include <algorithm>
 #include <new>
-
-namespace {
-
-bool fits_16(const WT_Point& point)
-{
-    return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
-}
-
-void put_16(std::vector<uint8_t>& out, int32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(uint32_t(value) >> 8));
-}
-
-void put_32(std::vector<uint8_t>& out, int32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(uint8_t(uint32_t(value) >> shift));
-}
-
-} // namespace
 
 WT_Gouraud_Point_Set_Data::WT_Gouraud_Point_Set_Data(int32_t count, const WT_Point* points,
                                                      const WT_Color_Value* colors, bool copy)
@@ -76,31 +54,14 @@ WT_Result WT_Gouraud_Point_Set_Data::serialize(WT_Stream& stream, const char* na
     WT_RETURN_IF_FAILED(working_points(stream, false, points));
 
     if (stream.options().allow_binary_data && total <= Max_Binary_Count) {
-        WT_Point first = points.front();
-        if (!relative())
-            for (WT_Point& point : points)
-                point = stream.relative_to_current_point(point);
-        bool rest_fit = std::all_of(points.begin() + 1, points.end(), fits_16);
-        bool first_fits = fits_16(points.front());
-        bool short_form = rest_fit && (first_fits || total >= 3);
-        if (short_form && !first_fits) {
-            WT_RETURN_IF_FAILED(WT_Origin(first).serialize(stream, false));
-            points.front() = WT_Point(0, 0);
-        }
-        WT_RETURN_IF_FAILED(stream.write_byte(short_form ? opcode_16 : opcode_32));
-        WT_RETURN_IF_FAILED(stream.write_count(total));
+        bool short_form = false;
+        WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
         // Colours go blue first for the readers of version 0.32 and before.
         bool blue_first = stream.options().target_version <= 32;
         std::vector<uint8_t> bytes;
         bytes.reserve(points.size() * (short_form ? 8 : 12));
         for (size_t i = 0; i < points.size(); ++i) {
-            if (short_form) {
-                put_16(bytes, points[i].x);
-                put_16(bytes, points[i].y);
-            } else {
-                put_32(bytes, points[i].x);
-                put_32(bytes, points[i].y);
-            }
+            put_point(bytes, points[i], short_form);
             const WT_Color_Value& color = _colors[i];
             bytes.push_back(blue_first ? color.blue() : color.red());
             bytes.push_back(color.green());
@@ -151,7 +112,7 @@ WT_Result WT_Gouraud_Point_Set_Data::read_point(WT_Stream& stream, Form form)
 // claims, and a resumed read continues at the vertex it stopped at.
 WT_Result WT_Gouraud_Point_Set_Data::read(WT_Stream& stream, Form form, bool skipping)
 {
-    try {
+    return guarded_read(_stage, [&]() -> WT_Result {
         if (_stage == 0) {
             int32_t total = 0;
             if (form == ASCII) {
@@ -205,11 +166,5 @@ WT_Result WT_Gouraud_Point_Set_Data::read(WT_Stream& stream, Form form, bool ski
         _colors = _owned_colors.data();
         adopt_read_points(_read_points, stream, form != ASCII);
         return WT_Result::Success;
-    } catch (const std::bad_alloc&) {
-        _stage = 0;
-        return WT_Result::Out_Of_Memory;
-    } catch (WT_Result thrown) {
-        _stage = 0;
-        return thrown;
-    }
+    });
 }

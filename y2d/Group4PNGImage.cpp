@@ -4,30 +4,21 @@
 
 namespace {
 
+bool carries(uint8_t format)
+{
+    return format == WT_Image_Base::Group4 || format == WT_Image_Base::PNG || format == WT_Image_Base::Group4X;
+}
+
 bool has_color_map(uint8_t format)
 {
     return format == WT_Image_Base::Group4X;
-}
-
-const char* format_name(uint8_t format)
-{
-    switch (format) {
-    case WT_Image_Base::Group4:
-        return "Group4";
-    case WT_Image_Base::PNG:
-        return "PNG";
-    case WT_Image_Base::Group4X:
-        return "group 4X";
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
 
 const WT_Image_Base::Kind& WT_Group4_PNG_Image::kind()
 {
-    static const Kind image = {"(Group4PNGImage", has_color_map, format_name, true};
+    static const Kind image = {"(Group4PNGImage", carries, has_color_map, true};
     return image;
 }
 

@@ -5,38 +5,21 @@
 
 namespace {
 
+bool carries(uint8_t format)
+{
+    return format >= WT_Image_Base::Bitonal && format <= WT_Image_Base::JPEG;
+}
+
 bool has_color_map(uint8_t format)
 {
     return format == WT_Image_Base::Bitonal || format == WT_Image_Base::Group3X || format == WT_Image_Base::Mapped;
-}
-
-const char* format_name(uint8_t format)
-{
-    switch (format) {
-    case WT_Image_Base::Bitonal:
-        return "bitonal";
-    case WT_Image_Base::Group3X:
-        return "group 3X";
-    case WT_Image_Base::Indexed:
-        return "indexed";
-    case WT_Image_Base::Mapped:
-        return "mapped";
-    case WT_Image_Base::RGB:
-        return "RGB";
-    case WT_Image_Base::RGBA:
-        return "RGBA";
-    case WT_Image_Base::JPEG:
-        return "JPEG";
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
 
 const WT_Image_Base::Kind& WT_Image::kind()
 {
-    static const Kind image = {"(Image", has_color_map, format_name, false};
+    static const Kind image = {"(Image", carries, has_color_map, false};
     return image;
 }
 

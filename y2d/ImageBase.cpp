@@ -58,6 +58,46 @@ WT_Image_Base::WT_Image_Base(const Kind& kind, uint16_t rows, uint16_t columns, 
     _data = data_size > 0 ? data : nullptr;
 }
 
+const char* WT_Image_Base::format_name(uint8_t format)
+{
+    switch (format) {
+    case Bitonal:
+        return "bitonal";
+    case Group3X:
+        return "group 3X";
+    case Indexed:
+        return "indexed";
+    case Mapped:
+        return "mapped";
+    case RGB:
+        return "RGB";
+    case RGBA:
+        return "RGBA";
+    case JPEG:
+        return "JPEG";
+    case Group4:
+        return "Group4";
+    case PNG:
+        return "PNG";
+    case Group4X:
+        return "group 4X";
+    default:
+        return nullptr;
+    }
+}
+
+std::unique_ptr<WT_Color_Map> WT_Image_Base::empty_color_map()
+{
+    std::unique_ptr<WT_Color_Map> map;
+    try {
+        map = std::make_unique<WT_Color_Map>(38);
+    } catch (const std::bad_alloc&) {
+        throw WT_Result::Out_Of_Memory;
+    }
+    map->reset();
+    return map;
+}
+
 void WT_Image_Base::transform_corners(WT_Point& min, WT_Point& max, const WT_Transform& transform)
 {
     WT_Point low = WT_Point::transform(min, transform);
@@ -92,15 +132,19 @@ WT_Result WT_Image_Base::skip_operand(const WT_Opcode& opcode, WT_Stream& stream
 WT_Result WT_Image_Base::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     WT_Result result;
-    switch (opcode.type()) {
-    case WT_Opcode::Extended_Binary:
-        result = read_binary(opcode, stream);
-        break;
-    case WT_Opcode::Extended_ASCII:
-        result = read_ascii(opcode, stream);
-        break;
-    default:
-        return WT_Result::Wrong_Opcode_Form;
+    try {
+        switch (opcode.type()) {
+        case WT_Opcode::Extended_Binary:
+            result = read_binary(opcode, stream);
+            break;
+        case WT_Opcode::Extended_ASCII:
+            result = read_ascii(opcode, stream);
+            break;
+        default:
+            return WT_Result::Wrong_Opcode_Form;
+        }
+    } catch (WT_Result thrown) {
+        result = thrown;
     }
     if (result == WT_Result::Success)
         finish_read(stream);
@@ -153,7 +197,7 @@ WT_Result WT_Image_Base::read_binary(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (_stage == 0) {
         _format = uint8_t(opcode.binary_code());
-        if (opcode.binary_code() > 255 || !_kind.format_name(_format) || _format == Bitonal)
+        if (opcode.binary_code() > 255 || !kind_format_name(_format) || _format == Bitonal)
             return WT_Result::Corrupt_Data;
         WT_RETURN_IF_FAILED(opcode.binary_remainder(_budget));
         if (_budget < kFixedBinaryBytes)
@@ -175,14 +219,8 @@ WT_Result WT_Image_Base::read_binary(const WT_Opcode& opcode, WT_Stream& stream)
         _max = stream.absolute_from_current_point(WT_Point(int32_at(header + 12), int32_at(header + 16)));
         _identifier = int32_at(header + 20);
         _stage = 2;
-        if (_kind.has_color_map(_format)) {
-            try {
-                _color_map = std::make_unique<WT_Color_Map>(38);
-            } catch (...) {
-                return WT_Result::Out_Of_Memory;
-            }
-            _color_map->reset();
-        }
+        if (_kind.has_color_map(_format))
+            _color_map = empty_color_map();
     }
         // fall through
     case 2:
@@ -236,7 +274,7 @@ WT_Result WT_Image_Base::read_ascii(const WT_Opcode& opcode, WT_Stream& stream)
         WT_RETURN_IF_FAILED(stream.read_ascii_token(name, 40));
         bool known = false;
         for (int code = 0; code < 256 && !known; ++code) {
-            const char* format_name = _kind.format_name(uint8_t(code));
+            const char* format_name = kind_format_name(uint8_t(code));
             if (format_name && name == format_name) {
                 _format = uint8_t(code);
                 known = true;
@@ -289,12 +327,7 @@ WT_Result WT_Image_Base::read_ascii(const WT_Opcode& opcode, WT_Stream& stream)
             WT_RETURN_IF_FAILED(_map_opcode.get_opcode(stream));
             if (_map_opcode.type() != WT_Opcode::Extended_ASCII || !_map_opcode.token_is("(ColorMap"))
                 return WT_Result::Corrupt_Data;
-            try {
-                _color_map = std::make_unique<WT_Color_Map>(38);
-            } catch (...) {
-                return WT_Result::Out_Of_Memory;
-            }
-            _color_map->reset();
+            _color_map = empty_color_map();
             _stage = 20;
         }
         // fall through
@@ -400,7 +433,7 @@ WT_Result WT_Image_Base::write_ascii(WT_Stream& stream, uint8_t format, int32_t 
     WT_RETURN_IF_FAILED(stream.write_continuation_line());
     WT_RETURN_IF_FAILED(stream.write_text(_kind.opcode_name));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
-    WT_RETURN_IF_FAILED(stream.write_quoted_text(_kind.format_name(format), true));
+    WT_RETURN_IF_FAILED(stream.write_quoted_text(format_name(format), true));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_identifier));
     WT_RETURN_IF_FAILED(stream.write_text(" "));

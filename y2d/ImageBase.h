@@ -50,6 +50,9 @@ public:
     const WT_Point& min_corner() const { return _min; }
     const WT_Point& max_corner() const { return _max; }
 
+    // The name of a format in the ASCII form, or none.
+    static const char* format_name(uint8_t format);
+
     // The stream transform, once; the corners are paired again so that the
     // minimum stays the lower corner. Throws Internal_Error for a rotation
     // that is not a multiple of 90 degrees.
@@ -64,10 +67,10 @@ protected:
     // What tells the kinds apart on the stream.
     struct Kind {
         const char* opcode_name;
-        // Formats of the kind that carry a colour map in the opcode.
+        // The formats of the kind, and those of them that carry a colour
+        // map in the opcode.
+        bool (*carries)(uint8_t format);
         bool (*has_color_map)(uint8_t format);
-        // Formats the kind reads; the name of each.
-        const char* (*format_name)(uint8_t format);
         // The ASCII form holds the colour map's size before the map.
         bool writes_map_size;
     };
@@ -86,6 +89,12 @@ protected:
                     uint32_t required) const;
 
 private:
+    const char* kind_format_name(uint8_t format) const
+    {
+        return _kind.carries(format) ? format_name(format) : nullptr;
+    }
+    // A fresh colour map to read into. Throws Out_Of_Memory.
+    static std::unique_ptr<WT_Color_Map> empty_color_map();
     // The rotation turns the rectangle: the corners are paired again so
     // that the minimum stays the lower one.
     static void transform_corners(WT_Point& min, WT_Point& max, const WT_Transform& transform);

@@ -30,8 +30,7 @@ WT_Result WT_Macro::materialize(const WT_Opcode& opcode, WT_Stream& stream)
     return result;
 }
 
-// Stages: 0 the index, 1 the scale, 2 white space, 3 the nested objects,
-// 4 ")".
+// Stages: 0 the index, 1 the scale, 2 the nested objects and ")".
 WT_Result WT_Macro::read(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (_stage) {
@@ -44,16 +43,7 @@ WT_Result WT_Macro::read(const WT_Opcode& opcode, WT_Stream& stream)
         _stage = 2;
         // fall through
     case 2:
-        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _stage));
-        _stage = 3;
-        // fall through
-    case 3:
-        WT_RETURN_IF_FAILED(wt_reader_step(materialize_objects(opcode, stream), _stage));
-        _stage = 4;
-        // fall through
-    case 4:
-        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _stage));
-        WT_RETURN_IF_FAILED(wt_reader_step(wt_read_paren(stream, ')'), _stage));
+        WT_RETURN_IF_FAILED(wt_reader_step(materialize_rest(opcode, stream), _stage));
         _stage = 0;
         return WT_Result::Success;
     default:

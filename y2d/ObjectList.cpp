@@ -111,3 +111,26 @@ WT_Result WT_Object_List::materialize_objects(const WT_Opcode& opcode, WT_Stream
         }
     }
 }
+
+// Stages: 0 white space, 1 the group, 2 the closing ")".
+WT_Result WT_Object_List::materialize_rest(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    switch (_rest_stage) {
+    case 0:
+        WT_RETURN_IF_FAILED(stream.skip_whitespace());
+        _rest_stage = 1;
+        // fall through
+    case 1:
+        WT_RETURN_IF_FAILED(wt_reader_step(materialize_objects(opcode, stream), _rest_stage));
+        _rest_stage = 2;
+        // fall through
+    case 2:
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _rest_stage));
+        WT_RETURN_IF_FAILED(wt_reader_step(wt_read_paren(stream, ')'), _rest_stage));
+        _rest_stage = 0;
+        return WT_Result::Success;
+    default:
+        _rest_stage = 0;
+        return WT_Result::Internal_Error;
+    }
+}

@@ -29,6 +29,9 @@ public:
     // Reads the group that belongs to the enclosing opcode, resumably. A
     // failure leaves the objects read so far in the list.
     WT_Result materialize_objects(const WT_Opcode& opcode, WT_Stream& stream);
+    // The rest of an enclosing ASCII opcode once its own values are read:
+    // white space, the group and the ")" that closes the opcode.
+    WT_Result materialize_rest(const WT_Opcode& opcode, WT_Stream& stream);
 
     // Called for each nested object once it is read, before it is added.
     virtual WT_Result accept_object(WT_Object& object, WT_Stream& stream);
@@ -56,6 +59,7 @@ protected:
 private:
     std::vector<std::unique_ptr<WT_Object>> _items;
     int32_t _stage = 0;
+    int32_t _rest_stage = 0;
     WT_Opcode _nested_opcode;
     std::unique_ptr<WT_Object> _nested;
 };

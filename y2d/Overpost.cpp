@@ -19,8 +19,8 @@ void read_option(const std::string& word, bool& option)
 
 } // namespace
 
-// Stages: 0 the mode word, 1 and 2 the options, 3 white space, 4 the
-// nested objects, 5 ")".
+// Stages: 0 the mode word, 1 and 2 the options, 3 the nested objects and
+// ")".
 WT_Result WT_Overpost::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() != WT_Opcode::Extended_ASCII) {
@@ -47,20 +47,10 @@ WT_Result WT_Overpost::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _stage = 3;
         // fall through
     case 3:
-        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _stage));
-        _stage = 4;
-        // fall through
-    case 4:
-        WT_RETURN_IF_FAILED(wt_reader_step(materialize_objects(opcode, stream), _stage));
-        _stage = 5;
-        // fall through
-    case 5: {
-        WT_RETURN_IF_FAILED(wt_reader_step(stream.skip_whitespace(), _stage));
-        WT_RETURN_IF_FAILED(wt_reader_step(wt_read_paren(stream, ')'), _stage));
+        WT_RETURN_IF_FAILED(wt_reader_step(materialize_rest(opcode, stream), _stage));
         _stage = 0;
         set_materialized(true);
         return WT_Result::Success;
-    }
     default:
         _stage = 0;
         return WT_Result::Internal_Error;

@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <new>
 
-namespace {
-
-bool fits_16(const WT_Point& point)
-{
-    return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
-}
-
-} // namespace
-
 WT_Point_Set_Data::WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy)
 {
     set(count, points, copy);
@@ -53,18 +44,12 @@ void WT_Point_Set_Data::set(int32_t count, const WT_Point* points, bool copy)
         _owned = false;
         return;
     }
-    try {
-        // Every point is copied, also beyond the binary count: a merged
-        // list may be longer, and is written in the ASCII form.
-        std::vector<WT_Point> storage(points, points + count);
-        _storage.swap(storage);
-    } catch (const std::bad_alloc&) {
-        throw WT_Result::Out_Of_Memory;
-    }
-    _begin = 0;
-    _points = _storage.data();
+    // Every point is copied, also beyond the binary count: a merged list
+    // may be longer, and is written in the ASCII form.
+    _points = points;
     _count = count;
-    _owned = true;
+    _owned = false;
+    own();
 }
 
 void WT_Point_Set_Data::own()
@@ -197,6 +182,33 @@ WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relativ
     return WT_Result::Success;
 }
 
+void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form)
+{
+    int width = short_form ? 16 : 32;
+    for (int32_t value : {point.x, point.y})
+        for (int shift = 0; shift < width; shift += 8)
+            bytes.push_back(uint8_t(uint32_t(value) >> shift));
+}
+
+WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+                                                uint8_t opcode_16, bool& short_form) const
+{
+    WT_Point first = points.front();
+    if (!_relative)
+        for (WT_Point& point : points)
+            point = stream.relative_to_current_point(point);
+    bool first_fits = fits_16(points.front());
+    short_form = std::all_of(points.begin() + 1, points.end(), fits_16) && (first_fits || points.size() >= 3);
+    if (short_form && !first_fits) {
+        // The current point is at the last point already; the origin only
+        // tells the reader where the list starts.
+        WT_RETURN_IF_FAILED(WT_Origin(first).serialize(stream, false));
+        points.front() = WT_Point(0, 0);
+    }
+    WT_RETURN_IF_FAILED(stream.write_byte(short_form ? opcode_16 : opcode_32));
+    return stream.write_count(int32_t(points.size()));
+}
+
 WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, uint8_t opcode_32,
                                        uint8_t opcode_16) const
 {
@@ -207,30 +219,12 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     WT_RETURN_IF_FAILED(working_points(stream, false, points));
 
     if (stream.options().allow_binary_data && _count <= Max_Binary_Count) {
-        WT_Point first = points.front();
-        if (!_relative)
-            for (WT_Point& point : points)
-                point = stream.relative_to_current_point(point);
-        bool rest_fit = std::all_of(points.begin() + 1, points.end(), fits_16);
-        bool first_fits = fits_16(points.front());
-        bool short_form = rest_fit && (first_fits || _count >= 3);
-        if (short_form && !first_fits) {
-            // The current point is at the last point already; the origin
-            // only tells the reader where the list starts.
-            WT_RETURN_IF_FAILED(WT_Origin(first).serialize(stream, false));
-            points.front() = WT_Point(0, 0);
-        }
-        WT_RETURN_IF_FAILED(stream.write_byte(short_form ? opcode_16 : opcode_32));
-        WT_RETURN_IF_FAILED(stream.write_count(_count));
-        if (!short_form)
-            return stream.write_points(points.size(), points.data());
-        std::vector<uint8_t> bytes(points.size() * 4);
-        for (size_t i = 0; i < points.size(); ++i) {
-            bytes[4 * i] = uint8_t(points[i].x);
-            bytes[4 * i + 1] = uint8_t(uint32_t(points[i].x) >> 8);
-            bytes[4 * i + 2] = uint8_t(points[i].y);
-            bytes[4 * i + 3] = uint8_t(uint32_t(points[i].y) >> 8);
-        }
+        bool short_form = false;
+        WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
+        std::vector<uint8_t> bytes;
+        bytes.reserve(points.size() * (short_form ? 4 : 8));
+        for (const WT_Point& point : points)
+            put_point(bytes, point, short_form);
         return stream.write(bytes.size(), bytes.data());
     }
 
@@ -255,7 +249,7 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
 // ones are whole.
 WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, bool skipping)
 {
-    try {
+    return guarded_read(_stage, [&]() -> WT_Result {
         if (_stage == 0) {
             int32_t count = 0;
             WT_RETURN_IF_FAILED(stream.read_count(count));
@@ -287,20 +281,14 @@ WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, boo
         _stage = 0;
         adopt_read_points(_read_points, stream, true);
         return WT_Result::Success;
-    } catch (const std::bad_alloc&) {
-        _stage = 0;
-        return WT_Result::Out_Of_Memory;
-    } catch (WT_Result thrown) {
-        _stage = 0;
-        return thrown;
-    }
+    });
 }
 
 // Stages: 0 the count, 1 the points, one at a time. Memory grows with the
 // points that arrive, not with the count the file claims.
 WT_Result WT_Point_Set_Data::read_ascii(WT_Stream& stream, bool skipping)
 {
-    try {
+    return guarded_read(_stage, [&]() -> WT_Result {
         if (_stage == 0) {
             int32_t count = 0;
             WT_RETURN_IF_FAILED(stream.read_ascii_integer(count));
@@ -327,11 +315,5 @@ WT_Result WT_Point_Set_Data::read_ascii(WT_Stream& stream, bool skipping)
         if (!skipping)
             adopt_read_points(_read_points, stream, false);
         return WT_Result::Success;
-    } catch (const std::bad_alloc&) {
-        _stage = 0;
-        return WT_Result::Out_Of_Memory;
-    } catch (WT_Result thrown) {
-        _stage = 0;
-        return thrown;
-    }
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class WT_Stream;
@@ -53,6 +54,13 @@ public:
     void de_relativize(WT_Stream& stream);
     bool first_point_fits_16() const;
     bool remaining_points_fit_16() const;
+    // Both coordinates within the 16-bit range.
+    static bool fits_16(const WT_Point& point)
+    {
+        return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
+    }
+    // The point's coordinates, 16 or 32 bits each, little-endian.
+    static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
 
     // Writes the opcode of the form that fits, the count and the points. The
     // set is not changed: a copy is transformed and made relative. A 16-bit
@@ -82,6 +90,28 @@ public:
     WT_Point* make_room(int32_t count, bool in_front);
 
 protected:
+    // The start of a binary list: the points made relative, the form
+    // chosen (a far first point is reached by an origin when the rest fit
+    // the short form), the opcode byte and the count.
+    WT_Result write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+                                 uint8_t opcode_16, bool& short_form) const;
+
+    // Runs a read; an allocation failure or a thrown result ends it and
+    // starts the next read over.
+    template <typename Read>
+    static WT_Result guarded_read(int32_t& stage, Read read)
+    {
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            stage = 0;
+            return WT_Result::Out_Of_Memory;
+        } catch (WT_Result thrown) {
+            stage = 0;
+            return thrown;
+        }
+    }
+
     // The points read replace those held: relative ones become absolute,
     // then the stream transform is applied. The vector is left empty.
     // Throws Internal_Error for a rotation the transform cannot make.

@@ -7,9 +7,9 @@ void WT_Point_Set_Drawable::update_bounds(WT_Stream* stream)
     extend_bounds_by_points(count(), points(), stream);
 }
 
-WT_Result WT_Point_Set_Drawable::materialize_points(const WT_Opcode& opcode, WT_Stream& stream,
-                                                    const Opcodes& opcodes)
+WT_Result WT_Point_Set_Drawable::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
+    const Opcodes& opcodes = forms();
     if (opcode.type() != WT_Opcode::Single_Byte)
         return WT_Result::Wrong_Opcode_Form;
     WT_Result result;
@@ -26,8 +26,9 @@ WT_Result WT_Point_Set_Drawable::materialize_points(const WT_Opcode& opcode, WT_
     return result;
 }
 
-WT_Result WT_Point_Set_Drawable::skip_points(const WT_Opcode& opcode, WT_Stream& stream, const Opcodes& opcodes)
+WT_Result WT_Point_Set_Drawable::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
+    const Opcodes& opcodes = forms();
     if (opcode.type() != WT_Opcode::Single_Byte)
         return WT_Result::Wrong_Opcode_Form;
     if (opcode.byte() == opcodes.ascii)

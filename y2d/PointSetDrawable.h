@@ -25,6 +25,10 @@ public:
     const WT_Point_Set_Data& point_set() const { return _point_set; }
     WT_Point_Set_Data& point_set() { return _point_set; }
 
+    // A single-byte opcode of one of the kind's three forms;
+    // Wrong_Opcode_Form for any other.
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
     // Every point, widened by half the stream's current line weight.
     void update_bounds(WT_Stream* stream) override;
 
@@ -33,10 +37,11 @@ protected:
     // Throws Out_Of_Memory.
     WT_Point_Set_Drawable(int32_t count, const WT_Point* points, bool copy) : _point_set(count, points, copy) {}
 
-    // A single-byte opcode of one of the three forms; Wrong_Opcode_Form
-    // for any other.
-    WT_Result materialize_points(const WT_Opcode& opcode, WT_Stream& stream, const Opcodes& opcodes);
-    WT_Result skip_points(const WT_Opcode& opcode, WT_Stream& stream, const Opcodes& opcodes);
+    virtual const Opcodes& forms() const = 0;
+    WT_Result dump_points(WT_Stream& stream) const
+    {
+        return _point_set.serialize(stream, forms().ascii, forms().bits_32, forms().bits_16);
+    }
 
     // The pending drawable becomes a copy of this one with its own points.
     template <typename Kind>

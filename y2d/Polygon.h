@@ -15,17 +15,12 @@ public:
     WT_Polygon(int32_t count, const WT_Point* points, bool copy) : WT_Point_Set_Drawable(count, points, copy) {}
 
     int32_t object_id() const override { return Object_Id; }
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return materialize_points(opcode, stream, Forms);
-    }
     WT_Result process(WT_Stream& stream) override;
     // Switches the fill on first.
     WT_Result serialize(WT_Stream& stream) const override;
-    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return skip_points(opcode, stream, Forms);
-    }
+
+protected:
+    const Opcodes& forms() const override { return Forms; }
 };
 
 #endif

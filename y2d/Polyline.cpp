@@ -3,15 +3,7 @@
 #include "y2d/AttributeState.h"
 
 #include <algorithm>
-
-namespace {
-
-bool fits_16(const WT_Point& point)
-{
-    return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
-}
-
-} // namespace
+#include <vector>
 
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
@@ -21,7 +13,7 @@ WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         set_materialized(true);
         return WT_Result::Success;
     }
-    return materialize_points(opcode, stream, Forms);
+    return WT_Point_Set_Drawable::materialize(opcode, stream);
 }
 
 // Each form is read in one piece (the ASCII box keeps its own stage), so a
@@ -95,14 +87,14 @@ WT_Result WT_Polyline::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
             break;
         }
     }
-    return skip_points(opcode, stream, Forms);
+    return WT_Point_Set_Drawable::skip_operand(opcode, stream);
 }
 
 WT_Result WT_Polyline::dump(WT_Stream& stream) const
 {
     if (count() == 2)
         return dump_two_points(stream);
-    return _point_set.serialize(stream, Forms.ascii, Forms.bits_32, Forms.bits_16);
+    return dump_points(stream);
 }
 
 // A segment has forms of its own, without a count and without an origin.
@@ -118,17 +110,11 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(stream.write_text(" "));
         return stream.write_ascii_point(points[1]);
     }
-    if (fits_16(points[0]) && fits_16(points[1])) {
-        uint8_t bytes[9] = {0x0C};
-        int32_t values[4] = {points[0].x, points[0].y, points[1].x, points[1].y};
-        for (int i = 0; i < 4; ++i) {
-            bytes[1 + 2 * i] = uint8_t(values[i]);
-            bytes[2 + 2 * i] = uint8_t(uint32_t(values[i]) >> 8);
-        }
-        return stream.write(sizeof bytes, bytes);
-    }
-    WT_RETURN_IF_FAILED(stream.write_byte('l'));
-    return stream.write_points(2, points.data());
+    bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
+    std::vector<uint8_t> bytes(1, short_form ? 0x0C : 'l');
+    for (const WT_Point& point : points)
+        WT_Point_Set_Data::put_point(bytes, point, short_form);
+    return stream.write(bytes.size(), bytes.data());
 }
 
 bool WT_Polyline::merge(const WT_Geometry& other)

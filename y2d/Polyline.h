@@ -28,6 +28,9 @@ public:
     // Joins the other at an end point the two share.
     bool merge(const WT_Geometry& other) override;
 
+protected:
+    const Opcodes& forms() const override { return Forms; }
+
 private:
     WT_Result read_two_points(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result dump_two_points(WT_Stream& stream) const;

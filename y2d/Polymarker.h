@@ -11,21 +11,12 @@ class WT_Marker_Point_Set : public WT_Point_Set_Drawable {
 public:
     static constexpr Opcodes Forms = {'M', 'm', 0x8D};
 
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return materialize_points(opcode, stream, Forms);
-    }
-    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return skip_points(opcode, stream, Forms);
-    }
-    WT_Result dump(WT_Stream& stream) const override
-    {
-        return _point_set.serialize(stream, Forms.ascii, Forms.bits_32, Forms.bits_16);
-    }
+    WT_Result dump(WT_Stream& stream) const override { return dump_points(stream); }
     bool merge(const WT_Geometry& other) override;
 
 protected:
+    const Opcodes& forms() const override { return Forms; }
+
     WT_Marker_Point_Set() = default;
     WT_Marker_Point_Set(int32_t count, const WT_Point* points, bool copy)
         : WT_Point_Set_Drawable(count, points, copy)

@@ -19,26 +19,18 @@ public:
     }
 
     int32_t object_id() const override { return Object_Id; }
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return materialize_points(opcode, stream, Forms);
-    }
     WT_Result process(WT_Stream& stream) override;
     // Fewer than three points make no triangle: nothing is written.
     WT_Result serialize(WT_Stream& stream) const override;
-    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override
-    {
-        return skip_points(opcode, stream, Forms);
-    }
 
     WT_Result delay(WT_Stream& stream) const override { return delay_copy<WT_Triangle_Strip>(stream); }
-    WT_Result dump(WT_Stream& stream) const override
-    {
-        return _point_set.serialize(stream, Forms.ascii, Forms.bits_32, Forms.bits_16);
-    }
+    WT_Result dump(WT_Stream& stream) const override { return dump_points(stream); }
     // Joins the other at an edge the two share; a single triangle is turned
     // so that it continues the strip. The other drawable is not changed.
     bool merge(const WT_Geometry& other) override;
+
+protected:
+    const Opcodes& forms() const override { return Forms; }
 };
 
 #endif

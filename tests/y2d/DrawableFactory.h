@@ -7,6 +7,7 @@
 // stream's version marker or macro draw. Groups read their nested opcodes
 // through it too. Other opcodes go to the stream's own factory.
 #include "AttributeIO.h"
+#include "ByteStrings.h"
 
 #include "y2d/Ellipse.h"
 #include "y2d/Fill.h"

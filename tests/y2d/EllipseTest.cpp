@@ -8,14 +8,6 @@ namespace {
 
 const WT_Result OK = WT_Result::Success;
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string text;
-    for (int value : values)
-        text += char(value);
-    return text;
-}
-
 std::string written(const WT_Ellipse& ellipse, bool binary, int32_t version = 601)
 {
     Y2DWriter out(version, binary);
@@ -54,9 +46,9 @@ void expect_same(const WT_Ellipse& a, const WT_Ellipse& b, const std::string& da
 TEST(Ellipses, CirclesTakeTheSixteenBitFormWhenTheyFit)
 {
     WT_Outline_Ellipse small(WT_Point(0, 0), 100, 100, 0, 0, 0);
-    EXPECT_EQ(written(small, true), bytes({0x12, 50, 0, 0, 0, 100, 0}));
+    EXPECT_EQ(written(small, true), y2dBytes({0x12, 50, 0, 0, 0, 100, 0}));
     WT_Outline_Ellipse large(WT_Point(0, 0), 40000, 40000, 0, 0, 0);
-    EXPECT_EQ(written(large, true), bytes({'r', 50, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x9C, 0, 0}));
+    EXPECT_EQ(written(large, true), y2dBytes({'r', 50, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x9C, 0, 0}));
     // The short radius is read unsigned: a negative one keeps the long form.
     WT_Outline_Ellipse negative(WT_Point(0, 0), -5, -5, 0, 0, 0);
     EXPECT_EQ(written(negative, true)[0], 'r');
@@ -65,13 +57,13 @@ TEST(Ellipses, CirclesTakeTheSixteenBitFormWhenTheyFit)
 
 TEST(Ellipses, AFullCircleReadIsAnArcInBinaryAndACircleInASCII)
 {
-    std::unique_ptr<WT_Ellipse> circle = read_one(bytes({'r', 50, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}));
+    std::unique_ptr<WT_Ellipse> circle = read_one(y2dBytes({'r', 50, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}));
     ASSERT_TRUE(circle);
     EXPECT_EQ(circle->position(), WT_Point(0, 0));
     EXPECT_EQ(circle->start(), 0);
     EXPECT_EQ(circle->end(), 0x10000u);
     std::string data = written(*circle, true);
-    EXPECT_EQ(data, bytes({0x92, 50, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(data, y2dBytes({0x92, 50, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}));
     expect_same(*read_one(data), *circle, data);
     EXPECT_EQ(written(*circle, false), "\r\n   R 0,0 9");
 }
@@ -117,7 +109,7 @@ TEST(Ellipses, TheTiltTurnsWithTheStreamRotation)
     ASSERT_EQ(ellipse.serialize(out.stream), OK);
     std::string data = out.written();
     ASSERT_EQ(data.size(), 23u);
-    EXPECT_EQ(data.substr(21), bytes({0x00, 0x80}));
+    EXPECT_EQ(data.substr(21), y2dBytes({0x00, 0x80}));
     EXPECT_EQ(ellipse.tilt(), 16384);
     out.stream.options().transform.rotation = 30;
     EXPECT_EQ(ellipse.serialize(out.stream), WT_Result::Internal_Error);
@@ -146,7 +138,7 @@ TEST(Ellipses, EveryShapeReadsBackInBothForms)
 TEST(Ellipses, SkippingLeavesTheStreamAtTheNextOpcode)
 {
     for (const std::string& data :
-         {bytes({0x12, 1, 0, 1, 0, 1, 0}), "r" + std::string(12, '\1'), std::string("\x92") + std::string(16, '\1'),
+         {y2dBytes({0x12, 1, 0, 1, 0, 1, 0}), "r" + std::string(12, '\1'), std::string("\x92") + std::string(16, '\1'),
           "e" + std::string(22, '\1'), std::string("R 1,1 5"), std::string("E 1,1 5,5"),
           std::string("(Circle 0,0 10 16384,0)"), std::string("(Ellipse 0,0 10,5 0,100 7)")}) {
         Y2DReader in(601, data + "(EndOfKVX)", 1);

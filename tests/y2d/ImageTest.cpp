@@ -15,23 +15,6 @@ namespace {
 const WT_Result OK = WT_Result::Success;
 using Bytes = std::vector<uint8_t>;
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string text;
-    for (int value : values)
-        text += char(value);
-    return text;
-}
-
-std::string int32s(std::initializer_list<int32_t> values)
-{
-    std::string text;
-    for (int32_t value : values)
-        for (int shift = 0; shift < 32; shift += 8)
-            text += char(uint32_t(value) >> shift);
-    return text;
-}
-
 WT_Color_Map map_of(int32_t count, WT_Stream& stream)
 {
     std::vector<WT_Color_Value> entries;
@@ -88,7 +71,7 @@ TEST(Images, AnRGBImageHasTheBinaryLayout)
     Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     WT_Image image(2, 2, WT_Image::RGB, 77, nullptr, 12, pixels.data(), WT_Point(10, 20), WT_Point(30, 50), false);
     std::string data = written(image, true);
-    EXPECT_EQ(data, "{" + int32s({43}) + bytes({6, 0, 2, 0, 2, 0}) + int32s({10, 20, 20, 30, 77, 12}) +
+    EXPECT_EQ(data, "{" + y2dInt32s({43}) + y2dBytes({6, 0, 2, 0, 2, 0}) + y2dInt32s({10, 20, 20, 30, 77, 12}) +
                         std::string(pixels.begin(), pixels.end()) + "}");
     EXPECT_EQ(data.size(), 48u);
 }
@@ -98,7 +81,7 @@ TEST(Images, RGBAPixelsGoRedFirstOnTheStream)
     Bytes held = {1, 2, 3, 4};
     WT_Image image(1, 1, WT_Image::RGBA, 0, nullptr, 4, held.data(), WT_Point(0, 0), WT_Point(1, 1), false);
     std::string data = written(image, true);
-    EXPECT_EQ(data.substr(data.size() - 5), bytes({3, 2, 1, 4, '}'}));
+    EXPECT_EQ(data.substr(data.size() - 5), y2dBytes({3, 2, 1, 4, '}'}));
     std::unique_ptr<WT_Image_Base> back = read_one(data);
     ASSERT_TRUE(back);
     EXPECT_EQ(data_of(*back), held);
@@ -110,7 +93,7 @@ TEST(Images, RGBADataMustHoldEveryPixelExactly)
     WT_Image image(1, 1, WT_Image::RGBA, 0, nullptr, 8, held.data(), WT_Point(0, 0), WT_Point(1, 1), false);
     EXPECT_EQ(written(image, true, WT_Result::Internal_Error), "");
     WT_Result result = OK;
-    read_one("{" + int32s({39}) + bytes({7, 0, 1, 0, 1, 0}) + int32s({0, 0, 1, 1, 0, 8}) + std::string(8, '\0') + "}",
+    read_one("{" + y2dInt32s({39}) + y2dBytes({7, 0, 1, 0, 1, 0}) + y2dInt32s({0, 0, 1, 1, 0, 8}) + std::string(8, '\0') + "}",
              &result);
     EXPECT_EQ(result, WT_Result::Corrupt_Data);
     read_one("(Image 'RGBA' 0 1,1 0,0 1,1 (8 0000000000000000))", &result);
@@ -124,7 +107,7 @@ TEST(Images, AMappedImageCarriesItsColourMap)
     Bytes indices = {0, 1, 2, 255};
     WT_Image image(2, 2, WT_Image::Mapped, 1, &map, 4, indices.data(), WT_Point(0, 0), WT_Point(2, 2), false);
     std::string data = written(image, true);
-    EXPECT_EQ(data.substr(1, 4), int32s({4 + 1025 + 31}));
+    EXPECT_EQ(data.substr(1, 4), y2dInt32s({4 + 1025 + 31}));
     EXPECT_EQ(data[31], '\0');
     std::unique_ptr<WT_Image_Base> back = read_one(data);
     ASSERT_TRUE(back);
@@ -140,8 +123,8 @@ TEST(Images, ABitonalImageIsCodedIntoGroup3X)
     uint8_t row = 0x0F;
     WT_Image image(1, 8, WT_Image::Bitonal, 0, &two, 1, &row, WT_Point(0, 0), WT_Point(8, 1), false);
     std::string data = written(image, true);
-    EXPECT_EQ(data.substr(5, 2), bytes({3, 0}));
-    EXPECT_EQ(data.substr(data.size() - 7), int32s({2}) + bytes({0xB4, 0x01, '}'}));
+    EXPECT_EQ(data.substr(5, 2), y2dBytes({3, 0}));
+    EXPECT_EQ(data.substr(data.size() - 7), y2dInt32s({2}) + y2dBytes({0xB4, 0x01, '}'}));
     std::unique_ptr<WT_Image_Base> back = read_one(data);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->format(), WT_Image::Group3X);
@@ -158,29 +141,29 @@ TEST(Images, ABitonalImageIsCodedIntoGroup3X)
 
 TEST(Images, ReadingRefusesWhatTheFormatCannotHold)
 {
-    std::string header = bytes({1, 0, 1, 0}) + int32s({0, 0, 1, 1, 0});
+    std::string header = y2dBytes({1, 0, 1, 0}) + y2dInt32s({0, 0, 1, 1, 0});
     struct Case {
         std::string data;
         WT_Result expected;
     } cases[] = {
         // A bitonal image is never written, so never read.
-        {"{" + int32s({40}) + bytes({2, 0}) + header + bytes({2}) + std::string(8, '\0') + int32s({1, 0}) + "}",
+        {"{" + y2dInt32s({40}) + y2dBytes({2, 0}) + header + y2dBytes({2}) + std::string(8, '\0') + y2dInt32s({1, 0}) + "}",
          WT_Result::Corrupt_Data},
         {"(Image 'bitonal' 0 1,1 0,0 1,1 (1 00))", WT_Result::Corrupt_Data},
         {"(Image 'sepia' 0 1,1 0,0 1,1 (1 00))", WT_Result::Unusable_Data},
         {"(Group4PNGImage 'RGB' 0 1,1 0,0 1,1 (1 00))", WT_Result::Unusable_Data},
         // Data sizes beyond the opcode's own, or below 0.
-        {"{" + int32s({34}) + bytes({6, 0}) + header + int32s({4}) + "\1\2\3}", WT_Result::Corrupt_Data},
-        {"{" + int32s({31}) + bytes({6, 0}) + header + int32s({-1}) + "}", WT_Result::Corrupt_Data},
-        {"{" + int32s({20}) + bytes({6, 0}) + header + int32s({0}) + "}", WT_Result::Corrupt_Data},
+        {"{" + y2dInt32s({34}) + y2dBytes({6, 0}) + header + y2dInt32s({4}) + "\1\2\3}", WT_Result::Corrupt_Data},
+        {"{" + y2dInt32s({31}) + y2dBytes({6, 0}) + header + y2dInt32s({-1}) + "}", WT_Result::Corrupt_Data},
+        {"{" + y2dInt32s({20}) + y2dBytes({6, 0}) + header + y2dInt32s({0}) + "}", WT_Result::Corrupt_Data},
         {"(Image 'RGB' 0 1,1 0,0 1,1 (-1 00))", WT_Result::Corrupt_Data},
         {"(Image 'RGB' 0 1;1 0,0 1,1 (1 00))", WT_Result::Corrupt_Data},
         // A code the kind does not carry.
-        {"{" + int32s({31}) + bytes({9, 0}) + header + int32s({0}) + "}", WT_Result::Corrupt_Data},
+        {"{" + y2dInt32s({31}) + y2dBytes({9, 0}) + header + y2dInt32s({0}) + "}", WT_Result::Corrupt_Data},
         // A size the file never holds: the read runs out of bytes instead
         // of reserving room for them.
         {"(Image 'RGB' 0 1,1 0,0 1,1 (2000000000 0102", WT_Result::End_Of_File},
-        {"{" + int32s({2000000000}) + bytes({6, 0}) + header + int32s({1999999960}) + "\1\2", WT_Result::End_Of_File},
+        {"{" + y2dInt32s({2000000000}) + y2dBytes({6, 0}) + header + y2dInt32s({1999999960}) + "\1\2", WT_Result::End_Of_File},
     };
     for (const Case& c : cases) {
         Y2DReader in(601, c.data, 1);

@@ -10,14 +10,6 @@ namespace {
 const WT_Result OK = WT_Result::Success;
 using Points = std::vector<WT_Point>;
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string text;
-    for (int value : values)
-        text += char(value);
-    return text;
-}
-
 Points points_of(const WT_Point_Set_Drawable& drawable)
 {
     return Points(drawable.points(), drawable.points() + drawable.count());
@@ -77,7 +69,7 @@ TEST(PointSetDrawables, EveryKindReadsBackAsWrittenInBothForms)
 TEST(PointSetDrawables, ASegmentHasFormsWithoutACount)
 {
     Points near = {{1, 2}, {-3, 4}};
-    EXPECT_EQ(write_one(WT_Polyline(2, near.data(), false), 601, true), bytes({0x0C, 1, 0, 2, 0, 0xFC, 0xFF, 2, 0}));
+    EXPECT_EQ(write_one(WT_Polyline(2, near.data(), false), 601, true), y2dBytes({0x0C, 1, 0, 2, 0, 0xFC, 0xFF, 2, 0}));
     EXPECT_EQ(write_one(WT_Polyline(2, near.data(), false), 601, false), "\r\n   L 1,2 -3,4");
     Points far = {{1, 2}, {40000, 2}};
     std::string data = write_one(WT_Polyline(2, far.data(), false), 601, true);
@@ -201,7 +193,7 @@ TEST(PointSetDrawables, APendingPolylineIsWrittenBeforeAPolymarkerIsHeldBack)
     ASSERT_EQ(WT_Polyline(3, line.data(), false).serialize(out.stream), OK);
     EXPECT_EQ(out.written(), "");
     ASSERT_EQ(WT_Polymarker(1, markers.data(), false).serialize(out.stream), OK);
-    EXPECT_EQ(out.written(), bytes({0x10, 3, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0}));
+    EXPECT_EQ(out.written(), y2dBytes({0x10, 3, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0}));
     ASSERT_NE(out.stream.pending_drawable(), nullptr);
     EXPECT_EQ(out.stream.pending_drawable()->object_id(), WT_Polymarker::Object_Id);
 }
@@ -242,16 +234,16 @@ TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)
         std::string data;
         bool fill;
     } cases[] = {
-        {bytes({0x0C, 1, 0, 1, 0, 1, 0, 1, 0}), false},
+        {y2dBytes({0x0C, 1, 0, 1, 0, 1, 0, 1, 0}), false},
         {"l" + std::string(16, '\1'), false},
         {"L 1,2 3,4", false},
-        {bytes({0x10, 1, 1, 0, 1, 0}), false},
-        {"p" + bytes({1}) + std::string(8, '\1'), false},
+        {y2dBytes({0x10, 1, 1, 0, 1, 0}), false},
+        {"p" + y2dBytes({1}) + std::string(8, '\1'), false},
         {"P 2 1,1 2,2", false},
         {"P 2 1,1 2,2", true},
-        {bytes({0x10, 1, 1, 0, 1, 0}), true},
+        {y2dBytes({0x10, 1, 1, 0, 1, 0}), true},
         {"T 3 1,1 2,2 3,3", false},
-        {bytes({0x8D, 1, 1, 0, 1, 0}), false},
+        {y2dBytes({0x8D, 1, 1, 0, 1, 0}), false},
     };
     for (const Case& c : cases) {
         Y2DReader in(601, c.data + "(EndOfKVX)", 1);

@@ -11,23 +11,6 @@ namespace {
 
 const WT_Result OK = WT_Result::Success;
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string text;
-    for (int value : values)
-        text += char(value);
-    return text;
-}
-
-std::string int32s(std::initializer_list<int32_t> values)
-{
-    std::string text;
-    for (int32_t value : values)
-        for (int shift = 0; shift < 32; shift += 8)
-            text += char(uint32_t(value) >> shift);
-    return text;
-}
-
 std::vector<WT_Point> line_of(size_t count, int32_t step = 1)
 {
     std::vector<WT_Point> points;
@@ -82,10 +65,10 @@ TEST(PointSets, CountsAreCodedInOneOrThreeBytes)
         size_t count;
         std::string coded;
     } cases[] = {
-        {1, bytes({0x01})},
-        {255, bytes({0xFF})},
-        {256, bytes({0x00, 0x00, 0x00})},
-        {65791, bytes({0x00, 0xFF, 0xFF})},
+        {1, y2dBytes({0x01})},
+        {255, y2dBytes({0xFF})},
+        {256, y2dBytes({0x00, 0x00, 0x00})},
+        {65791, y2dBytes({0x00, 0xFF, 0xFF})},
     };
     for (const Case& c : cases) {
         // Points at the current point: every difference fits 16 bits.
@@ -114,12 +97,12 @@ TEST(PointSets, AFarStartIsReachedByAnOriginOnlyWhenTheShortFormPaysForIt)
     std::vector<WT_Point> three = {{100000, 0}, {100001, 1}, {100002, 2}};
     WT_Point_Set_Data set(3, three.data(), false);
     std::string data = written(set, true);
-    EXPECT_EQ(data, "O" + int32s({100000, 0}) + bytes({0x10, 3, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(data, "O" + y2dInt32s({100000, 0}) + y2dBytes({0x10, 3, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
     EXPECT_EQ(read_back(data + "(EndOfKVX)"), three);
 
     WT_Point_Set_Data two(2, three.data(), false);
     data = written(two, true);
-    EXPECT_EQ(data, "p" + bytes({2}) + int32s({100000, 0, 1, 1}));
+    EXPECT_EQ(data, "p" + y2dBytes({2}) + y2dInt32s({100000, 0, 1, 1}));
     EXPECT_EQ(read_back(data + "(EndOfKVX)"), std::vector<WT_Point>(three.begin(), three.begin() + 2));
 }
 
@@ -127,12 +110,12 @@ TEST(PointSets, ASinglePointNearTheCurrentPointTakesTheShortForm)
 {
     WT_Point point(5, -7);
     WT_Point_Set_Data set(1, &point, false);
-    EXPECT_EQ(written(set, true, WT_Point(3, 3)), bytes({0x10, 1, 2, 0, 0xF6, 0xFF}));
+    EXPECT_EQ(written(set, true, WT_Point(3, 3)), y2dBytes({0x10, 1, 2, 0, 0xF6, 0xFF}));
 }
 
 TEST(PointSets, RelativeReadsMoveTheCurrentPointAndASCIIReadsDoNot)
 {
-    Y2DReader in(601, bytes({1, 0xFF, 0xFF, 5, 0}) + " 1 7,8 (EndOfKVX)");
+    Y2DReader in(601, y2dBytes({1, 0xFF, 0xFF, 5, 0}) + " 1 7,8 (EndOfKVX)");
     in.stream.set_current_point(WT_Point(100, 100));
     WT_Point_Set_Data set;
     ASSERT_EQ(set.materialize_16(in.stream), OK);
@@ -229,7 +212,7 @@ TEST(PointSets, HostileCountsAreRefusedBeforeAnythingIsAllocated)
         // A count the points never follow: the read runs out of bytes
         // without reserving room for two thousand million points.
         {"P 2000000000 1,1 2,2", WT_Result::End_Of_File},
-        {"p" + bytes({0, 0xFF, 0xFF, 1, 2}), WT_Result::End_Of_File},
+        {"p" + y2dBytes({0, 0xFF, 0xFF, 1, 2}), WT_Result::End_Of_File},
     };
     for (const Case& c : cases) {
         WT_Result result = OK;
