@@ -1,5 +1,6 @@
 #include "y2d/Drawable.h"
 
+#include "y2d/PointSet.h"
 #include "y2d/Stream.h"
 
 #include <algorithm>
@@ -56,4 +57,9 @@ void WT_Geometry::extend_bounds_by_points(int32_t count, const WT_Point* points,
 {
     for (int32_t i = 0; i < count; ++i)
         extend_bounds(points[i], stream);
+}
+
+void WT_Geometry::extend_bounds_by_point_set(const WT_Point_Set_Data& points, WT_Stream* stream)
+{
+    extend_bounds_by_points(points.count(), points.points(), stream);
 }

@@ -5,7 +5,7 @@
 
 void WT_Gouraud_Drawable::update_bounds(WT_Stream*)
 {
-    extend_bounds_by_points(count(), points(), nullptr);
+    extend_bounds_by_point_set(_vertices, nullptr);
 }
 
 WT_Result WT_Gouraud_Drawable::materialize(const WT_Opcode& opcode, WT_Stream& stream)

@@ -4,7 +4,7 @@
 
 void WT_Point_Set_Drawable::update_bounds(WT_Stream* stream)
 {
-    extend_bounds_by_points(count(), points(), stream);
+    extend_bounds_by_point_set(_point_set, stream);
 }
 
 WT_Result WT_Point_Set_Drawable::materialize(const WT_Opcode& opcode, WT_Stream& stream)

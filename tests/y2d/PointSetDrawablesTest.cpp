@@ -198,6 +198,41 @@ TEST(PointSetDrawables, APendingPolylineIsWrittenBeforeAPolymarkerIsHeldBack)
     EXPECT_EQ(out.stream.pending_drawable()->object_id(), WT_Polymarker::Object_Id);
 }
 
+TEST(PointSetDrawables, TurningMergingOffWritesWhatIsPendingFirst)
+{
+    // The second list starts far away: an origin goes in front of it, and
+    // the pending polyline must not land between the two.
+    Points first = {{0, 0}, {10, 0}, {20, 5}};
+    Points far = {{100000, 0}, {100001, 1}, {100002, 2}};
+    Y2DWriter out(601, true);
+    ASSERT_EQ(WT_Polyline(3, first.data(), false).serialize(out.stream), OK);
+    out.stream.options().allow_drawable_merging = false;
+    ASSERT_EQ(WT_Polyline(3, far.data(), false).serialize(out.stream), OK);
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), first);
+    EXPECT_EQ(objects[1]->object_id(), WT_Origin::Object_Id);
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[2])), far);
+}
+
+TEST(PointSetDrawables, ReadingAppliesTheStreamTransform)
+{
+    Points points = {{1, 2}, {3, 4}, {5, 6}};
+    for (bool binary : {true, false}) {
+        std::string data = write_one(WT_Polymarker(3, points.data(), false), 600, binary);
+        Y2DReader in(600, data + "(EndOfKVX)", 1);
+        in.stream.options().apply_transform = true;
+        in.stream.options().transform.translate = WT_Point(100, 0);
+        in.stream.options().transform.rotation = 180;
+        WT_Result result;
+        std::unique_ptr<WT_Object> object = y2dReadObject(in, result);
+        ASSERT_EQ(result, OK);
+        EXPECT_EQ(points_of(static_cast<const WT_Polymarker&>(*object)),
+                  (Points{{0x7FFFFFFF - 101, 0x7FFFFFFF - 2}, {0x7FFFFFFF - 103, 0x7FFFFFFF - 4},
+                          {0x7FFFFFFF - 105, 0x7FFFFFFF - 6}}));
+    }
+}
+
 TEST(PointSetDrawables, WhatCannotBeWrittenWritesNothing)
 {
     Points two = {{0, 0}, {1, 1}};
