@@ -12,6 +12,7 @@
 namespace KVXToolkit {
 class KVXGlobalSection;
 class KVXManifest;
+class KVXSection;
 } // namespace KVXToolkit
 
 namespace KVXHost {
@@ -53,10 +54,13 @@ public:
 
 private:
     bool _unlock();
+    void _readGlobalDescriptors();
     bool _loadSections();
+    void _orderByPlotOrder();
     void _clear();
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
-    bool _send(KVXApplicationFramework::KVXAppMessage* message);
+    // With a section, for that section and the document's own listeners only.
+    bool _send(KVXApplicationFramework::KVXAppMessage* message, const KVXToolkit::KVXSection* section = nullptr);
 
     std::unique_ptr<HostPackageReader> _reader;
     std::unique_ptr<KVXToolkit::KVXManifest> _manifest;

@@ -1,9 +1,13 @@
 #include "host/PackageReader.h"
 
+#include "host/RegularFile.h"
+
 #include "kvx/package/reader/XMLParseDriver.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/FileName.h"
 #include "kvxcore/Pointer.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <fcntl.h>
 #include <string.h>
@@ -27,9 +31,7 @@ std::string utf8(const KVXString& text)
 // The first twelve bytes, or fewer for a shorter file.
 size_t readHeader(const std::string& path, uint8_t header[KVXToolkit::KVXPackageReader::kHeaderBytes])
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to open file", "KVXHost::HostPackageReader::Open");
+    int fd = OpenRegularFile(path, "KVXHost::HostPackageReader::Open");
     size_t total = 0;
     while (total < KVXToolkit::KVXPackageReader::kHeaderBytes) {
         ssize_t n = ::read(fd, header + total, KVXToolkit::KVXPackageReader::kHeaderBytes - total);
@@ -43,6 +45,39 @@ size_t readHeader(const std::string& path, uint8_t header[KVXToolkit::KVXPackage
     return total;
 }
 
+// Older writers encoded a character beyond the Basic Multilingual Plane as
+// its two surrogates, three bytes each; their keys come from that form.
+std::string surrogateForm(const std::string& bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b0 = uint8_t(bytes[i]);
+        if (b0 >= 0xF0 && b0 <= 0xF4 && i + 3 < bytes.size()) {
+            uint32_t cp = (b0 & 0x07u) << 18 | (uint8_t(bytes[i + 1]) & 0x3Fu) << 12 |
+                          (uint8_t(bytes[i + 2]) & 0x3Fu) << 6 | (uint8_t(bytes[i + 3]) & 0x3Fu);
+            if (cp >= 0x10000 && cp <= 0x10FFFF) {
+                cp -= 0x10000;
+                for (uint32_t unit : {0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)}) {
+                    out += char(0xE0 | (unit >> 12));
+                    out += char(0x80 | ((unit >> 6) & 0x3F));
+                    out += char(0x80 | (unit & 0x3F));
+                }
+                i += 3;
+                continue;
+            }
+        }
+        out += char(b0);
+    }
+    return out;
+}
+
+void wipe(std::string& bytes)
+{
+    if (!bytes.empty())
+        explicit_bzero(&bytes[0], bytes.size());
+    bytes.clear();
+}
+
 } // namespace
 
 HostPackageReader::HostPackageReader(const KVXString& path, int32_t version, std::unique_ptr<HostZipArchive> archive)
@@ -50,11 +85,9 @@ HostPackageReader::HostPackageReader(const KVXString& path, int32_t version, std
 {
 }
 
-HostPackageReader::~HostPackageReader() = default;
-
 std::unique_ptr<HostPackageReader> HostPackageReader::Open(const KVXString& path)
 {
-    const std::string name = utf8(path);
+    const std::string name = KVXCore::KVXFileNameToUTF8(path);
     uint8_t header[kHeaderBytes] = {};
     tHeaderInfo info;
     if (readHeader(name, header) == kHeaderBytes)
@@ -65,12 +98,34 @@ std::unique_ptr<HostPackageReader> HostPackageReader::Open(const KVXString& path
     return std::unique_ptr<HostPackageReader>(new HostPackageReader(path, info.version, std::move(archive)));
 }
 
+void HostPackageReader::CheckPasswordLength(const KVXString& password)
+{
+    // The writer takes no longer password, so the package could not be saved.
+    std::string bytes = utf8(password);
+    const bool tooLong = bytes.size() > KVXCore::kZipMaxPasswordBytes;
+    wipe(bytes);
+    if (tooLong)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Password too long: at most 1023 bytes",
+                  "KVXHost::HostPackageReader::setPassword");
+}
+
 void HostPackageReader::setPassword(const KVXString& password)
 {
-    std::string bytes = utf8(password);
-    _archive->setPassword(bytes);
-    if (!bytes.empty())
-        explicit_bzero(&bytes[0], bytes.size());
+    CheckPasswordLength(password);
+    // Text as UTF-8, a password given as bytes as those bytes.
+    wipe(_givenForm);
+    wipe(_olderForm);
+    _givenForm = utf8(password);
+    _olderForm = surrogateForm(_givenForm);
+    if (_olderForm == _givenForm)
+        wipe(_olderForm);
+    _archive->setPassword(_givenForm);
+}
+
+HostPackageReader::~HostPackageReader()
+{
+    wipe(_givenForm);
+    wipe(_olderForm);
 }
 
 void HostPackageReader::checkPassword()
@@ -85,15 +140,31 @@ void HostPackageReader::checkPassword()
                   "KVXHost::HostPackageReader::checkPassword");
     if (!_archive->entry(index).encrypted)
         return;
+    if (_readsWhole(index))
+        return;
+    if (!_olderForm.empty()) {
+        _archive->setPassword(_olderForm);
+        if (_readsWhole(index))
+            return;
+        _archive->setPassword(_givenForm);
+    }
+    if (_archive->othersAcceptPassword(index))
+        KVX_THROW(KVXCore::KVXIOException, u"Damaged archive entry", "KVXHost::HostPackageReader::checkPassword");
+    KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostPackageReader::checkPassword");
+}
+
+bool HostPackageReader::_readsWhole(uint64_t index)
+{
     // The header check byte lets one wrong password in 256 through; reading
     // the entry to its end proves the password by the entry's CRC.
-    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_archive->openEntry(index));
-    char scratch[16384];
     try {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_archive->openEntry(index));
+        char scratch[16384];
         while (stream->read(scratch, sizeof scratch) > 0) {
         }
+        return true;
     } catch (const KVXCore::KVXIOException&) {
-        KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostPackageReader::checkPassword");
+        return false;
     }
 }
 
@@ -112,6 +183,19 @@ KVXCore::KVXInputStream* HostPackageReader::extract(const KVXString& href, bool)
     if (href.isEmpty() || !_archive->find(utf8(href), &index))
         return nullptr;
     return _archive->openEntry(index);
+}
+
+KVXCore::KVXInputStream* HostPackageReader::extractStored(const KVXString& href, const KVXString& password,
+                                                          KVXCore::tZipStoredEntry& stored)
+{
+    uint64_t index = 0;
+    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+        return nullptr;
+    std::string bytes = utf8(password);
+    KVXCore::KVXInputStream* stream = _archive->openStoredEntry(index, bytes, stored);
+    if (!bytes.empty())
+        explicit_bzero(&bytes[0], bytes.size());
+    return stream;
 }
 
 bool HostPackageReader::hasEntry(const KVXString& href) const

@@ -31,10 +31,17 @@ public:
 
     // Whether any entry is encrypted: the package then needs its password.
     bool isEncrypted() const { return _encrypted; }
-    // The password for encrypted entries; the held copy is wiped when replaced.
+    // The password for encrypted entries: wide text as UTF-8, a fixed-ASCII
+    // string as its bytes. The held copy is wiped when replaced. A password
+    // the writer could not save again (more than 1023 bytes) raises
+    // KVXInvalidArgumentException "Password too long: at most 1023 bytes".
     void setPassword(const KVXCore::KVXString& password);
+    static void CheckPasswordLength(const KVXCore::KVXString& password);
     // Proves the password on the manifest: KVXIOException "Password required"
-    // or "Wrong password". Does nothing for a package without encryption.
+    // or "Wrong password" ("Damaged archive entry" when the manifest cannot be
+    // read but the password fits the other entries). A password beyond the
+    // Basic Multilingual Plane is also tried in the form older writers keyed
+    // with. Does nothing for a package without encryption.
     void checkPassword();
 
     // Parses "manifest.xml" into the callback (normally a KVXManifest);
@@ -46,17 +53,23 @@ public:
     // is the number of bytes left; null when there is no such entry. The
     // stream may outlive the reader.
     KVXCore::KVXInputStream* extract(const KVXCore::KVXString& href, bool flag) override;
+    KVXCore::KVXInputStream* extractStored(const KVXCore::KVXString& href, const KVXCore::KVXString& password,
+                                            KVXCore::tZipStoredEntry& stored) override;
     bool hasEntry(const KVXCore::KVXString& href) const;
     // The entry names in archive order.
     std::vector<KVXCore::KVXString> entryNames() const;
 
 private:
     HostPackageReader(const KVXCore::KVXString& path, int32_t version, std::unique_ptr<HostZipArchive> archive);
+    bool _readsWhole(uint64_t index);
 
     KVXCore::KVXString _path;
     int32_t _version;
     std::unique_ptr<HostZipArchive> _archive;
     bool _encrypted;
+    // The password as given, and as older writers keyed it when that differs.
+    std::string _givenForm;
+    std::string _olderForm;
 };
 
 } // namespace KVXHost

@@ -1,10 +1,19 @@
 #include "host/ZipArchive.h"
 
+#include "host/RegularFile.h"
+
 #include "kvxcore/Exception.h"
+#include "kvxcore/zip/ZipCrypt.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string.h>
 
@@ -16,6 +25,9 @@ using KVXCore::KVXInvalidTypeException;
 struct HostZipArchive::Shared {
     zip_t* archive = nullptr;
     std::string password;
+    // An encrypted entry read to its end with a matching CRC proves the
+    // password: a later bad entry is then damaged, not a wrong password.
+    bool passwordProven = false;
     std::mutex lock; // one libzip handle serves every entry stream
 
     ~Shared()
@@ -29,17 +41,71 @@ struct HostZipArchive::Shared {
         if (!password.empty())
             explicit_bzero(&password[0], password.size());
         password.clear();
+        passwordProven = false;
     }
 };
 
 namespace {
 
+// The most other entries asked whether a password fits them.
+const size_t kPasswordWitnesses = 8;
+// A local header holds at least this much before its name and data.
+const uint64_t kLocalHeaderBytes = 30;
+// Deflate produces at most about 1,032 bytes from one byte of its stream.
+const uint64_t kMostInflation = 1040;
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// libzip loses memory when it is asked to open an entry under a method it
+// cannot decrypt, so such entries are refused before.
+bool canDecrypt(zip_t* archive, uint64_t index)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+           zip_encryption_method_supported(st.encryption_method, 0);
+}
+
+[[noreturn]] void raiseBadArchive(const char16_t* message)
+{
+    KVX_THROW(KVXInvalidTypeException, message, "KVXHost::HostZipArchive::Open");
+}
+
+// Entries must fit the file side by side, and what they inflate to must be
+// in proportion to it: entries that share their bytes (a zip bomb) are
+// refused before anything is inflated. This needs no read of the local
+// headers, which would cost as much again as opening the archive.
+void checkEntriesFit(zip_t* archive, uint64_t fileSize)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    uint64_t stored = 0, inflated = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0)
+            raiseBadArchive(u"Bad zip file");
+        const uint64_t name = (st.valid & ZIP_STAT_NAME) ? std::strlen(st.name) : 0;
+        const uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        stored = saturatingAdd(stored, saturatingAdd(kLocalHeaderBytes + name, compressed));
+        inflated = saturatingAdd(inflated, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
+    }
+    if (stored > fileSize)
+        raiseBadArchive(u"Bad zip file: entries overlap");
+    if (inflated / kMostInflation > fileSize)
+        raiseBadArchive(u"Bad zip file: entries claim more than the file can hold");
+}
+
 // An entry opened through libzip. Backward seeks reopen the entry and skip,
 // since deflated data can only be read forward.
 class EntryStream : public KVXCore::KVXInputStream {
 public:
-    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted)
-        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted)
+    // Raw: the bytes as stored, neither decrypted nor inflated.
+    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted,
+                bool raw = false)
+        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted), _raw(raw)
     {
         _open();
     }
@@ -52,6 +118,9 @@ public:
         if (count == 0 || _exhausted)
             return 0;
         std::lock_guard<std::mutex> guard(_shared->lock);
+        // Exactly the stated size is delivered, never what lies beyond it.
+        if (count > _size - _position)
+            count = size_t(_size - _position);
         size_t total = 0;
         while (total < count) {
             zip_int64_t n = zip_fread(_file, static_cast<char*>(buffer) + total, count - total);
@@ -60,17 +129,14 @@ public:
             if (n == 0) {
                 // Data that ends before the size the directory states is damaged:
                 // a reader relying on the count would otherwise get less than promised.
-                if (_position + total < _size) {
-                    _exhausted = true;
-                    KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
-                }
-                break;
+                _exhausted = true;
+                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
             }
             total += size_t(n);
         }
         _position += total;
-        if (total < count)
-            _exhausted = true;
+        if (_position == _size)
+            _checkEnd();
         return total;
     }
 
@@ -104,30 +170,59 @@ private:
     void _open()
     {
         std::lock_guard<std::mutex> guard(_shared->lock);
+        if (_raw) {
+            _file = zip_fopen_index(_shared->archive, _index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
+            if (!_file) {
+                zip_error_clear(_shared->archive);
+                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
+            }
+            _position = 0;
+            _exhausted = false;
+            return;
+        }
         if (_encrypted && _shared->password.empty())
             KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
-        if (_encrypted) {
-            // libzip loses memory when it is asked to open an entry under a
-            // method it cannot decrypt, so such entries are refused here.
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(_shared->archive, _index, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) ||
-                !zip_encryption_method_supported(st.encryption_method, 0))
-                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
-        }
+        if (_encrypted && !canDecrypt(_shared->archive, _index))
+            KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
         _file = _encrypted ? zip_fopen_index_encrypted(_shared->archive, _index, 0, _shared->password.c_str())
                            : zip_fopen_index(_shared->archive, _index, 0);
         if (!_file) {
             int code = zip_error_code_zip(zip_get_error(_shared->archive));
             zip_error_clear(_shared->archive);
-            if (code == ZIP_ER_WRONGPASSWD)
+            if (code == ZIP_ER_WRONGPASSWD && !_shared->passwordProven)
                 KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::open");
+            if (code == ZIP_ER_WRONGPASSWD)
+                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::open");
             if (code == ZIP_ER_NOPASSWD)
                 KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
             KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
         }
         _position = 0;
         _exhausted = false;
+        if (_size == 0) {
+            try {
+                _checkEnd();
+            } catch (...) {
+                zip_fclose(_file);
+                _file = nullptr;
+                throw;
+            }
+        }
+    }
+
+    // At the stated size the data must end too; libzip checks the CRC when
+    // it meets the end. Called with the lock held.
+    void _checkEnd()
+    {
+        _exhausted = true;
+        char extra;
+        zip_int64_t n = zip_fread(_file, &extra, 1);
+        if (n < 0)
+            _raiseReadError();
+        if (n > 0)
+            KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+        if (_encrypted)
+            _shared->passwordProven = true;
     }
 
     void _close()
@@ -143,8 +238,11 @@ private:
     {
         int code = zip_error_code_zip(zip_file_get_error(_file));
         _exhausted = true;
-        // The password check byte passes one wrong password in 256; the CRC catches it.
-        if (code == ZIP_ER_CRC && _encrypted)
+        // The password check byte passes one wrong password in 256; what it
+        // decrypts then fails to inflate or to match the CRC. Once the
+        // password has proven itself, such a failure is damage.
+        const bool undecryptable = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA;
+        if (undecryptable && _encrypted && !_shared->passwordProven)
             KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::read");
         KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
     }
@@ -153,6 +251,7 @@ private:
     uint64_t _index;
     uint64_t _size;
     bool _encrypted;
+    bool _raw;
     zip_file_t* _file = nullptr;
     uint64_t _position = 0;
     bool _exhausted = false;
@@ -164,17 +263,25 @@ HostZipArchive::HostZipArchive(std::shared_ptr<Shared> shared) : _shared(std::mo
 
 HostZipArchive::~HostZipArchive() = default;
 
-std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& utf8Path)
+std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& path)
 {
+    const int fd = OpenRegularFile(path, "KVXHost::HostZipArchive::Open");
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
+    }
     int error = 0;
-    zip_t* archive = zip_open(utf8Path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!archive) {
+        ::close(fd);
         if (error == ZIP_ER_OPEN || error == ZIP_ER_NOENT || error == ZIP_ER_READ)
             KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
-        KVX_THROW(KVXInvalidTypeException, u"Bad zip file", "KVXHost::HostZipArchive::Open");
+        raiseBadArchive(u"Bad zip file");
     }
     auto shared = std::make_shared<Shared>();
     shared->archive = archive;
+    checkEntriesFit(archive, uint64_t(status.st_size));
     return std::unique_ptr<HostZipArchive>(new HostZipArchive(shared));
 }
 
@@ -226,16 +333,208 @@ bool HostZipArchive::find(const std::string& name, uint64_t* index) const
 
 bool HostZipArchive::anyEncrypted() const
 {
-    for (uint64_t i = 0, n = entryCount(); i < n; ++i)
-        if (entry(i).encrypted)
+    for (uint64_t i = 0, n = entryCount(); i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(_shared->archive, i, ZIP_FL_ENC_RAW, &st) == 0 &&
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return true;
+    }
     return false;
 }
+
+bool HostZipArchive::othersAcceptPassword(uint64_t index) const
+{
+    std::lock_guard<std::mutex> guard(_shared->lock);
+    if (_shared->password.empty())
+        return false;
+    const uint64_t count = entryCount();
+    size_t accepted = 0;
+    for (uint64_t i = 0; i < count && accepted < kPasswordWitnesses; ++i) {
+        if (i == index || !entry(i).encrypted)
+            continue;
+        if (!canDecrypt(_shared->archive, i))
+            return false;
+        zip_file_t* file = zip_fopen_index_encrypted(_shared->archive, i, 0, _shared->password.c_str());
+        if (!file) {
+            zip_error_clear(_shared->archive);
+            return false;
+        }
+        zip_fclose(file);
+        ++accepted;
+    }
+    return accepted >= 2;
+}
+
+namespace {
+
+// An entry's stored bytes, handed out as they are while they are inflated
+// on the side: once the last byte has passed, the size and CRC must be the
+// directory's, so a save never copies a damaged entry. One pass over the
+// bytes, forward only.
+class VerifiedStoredStream : public KVXCore::KVXInputStream {
+public:
+    VerifiedStoredStream(KVXCore::KVXInputStream* raw, const KVXCore::tZipStoredEntry& stored, const char* password)
+        : _raw(raw), _stored(stored), _left(stored.compressedSize)
+    {
+        if (_stored.encrypted)
+            KVXCore::zipInitKeys(password, _keys);
+        if (inflateInit2(&_z, -MAX_WBITS) != Z_OK)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate inflate state", "KVXHost::VerifiedStoredStream");
+    }
+    ~VerifiedStoredStream() override
+    {
+        inflateEnd(&_z);
+        KVXCore::zipWipe(&_keys, sizeof _keys);
+    }
+
+    uint64_t available() override { return _raw->available(); }
+
+    size_t read(void* buffer, size_t count) override
+    {
+        const size_t n = _raw->read(buffer, count);
+        _verify(static_cast<const uint8_t*>(buffer), n);
+        return n;
+    }
+
+    int64_t seek(int origin, int64_t offset) override
+    {
+        if (!(origin == KVXCore::kKVXSeekCurrent && offset == 0))
+            KVX_THROW(KVXIOException, u"Failed to seek", "KVXHost::VerifiedStoredStream::seek");
+        return int64_t(_stored.compressedSize - _left);
+    }
+
+private:
+    [[noreturn]] static void _damaged()
+    {
+        KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::VerifiedStoredStream::read");
+    }
+
+    void _verify(const uint8_t* bytes, size_t count)
+    {
+        if (count > _left)
+            _damaged();
+        _left -= count;
+        while (count > 0) {
+            size_t piece = count < sizeof _plain ? count : sizeof _plain;
+            std::memcpy(_plain, bytes, piece);
+            bytes += piece;
+            count -= piece;
+            uint8_t* data = _plain;
+            if (_stored.encrypted) {
+                KVXCore::zipDecryptBytes(_plain, piece, _keys);
+                // The encryption header is no part of the deflated data.
+                const size_t header = _headerLeft < piece ? _headerLeft : piece;
+                _headerLeft -= header;
+                data += header;
+                piece -= header;
+            }
+            _inflate(data, piece);
+        }
+        if (_left == 0 && (!_ended || _inflated != _stored.size || _crc != _stored.crc))
+            _damaged();
+    }
+
+    void _inflate(uint8_t* data, size_t count)
+    {
+        _z.next_in = data;
+        _z.avail_in = uInt(count);
+        while (_z.avail_in > 0) {
+            if (_ended)
+                _damaged(); // bytes after the end of the deflated data
+            _z.next_out = _out;
+            _z.avail_out = sizeof _out;
+            const int result = inflate(&_z, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                _damaged();
+            const size_t produced = sizeof _out - _z.avail_out;
+            _crc = uint32_t(crc32(_crc, _out, uInt(produced)));
+            _inflated += produced;
+            if (_inflated > _stored.size)
+                _damaged();
+            if (result == Z_STREAM_END)
+                _ended = true;
+            else if (result == Z_BUF_ERROR && produced == 0)
+                break;
+        }
+    }
+
+    std::unique_ptr<KVXCore::KVXInputStream> _raw;
+    KVXCore::tZipStoredEntry _stored;
+    uint64_t _left;
+    KVXCore::tZipKeys _keys{};
+    size_t _headerLeft = KVXCore::kZipEncryptionHeaderSize;
+    z_stream _z{};
+    bool _ended = false;
+    uint64_t _inflated = 0;
+    uint32_t _crc = 0;
+    uint8_t _plain[1 << 16];
+    uint8_t _out[1 << 16];
+};
+
+} // namespace
 
 KVXCore::KVXInputStream* HostZipArchive::openEntry(uint64_t index) const
 {
     Entry e = entry(index);
     return new EntryStream(_shared, index, e.size, e.encrypted);
+}
+
+namespace {
+
+// The DOS date and time of a moment, as zip headers hold them.
+uint32_t dosDateTimeOf(time_t moment)
+{
+    struct tm local;
+    if (!localtime_r(&moment, &local) || local.tm_year < 80 || local.tm_year > 80 + 127)
+        return 0;
+    const uint32_t date = uint32_t(local.tm_year - 80) * 512 + uint32_t(local.tm_mon + 1) * 32 + uint32_t(local.tm_mday);
+    const uint32_t time = uint32_t(local.tm_hour) * 2048 + uint32_t(local.tm_min) * 32 + uint32_t(local.tm_sec) / 2;
+    return (date << 16) | time;
+}
+
+} // namespace
+
+KVXCore::KVXInputStream* HostZipArchive::openStoredEntry(uint64_t index, const std::string& password,
+                                                         KVXCore::tZipStoredEntry& stored) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+    if (zip_stat_index(_shared->archive, index, 0, &st) != 0 || (st.valid & needed) != needed)
+        return nullptr;
+    const bool encrypted = st.encryption_method != ZIP_EM_NONE;
+    if (st.comp_method != ZIP_CM_DEFLATE || (encrypted && st.encryption_method != ZIP_EM_TRAD_PKWARE) ||
+        st.size > KVXCore::kZipMaxSize || st.comp_size > KVXCore::kZipMaxSize)
+        return nullptr;
+    // The same password, or none on both sides; compared up to a zero byte,
+    // as both the writer and libzip take it.
+    const char* given = password.c_str();
+    if (encrypted ? !*given || std::strcmp(given, _shared->password.c_str()) != 0 : *given != 0)
+        return nullptr;
+    stored.method = uint16_t(st.comp_method);
+    stored.encrypted = encrypted;
+    stored.crc = st.crc;
+    stored.compressedSize = st.comp_size;
+    stored.size = st.size;
+    stored.dosDateTime = dosDateTimeOf(st.mtime);
+    std::unique_ptr<EntryStream> stream(new EntryStream(_shared, index, st.comp_size, encrypted, true));
+    if (encrypted) {
+        // A reader of the copy checks the last decrypted header byte against
+        // the high byte of the time the copy's headers carry.
+        uint8_t header[KVXCore::kZipEncryptionHeaderSize];
+        if (st.comp_size < sizeof header || stream->read(header, sizeof header) != sizeof header)
+            return nullptr;
+        KVXCore::tZipKeys keys;
+        KVXCore::zipInitKeys(given, keys);
+        KVXCore::zipDecryptBytes(header, sizeof header, keys);
+        KVXCore::zipWipe(&keys, sizeof keys);
+        if (header[sizeof header - 1] != uint8_t(stored.dosDateTime >> 8))
+            return nullptr;
+        stream->seek(KVXCore::kKVXSeekSet, 0);
+    }
+    return new VerifiedStoredStream(stream.release(), stored, given);
 }
 
 } // namespace KVXHost

@@ -2,6 +2,7 @@
 #define KVXHOST_ZIPARCHIVE_H
 
 #include "kvxcore/Stream.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +21,12 @@ public:
         bool encrypted = false;
     };
 
-    // Raises KVXIOException when the file cannot be opened and
-    // KVXInvalidTypeException "Bad zip file" when it is no readable archive.
-    static std::unique_ptr<HostZipArchive> Open(const std::string& utf8Path);
+    // The path is the file name's bytes. Raises KVXIOException when the file
+    // cannot be opened ("Not a regular file" for anything else than a regular
+    // file) and KVXInvalidTypeException "Bad zip file" when it is no readable
+    // archive, also one whose entries overlap or claim to inflate beyond what
+    // the file can hold.
+    static std::unique_ptr<HostZipArchive> Open(const std::string& path);
     ~HostZipArchive();
 
     HostZipArchive(const HostZipArchive&) = delete;
@@ -38,10 +42,28 @@ public:
     bool find(const std::string& name, uint64_t* index) const;
     bool anyEncrypted() const;
 
+    // Whether the password passes the check byte of at least two other
+    // encrypted entries and fails none (of the first eight): a wrong password
+    // does so once in 65,536 times or less. Tells a damaged entry from a wrong
+    // password when the entry itself cannot prove it.
+    bool othersAcceptPassword(uint64_t index) const;
+
     // A new stream over the entry's bytes, with an exact available count; the
-    // caller deletes it. It may outlive this object. Raises KVXIOException
-    // "Password required" / "Wrong password" for encrypted entries.
+    // caller deletes it. It may outlive this object. It delivers exactly the
+    // size the directory states and, with the last byte, checks that the data
+    // ends there with the CRC it should: "Damaged archive entry" otherwise.
+    // Raises KVXIOException "Password required" / "Wrong password" for
+    // encrypted entries until one of them has been read whole.
     KVXCore::KVXInputStream* openEntry(uint64_t index) const;
+    // A new stream over the entry's compressed bytes as they are stored (an
+    // encryption header included), with their stored form, for copying them
+    // unchanged into an archive written under the password given (empty for
+    // none). Null when such a copy would not read back the same: another
+    // method than deflate, another encryption than the traditional one, a
+    // password that is not the one set here, or a check byte that the copy's
+    // headers could not carry.
+    KVXCore::KVXInputStream* openStoredEntry(uint64_t index, const std::string& password,
+                                             KVXCore::tZipStoredEntry& stored) const;
 
     struct Shared;
 

@@ -35,9 +35,14 @@ KVXAppDocument::~KVXAppDocument()
     }
 }
 
+const KVXCore::KVXOwnable* KVXAppDocument::_Key(const KVXAppSection* section)
+{
+    return static_cast<const KVXCore::KVXOwnable*>(section);
+}
+
 bool KVXAppDocument::holdsSection(const KVXAppSection* section) const
 {
-    return _sectionIndex.count(const_cast<KVXAppSection*>(section)) != 0;
+    return section && _sectionIndex.count(_Key(section)) != 0;
 }
 
 void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection* reference, bool after)
@@ -51,16 +56,18 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
                   "KVXApplicationFramework::KVXAppDocument::addSection");
     auto position = after ? _documentOrder.end() : _documentOrder.begin();
     if (reference) {
-        if (!holdsSection(reference))
+        auto held = _sectionIndex.find(_Key(reference));
+        if (held == _sectionIndex.end())
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Reference section does not belong to this document",
                       "KVXApplicationFramework::KVXAppDocument::addSection");
-        position = std::find(_documentOrder.begin(), _documentOrder.end(), reference);
+        position = held->second.order;
         if (after)
             ++position;
     }
-    _documentOrder.insert(position, section);
-    _sectionIndex.insert(section);
-    _sectionsByType.emplace(section->sectionType(), section);
+    _Place place;
+    place.order = _documentOrder.insert(position, section);
+    place.byType = _sectionsByType.insert(section->sectionType(), section);
+    _sectionIndex.emplace(_Key(section), place);
     for (const auto& global : _globalSections) {
         if (global.second && global.second->sectionType() == section->sectionType()) {
             section->setGlobalSection(global.second);
@@ -73,25 +80,20 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
         section->observe(this);
 }
 
-void KVXAppDocument::_forget(KVXAppSection* section)
+void KVXAppDocument::_forget(_Index::iterator held)
 {
-    _sectionIndex.erase(section);
-    _documentOrder.remove(section);
-    auto range = _sectionsByType.equal_range(section->sectionType());
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == section) {
-            _sectionsByType.erase(it);
-            break;
-        }
-    }
+    _documentOrder.erase(held->second.order);
+    _sectionsByType.erase(held->second.byType);
+    _sectionIndex.erase(held);
 }
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
 {
-    if (!section || !holdsSection(section))
+    auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
+    if (held == _sectionIndex.end())
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
                   "KVXApplicationFramework::KVXAppDocument::removeSection");
-    _forget(section);
+    _forget(held);
     if (section->owner() == this) {
         if (deleteSection) {
             delete section;
@@ -105,13 +107,11 @@ KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool delete
 
 void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
-    // A section deleted elsewhere leaves the document.
-    for (KVXAppSection* section : _documentOrder) {
-        if (static_cast<KVXCore::KVXOwnable*>(section) == ownable) {
-            _forget(section);
-            return;
-        }
-    }
+    // A section deleted elsewhere leaves the document; found by address, as
+    // nothing more may be asked of an object being taken apart.
+    auto held = _sectionIndex.find(ownable);
+    if (held != _sectionIndex.end())
+        _forget(held);
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
@@ -121,11 +121,7 @@ std::vector<KVXAppSection*> KVXAppDocument::sections() const
 
 std::vector<KVXAppSection*> KVXAppDocument::sectionsOfType(const KVXString& type) const
 {
-    std::vector<KVXAppSection*> out;
-    auto range = _sectionsByType.equal_range(type);
-    for (auto it = range.first; it != range.second; ++it)
-        out.push_back(it->second);
-    return out;
+    return _sectionsByType.values(type);
 }
 
 void KVXAppDocument::setGlobalSection(KVXAppGlobalSection* globalSection)
@@ -151,7 +147,7 @@ void KVXAppDocument::save(const KVXCore::KVXFile& file, const KVXString& passwor
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"The document is empty (no sections)",
                   "KVXApplicationFramework::KVXAppDocument::save");
     KVXToolkit::KVXPackageVersionExtension* extension = nullptr;
-    if (_sectionIndex.size() == 1 && (*_sectionIndex.begin())->sectionType() == kModelSectionType)
+    if (_sectionIndex.size() == 1 && _documentOrder.front()->sectionType() == kModelSectionType)
         extension = new KVXToolkit::KVXPackageVersionTypeInfoExtension(KVXString(KVXToolkit::KVXInterface::zAreziID));
     KVXToolkit::KVXPackageWriter writer(file, password, extension);
     if (!_manifest)

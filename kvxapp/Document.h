@@ -2,12 +2,12 @@
 #define KVXAPP_DOCUMENT_H
 
 #include "kvxcore/File.h"
+#include "kvxcore/GroupedIndex.h"
 #include "kvxcore/Owner.h"
 #include "kvxcore/String.h"
 
 #include <list>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace KVXToolkit {
@@ -55,12 +55,23 @@ public:
     void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
 
 private:
-    void _forget(KVXAppSection* section);
+    typedef std::list<KVXAppSection*> _Order;
+    typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXAppSection*> _ByType;
+    // Where a held section stands in the other lists, so it leaves them at once.
+    struct _Place {
+        _Order::iterator order;
+        _ByType::Place byType;
+    };
+    // Keyed by the ownable part, as deletion notices name it.
+    typedef std::map<const KVXCore::KVXOwnable*, _Place> _Index;
 
-    std::set<KVXAppSection*> _sectionIndex;
+    static const KVXCore::KVXOwnable* _Key(const KVXAppSection* section);
+    void _forget(_Index::iterator held);
+
+    _Index _sectionIndex;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
-    std::multimap<KVXCore::KVXString, KVXAppSection*> _sectionsByType;
-    std::list<KVXAppSection*> _documentOrder;
+    _ByType _sectionsByType;
+    _Order _documentOrder;
     KVXToolkit::KVXManifest* _manifest;
 };
 

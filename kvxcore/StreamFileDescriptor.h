@@ -2,6 +2,7 @@
 #define KVXCORE_STREAMFILEDESCRIPTOR_H
 
 #include "kvxcore/File.h"
+#include "kvxcore/FileName.h"
 #include "kvxcore/Stream.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 namespace KVXCore {
 
 // A disk file through the run-time library's buffered streams.
-// The wide name reaches the operating system as UTF-8.
+// The wide name reaches the operating system as its bytes (KVXFileNameToUTF8).
 class KVXStreamFileDescriptor : public KVXFileDescriptor {
 public:
     KVXStreamFileDescriptor(const KVXFile& file, const KVXString& mode);
@@ -37,9 +38,6 @@ private:
     uint64_t _size;
     KVXString _mode;
 };
-
-// The UTF-8 form of a wide file name, for the operating system.
-std::string KVXFileNameToUTF8(const KVXString& name);
 
 } // namespace KVXCore
 

@@ -23,6 +23,34 @@ bool isHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 bool isDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 
+// What a UTF-8 lead byte announces: the sequence length (0 for a byte that
+// starts none), the bits it carries and the range its second byte must lie
+// in, which rules out overlong forms and code points above U+10FFFF. The
+// 3-byte forms of surrogates stay valid: older files hold them.
+struct Utf8Lead {
+    size_t length;
+    uint32_t payloadMask;
+    uint32_t secondLow;
+    uint32_t secondHigh;
+};
+
+Utf8Lead utf8Lead(uint32_t b0)
+{
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return {2, 0x1F, 0x80, 0xBF};
+    if (b0 == 0xE0)
+        return {3, 0x0F, 0xA0, 0xBF};
+    if (b0 >= 0xE1 && b0 <= 0xEF)
+        return {3, 0x0F, 0x80, 0xBF};
+    if (b0 == 0xF0)
+        return {4, 0x07, 0x90, 0xBF};
+    if (b0 >= 0xF1 && b0 <= 0xF3)
+        return {4, 0x07, 0x80, 0xBF};
+    if (b0 == 0xF4)
+        return {4, 0x07, 0x80, 0x8F};
+    return {0, 0, 0, 0};
+}
+
 const char kHexDigits[] = "0123456789ABCDEF";
 
 // Writes "&#x" + digits + ";" in upper-case hex; returns the unit count.
@@ -232,6 +260,24 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
     std::unique_ptr<KVXWChar[]> scratch;
     const void* source = data;
     size_t bytes = byteCount;
+    const char* own = reinterpret_cast<const char*>(_buffer());
+    const size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
+    const char* p = static_cast<const char*>(data);
+    const bool aliased = own && p >= own && p < own + ownBytes;
+    if (decodeUTF8 && !aliased && byteCount < 0xFFFFFFFFu) {
+        // Plain ASCII, as nearly every text of a package is: widened straight
+        // into place, without a decoding buffer.
+        const uint8_t* in = static_cast<const uint8_t*>(data);
+        size_t ascii = 0;
+        while (ascii < byteCount && in[ascii] < 0x80)
+            ++ascii;
+        if (ascii == byteCount) {
+            KVXWChar* out = _reserve(byteCount, byteCount * 2, false);
+            for (size_t i = 0; i < byteCount; ++i)
+                out[i] = KVXWChar(in[i]);
+            return;
+        }
+    }
     if (decodeUTF8) {
         if (byteCount > (SIZE_MAX - 2) / 2)
             KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
@@ -240,31 +286,29 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
             KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
         bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, scratch.get(), byteCount * 2 + 2);
         source = scratch.get();
-    } else {
-        const char* p = static_cast<const char*>(data);
-        const char* own = reinterpret_cast<const char*>(_buffer());
-        size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
-        if (own && p >= own && p < own + ownBytes) {
-            scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
-            if (!scratch)
-                KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
-            std::memcpy(scratch.get(), p, bytes);
-            source = scratch.get();
-        }
+    } else if (aliased) {
+        scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
+        if (!scratch)
+            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+        std::memcpy(scratch.get(), p, bytes);
+        source = scratch.get();
     }
 
     size_t length = fixedASCII ? bytes : (bytes + 1) / 2;
     if (length >= 0xFFFFFFFFu)
         KVX_THROW(KVXOverflowException, u"String too long", "KVXCore::KVXString::_store");
+    std::memcpy(_reserve(length, bytes, fixedASCII), source, bytes);
+}
 
+KVXWChar* KVXString::_reserve(size_t length, size_t bytes, bool fixedASCII)
+{
     if (!_heap && bytes + 2 <= sizeof(_inline)) {
         std::memset(_inline, 0, sizeof(_inline));
-        std::memcpy(_inline, source, bytes);
         _onHeap = false;
         _length = uint32_t(length);
         _capacity = fixedASCII ? 32 : kInlineUnits;
         _fixedASCII = fixedASCII;
-        return;
+        return _inline;
     }
     if (!_heap)
         _onHeap = true;
@@ -283,9 +327,9 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
         _capacity = uint32_t(length + 1);
     }
     std::memset(_heap, 0, size_t(_capacity) * 2);
-    std::memcpy(_heap, source, bytes);
     _length = uint32_t(length);
     _fixedASCII = fixedASCII;
+    return _heap;
 }
 
 void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
@@ -518,39 +562,41 @@ size_t KVXString::DecodeUTF8(const char* bytes, size_t byteCount, KVXWChar* buff
     };
     size_t i = 0;
     while (i < byteCount) {
-        uint32_t b0 = in[i];
-        size_t need = b0 < 0x80 ? 1 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 2;
-        if (i + need > byteCount) {
-            // A sequence cut off by the end of the input: never read past it.
-            emit(0xFFFD);
-            break;
-        }
-        switch (need) {
-        case 1:
+        const uint32_t b0 = in[i];
+        if (b0 < 0x80) {
             emit(b0);
-            break;
-        case 2:
-            emit(((b0 & 0x1F) << 6) | (in[i + 1] & 0x3F));
-            break;
-        case 3:
-            emit(((b0 & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F));
-            break;
-        default: {
-            uint32_t cp = ((b0 & 0x07) << 18) | ((in[i + 1] & 0x3F) << 12) | ((in[i + 2] & 0x3F) << 6) |
-                          (in[i + 3] & 0x3F);
-            if (cp >= 0x10000 && cp <= 0x10FFFF) {
-                if ((units + 3) * 2 > bufferSize)
-                    KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");
-                cp -= 0x10000;
-                buffer[units++] = KVXWChar(0xD800 + (cp >> 10));
-                buffer[units++] = KVXWChar(0xDC00 + (cp & 0x3FF));
-            } else {
-                emit(0xFFFD);
-            }
-            break;
+            ++i;
+            continue;
         }
+        const Utf8Lead lead = utf8Lead(b0);
+        // Every byte after the lead must continue the sequence; a bad one
+        // ends it as U+FFFD and is read again as the start of the next.
+        size_t taken = 1;
+        uint32_t cp = b0 & lead.payloadMask;
+        while (taken < lead.length && i + taken < byteCount) {
+            const uint32_t b = in[i + taken];
+            const uint32_t low = taken == 1 ? lead.secondLow : 0x80;
+            const uint32_t high = taken == 1 ? lead.secondHigh : 0xBF;
+            if (b < low || b > high)
+                break;
+            cp = (cp << 6) | (b & 0x3F);
+            ++taken;
         }
-        i += need;
+        if (lead.length == 0 || taken < lead.length) {
+            emit(0xFFFD);
+            i += taken;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            if ((units + 3) * 2 > bufferSize)
+                KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");
+            cp -= 0x10000;
+            buffer[units++] = KVXWChar(0xD800 + (cp >> 10));
+            buffer[units++] = KVXWChar(0xDC00 + (cp & 0x3FF));
+        } else {
+            emit(cp);
+        }
+        i += taken;
     }
     if ((units + 1) * 2 > bufferSize)
         KVX_THROW(KVXOverflowException, u"Buffer too small.", "KVXCore::KVXString::DecodeUTF8");

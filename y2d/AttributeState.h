@@ -1,19 +1,89 @@
 #ifndef Y2D_ATTRIBUTESTATE_H
 #define Y2D_ATTRIBUTESTATE_H
 
+#include "y2d/AttributeURL.h"
+#include "y2d/BlockRef.h"
+#include "y2d/CodePage.h"
+#include "y2d/Color.h"
 #include "y2d/ColorMap.h"
+#include "y2d/ContrastColor.h"
+#include "y2d/DashPattern.h"
+#include "y2d/Delineate.h"
 #include "y2d/DrawingMetadata.h"
+#include "y2d/DrawingSettings.h"
+#include "y2d/Fill.h"
+#include "y2d/FillPattern.h"
+#include "y2d/Font.h"
+#include "y2d/FontExtension.h"
+#include "y2d/Layer.h"
+#include "y2d/LinePattern.h"
+#include "y2d/LineStyle.h"
+#include "y2d/LineWeight.h"
+#include "y2d/LinesOverwrite.h"
+#include "y2d/MacroIndex.h"
+#include "y2d/MacroScale.h"
+#include "y2d/MarkerGlyph.h"
+#include "y2d/MarkerSize.h"
+#include "y2d/Node.h"
+#include "y2d/PenPattern.h"
+#include "y2d/PlotInfo.h"
+#include "y2d/Projection.h"
+#include "y2d/TextBackground.h"
+#include "y2d/TextHAlign.h"
+#include "y2d/TextVAlign.h"
+#include "y2d/URL.h"
+#include "y2d/UserFillPattern.h"
+#include "y2d/UserHatchPattern.h"
+#include "y2d/Viewport.h"
+#include "y2d/Visibility.h"
 
 #include <cstdint>
+
+// The tracked attributes in declaration order: class, member, change bit.
+// Marker size and macro scale share a bit, as do marker glyph and macro
+// index: streams below version 6.01 carry the marker pair, later ones the
+// macro pair.
+#define WT_TRACKED_ATTRIBUTES(X)                                              \
+    X(WT_Attribute_URL, attribute_url, Attribute_URL_Bit)                     \
+    X(WT_Block_Ref, block_ref, Block_Ref_Bit)                                 \
+    X(WT_Code_Page, code_page, Code_Page_Bit)                                 \
+    X(WT_Color, color, Color_Bit)                                             \
+    X(WT_Color_Map, color_map, Color_Map_Bit)                                 \
+    X(WT_Contrast_Color, contrast_color, Contrast_Color_Bit)                  \
+    X(WT_Dash_Pattern, dash_pattern, Dash_Pattern_Bit)                        \
+    X(WT_Delineate, delineate, Delineate_Bit)                                 \
+    X(WT_Fill, fill, Fill_Bit)                                                \
+    X(WT_Fill_Pattern, fill_pattern, Fill_Pattern_Bit)                        \
+    X(WT_Font, font, Font_Bit)                                                \
+    X(WT_Font_Extension, font_extension, Font_Extension_Bit)                  \
+    X(WT_Layer, layer, Layer_Bit)                                             \
+    X(WT_Line_Pattern, line_pattern, Line_Pattern_Bit)                        \
+    X(WT_Line_Style, line_style, Line_Style_Bit)                              \
+    X(WT_Line_Weight, line_weight, Line_Weight_Bit)                           \
+    X(WT_Macro_Scale, macro_scale, Marker_Size_Bit)                           \
+    X(WT_Macro_Index, macro_index, Marker_Glyph_Bit)                          \
+    X(WT_Marker_Size, marker_size, Marker_Size_Bit)                           \
+    X(WT_Marker_Glyph, marker_glyph, Marker_Glyph_Bit)                        \
+    X(WT_Lines_Overwrite, lines_overwrite, Lines_Overwrite_Bit)               \
+    X(WT_Node, node, Node_Bit)                                                \
+    X(WT_Pen_Pattern, pen_pattern, Pen_Pattern_Bit)                           \
+    X(WT_Projection, projection, Projection_Bit)                              \
+    X(WT_User_Fill_Pattern, user_fill_pattern, User_Fill_Pattern_Bit)         \
+    X(WT_User_Hatch_Pattern, user_hatch_pattern, User_Hatch_Pattern_Bit)      \
+    X(WT_Text_Background, text_background, Text_Background_Bit)               \
+    X(WT_Text_HAlign, text_halign, Text_HAlign_Bit)                           \
+    X(WT_Text_VAlign, text_valign, Text_VAlign_Bit)                           \
+    X(WT_URL, url, URL_Bit)                                                   \
+    X(WT_Viewport, viewport, Viewport_Bit)                                    \
+    X(WT_Visibility, visibility, Visibility_Bit)
 
 // The attributes in force in a stream. Every stream holds two: the desired
 // rendition, which a writer edits, and the current rendition, which records
 // what the stream has read or written so far. Each tracked attribute has a
 // changing accessor (non-const: marks the attribute's bit in the changed
-// mask) and a read-only one (const). sync writes the attributes that a
-// caller needs and that changed.
-//
-// Only the members that the stream core itself uses are held so far.
+// mask) and a read-only one (const). Before an object is written, sync
+// writes the attributes that it depends on and that changed, each only when
+// it differs from the current rendition.
 class WT_Attribute_State {
 public:
     enum Change_Bit : uint32_t {
@@ -50,33 +120,59 @@ public:
         All_Bits = 0x1FFFFFFF, // every bit but the attribute URL's
     };
 
+    // Every member at its default; the colour map is that of version 0.38.
+    // Throws Out_Of_Memory.
     WT_Attribute_State();
     WT_Attribute_State(const WT_Attribute_State& other);
+    // The changed mask travels with the copy; each member is assigned with
+    // its own assignment (a font merges the options the other carries).
     WT_Attribute_State& operator=(const WT_Attribute_State& other);
     virtual ~WT_Attribute_State();
 
     // The untracked parts, for reading and writing.
     virtual WT_Drawing_Metadata& drawing_metadata() { return _drawing_metadata; }
     const WT_Drawing_Metadata& drawing_metadata() const { return _drawing_metadata; }
+    virtual WT_Drawing_Settings& drawing_settings() { return _drawing_settings; }
+    const WT_Drawing_Settings& drawing_settings() const { return _drawing_settings; }
+    virtual WT_Plot_Info& plot_info() { return _plot_info; }
+    const WT_Plot_Info& plot_info() const { return _plot_info; }
+    // The URLs written so far, so that a known one is written by its index.
+    virtual WT_URL_List& url_list() { return _url_list; }
+    const WT_URL_List& url_list() const { return _url_list; }
 
-    virtual WT_Color_Map& color_map()
-    {
-        _changed |= Color_Map_Bit;
-        return _color_map;
-    }
-    virtual const WT_Color_Map& color_map() const { return _color_map; }
+#define WT_DECLARE_ACCESSORS(Kind, member, bit)                              \
+    virtual Kind& member()                                                   \
+    {                                                                        \
+        _changed |= bit;                                                     \
+        return _##member;                                                    \
+    }                                                                        \
+    virtual const Kind& member() const { return _##member; }
+    WT_TRACKED_ATTRIBUTES(WT_DECLARE_ACCESSORS)
+#undef WT_DECLARE_ACCESSORS
 
-    // Writes the members whose bits are set both in required and in the
-    // changed mask, each only when it differs from the stream's current
-    // rendition; their bits are cleared first.
+    // Writes the changed drawing settings, whatever is required; then the
+    // members whose bits are set both in required and in the changed mask.
     virtual WT_Result sync(WT_Stream& stream, uint32_t required);
+    // Writes the members of the due bits, lowest bit first; an attribute URL
+    // that belongs to a member goes just before it. The first failure ends
+    // it; the due bits are cleared either way.
+    WT_Result sync_changed(WT_Stream& stream, uint32_t due);
 
     uint32_t changed_mask() const { return _changed; }
 
 private:
+    // The member a bit writes, or none (the attribute URL's own bit).
+    const WT_Attribute* member_for_bit(uint32_t bit, int32_t target_version) const;
+
     uint32_t _changed = 0;
+    WT_Drawing_Settings _drawing_settings;
     WT_Drawing_Metadata _drawing_metadata;
-    WT_Color_Map _color_map;
+    WT_Plot_Info _plot_info;
+    WT_URL_List _url_list;
+
+#define WT_DECLARE_MEMBER(Kind, member, bit) Kind _##member;
+    WT_TRACKED_ATTRIBUTES(WT_DECLARE_MEMBER)
+#undef WT_DECLARE_MEMBER
 };
 
 #endif

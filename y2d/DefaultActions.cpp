@@ -2,6 +2,53 @@
 // this table says which slot starts with which.
 #include "y2d/Stream.h"
 
+#include "y2d/Contour.h"
+#include "y2d/PlotInfo.h"
+#include "y2d/Units.h"
+
+// The kinds whose default keeps what was read: the attributes go into the
+// current rendition, the units into its metadata.
+#define WT_KEPT_KINDS(X)                                                      \
+    X(WT_Attribute_URL, attribute_url_action)                                 \
+    X(WT_Background, background_action)                                       \
+    X(WT_Block_Ref, block_ref_action)                                         \
+    X(WT_Code_Page, code_page_action)                                         \
+    X(WT_Color, color_action)                                                 \
+    X(WT_Color_Map, color_map_action)                                         \
+    X(WT_Contrast_Color, contrast_color_action)                               \
+    X(WT_Dash_Pattern, dash_pattern_action)                                   \
+    X(WT_Delineate, delineate_action)                                         \
+    X(WT_Fill, fill_action)                                                   \
+    X(WT_Fill_Pattern, fill_pattern_action)                                   \
+    X(WT_Font, font_action)                                                   \
+    X(WT_Font_Extension, font_extension_action)                               \
+    X(WT_Inked_Area, inked_area_action)                                       \
+    X(WT_Layer, layer_action)                                                 \
+    X(WT_Line_Pattern, line_pattern_action)                                   \
+    X(WT_Line_Style, line_style_action)                                       \
+    X(WT_Line_Weight, line_weight_action)                                     \
+    X(WT_Lines_Overwrite, lines_overwrite_action)                             \
+    X(WT_Macro_Index, macro_index_action)                                     \
+    X(WT_Macro_Scale, macro_scale_action)                                     \
+    X(WT_Marker_Glyph, marker_glyph_action)                                   \
+    X(WT_Marker_Size, marker_size_action)                                     \
+    X(WT_Node, node_action)                                                   \
+    X(WT_Pen_Pattern, pen_pattern_action)                                     \
+    X(WT_PenPat_Options, penpat_options_action)                               \
+    X(WT_Plot_Info, plot_info_action)                                         \
+    X(WT_Plot_Optimized, plot_optimized_action)                               \
+    X(WT_Projection, projection_action)                                       \
+    X(WT_Text_Background, text_background_action)                             \
+    X(WT_Text_HAlign, text_halign_action)                                     \
+    X(WT_Text_VAlign, text_valign_action)                                     \
+    X(WT_Units, units_action)                                                 \
+    X(WT_URL, url_action)                                                     \
+    X(WT_User_Fill_Pattern, user_fill_pattern_action)                         \
+    X(WT_User_Hatch_Pattern, user_hatch_pattern_action)                       \
+    X(WT_View, view_action)                                                   \
+    X(WT_Viewport, viewport_action)                                           \
+    X(WT_Visibility, visibility_action)
+
 namespace {
 
 // The default of every slot whose kind keeps nothing in the stream.
@@ -25,6 +72,9 @@ void WT_Stream::install_default_actions()
     WT_OBJECT_ACTIONS(WT_INSTALL_NO_OP_ACTION)
 #undef WT_INSTALL_NO_OP_ACTION
     end_of_kvx_action = &end_of_stream_action;
+#define WT_INSTALL_KIND_ACTION(Kind, action) action = &Kind::default_action;
+    WT_KEPT_KINDS(WT_INSTALL_KIND_ACTION)
+#undef WT_INSTALL_KIND_ACTION
 
     stream_close_action = &default_close_action;
     stream_end_seek_action = &default_end_seek_action;

@@ -1,10 +1,15 @@
 #ifndef Y2D_DRAWINGMETADATA_H
 #define Y2D_DRAWINGMETADATA_H
 
+#include "y2d/NamedViewList.h"
+#include "y2d/Units.h"
+
 #include <cstdint>
 
 // The informational part of a rendition: the version of the stream being
-// read, as its header gives it, and which informational members are defined.
+// read, as its header gives it, which informational members are defined,
+// the named views and the units. It is not change-tracked: a writer writes
+// these opcodes itself.
 class WT_Drawing_Metadata {
 public:
     enum Field : uint32_t {
@@ -38,10 +43,17 @@ public:
     // major * 100 + minor.
     int32_t decimal_revision() const { return _major_revision * 100 + _minor_revision; }
 
+    WT_Named_View_List& named_view_list() { return _named_view_list; }
+    const WT_Named_View_List& named_view_list() const { return _named_view_list; }
+    WT_Units& units() { return _units; }
+    const WT_Units& units() const { return _units; }
+
 private:
     uint32_t _fields_defined = 0;
     int32_t _major_revision = 0;
     int32_t _minor_revision = 0;
+    WT_Named_View_List _named_view_list;
+    WT_Units _units;
 };
 
 #endif

@@ -19,7 +19,6 @@ public:
     WT_Result serialize(WT_Stream&) const override { return WT_Result::Internal_Error; }
 };
 
-class WT_Layer_List : public WT_Definition_List<29> {};
 class WT_Node_List : public WT_Definition_List<46> {};
 class WT_Dash_Pattern_List : public WT_Item_List {};
 

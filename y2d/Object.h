@@ -94,7 +94,7 @@ public:
     void add_head(WT_Item& item);
     void add_tail(WT_Item& item);
     // Unlinks every item and calls its delete_item.
-    void remove_all();
+    virtual void remove_all();
 
 private:
     WT_Item* _head = nullptr;

@@ -51,6 +51,17 @@ uint16_t WT_Opcode::binary_code() const
     return uint16_t(bytes[0] | bytes[1] << 8);
 }
 
+WT_Result WT_Opcode::binary_remainder(int64_t& remaining) const
+{
+    int32_t size = binary_size();
+    if (size < 0)
+        return WT_Result::Corrupt_Data;
+    if (size < 2)
+        return WT_Result::Unusable_Data;
+    remaining = int64_t(size) - 2;
+    return WT_Result::Success;
+}
+
 bool WT_Opcode::token_is(const char* text) const
 {
     return std::strcmp(_token, text) == 0;

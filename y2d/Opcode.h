@@ -58,6 +58,10 @@ public:
     // Extended binary: the size field and the code.
     int32_t binary_size() const;
     uint16_t binary_code() const;
+    // The operand bytes an extended binary opcode holds after its code, the
+    // closing "}" included: Corrupt_Data for a negative size, Unusable_Data
+    // for one below 2.
+    WT_Result binary_remainder(int64_t& remaining) const;
     // The whole token equals the text (terminator included).
     bool token_is(const char* text) const;
     // The first byte of a single-byte opcode.

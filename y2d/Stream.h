@@ -4,6 +4,7 @@
 #include "y2d/AttributeState.h"
 #include "y2d/ByteRing.h"
 #include "y2d/ItemLists.h"
+#include "y2d/Layer.h"
 #include "y2d/ObjectActions.h"
 #include "y2d/Opcode.h"
 #include "y2d/Result.h"
@@ -114,6 +115,25 @@ public:
         return number;
     }
 
+    // Takes the next instance number (of URLs and nodes) and advances it.
+    int32_t next_instance_number()
+    {
+        int32_t number = _next_instance_number;
+        _next_instance_number = int32_t(uint32_t(number) + 1);
+        return number;
+    }
+    // Takes the next viewport identity and advances the counter.
+    int32_t next_viewport_identity()
+    {
+        int32_t number = _next_viewport_identity;
+        _next_viewport_identity = int32_t(uint32_t(number) + 1);
+        return number;
+    }
+    // Plot infos of old streams whose sizes are in inches though they say
+    // otherwise.
+    bool legacy_plot_units() const { return _legacy_plot_units; }
+    void set_legacy_plot_units(bool legacy) { _legacy_plot_units = legacy; }
+
     // The definitions met so far in the file.
     WT_Layer_List& layer_list() { return _layer_list; }
     WT_Node_List& object_node_list() { return _object_node_list; }
@@ -209,7 +229,10 @@ public:
     WT_Result write_points(size_t count, const WT_Point* points);
     // 1 to 255: one byte; 256 to 65791: a 0 byte and count - 256 in 16 bits.
     WT_Result write_count(int32_t count);
+    // Red, green, blue, alpha; blue, green, red, alpha for target versions
+    // up to 0.32, whose readers take them so.
     WT_Result write_rgba(const WT_Color_Value& color);
+    WT_Result write_rgbas(size_t count, const WT_Color_Value* colors);
     WT_Result write_ascii_unsigned(uint32_t value);
     WT_Result write_ascii_integer(int32_t value);
     WT_Result write_ascii_padded_integer(int32_t value);
@@ -287,6 +310,9 @@ private:
     bool _header_seen = false;
     WT_Point _current_point;
     int32_t _next_incarnation = 1;
+    int32_t _next_instance_number = 1;
+    int32_t _next_viewport_identity = 0;
+    bool _legacy_plot_units = false;
 
     // Reading state.
     int64_t _source_position = 0;

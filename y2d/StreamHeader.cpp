@@ -48,6 +48,15 @@ WT_Result WT_Stream_Header::serialize(WT_Stream& stream) const
     // Twelve bytes hold no other version.
     if (version < 0 || version > 9999)
         return WT_Result::Not_Valid_Here;
+    if (version < 42) {
+        // Streams before 0.42 name no font: readers start from an undefined
+        // one, and what is written starts from courier.
+        auto plain_font = [](const char* name) {
+            return WT_Font(WT_Stream_String(name), false, false, false, 0, 0, 0, 1024, 0, 1024, 1024, 0, 0);
+        };
+        stream.rendition().font() = plain_font("undefined_font");
+        stream.desired_rendition().font() = plain_font("courier");
+    }
     WT_RETURN_IF_FAILED(stream.write_text(version >= 600 ? "(Y2D V" : "(KVX V"));
     char digits[6] = {char('0' + version / 1000),      char('0' + version / 100 % 10), '.',
                       char('0' + version / 10 % 10), char('0' + version % 10),       ')'};

@@ -21,6 +21,8 @@ public:
     // Consulted by the text writer together with the transform's rotation.
     bool allow_rotation = true;
     WT_Transform transform;
+    // The units written are turned by the transform's rotation as well.
+    bool transform_units = false;
     // major * 100 + minor; the version written and the one that
     // version-dependent forms follow when writing.
     int32_t target_version = 601;

@@ -70,6 +70,15 @@ void put_int32(uint8_t* out, int32_t value)
     out[3] = uint8_t(raw >> 24);
 }
 
+// Streams up to version 0.32 hold blue first, as their readers expect.
+void put_rgba(uint8_t* out, const WT_Color_Value& color, bool blue_first)
+{
+    out[0] = blue_first ? color.blue() : color.red();
+    out[1] = color.green();
+    out[2] = blue_first ? color.red() : color.blue();
+    out[3] = color.alpha();
+}
+
 // Besides the bytes that the Y2D readers treat specially, the ones that end
 // a token or are passed over before one: written bare they would cut the
 // text short when it is read back.
@@ -161,8 +170,19 @@ WT_Result WT_Stream::write_count(int32_t count)
 
 WT_Result WT_Stream::write_rgba(const WT_Color_Value& color)
 {
-    uint8_t bytes[4] = {color.red(), color.green(), color.blue(), color.alpha()};
+    uint8_t bytes[4];
+    put_rgba(bytes, color, _options.target_version <= 32);
     return write(4, bytes);
+}
+
+WT_Result WT_Stream::write_rgbas(size_t count, const WT_Color_Value* colors)
+{
+    if (count > std::numeric_limits<size_t>::max() / 4)
+        return WT_Result::Internal_Error;
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        put_rgba(&bytes[4 * i], colors[i], _options.target_version <= 32);
+    return write(bytes.size(), bytes.data());
 }
 
 WT_Result WT_Stream::write_ascii_number(int64_t value, int width, char pad)

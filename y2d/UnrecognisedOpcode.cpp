@@ -4,23 +4,6 @@
 
 #include <new>
 
-namespace {
-
-// The operand after the seven header bytes of an extended binary opcode: its
-// size counts the two code bytes, the operand and the closing "}".
-WT_Result binary_remainder(const WT_Opcode& opcode, int64_t& remaining)
-{
-    int32_t size = opcode.binary_size();
-    if (size < 0)
-        return WT_Result::Corrupt_Data;
-    if (size < 2)
-        return WT_Result::Unusable_Data;
-    remaining = int64_t(size) - 2;
-    return WT_Result::Success;
-}
-
-} // namespace
-
 WT_Result WT_Unrecognised_Opcode::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     try {
@@ -31,7 +14,7 @@ WT_Result WT_Unrecognised_Opcode::materialize(const WT_Opcode& opcode, WT_Stream
                 _bytes.assign(opcode.token(), opcode.token() + opcode.size());
                 break;
             case WT_Opcode::Extended_Binary:
-                WT_RETURN_IF_FAILED(binary_remainder(opcode, _remaining));
+                WT_RETURN_IF_FAILED(opcode.binary_remainder(_remaining));
                 _bytes.assign(opcode.token(), opcode.token() + 7);
                 break;
             default:
@@ -82,7 +65,7 @@ WT_Result WT_Unrecognised_Opcode::skip_operand(const WT_Opcode& opcode, WT_Strea
         return opcode.skip_past_matching_paren(stream);
     case WT_Opcode::Extended_Binary: {
         int64_t remaining;
-        WT_RETURN_IF_FAILED(binary_remainder(opcode, remaining));
+        WT_RETURN_IF_FAILED(opcode.binary_remainder(remaining));
         return stream.skip(remaining);
     }
     default:

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct WT_Transform;
+
 // A point of the drawing: two signed 32-bit coordinates, x then y.
 struct WT_Point {
     int32_t x = 0;
@@ -12,6 +14,15 @@ struct WT_Point {
     WT_Point(int32_t px, int32_t py) : x(px), y(py) {}
     bool operator==(const WT_Point& other) const { return x == other.x && y == other.y; }
     bool operator!=(const WT_Point& other) const { return !(*this == other); }
+
+    // The image of the point under the stream transform: scaled, translated,
+    // then turned by a multiple of 90 degrees within the positive range.
+    // Throws Internal_Error for another rotation.
+    static WT_Point transform(const WT_Point& point, const WT_Transform& transform);
+    static WT_Point& transform_in_place(WT_Point& point, const WT_Transform& transform)
+    {
+        return point = WT_Point::transform(point, transform);
+    }
 };
 
 // The corners as stored: minimum first, maximum second; not normalised.
@@ -34,7 +45,7 @@ public:
         : _argb(uint32_t(alpha) << 24 | uint32_t(red) << 16 | uint32_t(green) << 8 | blue)
     {
     }
-    static WT_Color_Value fro_argb(uint32_t argb)
+    static WT_Color_Value from_argb(uint32_t argb)
     {
         WT_Color_Value value;
         value._argb = argb;

@@ -35,6 +35,10 @@ public:
     virtual bool isLoaded() const { return _loaded; }
     virtual bool isResourceLoaded(const KVXCore::KVXString& resourceObjectId) const;
     virtual void mergeContent(KVXContent* other, bool flag);
+    // Whether mergeContent can take this content's elements into another or
+    // another's into this one. The elements belong to the content model,
+    // which is not held here, so a content is only carried as it stands.
+    virtual bool canMerge() const { return false; }
 
     const KVXCore::KVXString& contentId() const { return _contentId; }
     void setContentId(const KVXCore::KVXString& id) { _contentId = id; }

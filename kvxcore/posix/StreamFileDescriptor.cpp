@@ -6,11 +6,6 @@
 
 namespace KVXCore {
 
-std::string KVXFileNameToUTF8(const KVXString& name)
-{
-    return name.toUTF8<std::string>();
-}
-
 KVXStreamFileDescriptor::KVXStreamFileDescriptor(const KVXFile& file, const KVXString& mode)
     : KVXFileDescriptor(file), _stream(nullptr), _size(0), _mode(mode)
 {

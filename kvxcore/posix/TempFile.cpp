@@ -11,26 +11,16 @@
 
 namespace KVXCore {
 
-namespace {
-
-// A name that does not survive the trip through wide text could not be
-// opened or removed again later.
-bool roundTrips(const std::string& utf8)
-{
-    return KVXFileNameToUTF8(KVXString(utf8.c_str())) == utf8;
-}
-
-} // namespace
-
 KVXString KVXTempFile::Folder()
 {
     const char* folder = std::getenv("TMPDIR");
     std::string chosen = folder && *folder ? folder : "";
     while (chosen.size() > 1 && chosen.back() == '/')
         chosen.pop_back();
-    if (chosen.empty() || !roundTrips(chosen))
+    if (chosen.empty())
         chosen = "/tmp";
-    return KVXString(chosen.c_str());
+    // Taken byte for byte: any folder the environment names is used as named.
+    return KVXFileNameFromBytes(chosen);
 }
 
 KVXTempFile::KVXTempFile(const KVXFile& file, KVXFileOutputStream* stream, bool deleteOnDestruction)
@@ -42,7 +32,7 @@ KVXTempFile* KVXTempFile::Create(const KVXString& prefix, bool deleteOnDestructi
 {
     std::string prefixBytes = KVXFileNameToUTF8(prefix);
     // The prefix names a file inside the folder, never a way out of it.
-    if (prefixBytes.find('/') != std::string::npos || !roundTrips(prefixBytes))
+    if (prefixBytes.find('/') != std::string::npos)
         KVX_THROW(KVXInvalidArgumentException, u"Invalid temporary file prefix", "KVXCore::KVXTempFile::Create");
 
     std::string path = KVXFileNameToUTF8(Folder());
@@ -65,7 +55,7 @@ KVXTempFile* KVXTempFile::Create(const KVXString& prefix, bool deleteOnDestructi
         ::unlink(path.c_str());
     };
 
-    KVXFile file(path.c_str());
+    KVXFile file(KVXFileNameFromBytes(path));
     KVXStreamFileDescriptor* descriptor = new (std::nothrow) KVXStreamFileDescriptor(file, KVXString(u"wb"));
     if (!descriptor) {
         abandon();

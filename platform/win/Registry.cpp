@@ -74,6 +74,44 @@ bool wantsWrite(REGSAM access)
     return access & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER);
 }
 
+// The store a key belongs to, or none for an unknown handle.
+std::shared_ptr<RegistryStore> storeOf(HKEY key)
+{
+    Registry& r = registry();
+    uintptr_t value = reinterpret_cast<uintptr_t>(key);
+    if (value == kClassesRoot || value == kCurrentUser)
+        return r.currentStore();
+    auto it = r.handles.find(value);
+    return it == r.handles.end() ? nullptr : it->second.store;
+}
+
+// Under the registry lock: brings the store behind a key up to date with
+// its file, as other processes may have changed it; for a change it also
+// holds the file's lock until the change is written.
+class FileSync {
+public:
+    FileSync(HKEY key, bool change) : _store(storeOf(key))
+    {
+        if (!_store)
+            return;
+        _error = change ? Platform::lockRegistryStore(*_store) : Platform::refreshRegistryStore(*_store);
+        _locked = change && _error == ERROR_SUCCESS;
+    }
+    ~FileSync()
+    {
+        if (_locked)
+            Platform::unlockRegistryStore(*_store);
+    }
+    FileSync(const FileSync&) = delete;
+    FileSync& operator=(const FileSync&) = delete;
+    LONG error() const { return _error; }
+
+private:
+    std::shared_ptr<RegistryStore> _store;
+    LONG _error = ERROR_SUCCESS;
+    bool _locked = false;
+};
+
 // Resolves a handle under the registry lock.
 LONG resolve(HKEY key, Handle* out)
 {
@@ -145,6 +183,9 @@ template <class Action>
 LONG withKey(HKEY key, REGSAM needed, Action action)
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
+    FileSync sync(key, wantsWrite(needed));
+    if (sync.error())
+        return sync.error();
     Handle handle;
     LONG error = usable(key, needed, &handle);
     return error ? error : action(handle);
@@ -185,13 +226,6 @@ RegistryValue* findValue(RegistryKeyNode& key, const std::u16string& name)
         if (Platform::foldRegistryName(v.name) == folded)
             return &v;
     return nullptr;
-}
-
-void markDeleted(RegistryKeyNode& key)
-{
-    key.deleted = true;
-    for (auto& entry : key.children)
-        markDeleted(*entry.second);
 }
 
 bool anyReadOnly(const RegistryKeyNode& key)
@@ -245,6 +279,9 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(registry().mutex);
+    FileSync sync(key, false);
+    if (sync.error())
+        return sync.error();
     Handle base;
     std::vector<std::u16string> names;
     std::shared_ptr<RegistryKeyNode> node;
@@ -264,6 +301,10 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REG
     if (options != REG_OPTION_NON_VOLATILE)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(registry().mutex);
+    // It may create keys: the change is made on the file as it is now.
+    FileSync sync(key, true);
+    if (sync.error())
+        return sync.error();
     Handle base;
     LONG error = resolve(key, &base);
     if (error)
@@ -387,6 +428,9 @@ namespace {
 LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree)
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
+    FileSync sync(key, true);
+    if (sync.error())
+        return sync.error();
     Handle handle;
     std::vector<std::u16string> names;
     std::shared_ptr<RegistryKeyNode> node;
@@ -410,7 +454,7 @@ LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree)
             return error;
         }
         for (auto& entry : children)
-            markDeleted(*entry.second);
+            Platform::markRegistryKeyDeleted(*entry.second);
         return ERROR_SUCCESS;
     }
     std::shared_ptr<RegistryKeyNode> parent = node->parent.lock();
@@ -423,7 +467,7 @@ LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree)
         parent->children[folded] = node;
         return error;
     }
-    markDeleted(*node);
+    Platform::markRegistryKeyDeleted(*node);
     return ERROR_SUCCESS;
 }
 
@@ -485,12 +529,17 @@ std::string registryFilePath()
 std::string registryFileError()
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
-    return registry().currentStore()->error;
+    std::shared_ptr<RegistryStore> store = registry().currentStore();
+    refreshRegistryStore(*store);
+    return store->error;
 }
 
 LONG setRegistryKeyReadOnly(HKEY key, bool readOnly)
 {
     std::lock_guard<std::mutex> lock(registry().mutex);
+    FileSync sync(key, true);
+    if (sync.error())
+        return sync.error();
     Handle handle;
     LONG error = resolve(key, &handle);
     if (error)

@@ -12,9 +12,13 @@
 // is read on every call through a root key, so a change takes effect at
 // once; keys already open stay with the file they were opened in.
 //
-// Every change is written at once: the whole file is replaced through a new
-// file renamed into place. A file that cannot be read as a registry is
-// never overwritten: every call through a root key then answers ERROR_BADDB.
+// Every change is written at once: under an advisory lock on the file, which
+// every writing process takes, the file is read again, the change applied to
+// what it holds and the whole file replaced through a new file renamed into
+// place, so concurrent writers lose no change. Every call first takes in what
+// other processes wrote since; a key they deleted answers ERROR_KEY_DELETED.
+// A file that cannot be read as a registry is never overwritten: every call
+// then answers ERROR_BADDB.
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
 

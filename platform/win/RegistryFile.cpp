@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,6 +321,153 @@ bool serializeRegistryFile(const RegistryStore& store, std::string* bytes)
     return true;
 }
 
+bool RegistryFileIdentity::operator==(const RegistryFileIdentity& other) const
+{
+    return present == other.present && device == other.device && inode == other.inode && size == other.size &&
+           modified == other.modified && changed == other.changed;
+}
+
+void markRegistryKeyDeleted(RegistryKeyNode& key)
+{
+    key.deleted = true;
+    for (auto& entry : key.children)
+        markRegistryKeyDeleted(*entry.second);
+}
+
+void syncRegistryKey(const std::shared_ptr<RegistryKeyNode>& node, const RegistryKeyNode& fresh)
+{
+    node->values = fresh.values;
+    node->readOnly = fresh.readOnly;
+    for (auto it = node->children.begin(); it != node->children.end();) {
+        if (fresh.children.count(it->first)) {
+            ++it;
+            continue;
+        }
+        markRegistryKeyDeleted(*it->second);
+        it = node->children.erase(it);
+    }
+    for (const auto& entry : fresh.children) {
+        auto mine = node->children.find(entry.first);
+        if (mine != node->children.end()) {
+            mine->second->name = entry.second->name;
+            syncRegistryKey(mine->second, *entry.second);
+        } else {
+            entry.second->parent = node;
+            node->children[entry.first] = entry.second;
+        }
+    }
+}
+
+namespace {
+
+RegistryFileIdentity identityOf(const struct stat& info)
+{
+    RegistryFileIdentity id;
+    id.present = true;
+    id.device = uint64_t(info.st_dev);
+    id.inode = uint64_t(info.st_ino);
+    id.size = uint64_t(info.st_size);
+    id.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    id.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return id;
+}
+
+// The whole file behind the descriptor; false with a reason otherwise.
+bool readWhole(int fd, std::string* bytes, RegistryFileIdentity* identity, std::string* error)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = "the registry file is not a regular file";
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaxRegistryFileBytes) {
+        *error = "file too large";
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t n = ::pread(fd, &(*bytes)[done], bytes->size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    if (done != bytes->size()) {
+        *error = "cannot read the registry file";
+        return false;
+    }
+    *identity = identityOf(info);
+    return true;
+}
+
+// Takes in what the file holds now; false when it is no sound registry.
+bool takeIn(RegistryStore& store, const std::string& bytes, const RegistryFileIdentity& identity,
+            std::string error)
+{
+    if (error.empty() && bytes != store.knownBytes) {
+        std::shared_ptr<RegistryKeyNode> fresh[2];
+        if (parseRegistryFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), fresh, &error)) {
+            syncRegistryKey(store.roots[0], *fresh[0]);
+            syncRegistryKey(store.roots[1], *fresh[1]);
+        }
+    }
+    store.known = identity;
+    if (!error.empty()) {
+        store.error = "registry file " + store.path + ": " + error;
+        store.knownBytes.clear();
+        return false;
+    }
+    store.error.clear();
+    store.knownBytes = bytes;
+    return true;
+}
+
+// Opens the registry file without waiting on a FIFO or a terminal.
+int openRegistryFile(const std::string& path, int flags)
+{
+    return ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+}
+
+std::string stagingName(const std::string& path)
+{
+    return path + ".new";
+}
+
+bool writeStaged(const std::string& path, const std::string& bytes)
+{
+    const std::string staging = stagingName(path);
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // Unnamed while it is written, so a writer killed meanwhile leaves nothing.
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (fd >= 0 && ::access(self.c_str(), F_OK) != 0) {
+        // Without /proc it could not be linked in.
+        ::close(fd);
+        fd = -1;
+    }
+    const bool unnamed = fd >= 0;
+    // Left by a writer killed between naming its file and renaming it.
+    ::unlink(staging.c_str());
+    if (!unnamed)
+        fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (written && unnamed)
+        written = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, staging.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(staging.c_str(), path.c_str()) != 0) {
+        ::unlink(staging.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<RegistryStore> loadRegistryStore(const std::string& path)
 {
     auto store = std::make_shared<RegistryStore>();
@@ -330,57 +478,116 @@ std::shared_ptr<RegistryStore> loadRegistryStore(const std::string& path)
         store->error = "no location for the registry file";
         return store;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            store->error = std::string("cannot open the registry file: ") + std::strerror(errno);
-        return store;
-    }
-    struct stat info;
-    std::string bytes;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        store->error = "the registry file is not a regular file";
-    } else if (static_cast<uint64_t>(info.st_size) > kMaxRegistryFileBytes) {
-        store->error = "file too large";
-    } else {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        if (done != bytes.size())
-            store->error = "cannot read the registry file";
-    }
-    ::close(fd);
-    if (store->error.empty())
-        parseRegistryFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), store->roots, &store->error);
-    if (!store->error.empty())
-        store->error = "registry file " + path + ": " + store->error;
+    refreshRegistryStore(*store);
     return store;
 }
 
-LONG saveRegistryStore(const RegistryStore& store)
+LONG refreshRegistryStore(RegistryStore& store)
+{
+    if (store.path.empty())
+        return ERROR_BADDB;
+    RegistryFileIdentity now;
+    struct stat info;
+    if (::stat(store.path.c_str(), &info) == 0) {
+        now = identityOf(info);
+    } else if (errno != ENOENT) {
+        return store.error.empty() ? ERROR_SUCCESS : ERROR_BADDB;
+    }
+    if (now == store.known)
+        return store.error.empty() ? ERROR_SUCCESS : ERROR_BADDB;
+    std::string bytes, error;
+    RegistryFileIdentity identity;
+    if (now.present) {
+        int fd = openRegistryFile(store.path, O_RDONLY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return takeIn(store, std::string(), RegistryFileIdentity(), std::string()) ? ERROR_SUCCESS
+                                                                                          : ERROR_BADDB;
+            error = std::string("cannot open the registry file: ") + std::strerror(errno);
+        } else {
+            readWhole(fd, &bytes, &identity, &error);
+            ::close(fd);
+        }
+    }
+    return takeIn(store, bytes, identity, error) ? ERROR_SUCCESS : ERROR_BADDB;
+}
+
+LONG lockRegistryStore(RegistryStore& store)
+{
+    if (store.lockFd >= 0)
+        return ERROR_SUCCESS;
+    if (store.path.empty())
+        return ERROR_BADDB;
+    makeParents(store.path);
+    // Each retry follows another writer's change, so waiting writers all get
+    // their turn; the bound only guards against a file system whose inodes
+    // never match.
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        int fd = openRegistryFile(store.path, O_RDWR | O_CREAT);
+        if (fd < 0) {
+            if (errno != EISDIR)
+                return ERROR_CANTWRITE;
+            takeIn(store, std::string(), store.known, "the registry file is not a regular file");
+            return ERROR_BADDB;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        // The file may have been replaced while this process waited: the
+        // lock counts only on the file the path names now.
+        struct stat held, named;
+        if (locked == 0 && ::fstat(fd, &held) == 0 && ::stat(store.path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            std::string bytes, error;
+            RegistryFileIdentity identity;
+            readWhole(fd, &bytes, &identity, &error);
+            if (!takeIn(store, bytes, identity, error)) {
+                ::close(fd);
+                return ERROR_BADDB;
+            }
+            store.lockFd = fd;
+            return ERROR_SUCCESS;
+        }
+        ::close(fd);
+        if (locked != 0)
+            return ERROR_CANTWRITE;
+    }
+    return ERROR_CANTWRITE;
+}
+
+void unlockRegistryStore(RegistryStore& store)
+{
+    if (store.lockFd >= 0) {
+        ::close(store.lockFd);
+        store.lockFd = -1;
+    }
+}
+
+LONG saveRegistryStore(RegistryStore& store)
 {
     std::string bytes;
     if (!serializeRegistryFile(store, &bytes))
         return ERROR_NOT_ENOUGH_QUOTA;
-    makeParents(store.path);
-    std::string temporary = store.path + ".XXXXXX";
-    int fd = ::mkstemp(&temporary[0]);
-    if (fd < 0)
-        return ERROR_CANTWRITE;
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), store.path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return ERROR_CANTWRITE;
+    const bool lockedHere = store.lockFd < 0;
+    if (lockedHere) {
+        makeParents(store.path);
+        int fd = openRegistryFile(store.path, O_RDWR | O_CREAT);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return ERROR_CANTWRITE;
+        }
+        store.lockFd = fd;
     }
-    return ERROR_SUCCESS;
+    const bool written = writeStaged(store.path, bytes);
+    if (written) {
+        struct stat info;
+        store.known = ::stat(store.path.c_str(), &info) == 0 ? identityOf(info) : RegistryFileIdentity();
+        store.knownBytes = bytes;
+    }
+    if (lockedHere)
+        unlockRegistryStore(store);
+    return written ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 } // namespace Platform

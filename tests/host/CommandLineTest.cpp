@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -17,9 +18,12 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& arguments, const std::string& input = std::string())
+// With a time limit in seconds the command is ended when it takes longer.
+Result run(const std::string& arguments, const std::string& input = std::string(), int limit = 0)
 {
     std::string command = std::string(KVX_HOST_CLI) + " " + arguments + " 2>&1";
+    if (limit > 0)
+        command = "timeout " + std::to_string(limit) + " " + command;
     if (!input.empty())
         command = "printf '%s\\n' '" + input + "' | " + command;
     Result result{-1, {}};
@@ -109,11 +113,26 @@ TEST(CommandLineTest, PasswordsAndErrors)
     Result missing = run("info " + dir.file("missing.kvx"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("missing.kvx: Failed to open file"), std::string::npos) << missing.out;
-    EXPECT_EQ(run("frobnicate").status, 2);
-    EXPECT_EQ(run("info").status, 2);
+    Result unknown = run("frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.out.find("unknown subcommand frobnicate"), std::string::npos) << unknown.out;
+    Result incomplete = run("info");
+    EXPECT_EQ(incomplete.status, 2);
+    EXPECT_NE(incomplete.out.find("PACKAGE is required"), std::string::npos) << incomplete.out;
+    EXPECT_EQ(run("save " + locked).status, 2);
+    EXPECT_EQ(run("info " + locked + " --colour").status, 2);
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: kvxhost"), std::string::npos);
+    for (const char* command : {"info", "save", "sample"}) {
+        Result own = run(std::string(command) + " --help");
+        EXPECT_EQ(own.status, 0) << command;
+        EXPECT_NE(own.out.find(std::string("usage: kvxhost ") + command), std::string::npos) << own.out;
+        EXPECT_NE(own.out.find("--password"), std::string::npos) << own.out;
+    }
+    Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kvxhost 7.2.0.297\n");
 
     // A save that cannot be written leaves nothing behind.
     const std::string nowhere = dir.file("no-such-folder/out.kvx");
@@ -121,4 +140,59 @@ TEST(CommandLineTest, PasswordsAndErrors)
     EXPECT_EQ(failed.status, 1) << failed.out;
     EXPECT_FALSE(std::filesystem::exists(nowhere));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(CommandLineTest, NamesAndPasswordsAreTakenByteForByte)
+{
+    KVXTestTempDir dir;
+    // Latin-1 bytes, which are no UTF-8: "d\xe9/a" once became another folder.
+    const std::string folder = dir.file("d\xe9");
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(dir.file("d\xef\xbf\xbd"));
+    const std::string first = folder + "/caf\xe9.kvx", second = folder + "/na\xefve.kvx";
+    ASSERT_EQ(run("sample '" + first + "' --password 'caf\xe9'").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("d\xef\xbf\xbd")));
+
+    // The password is those bytes, for another reader too.
+    const std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
+                               "z.setpassword(b'caf\\xe9')\nsys.exit(1 if z.testzip() else 0)\n";
+    kvxWriteFile(dir.file("check.py"), script);
+    EXPECT_EQ(std::system(("python3 " + dir.file("check.py") + " '" + first + "'").c_str()), 0);
+
+    Result info = run("info '" + first + "' --password 'caf\xe9'");
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("package " + first + "\n"), std::string::npos) << "the name as it was given";
+    Result saved = run("save '" + first + "' '" + second + "' --password 'caf\xe9'");
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_TRUE(std::filesystem::exists(second));
+    EXPECT_EQ(std::system(("python3 " + dir.file("check.py") + " '" + second + "'").c_str()), 0);
+}
+
+TEST(CommandLineTest, InfoRefusesWhatIsNoRegularFile)
+{
+    KVXTestTempDir dir;
+    const std::string fifo = dir.file("pipe.kvx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Never waits for a writer: the time limit only guards the test.
+    Result guarded = run("info " + fifo, std::string(), 20);
+    EXPECT_EQ(guarded.status, 1) << guarded.out;
+    EXPECT_NE(guarded.out.find("pipe.kvx: Not a regular file"), std::string::npos) << guarded.out;
+    Result device = run("info /dev/zero", std::string(), 20);
+    EXPECT_NE(device.out.find("Not a regular file"), std::string::npos) << device.out;
+}
+
+TEST(CommandLineTest, APasswordNoPackageCouldBeSavedUnderIsRefused)
+{
+    KVXTestTempDir dir;
+    const std::string locked = dir.file("locked.kvx");
+    ASSERT_EQ(run("sample " + locked + " --password s3cret").status, 0);
+    const std::string tooLong(1024, 'p');
+    for (const std::string& command : {"info " + locked, "sample " + dir.file("new.kvx")}) {
+        Result refused = run(command + " --password " + tooLong);
+        EXPECT_EQ(refused.status, 1) << refused.out;
+        EXPECT_NE(refused.out.find("Password too long: at most 1023 bytes"), std::string::npos) << refused.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.kvx")));
+    EXPECT_EQ(run("sample " + dir.file("longest.kvx") + " --password " + std::string(1023, 'p')).status, 0);
 }

@@ -10,7 +10,9 @@
 
 #include "kvxcore/Pointer.h"
 
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -140,8 +142,11 @@ TEST(HostPackageReader, RefusesWhatIsNoPackage)
         EXPECT_KVX_THROW(HostPackageReader::Open(path.c_str()), KVXInvalidTypeException, u"Bad zip file");
     EXPECT_KVX_THROW(HostPackageReader::Open(dir.file("missing.kvx").c_str()), KVXIOException,
                      u"Failed to open file");
-    EXPECT_KVX_THROW(HostPackageReader::Open(dir.path().string().c_str()), KVXInvalidTypeException,
-                     u"Not a KVX package");
+    // Only regular files are opened: a FIFO is never waited on.
+    const std::string fifo = dir.file("fifo.kvx");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.path().string(), fifo, std::string("/dev/null")})
+        EXPECT_KVX_THROW(HostPackageReader::Open(path.c_str()), KVXIOException, u"Not a regular file");
 }
 
 TEST(HostPackageReader, MissingManifestIsReported)
@@ -210,4 +215,41 @@ TEST(HostPackageReader, ReadsAPackageWrittenByPythonsZipfile)
         for (int b = 0; b < 256; ++b)
             expected += char(b);
     EXPECT_EQ(kvxDrain(thumbnail->getInputStream(false)), expected);
+}
+
+TEST(HostPackageReader, PasswordsBeyondTheBasicPlaneOpenPackagesOfOlderWriters)
+{
+    KVXTestTempDir dir;
+    const std::string older = dir.file("older.kvx"), newer = dir.file("newer.kvx");
+    // An older writer keyed U+1F600 from its two surrogates, three bytes each.
+    std::unique_ptr<KVXString> surrogates(KVXString::BuildFixedASCIIString("\xed\xa0\xbd\xed\xb8\x80pw"));
+    writePackage(older, {{u"manifest.xml", kManifest}}, *surrogates);
+    writePackage(newer, {{u"manifest.xml", kManifest}}, u"\U0001F600pw");
+    for (const std::string& path : {older, newer}) {
+        auto reader = HostPackageReader::Open(path.c_str());
+        reader->setPassword(u"\U0001F600pw");
+        EXPECT_NO_THROW(reader->checkPassword()) << path;
+        Counting manifest;
+        reader->readManifest(manifest);
+        EXPECT_EQ(manifest.starts.size(), 2u);
+        reader->setPassword(u"\U0001F601pw");
+        EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Wrong password");
+    }
+}
+
+TEST(HostPackageReader, APasswordGivenAsBytesStaysThoseBytes)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("latin1.kvx");
+    std::unique_ptr<KVXString> latin1(KVXString::BuildFixedASCIIString("caf\xe9"));
+    writePackage(path, {{u"manifest.xml", kManifest}}, *latin1);
+    const std::string check = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
+                              "z.setpassword(b'caf\\xe9')\nsys.exit(1 if z.testzip() else 0)\n";
+    kvxWriteFile(dir.file("check.py"), check);
+    EXPECT_EQ(std::system(("python3 " + dir.file("check.py") + " " + path).c_str()), 0);
+    auto reader = HostPackageReader::Open(path.c_str());
+    reader->setPassword(*latin1);
+    EXPECT_NO_THROW(reader->checkPassword());
+    reader->setPassword(u"caf\u00e9");
+    EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Wrong password");
 }

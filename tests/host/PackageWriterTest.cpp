@@ -29,6 +29,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace KVXToolkit;
@@ -202,7 +206,7 @@ TEST(PackageWriter, ReportsMisuse)
 
     KVXPackageWriter nowhere(KVXFile(dir.file("no/such/folder/p.kvx").c_str()), KVXString());
     nowhere.addSection(sections.sheet());
-    EXPECT_KVX_THROW(write(nowhere), KVXIOException, u"Failed to create the package file");
+    EXPECT_KVX_THROW(write(nowhere), KVXIOException, u"Failed to create the file");
     EXPECT_EQ(kvxReadFile(path).substr(0, 12), "(KVX V06.00)");
 }
 
@@ -509,14 +513,29 @@ TEST(PackageWriter, LentContentsAreWrittenAndGivenBack)
     EXPECT_EQ(theirs->contentManager(), &dropped);
 }
 
+namespace {
+
+// A content that takes part in merging, and refuses the merge.
+class RefusingContent : public KVXContent {
+public:
+    RefusingContent(KVXPackageReader* reader, const KVXString& id) : KVXContent(reader, id) {}
+    bool canMerge() const override { return true; }
+    void mergeContent(KVXContent*, bool) override
+    {
+        KVX_THROW(KVXIOException, u"Merge refused", "RefusingContent::mergeContent");
+    }
+};
+
+} // namespace
+
 TEST(PackageWriter, AFailedMergeChangesNothing)
 {
     KVXTestTempDir dir;
     const std::string path = dir.file("p.kvx");
     Contents source;
     KVXContentManager document(&source), dropped(&source);
-    KVXContent* a = document.insertContent(new KVXContent(&source, u"A"));
-    KVXContent* b = dropped.insertContent(new KVXContent(&source, u"B"));
+    KVXContent* a = document.insertContent(new RefusingContent(&source, u"A"));
+    KVXContent* b = dropped.insertContent(new RefusingContent(&source, u"B"));
     Sections sections;
     KVXSection* theirs = sections.sheet();
     theirs->setContentManager(&dropped);
@@ -527,8 +546,7 @@ TEST(PackageWriter, AFailedMergeChangesNothing)
         writer.setContentManager(&document, false);
         writer.setContentMergeMode(1);
         writer.addSection(theirs);
-        // Merging content documents needs their elements in memory.
-        EXPECT_KVX_THROW(write(writer), KVXNotImplementedException, u"Not supported");
+        EXPECT_KVX_THROW(write(writer), KVXIOException, u"Merge refused");
     }
     // The stream nobody read is still the resource's to hand back.
     delete rb->getInputStream(false);
@@ -537,4 +555,218 @@ TEST(PackageWriter, AFailedMergeChangesNothing)
     EXPECT_EQ(dropped.contents(), std::vector<KVXContent*>{b});
     EXPECT_EQ(theirs->contentManager(), &dropped);
     EXPECT_EQ(rb->contentIds().size(), 1u);
+}
+
+namespace {
+
+// Records how the file being written looks from outside while it is written.
+class WatchedWriter : public KVXPackageWriter {
+public:
+    WatchedWriter(const KVXFile& file, const KVXTestTempDir& dir) : KVXPackageWriter(file, KVXString()), _dir(dir) {}
+    mode_t modeWhileWritten = 0;
+    size_t namesWhileWritten = 0;
+
+protected:
+    KVXPackageFileDescriptor* _createDescriptor(const KVXFile& file, int32_t level, uint16_t major,
+                                                uint16_t minor) override
+    {
+        struct stat status;
+        if (::stat(KVXFileNameToUTF8(file.name()).c_str(), &status) == 0)
+            modeWhileWritten = status.st_mode & 07777;
+        namesWhileWritten = size_t(std::distance(std::filesystem::directory_iterator(_dir.path()),
+                                                 std::filesystem::directory_iterator()));
+        return KVXPackageWriter::_createDescriptor(file, level, major, minor);
+    }
+
+private:
+    const KVXTestTempDir& _dir;
+};
+
+std::string writeSheet(const std::string& path)
+{
+    Sections sections;
+    KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+    writer.addSection(sections.sheet());
+    try {
+        write(writer);
+    } catch (const KVXException& e) {
+        return KVXString(e.message()).toUTF8<std::string>();
+    }
+    return std::string();
+}
+
+// Runs the step in a child process without the rights of root (which would
+// open any file whatever its mode); its result is the child's exit status.
+bool asUnprivileged(const std::string& folder, const std::function<bool()>& step)
+{
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 && ::chown(folder.c_str(), nobody, nobody) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(2);
+        ::_exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+TEST(PackageWriter, TheNewFileIsTheOwnersAloneAndUnnamedWhileWritten)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    kvxWriteFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    Sections sections;
+    WatchedWriter writer(KVXFile(path.c_str()), dir);
+    writer.addSection(sections.sheet());
+    write(writer);
+    EXPECT_EQ(writer.modeWhileWritten, mode_t(0600));
+    EXPECT_EQ(writer.namesWhileWritten, 1u) << "only the file it replaces";
+    struct stat status;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0644)) << "the mode of the file it replaced";
+}
+
+TEST(PackageWriter, KeepsTheModeOfTheFileItReplacesOrGivesANewOneTheUsualMode)
+{
+    KVXTestTempDir dir;
+    const std::string kept = dir.file("kept.kvx"), fresh = dir.file("fresh.kvx");
+    kvxWriteFile(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 06751), 0);
+    EXPECT_EQ(writeSheet(kept), "");
+    EXPECT_EQ(writeSheet(fresh), "");
+    struct stat status;
+    ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0751)) << "permissions kept, set-id bits not";
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0666 & ~mask));
+}
+
+TEST(PackageWriter, SavesOverAReadOnlyFile)
+{
+    KVXTestTempDir dir;
+    const std::string folder = dir.file("mine");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = folder + "/p.kvx";
+    const bool saved = asUnprivileged(folder, [&] {
+        kvxWriteFile(path, "old");
+        if (::chmod(path.c_str(), 0444) != 0)
+            return false;
+        const std::string error = writeSheet(path);
+        if (!error.empty())
+            std::fprintf(stderr, "save failed: %s\n", error.c_str());
+        struct stat status;
+        return error.empty() && ::stat(path.c_str(), &status) == 0 && (status.st_mode & 07777) == 0444;
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(kvxReadFile(path).substr(0, 6), "(KVX V");
+}
+
+TEST(PackageWriter, RefusesTargetsThatAreNoRegularFile)
+{
+    KVXTestTempDir dir;
+    const std::string fifo = dir.file("fifo"), device = dir.file("null"), folder = dir.file("folder"),
+                      link = dir.file("link");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+    std::vector<std::string> targets = {fifo, folder, link};
+    // A device like /dev/null, made here, where the machine allows it.
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets.push_back(device);
+    for (const std::string& target : targets) {
+        EXPECT_EQ(writeSheet(target), "Not a regular file") << target;
+        struct stat status;
+        ASSERT_EQ(::lstat(target.c_str(), &status), 0);
+        EXPECT_FALSE(S_ISREG(status.st_mode)) << target << " is still what it was";
+    }
+    EXPECT_EQ(filesIn(dir), 0u);
+TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Contents source;
+    source.entries[u"A.content.xml"] = "<content a/>";
+    source.entries[u"B.content.xml"] = "<content b/>";
+    KVXContentManager document(&source);
+    document.insertContent(new KVXContent(&source, u"A"));
+    document.insertContent(new KVXContent(&source, u"B"));
+    Sections sections;
+    KVXSection* sheet = sections.sheet();
+    sheet->setContentManager(&document);
+    KVXResource* ra = resource(sheet, u"content definition", "x", u"a.xml");
+    KVXResource* rb = resource(sheet, u"2d streaming graphics", "y", u"b.y2d");
+    sheet->updateResourceContentMapping(ra, KVXString(), u"A");
+    sheet->updateResourceContentMapping(rb, KVXString(), u"B");
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(&document, false);
+        writer.setContentMergeMode(1);
+        writer.addSection(sheet);
+        write(writer);
+    }
+    EXPECT_EQ(entry(path, u"A.content.xml"), "<content a/>");
+    EXPECT_EQ(entry(path, u"B.content.xml"), "<content b/>");
+    EXPECT_EQ(ra->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
+    EXPECT_EQ(rb->contentIds().elements(), std::vector<KVXString>{KVXString(u"B")});
+    const std::u16string descriptorName = wide(sheet->name()) + u"\\descriptor.xml";
+    const std::string descriptor = entry(path, descriptorName.c_str());
+    EXPECT_NE(descriptor.find("contentIds=\"A "), std::string::npos) << descriptor;
+    EXPECT_NE(descriptor.find("contentIds=\"B "), std::string::npos) << descriptor;
+}
+
+// A failure while a document is being written reaches the caller as its
+// exception, and leaves no file behind.
+TEST(PackageWriter, AFailureInTheMiddleOfADocumentIsRaised)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KVXPackageWriter&, Sections&, KVXContentManager&)> setUp;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"no interface",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager&) {
+             writer.addSection(sections.keep(
+                 new KVXSection(u"com.quorvex.kvx.history", u"History", KVXString(), 1.0, 0, KVXSource())));
+         },
+         u"There must be at least one document interface"},
+        {"only global sections",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager&) {
+             writer.addGlobalSection(sections.keep(new KVXEPlotGlobalSection(u"G", u"G", nullptr)));
+         },
+         u"There must be at least one document interface"},
+        {"a content that cannot be written",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager& contents) {
+             contents.insertContent(new KVXContent(nullptr, u"made"));
+             writer.setContentManager(&contents, false);
+             writer.addSection(sections.sheet());
+         },
+         u"Not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVXTestTempDir dir;
+        const std::string path = dir.file("p.kvx");
+        Sections sections;
+        KVXContentManager contents;
+        {
+            KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+            c.setUp(writer, sections, contents);
+            try {
+                write(writer);
+                ADD_FAILURE() << "no exception";
+            } catch (const KVXException& e) {
+                EXPECT_EQ(wide(e.message()), c.message);
+            }
+        }
+        EXPECT_EQ(filesIn(dir), 0u);
+    }
 }

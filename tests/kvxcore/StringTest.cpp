@@ -159,9 +159,39 @@ TEST(StringTest, Utf8DecodeRules)
     EXPECT_EQ(decoded(std::string("a\xe2\x82", 3)), u"a\ufffd");
     EXPECT_EQ(decoded(std::string("\xf0\x9f", 2)), u"\ufffd");
     EXPECT_EQ(decoded(std::string("\xc3", 1)), u"\ufffd");
-    // Beyond U+10FFFF.
-    EXPECT_EQ(decoded("\xf4\x90\x80\x80"), u"\ufffd");
+    // Beyond U+10FFFF: the lead cannot start a sequence with that second
+    // byte, and each continuation byte left over stands alone.
+    EXPECT_EQ(decoded("\xf4\x90\x80\x80"), u"\ufffd\ufffd\ufffd\ufffd");
     EXPECT_EQ(decoded(""), u"");
+}
+
+TEST(StringTest, Utf8DecodeChecksEveryContinuationByte)
+{
+    // A bad byte ends the sequence as one U+FFFD and starts anew: nothing
+    // that follows is swallowed.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string expected;
+    } const cases[] = {
+        {"lead before a folder separator", "d\xe9/a/b.kvx", u"d\ufffd/a/b.kvx"},
+        {"lead at the end of a name", "caf\xe9.kvx", u"caf\ufffd.kvx"},
+        {"two-byte lead before ASCII", "\xc3" "A", u"\ufffdA"},
+        {"three-byte lead, one good continuation", "\xe2\x82" "A", u"\ufffdA"},
+        {"four-byte lead, two good continuations", "\xf0\x9f\x98!", u"\ufffd!"},
+        {"stray continuation bytes", "\x80\xbfx", u"\ufffd\ufffdx"},
+        {"overlong two-byte form", "\xc0\xaf", u"\ufffd\ufffd"},
+        {"overlong three-byte form", "\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},
+        {"overlong four-byte form", "\xf0\x8f\xbf\xbf", u"\ufffd\ufffd\ufffd\ufffd"},
+        {"bytes that never lead", "\xf5\xff\xfe", u"\ufffd\ufffd\ufffd"},
+        {"lead followed by a lead", "\xe9\xc3\xa9", u"\ufffd\u00e9"},
+        {"highest code point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+        {"lone surrogate of an older file", "\xed\xa0\x80", std::u16string(1, char16_t(0xD800))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decoded(c.bytes), c.expected) << c.name;
+    // The constructor from narrow text decodes the same way.
+    EXPECT_EQ(wide(KVXString("d\xe9/a/b.kvx")), u"d\ufffd/a/b.kvx");
 }
 
 TEST(StringTest, Utf8BufferLimits)

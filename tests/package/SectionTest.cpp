@@ -153,10 +153,10 @@ TEST(SectionTest, ParseErrorsAndStreamEdges)
     kvxGiveDescriptor(sheet, reader, "<Page name=\"a\">\n<Properties></Page>");
     EXPECT_KVX_THROW(sheet.readDescriptor(nullptr), KVXCore::KVXIOException, u"mismatched tag [line: 2]");
 
-    // A last piece that ends in a zero byte is read as if the byte were absent.
+    // A zero byte is no XML, even as the last byte of the document.
     reader.entries[kKVXTestDescriptorHref] = std::string("<Page name=\"z\"/>") + '\0';
-    sheet.readDescriptor(nullptr);
-    EXPECT_EQ(wide(sheet.title()), u"z");
+    EXPECT_KVX_THROW(sheet.readDescriptor(nullptr), KVXCore::KVXIOException,
+                     u"not well-formed (invalid token) [line: 1]");
 
     // A stream that reports bytes but hands none out is a read error, not a hang.
     LyingStream lying;

@@ -16,6 +16,23 @@ struct ProbeFilter : KVXCore::KVXBufferInputStream {
     ~ProbeFilter() override { *gone = true; }
 };
 
+// Counts the reads of a document, and may claim fewer bytes than it holds.
+struct Counting : KVXCore::KVXBufferInputStream {
+    size_t reads = 0;
+    uint64_t claim = 0;
+    Counting(const std::string& bytes, uint64_t claimed = 0) : KVXBufferInputStream(bytes.data(), bytes.size()), claim(claimed) {}
+    uint64_t available() override
+    {
+        const uint64_t left = KVXBufferInputStream::available();
+        return claim && left ? claim : left;
+    }
+    size_t read(void* buffer, size_t count) override
+    {
+        ++reads;
+        return KVXBufferInputStream::read(buffer, count);
+    }
+};
+
 // Claims bytes forever and never delivers any.
 struct Stuck : KVXCore::KVXInputStream {
     uint64_t available() override { return 1000; }
@@ -141,7 +158,7 @@ TEST(XMLTest, StreamFilterOwnership)
 TEST(XMLParseDriverTest, EventsPiecesAndErrors)
 {
     KVXRecordingCallback callback;
-    kvxParse(std::string("<a x=\"1\"><b/>t</a>\0", 19), callback);
+    kvxParse("<a x=\"1\"><b/>t</a>", callback);
     ASSERT_EQ(callback.events.size(), 5u);
     EXPECT_EQ(callback.events[0].what, "+a");
     EXPECT_EQ(callback.events[0].attributes, (std::vector<std::pair<std::string, std::string>>{{"x", "1"}}));
@@ -159,6 +176,8 @@ TEST(XMLParseDriverTest, EventsPiecesAndErrors)
         {"<a>", u"no element found [line: 1]"},
         {"", u"no element found [line: 1]"},
         {std::string("<a>\0</a>", 8), u"not well-formed (invalid token) [line: 1]"},
+        // A zero byte is never dropped, not even as the last byte.
+        {std::string("<a/>\0", 5), u"not well-formed (invalid token) [line: 1]"},
     };
     for (const Case& c : cases) {
         KVXRecordingCallback failing;
@@ -177,6 +196,56 @@ TEST(XMLParseDriverTest, EventsPiecesAndErrors)
     Stuck stuck;
     KVXRecordingCallback none;
     EXPECT_KVX_THROW(KVXXMLParseDocument(stuck, none), KVXCore::KVXIOException, u"no element found [line: 1]");
+}
+
+TEST(XMLParseDriverTest, AZeroByteAnywhereIsAnError)
+{
+    // Offsets that once ended a read piece, where a zero byte was dropped.
+    for (size_t at : {size_t(16383), size_t(32767), size_t(1 << 20) - 1, size_t(40000)}) {
+        std::string document = "<r>" + std::string(at - 3, ' ') + '\0' + std::string(70000, ' ') + "</r>";
+        ASSERT_EQ(document[at], '\0');
+        KVXRecordingCallback callback;
+        EXPECT_THROW(kvxParse(document, callback), KVXCore::KVXIOException) << at;
+    }
+}
+
+TEST(XMLParseDriverTest, PiecesAreLargeAndGrowWithALongToken)
+{
+    // Many small elements: 1 MiB pieces, not 16 KiB ones.
+    std::string many = "<r>";
+    while (many.size() < (size_t(4) << 20))
+        many += "<e n=\"12345\"/>";
+    many += "</r>";
+    Counting small(many);
+    KVXRecordingCallback events;
+    KVXXMLParseDocument(small, events);
+    EXPECT_LE(small.reads, 6u);
+
+    // One attribute of 16 MiB: the parser reads an open token from its start
+    // again on every piece, so the pieces grow with the token.
+    std::string big = "<r a=\"" + std::string(size_t(16) << 20, 'x') + "\"/>";
+    Counting one(big);
+    KVXRecordingCallback attribute;
+    KVXXMLParseDocument(one, attribute);
+    ASSERT_EQ(attribute.events.size(), 2u);
+    EXPECT_EQ(attribute.events[0].attributes[0].second.size(), size_t(16) << 20);
+    EXPECT_LE(one.reads, 8u);
+}
+
+TEST(XMLParseDriverTest, ADocumentBeyondTheLimitIsRefused)
+{
+    const std::string document = "<r>" + std::string(5000, ' ') + "</r>";
+    KVXRecordingCallback callback;
+    Counting claimed(document);
+    EXPECT_KVX_THROW(KVXXMLParseDocument(claimed, callback, 4096), KVXCore::KVXIOException, u"Document too large");
+    EXPECT_EQ(claimed.reads, 0u) << "refused before anything is read";
+    // A stream that claims less than it gives is stopped once past the limit.
+    Counting understated(document, 100);
+    EXPECT_KVX_THROW(KVXXMLParseDocument(understated, callback, 4096), KVXCore::KVXIOException,
+                     u"Document too large");
+    Counting fits(document);
+    KVXXMLParseDocument(fits, callback, document.size());
+    EXPECT_EQ(kKVXMaxXMLDocumentBytes, uint64_t(256) << 20);
 }
 
 TEST(XMLParseDriverTest, CallbackExceptionsStopTheParseAndPassThrough)

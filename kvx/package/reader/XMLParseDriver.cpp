@@ -4,16 +4,18 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <new>
 
 namespace KVXToolkit {
 
 namespace {
 
-const size_t kPieceBytes = 16384;
+// Large pieces keep the calls into the parser few.
+const size_t kPieceBytes = size_t(1) << 20;
 
 // Expat is C: an exception must not unwind through it, so the first one is
 // kept, the parse stopped, and the exception raised again afterwards.
@@ -21,12 +23,17 @@ struct Session {
     XML_Parser parser;
     KVXXMLCallback* callback;
     std::exception_ptr failure;
+    // Where the parser last reported something, in bytes from the start.
+    uint64_t lastEvent = 0;
 
     template <typename Call>
     void guard(Call call)
     {
         if (failure)
             return;
+        const XML_Index at = XML_GetCurrentByteIndex(parser);
+        if (at > 0)
+            lastEvent = uint64_t(at);
         try {
             call();
         } catch (...) {
@@ -77,13 +84,22 @@ struct FilterSource {
     KVX_THROW(KVXCore::KVXIOException, message, "KVXToolkit::KVXXMLParseDocument");
 }
 
+[[noreturn]] void raiseTooLarge()
+{
+    KVX_THROW(KVXCore::KVXIOException, u"Document too large", "KVXToolkit::KVXXMLParseDocument");
+}
+
 } // namespace
 
 void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback)
 {
-    std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceBytes]);
-    if (!piece)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer", "KVXToolkit::KVXXMLParseDocument");
+    KVXXMLParseDocument(stream, callback, kKVXMaxXMLDocumentBytes);
+}
+
+void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback, uint64_t maxBytes)
+{
+    if (maxBytes > uint64_t(INT_MAX / 2))
+        maxBytes = uint64_t(INT_MAX / 2);
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate parser", "KVXToolkit::KVXXMLParseDocument");
@@ -98,23 +114,39 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
         filtered.filter->attach(&stream, false);
         source = filtered.filter;
     }
+    if (source->available() > maxBytes)
+        raiseTooLarge();
 
-    auto feed = [&](const char* bytes, size_t count, bool last) {
-        XML_Status status = XML_Parse(parser.get(), bytes, int(count), last ? XML_TRUE : XML_FALSE);
+    auto parsed = [&](XML_Status status) {
         if (session.failure)
             std::rethrow_exception(session.failure);
         if (status != XML_STATUS_OK)
             raiseParseError(parser.get());
     };
-    while (source->available() > 0) {
-        size_t n = source->read(piece.get(), kPieceBytes);
+    uint64_t fed = 0;
+    size_t piece = kPieceBytes;
+    for (uint64_t left; (left = source->available()) > 0;) {
+        // A small document needs no large buffer.
+        const size_t want = size_t(std::min<uint64_t>(piece, left));
+        void* buffer = XML_GetBuffer(parser.get(), int(want));
+        if (!buffer)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
+                      "KVXToolkit::KVXXMLParseDocument");
+        const size_t n = source->read(buffer, want);
         if (n == 0)
             break;
-        if (piece[n - 1] == 0)
-            --n;
-        feed(piece.get(), n, false);
+        if (n > maxBytes - fed)
+            raiseTooLarge();
+        fed += n;
+        // Every byte goes to the parser, a zero byte included: it is no XML.
+        parsed(XML_ParseBuffer(parser.get(), int(n), XML_FALSE));
+        // The parser reads a token that is still open from its start again on
+        // each piece; pieces that grow with such a token keep its cost linear.
+        const uint64_t open = fed - session.lastEvent;
+        const uint64_t grown = open > kPieceBytes ? 2 * open : kPieceBytes;
+        piece = size_t(std::max<uint64_t>(1, std::min<uint64_t>(grown, maxBytes - fed)));
     }
-    feed(nullptr, 0, true);
+    parsed(XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
 }
 
 } // namespace KVXToolkit

@@ -6,6 +6,7 @@
 #include "kvx/package/Manifest.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
@@ -14,16 +15,13 @@
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
+#include "kvxcore/ReplacementFile.h"
+#include "kvxcore/StreamFileDescriptor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <new>
 #include <set>
@@ -36,6 +34,8 @@ namespace {
 
 const char kSource[] = "KVXToolkit::KVXPackageWriter::";
 const size_t kCopyBytes = 16384;
+// Stored bytes go through in larger pieces: they are only passed on.
+const size_t kStoredCopyBytes = 1 << 20;
 
 const KVXCore::KVXWChar kSheetType[] = u"com.quorvex.kvx.rIrez";
 const KVXCore::KVXWChar kModelType[] = u"com.quorvex.kvx.zArezi";
@@ -55,6 +55,31 @@ std::string fn(const char* operation)
     return std::string(kSource) + operation;
 }
 
+// Ties the serializer to one entry's stream for one document: however the
+// writing ends, the serializer lets go of the stream before the stream goes,
+// and after a failure writes nothing more into it.
+class SerializerOnEntry {
+public:
+    SerializerOnEntry(KVXXMLSerializer& serializer, KVXCore::KVXOutputStream* entry) : _serializer(serializer)
+    {
+        _serializer.attach(entry);
+    }
+    ~SerializerOnEntry()
+    {
+        if (!_finished)
+            _serializer.discardStream();
+    }
+    void finish()
+    {
+        _serializer.releaseStream();
+        _finished = true;
+    }
+
+private:
+    KVXXMLSerializer& _serializer;
+    bool _finished = false;
+};
+
 KVXString descriptorName(const KVXSection* section)
 {
     KVXString name(section->name());
@@ -68,23 +93,37 @@ bool hasRole(KVXSection* section, const KVXCore::KVXWChar* role)
     return it && it->valid();
 }
 
-// The process's file-creation mask, read without changing it.
-mode_t currentUmask()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, status)) {
-            unsigned value = 0;
-            if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = mode_t(value) & 0777;
-                break;
-            }
-        }
-        std::fclose(status);
+// Writes through a copy of a descriptor that is already open, so the file
+// being written is never opened again by name.
+class OpenFile : public KVXCore::KVXStreamFileDescriptor {
+public:
+    OpenFile(const KVXCore::KVXFile& file, int fd) : KVXStreamFileDescriptor(file, KVXString(u"wb")), _fd(fd) {}
+    void open() override
+    {
+        const int copy = ::dup(_fd);
+        FILE* stream = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+        if (!stream && copy >= 0)
+            ::close(copy);
+        adopt(stream);
     }
-    return mask;
-}
+
+private:
+    int _fd;
+};
+
+class OpenPackageFileDescriptor : public KVXPackageFileDescriptor {
+public:
+    OpenPackageFileDescriptor(const KVXCore::KVXFile& file, int32_t level, uint16_t major, uint16_t minor, int fd)
+        : KVXPackageFileDescriptor(file, level, major, minor), _fd(fd)
+    {
+    }
+
+protected:
+    KVXCore::KVXFileDescriptor* _createOutputDescriptor() override { return new OpenFile(file(), _fd); }
+
+private:
+    int _fd;
+};
 
 } // namespace
 
@@ -101,14 +140,9 @@ KVXPackageWriter::~KVXPackageWriter()
     _remaps.clear();
     if (_manifest) {
         // Only sections the manifest still knows are alive.
-        const auto& sections = _manifest->sections();
-        const auto& globals = _manifest->globalSections();
-        for (auto& entry : _previousManagers) {
-            KVXSection* s = entry.first;
-            if (std::find(sections.begin(), sections.end(), s) != sections.end() ||
-                std::find(globals.begin(), globals.end(), s) != globals.end())
-                s->setContentManager(entry.second);
-        }
+        for (auto& entry : _previousManagers)
+            if (_manifest->holdsSection(entry.first))
+                entry.first->setContentManager(entry.second);
     }
     _previousManagers.clear();
     _writtenContents.reset();
@@ -123,6 +157,8 @@ KVXPackageWriter::~KVXPackageWriter()
 KVXPackageFileDescriptor* KVXPackageWriter::_createDescriptor(const KVXCore::KVXFile& file, int32_t level,
                                                               uint16_t major, uint16_t minor)
 {
+    if (_replacement)
+        return new (std::nothrow) OpenPackageFileDescriptor(file, level, major, minor, _replacement->descriptor());
     return new (std::nothrow) KVXPackageFileDescriptor(file, level, major, minor);
 }
 
@@ -152,13 +188,8 @@ void KVXPackageWriter::addSection(KVXSection* section, KVXInterface* interface)
     const std::string function = fn("addSection");
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No section provided", function.c_str());
-    if (_mergeOn && section->contentManager()) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, section->contentManager());
-    }
+    if (_mergeOn && section->contentManager())
+        _recordManager(section, section->contentManager());
     if (_extension && !_extension->addSection(section, interface))
         return;
     if (dynamic_cast<KVXGlobalSection*>(section)) {
@@ -231,13 +262,15 @@ void KVXPackageWriter::setContentMergeMode(int32_t mode)
     _mergeOn = true;
     _mergeMode = mode;
     KVXContentManager* manager = _manifest ? _manifest->contentManager() : nullptr;
-    for (KVXSection* section : _sections) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, manager);
-    }
+    for (KVXSection* section : _sections)
+        _recordManager(section, manager);
+}
+
+void KVXPackageWriter::_recordManager(KVXSection* section, KVXContentManager* manager)
+{
+    // A section keeps the first manager recorded for it.
+    if (_managedSections.insert(section).second)
+        _sectionManagers.emplace_back(section, manager);
 }
 
 void KVXPackageWriter::_mergeContent()
@@ -260,14 +293,14 @@ void KVXPackageWriter::_mergeContent()
     std::vector<KVXContent*> lent;
     KVXContent* target = nullptr;
 
-    if (_mergeMode != 0) {
+    if (_mergeMode != 0 && _canMerge(manager)) {
         if (manager && (ours || manager->primaryContent())) {
             target = manager->getContent(KVXString());
         } else {
             _ownContents.reset(new KVXContentManager(nullptr));
             target = _ownContents->getContent(KVXString());
         }
-        std::vector<std::pair<KVXContentManager*, KVXString>> merged;
+        std::set<std::pair<KVXContentManager*, KVXString>> merged;
         for (auto& entry : _sectionManagers) {
             KVXSection* section = entry.first;
             KVXContentManager* from = entry.second;
@@ -281,37 +314,33 @@ void KVXPackageWriter::_mergeContent()
                 KVXContent* content = from->getContent(pair.second);
                 if (!content || content == target)
                     continue;
-                const auto key = std::make_pair(from, pair.second);
-                if (std::find(merged.begin(), merged.end(), key) == merged.end()) {
+                if (merged.insert(std::make_pair(from, pair.second)).second) {
                     target->mergeContent(content, _mergeMode == 1);
-                    merged.push_back(key);
                     if (from == manager && ours)
                         manager->removeContent(pair.second, KVXString(), true);
                     else
                         excluded.push_back(content);
                 }
+                auto same = map.equal_range(pair.first);
                 bool targetHeld = false;
-                for (auto& other : map)
-                    targetHeld = targetHeld || (other.first == pair.first && other.second == target->contentId());
+                for (auto other = same.first; other != same.second && !targetHeld; ++other)
+                    targetHeld = other->second == target->contentId();
                 section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
                 if (!ours)
                     _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});
             }
         }
     } else {
-        for (auto& entry : _sectionManagers) {
-            if (!entry.second)
-                continue;
-            KVXSection::ContentIdMap map;
-            entry.first->getResourceContentMapping(map);
-            for (auto& pair : map) {
-                if (pair.second.isEmpty() || (manager && manager->getContent(pair.second)))
-                    continue;
-                KVXContent* content = entry.second->getContent(pair.second);
-                if (content && std::find(lent.begin(), lent.end(), content) == lent.end())
-                    lent.push_back(content);
-            }
-        }
+        // Gathered as they stand: every reference keeps its content.
+        std::set<KVXContent*> seen;
+        _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+            if (manager && manager->getContent(contentId))
+                return true;
+            KVXContent* content = from->getContent(contentId);
+            if (content && seen.insert(content).second)
+                lent.push_back(content);
+            return true;
+        });
     }
 
     // What the package lists, observed only: nothing changes hands.
@@ -327,6 +356,36 @@ void KVXPackageWriter::_mergeContent()
         _writtenContents->insertContent(content, false);
 }
 
+bool KVXPackageWriter::_canMerge(KVXContentManager* manager)
+{
+    // Merging needs every content it would touch to take part; otherwise
+    // the contents are carried as they stand, with their references.
+    if (manager && manager->primaryContent() && !manager->primaryContent()->canMerge())
+        return false;
+    bool any = false, mergeable = true;
+    _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+        if (KVXContent* content = from->getContent(contentId)) {
+            mergeable = content->canMerge();
+            any = true;
+        }
+        return mergeable;
+    });
+    return any && mergeable;
+}
+
+void KVXPackageWriter::_forEachReference(const std::function<bool(KVXContentManager*, const KVXString&)>& visit)
+{
+    for (auto& entry : _sectionManagers) {
+        if (!entry.second)
+            continue;
+        KVXSection::ContentIdMap map;
+        entry.first->getResourceContentMapping(map);
+        for (auto& pair : map)
+            if (!pair.second.isEmpty() && !visit(entry.second, pair.second))
+                return;
+    }
+}
+
 void KVXPackageWriter::_restoreContentManagers()
 {
     // References changed in sections whose contents are lent go back, so the
@@ -335,6 +394,7 @@ void KVXPackageWriter::_restoreContentManagers()
         it->section->updateResourceContentMapping(it->objectId, it->newId, it->oldId);
     _remaps.clear();
     _sectionManagers.clear();
+    _managedSections.clear();
     _mergeOn = false;
     _writtenContents.reset();
     _ownContents.reset();
@@ -400,7 +460,7 @@ void KVXPackageWriter::write(const KVXString& sourceProductVendor, const KVXStri
             _openBeside();
             const uint16_t major = _extension ? _extension->majorVersion() : 6;
             const uint16_t minor = _extension ? _extension->minorVersion() : 20;
-            _descriptor = _createDescriptor(KVXCore::KVXFile(_besidePath.c_str()), level, major, minor);
+            _descriptor = _createDescriptor(KVXCore::KVXFile(_replacement->name()), level, major, minor);
             if (!_descriptor)
                 KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate file descriptor", function.c_str());
             _descriptor->open();
@@ -449,9 +509,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
         KVXContentManager* held =
             _writtenContents ? _manifest->exchangeContentManager(_writtenContents.get()) : nullptr;
         try {
-            _serializer->attach(entry.get());
+            SerializerOnEntry attached(*_serializer, entry.get());
             _manifest->serializeXML(*_serializer, kKVXXMLManifest);
-            _serializer->releaseStream();
+            attached.finish();
         } catch (...) {
             if (_writtenContents)
                 _manifest->exchangeContentManager(held);
@@ -470,9 +530,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
             if (content->isLoaded()) {
                 KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
                     _descriptor->zip(content->href(), _password, true));
-                _serializer->attach(entry.get());
+                SerializerOnEntry attached(*_serializer, entry.get());
                 content->serializeXML(*_serializer, kKVXXMLContent);
-                _serializer->releaseStream();
+                attached.finish();
                 entry->close();
             } else {
                 _serializeContent(content);
@@ -497,9 +557,9 @@ void KVXPackageWriter::_writeDescriptor(KVXSection* section)
 {
     KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
         _descriptor->zip(descriptorName(section), _password, true));
-    _serializer->attach(entry.get());
+    SerializerOnEntry attached(*_serializer, entry.get());
     section->serializeXML(*_serializer, kKVXXMLDescriptor);
-    _serializer->releaseStream();
+    attached.finish();
     entry->close();
 }
 
@@ -546,90 +606,83 @@ void KVXPackageWriter::_copy(const KVXString& entryName, const std::function<KVX
             entry->close();
         KVX_THROW(KVXCore::KVXUnexpectedException, u"Error acquiring streams", function);
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
+    _pump(*in, *entry, kCopyBytes, function);
+}
+
+void KVXPackageWriter::_pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                             const char* function)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[pieceBytes]);
     if (!buffer)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
-    while (in->available() > 0) {
-        const size_t n = in->read(buffer.get(), kCopyBytes);
+    while (in.available() > 0) {
+        const size_t n = in.read(buffer.get(), pieceBytes);
         // A source that promises bytes it cannot give would leave a short entry.
         if (n == 0)
             KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
-        entry->write(buffer.get(), n);
+        entry.write(buffer.get(), n);
     }
-    entry->flush();
-    entry->close();
+    entry.flush();
+    // A stored entry's close fails unless every stored byte came.
+    entry.close();
 }
 
 void KVXPackageWriter::_serializeContent(KVXContent* content)
 {
-    _copy(content->href(), [&] { return content->getInputStream(); }, fn("_serializeContent").c_str());
+    const std::string function = fn("_serializeContent");
+    if (KVXPackageReader* reader = content->packageReader()) {
+        KVXCore::tZipStoredEntry stored;
+        if (KVXCore::KVXInputStream* raw = reader->extractStored(content->href(), _password, stored)) {
+            _copyStored(content->href(), stored, raw, function.c_str());
+            return;
+        }
+    }
+    _copy(content->href(), [&] { return content->getInputStream(); }, function.c_str());
+}
+
+void KVXPackageWriter::_copyStored(const KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                                   KVXCore::KVXInputStream* source, const char* function)
+{
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> in(source);
+    if (!_descriptor)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"No package descriptor exists", function);
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(_descriptor->zipStored(entryName, stored));
+    _pump(*in, *entry, kStoredCopyBytes, function);
 }
 
 void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* resource)
 {
+    const std::string function = fn("_serializeResource");
     KVXString name = resource->internalHref();
     if (name.isEmpty()) {
         name = section->name();
         name.append(u"\\");
         name.append(resource->href());
     }
-    _copy(name, [&] { return resource->getInputStream(false); }, fn("_serializeResource").c_str());
+    // Bytes the resource still has as its package stores them are copied so,
+    // neither inflated nor deflated again.
+    KVXCore::tZipStoredEntry stored;
+    if (KVXCore::KVXInputStream* raw = resource->getStoredInputStream(_password, stored)) {
+        _copyStored(name, stored, raw, function.c_str());
+        return;
+    }
+    _copy(name, [&] { return resource->getInputStream(false); }, function.c_str());
 }
 
 void KVXPackageWriter::_openBeside()
 {
-    const std::string function = fn("write");
-    std::string target = _file.name().toUTF8<std::string>();
-    if (target.empty())
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    // A link is followed, so the file it names is the one replaced.
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved))
-        target = resolved;
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + (folder == "/" ? "" : "/") + "." + base + ".QWVXXXXXX";
-    int fd = ::mkstemp(&pattern[0]);
-    if (fd < 0)
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    struct stat st;
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to create the package file", function.c_str());
-    }
-    ::close(fd);
-    _besidePath = pattern;
-    _targetPath = target;
+    _replacement.reset(new KVXCore::KVXReplacementFile(_file.name(), fn("write").c_str()));
 }
 
 void KVXPackageWriter::_commit()
 {
-    const std::string function = fn("write");
-    int fd = ::open(_besidePath.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced || ::rename(_besidePath.c_str(), _targetPath.c_str()) != 0)
-        KVX_THROW(KVXCore::KVXIOException, u"Failed to replace the package file", function.c_str());
-    _besidePath.clear();
-    const size_t slash = _targetPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _targetPath.substr(0, slash);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    _replacement->commit();
+    _replacement.reset();
 }
 
 void KVXPackageWriter::_discard()
 {
-    if (_besidePath.empty())
-        return;
-    ::unlink(_besidePath.c_str());
-    _besidePath.clear();
+    _replacement.reset();
 }
 
 } // namespace KVXToolkit

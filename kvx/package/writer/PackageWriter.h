@@ -5,14 +5,21 @@
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
+#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace KVXCore {
+class KVXReplacementFile;
+}
 
 namespace KVXToolkit {
 
@@ -28,9 +35,10 @@ class KVXSection;
 class KVXXMLSerializer;
 
 // Writes sections, global sections, interfaces and content documents as one
-// package file. The file is written beside the target and renamed into place
-// only once it is complete, so a failure leaves an existing file as it was,
-// and a package being saved over itself can still be read while it is written.
+// package file. The file is written beside the target (KVXReplacementFile)
+// and renamed into place only once it is complete, so a failure leaves an
+// existing file as it was, and a package being saved over itself can still be
+// read while it is written. A target that is no regular file is refused.
 // Calling order: construct; optionally setContentManager and
 // setContentMergeMode; addInterface, addGlobalSection, addSection; write.
 class KVXPackageWriter : public virtual KVXCore::KVXCoreMemory {
@@ -62,7 +70,9 @@ public:
     KVXPackageVersionExtension* extension() const { return _extension; }
 
 protected:
-    // The descriptor the package is written through, on the given path.
+    // The descriptor the package is written through; the file names the new
+    // file while it is written. By default it writes through the descriptor
+    // the new file was created with.
     virtual KVXPackageFileDescriptor* _createDescriptor(const KVXCore::KVXFile& file, int32_t level, uint16_t major,
                                                         uint16_t minor);
 
@@ -75,9 +85,19 @@ private:
     void _writeDescriptor(KVXSection* section);
     void _writeResources(KVXSection* section, bool global);
     void _mergeContent();
+    bool _canMerge(KVXContentManager* manager);
+    // Every content reference of the sections with a manager: the manager and
+    // the content id, until visit answers false.
+    void _forEachReference(const std::function<bool(KVXContentManager*, const KVXCore::KVXString&)>& visit);
     void _restoreContentManagers();
     void _serializeContent(KVXContent* content);
     void _serializeResource(KVXSection* section, KVXResource* resource);
+    // Passes everything the source has into the entry in pieces, then closes it.
+    static void _pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                      const char* function);
+    // Copies an entry's compressed bytes as they are stored; takes the source.
+    void _copyStored(const KVXCore::KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                     KVXCore::KVXInputStream* source, const char* function);
     void _copy(const KVXCore::KVXString& entryName, const std::function<KVXCore::KVXInputStream*()>& source,
                const char* function);
     KVXResource* _makeDescriptorResource(KVXSection* section, const char* function);
@@ -86,6 +106,7 @@ private:
     void _commit();
     void _discard();
     void _giveSectionsTheirManagers();
+    void _recordManager(KVXSection* section, KVXContentManager* manager);
 
     KVXCore::KVXFile _file;
     KVXCore::KVXString _password;
@@ -105,6 +126,7 @@ private:
     int32_t _mergeMode;
     // Sections in add order with the manager their content came from.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _sectionManagers;
+    std::set<KVXSection*> _managedSections;
     // Each section's content manager before it was added, given back afterwards.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _previousManagers;
     // What the written manifest lists when the manager is only lent: the
@@ -122,8 +144,7 @@ private:
     };
     std::vector<_Remap> _remaps;
     // The file being written beside the target, until it is renamed into place.
-    std::string _besidePath;
-    std::string _targetPath;
+    std::unique_ptr<KVXCore::KVXReplacementFile> _replacement;
 };
 
 } // namespace KVXToolkit

@@ -1,0 +1,16 @@
+#ifndef KVXHOST_REGULARFILE_H
+#define KVXHOST_REGULARFILE_H
+
+#include <string>
+
+namespace KVXHost {
+
+// Opens a regular file (or a link to one) for reading and returns its
+// descriptor, which the caller closes. A FIFO, a device or a folder is never
+// waited on: KVXIOException "Not a regular file"; a file that cannot be
+// opened gives "Failed to open file".
+int OpenRegularFile(const std::string& path, const char* function);
+
+} // namespace KVXHost
+
+#endif

@@ -1,0 +1,48 @@
+#include "pixlore/PixelRegion.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Pixlore {
+
+namespace {
+
+int32_t lastOf(int32_t first, int32_t extent)
+{
+    int64_t last = static_cast<int64_t>(first) + extent - 1;
+    last = std::max<int64_t>(last, std::numeric_limits<int32_t>::min());
+    return static_cast<int32_t>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+PixelPoint& lastCorner(PixelPoint& corner, const PixelPoint& origin, const Size& size)
+{
+    corner.x = lastOf(origin.x, size.width);
+    corner.y = lastOf(origin.y, size.height);
+    return corner;
+}
+
+bool PixelRegion::containsRegion(const PixelRegion& other) const
+{
+    auto inside = [this](int32_t x, int32_t y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+    return inside(other.x0, other.y0) && inside(other.x1, other.y1);
+}
+
+void PixelRegion::setEmptyBounds()
+{
+    x0 = y0 = std::numeric_limits<int32_t>::max();
+    x1 = y1 = std::numeric_limits<int32_t>::min();
+}
+
+void PixelRegion::setFromOriginAndSize(const PixelPoint& origin, const Size& size)
+{
+    PixelPoint last;
+    lastCorner(last, origin, size);
+    x0 = origin.x;
+    y0 = origin.y;
+    x1 = last.x;
+    y1 = last.y;
+}
+
+} // namespace Pixlore

@@ -1,0 +1,40 @@
+#ifndef PIXLORE_PIXELREGION_H
+#define PIXLORE_PIXELREGION_H
+
+#include <cstdint>
+
+namespace Pixlore {
+
+// Width and height in pixels.
+struct Size {
+    int32_t width;
+    int32_t height;
+};
+
+// A pixel of the grid: x to the right, y downwards, (0, 0) the top-left pixel.
+struct PixelPoint {
+    int32_t x;
+    int32_t y;
+};
+
+// The last pixel of a region of the given size at the origin. Corners beyond
+// the 32-bit range are held at its limits.
+PixelPoint& lastCorner(PixelPoint& corner, const PixelPoint& origin, const Size& size);
+
+// A region kept as its first and last pixel, both inclusive.
+struct PixelRegion {
+    int32_t x0;
+    int32_t y0;
+    int32_t x1;
+    int32_t y1;
+
+    // Both corners of other lie inside this region, limits included.
+    bool containsRegion(const PixelRegion& other) const;
+    // The start value for growing bounds by minimum and maximum.
+    void setEmptyBounds();
+    void setFromOriginAndSize(const PixelPoint& origin, const Size& size);
+};
+
+} // namespace Pixlore
+
+#endif

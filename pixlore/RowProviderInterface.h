@@ -1,0 +1,42 @@
+#ifndef PIXLORE_ROWPROVIDERINTERFACE_H
+#define PIXLORE_ROWPROVIDERINTERFACE_H
+
+#include "pixlore/DataBuffer.h"
+#include "pixlore/PixelRegion.h"
+
+namespace Pixlore {
+
+class DataModel;
+
+// The pull interface through which every row of the library moves: each
+// consumer asks for one row after the other. A provider owns nothing it was
+// not given ownership of.
+class RowProviderInterface {
+public:
+    virtual ~RowProviderInterface();
+
+    // Writes the next row into the buffer and advances. A buffer smaller than
+    // getRowBytes is grown first (its content is then lost); none is shrunk.
+    virtual void getNextRow(DataBuffer& row) = 0;
+    // Rows still to come; 0 when done.
+    virtual int32_t rowsRemaining() = 0;
+    virtual Size getSize() = 0;
+    virtual DataModel* getDataModel() = 0;
+    // Only the runs of each row carry pixels; the rest is transparent.
+    virtual bool hasRuns() = 0;
+    // The next run of the row last delivered; false when none is left.
+    virtual bool getNextRun(int32_t& start, int32_t& length) = 0;
+    // Advisory; nothing in the library acts on it.
+    virtual void hint() = 0;
+    virtual int32_t getRunCount() = 0;
+    // Bytes of one row, a multiple of 8.
+    virtual int32_t getRowBytes() = 0;
+    virtual bool isValid() = 0;
+};
+
+// The row's bytes, grown to at least byteCount first.
+uint8_t* prepareRow(DataBuffer& row, int32_t byteCount);
+
+} // namespace Pixlore
+
+#endif

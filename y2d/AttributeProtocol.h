@@ -1,0 +1,57 @@
+#ifndef Y2D_ATTRIBUTEPROTOCOL_H
+#define Y2D_ATTRIBUTEPROTOCOL_H
+
+// What the attribute classes share when they are read, written and synced.
+#include "y2d/Stream.h"
+
+// Every attribute writer starts here: the drawable held back goes first,
+// then a changed block reference and, with it, the changed drawing
+// settings, so that both stand in front of the attribute.
+WT_Result wt_write_attribute_preamble(WT_Stream& stream);
+
+// The sync of an attribute: nothing when the current rendition holds an
+// equal value; otherwise the value becomes the current one and is written.
+template <typename Kind>
+WT_Result wt_sync_attribute(const Kind& desired, Kind& current, WT_Stream& stream)
+{
+    if (desired == current)
+        return WT_Result::Success;
+    current = desired;
+    return desired.serialize(stream);
+}
+
+// Passes over the operand of an extended opcode: ASCII up to the matching
+// ")", binary by its size; a single-byte opcode is Wrong_Opcode_Form.
+WT_Result wt_skip_extended_operand(const WT_Opcode& opcode, WT_Stream& stream);
+// The same for the kinds that have only the ASCII form.
+WT_Result wt_skip_ascii_operand(const WT_Opcode& opcode, WT_Stream& stream);
+
+// Reads one byte that must be "(" or ")" (else Corrupt_Data), counting it
+// in the stream's parenthesis depth.
+WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren);
+
+// The end of one step of a staged reader: a failure other than waiting for
+// data starts the next read over.
+inline WT_Result wt_reader_step(WT_Result result, int32_t& stage)
+{
+    if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data)
+        stage = 0;
+    return result;
+}
+
+// The common ASCII operand: a value, then the rest up to the opcode's ")".
+// Stage 0 reads the value with read (which stores it only once it is
+// whole), stage 1 passes over the rest.
+template <typename Read>
+WT_Result wt_read_ascii_value(const WT_Opcode& opcode, WT_Stream& stream, int32_t& stage, Read read)
+{
+    if (stage == 0) {
+        WT_RETURN_IF_FAILED(read());
+        stage = 1;
+    }
+    WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), stage));
+    stage = 0;
+    return WT_Result::Success;
+}
+
+#endif

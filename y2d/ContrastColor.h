@@ -1,0 +1,32 @@
+#ifndef Y2D_CONTRASTCOLOR_H
+#define Y2D_CONTRASTCOLOR_H
+
+#include "y2d/Object.h"
+#include "y2d/Values.h"
+
+// The colour that stands out against the background; transparent black by
+// default.
+class WT_Contrast_Color : public WT_Attribute {
+public:
+    static constexpr int32_t Object_Id = 115;
+
+    WT_Contrast_Color() = default;
+    explicit WT_Contrast_Color(const WT_Color_Value& rgba) : _rgba(rgba) {}
+
+    const WT_Color_Value& rgba() const { return _rgba; }
+    void set(const WT_Color_Value& rgba) { _rgba = rgba; }
+
+    int32_t object_id() const override { return Object_Id; }
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    WT_Result process(WT_Stream& stream) override;
+    WT_Result serialize(WT_Stream& stream) const override;
+    WT_Result sync(WT_Stream& stream) const override;
+    bool operator==(const WT_Attribute& other) const override;
+
+    static WT_Result default_action(WT_Contrast_Color& contrast_color, WT_Stream& stream);
+
+private:
+    WT_Color_Value _rgba = WT_Color_Value::from_argb(0);
+};
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef Y2D_USERFILLPATTERN_H
+#define Y2D_USERFILLPATTERN_H
+
+#include "y2d/Object.h"
+
+#include <cstdint>
+
+// A fill pattern the stream defines itself, named by a 16-bit id; -1 is
+// none.
+class WT_User_Fill_Pattern : public WT_Attribute {
+public:
+    static constexpr int32_t Object_Id = 113;
+
+    explicit WT_User_Fill_Pattern(int16_t pattern_number = -1) : _pattern_number(pattern_number) {}
+
+    int16_t pattern_number() const { return _pattern_number; }
+    double scale() const { return _scale; }
+
+    int32_t object_id() const override { return Object_Id; }
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    WT_Result process(WT_Stream& stream) override;
+    WT_Result serialize(WT_Stream& stream) const override;
+    WT_Result sync(WT_Stream& stream) const override;
+    bool operator==(const WT_Attribute& other) const override;
+
+    static WT_Result default_action(WT_User_Fill_Pattern& user_fill_pattern, WT_Stream& stream);
+
+private:
+    int16_t _pattern_number;
+    double _scale = 0.0;
+};
+
+#endif
