@@ -4,6 +4,9 @@
 // all of it whatever the bad one left behind, and writes back what was kept.
 #include "tests/content/RecordingReaders.h"
 
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
+
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -21,6 +24,8 @@ using namespace KVXToolkit;
 const char kGoodContent[] = "<Content version=\"1\"><Classes><Class id=\"c\"><Properties label=\"s\"/></Class>"
                             "</Classes></Content>";
 const char kGoodResource[] = "<SectionContent><Instances><Instance id=\"i\"/></Instances></SectionContent>";
+const char kDrawnResource[] = "<SectionContent><Instances><Instance id=\"i\" renderableRef=\"o\"/>"
+                              "<Instance id=\"j\" renderableRef=\"f\"/></Instances></SectionContent>";
 
 bool parse(const void* bytes, size_t size, KVXXMLCallback& callback)
 {
@@ -110,5 +115,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     resources.log.clear();
     resources.setResourceObjectID(u"S");
     mustRead(kGoodResource, resources, 2, resources.log);
+
+    // Into a content, whose instances draw what it holds.
+    KVXContentManager manager;
+    KVXContent& content = *manager.addContent(u"C");
+    content.addObject(content.addEntity(nullptr, u"e"), nullptr, u"o");
+    content.addFeature(nullptr, u"f");
+    KVXContentResourceReader& asReader = content;
+    asReader.setResourceObjectID(u"R");
+    parse(data, size, asReader);
+    asReader.setResourceObjectID(u"S");
+    if (!parse(kDrawnResource, std::strlen(kDrawnResource), asReader) || !content.isResourceLoaded(u"S"))
+        std::abort();
+    content.unloadResource(u"R");
+    if (content.instances().size() != 2)
+        std::abort();
     return 0;
 }
