@@ -96,7 +96,7 @@ void KVXContent::parseAttributeList(KVXXMLAttributes attributes)
     KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 2, [&](size_t index, const char* value) {
         (index == 0 ? href : id) = KVXCore::KVXString(value);
     });
-    if (!href.isEmpty() && id.isEmpty()) {
+    if (!href.isEmpty() && id.isEmpty() && _contentId.isEmpty()) {
         const std::u16string text(static_cast<const KVXCore::KVXWChar*>(href), href.chars());
         const size_t at = text.find(kDocumentSuffix);
         if (at == std::u16string::npos)

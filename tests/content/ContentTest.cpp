@@ -77,7 +77,12 @@ TEST(ContentTest, TheManifestReferenceNamesTheDocument)
                      KVXCore::KVXUnexpectedException, u"The content ID could not be determined");
     EXPECT_TRUE(content.contentId().isEmpty());
 
+    // An id the content has already is kept.
     KVXContent named(&reader, u"X");
+    named.parseAttributeList(KVXAttributeList{"href", "other.content.xml"});
+    EXPECT_EQ(kvxText(named.contentId()), "X");
+    EXPECT_EQ(kvxText(named.href()), "other.content.xml");
+    named.parseAttributeList(KVXAttributeList{"href", "X.content.xml"});
     EXPECT_EQ(kvxWritten(named, kKVXXMLManifest),
               "<kvx:Content href=\"X.content.xml\" contentId=\"X\" mime=\"text/xml\"/>");
 }
