@@ -3,6 +3,7 @@
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/commands/CommandContext.h"
 #include "QuillsetEditor/commands/SectionCommands.h"
+#include "QuillsetEditor/editor/Receivers.h"
 #include "platform/com/ClassRegistry.h"
 
 #include <string>
@@ -22,6 +23,8 @@ const std::vector<EditorClass>& editorClasses()
          &Platform::createClassFactory<QuillsetEditorCommandContext>},
         {&CLSID_QuillsetEditorContextVendor, kContextVendorProgId, "QuillsetEditorContextVendor Object",
          &Platform::createClassFactory<QuillsetEditorContextVendor>},
+        {&CLSID_DirtyLittleReceiver, kDirtyLittleReceiverProgId, "DirtyLittleReceiver Object",
+         &Platform::createClassFactory<DirtyLittleReceiver>},
     };
     return classes;
 }
