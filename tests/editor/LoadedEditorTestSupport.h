@@ -28,6 +28,19 @@ inline void deleteDocumentEditor(DocumentEditor* editor)
     delete editor;
 }
 
+// The bytes of the package Python's zipfile makes, made once.
+inline const std::string& handBuiltPackage()
+{
+    static const std::string bytes = [] {
+        KVXTestTempDir dir;
+        std::string path = dir.file("plan.kvx");
+        std::string command = "python3 " + std::string(KVX_TEST_DATA_DIR) + "/hand_built_package.py " + path;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return kvxReadFile(path);
+    }();
+    return bytes;
+}
+
 // A package made by Python's zipfile (four sections and a global one),
 // opened by the host, shown in its viewer and bound to a real editor, with
 // the user's part scripted.
@@ -36,20 +49,28 @@ protected:
     LoadedEditorTest()
         : _appData("XDG_DATA_HOME", scratch().file("appdata").c_str()),
           _user(scripted),
-          _resources(LoadLibraryW(Platform::toUtf16(QUILLSET_RESOURCE_LIBRARY).c_str()))
+          _resources(LoadLibraryW(Platform::toUtf16(QUILLSET_RESOURCE_LIBRARY).c_str())),
+          _folder(std::filesystem::current_path())
     {
         _previousResources = setEditorResourceModule(_resources);
         packagePath = scratch().file("plan.kvx");
-        const std::string command =
-            "python3 " + std::string(KVX_TEST_DATA_DIR) + "/hand_built_package.py " + packagePath;
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        kvxWriteFile(packagePath, handBuiltPackage());
+        viewer = KVXHost::HostViewer::Create();
+        editor.reset(static_cast<QuillsetEditorImp*>(QuillsetEditor::create(viewerDispatch())));
+        bind(packagePath);
+    }
+
+    // Opens the package as the document shown and edited.
+    void bind(const std::string& path)
+    {
+        if (document)
+            editor->releaseDocument(document.get());
+        packagePath = path;
         document.reset(new QvDocument);
-        EXPECT_EQ(document->open(Platform::ComBSTR(Platform::toUtf16(packagePath))), S_OK);
+        EXPECT_EQ(document->open(Platform::ComBSTR(Platform::toUtf16(path))), S_OK);
         document->load();
         document->setDocumentEditor(DocumentEditor::create(document.get()), &deleteDocumentEditor);
-        viewer = KVXHost::HostViewer::Create();
         viewer->showDocument(document.get());
-        editor.reset(static_cast<QuillsetEditorImp*>(QuillsetEditor::create(viewerDispatch())));
         EXPECT_EQ(editor->setDocument(document.get()), S_OK);
     }
     ~LoadedEditorTest() override
@@ -63,6 +84,8 @@ protected:
         document.reset();
         setEditorResourceModule(_previousResources);
         FreeLibrary(_resources);
+        // The save dialog makes the document's folder current.
+        std::filesystem::current_path(_folder);
     }
 
     IDispatch* viewerDispatch() { return static_cast<IQvQuillsetViewer*>(viewer.get()); }
@@ -96,7 +119,24 @@ protected:
         }
         return names;
     }
+    // Titles, since a save gives every section a new name.
+    std::vector<std::u16string> sectionTitles() const
+    {
+        std::vector<std::u16string> titles;
+        for (KVXApplicationFramework::KVXAppSection* section : document->KVXAppDocument::sections()) {
+            const KVXCore::KVXWChar* units = section->toolkitSection()->title();
+            titles.emplace_back(units ? units : u"");
+        }
+        return titles;
+    }
     QvSection* section(const char16_t* name) { return viewer->findSection(name); }
+    QvSection* titled(const char16_t* title) const
+    {
+        for (KVXApplicationFramework::KVXAppSection* section : document->KVXAppDocument::sections())
+            if (section->toolkitSection()->title() == title)
+                return dynamic_cast<QvSection*>(section);
+        return nullptr;
+    }
     bool enabled(const char16_t* command) const
     {
         VARIANT_BOOL state = VARIANT_FALSE;
@@ -110,18 +150,18 @@ protected:
         return kvxziptest::runCommand("python3 " + std::string(KVX_SOURCE_DIR) + "/tests/editor/saved_package.py '" + path +
                           "' '" + scratch().path().string() + "'" + (history ? " history" : ""));
     }
-    // The sections of a package as the host reads it back.
+    // The titles of the sections of a package as the host reads it back.
     std::vector<std::u16string> reopened(const std::string& path)
     {
         QvDocument again;
         EXPECT_EQ(again.open(Platform::ComBSTR(Platform::toUtf16(path))), S_OK);
         again.load();
-        std::vector<std::u16string> names;
+        std::vector<std::u16string> titles;
         for (KVXApplicationFramework::KVXAppSection* section : again.KVXAppDocument::sections()) {
-            const KVXCore::KVXWChar* units = section->toolkitSection()->name();
-            names.emplace_back(units);
+            const KVXCore::KVXWChar* units = section->toolkitSection()->title();
+            titles.emplace_back(units ? units : u"");
         }
-        return names;
+        return titles;
     }
 
     static VARIANT textArray(const std::vector<std::u16string>& texts)
@@ -147,6 +187,7 @@ private:
     Platform::ScopedUserInterface _user;
     HINSTANCE _resources;
     HINSTANCE _previousResources;
+    std::filesystem::path _folder;
 };
 
 #endif

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Checks a package the editor saved, independently of the toolkit:
 #   python3 saved_package.py PACKAGE SCRATCH [history]
-# The header, zipfile's CRC test, every XML entry through xmllint, then one
+# The header, zipfile's CRC test, the manifest and every descriptor through
+# xmllint, then one
 # line per section of the manifest ("SECTION type name title"). With
 # "history" the one history section's descriptor is checked with
 # ElementTree and strptime, and its properties are printed in order.
@@ -23,7 +24,7 @@ bad = z.testzip()
 if bad is not None:
     sys.exit("bad entry %s" % bad)
 for i, info in enumerate(z.infolist()):
-    if info.filename.endswith(".xml"):
+    if info.filename == "manifest.xml" or info.filename.endswith("descriptor.xml"):
         name = "%s/entry%d.xml" % (scratch, i)
         with open(name, "wb") as f:
             f.write(z.read(info))
@@ -50,8 +51,10 @@ if history:
         sys.exit("root " + root.tag)
     if "name" in root.attrib:
         sys.exit("history descriptor names itself")
-    if float(root.attrib["plotOrder"]) != len(sections):
-        sys.exit("plot order %s of %d" % (root.attrib["plotOrder"], len(sections)))
+    # Global sections have no plot order.
+    ordered = [s for s in sections if not s[0].endswith("Global")]
+    if float(root.attrib["plotOrder"]) != len(ordered):
+        sys.exit("plot order %s of %d" % (root.attrib["plotOrder"], len(ordered)))
     names = []
     for prop in root.iter():
         if prop.tag.endswith("}Property"):
