@@ -2,21 +2,13 @@
 
 #include "QuillsetEditor/AppMessages.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
+#include "host/Values.h"
 #include "host/document/QvDocument.h"
 #include "kvxapp/PackageMessages.h"
 
 using Platform::ComPtr;
 
 namespace {
-
-VARIANT byReference(void* pointer)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF;
-    value.byref = pointer;
-    return value;
-}
 
 template <class Message>
 void announce(KVXApplicationFramework::KVXAppMessageDispatcher& dispatcher, const std::vector<KVXCore::KVXString>& hrefs)
@@ -36,7 +28,7 @@ HRESULT editorVariant(QuillsetEditor* editor, VARIANT* out)
     VariantInit(out);
     if (!editor)
         return S_FALSE;
-    *out = byReference(editor);
+    *out = KVXHost::byReference(editor);
     return S_OK;
 }
 
@@ -141,7 +133,7 @@ HRESULT QuillsetEditorCommandContext::put_QuillsetEditor(VARIANT editor)
     ComPtr<IQvQuillsetViewerPrivate2> private2;
     if (SUCCEEDED(_editor->getViewer(viewer.put())) && viewer && SUCCEEDED(private2.queryFrom(viewer.get())) &&
         private2) {
-        VARIANT dispatcher = byReference(static_cast<KVXApplicationFramework::KVXAppMessageDispatcher*>(this));
+        VARIANT dispatcher = KVXHost::byReference(static_cast<KVXApplicationFramework::KVXAppMessageDispatcher*>(this));
         private2->RegisterSectionsReordered(dispatcher);
         private2->RegisterSectionsAdded(dispatcher);
         private2->RegisterSectionsDeleted(dispatcher);
@@ -174,7 +166,7 @@ HRESULT QuillsetEditorContextVendor::Vend(ICommandContext2** context)
     ComPtr<IDocumentEditorCommandContext> editorContext;
     if (FAILED(made.queryInterface(editorContext)) || !editorContext)
         return E_NOINTERFACE;
-    editorContext->put_QuillsetEditor(byReference(_editor));
+    editorContext->put_QuillsetEditor(KVXHost::byReference(_editor));
     if (_sectionContextVendor) {
         ComPtr<ICommandContext2> sectionContext;
         if (SUCCEEDED(_sectionContextVendor->Vend(sectionContext.put())) && sectionContext)

@@ -69,6 +69,15 @@ HRESULT SectionCommandReach::fetchViewer(IUnknown* context, IQvQuillsetViewer** 
     return _viewer.copyTo(viewer);
 }
 
+HRESULT SectionCommandReach::fetchViewerPrivate(IUnknown* context, ComPtr<IQvQuillsetViewerPrivate2>& viewer)
+{
+    viewer.reset();
+    ComPtr<IQvQuillsetViewer> plain;
+    if (FAILED(fetchViewer(context, plain.put())) || !plain || FAILED(plain.queryInterface(viewer)) || !viewer)
+        return E_FAIL;
+    return S_OK;
+}
+
 HRESULT SectionCommandReach::findHostSection(BSTR name, IUnknown* context, QvSection** section)
 {
     if (section)
@@ -110,11 +119,8 @@ HRESULT SectionCommandReach::stylize(IUnknown* context, Stylization kind, BSTR s
 
 HRESULT SectionCommandReach::navigate(IUnknown* context, BSTR sectionName)
 {
-    ComPtr<IQvQuillsetViewer> viewer;
-    if (FAILED(fetchViewer(context, viewer.put())) || !viewer)
-        return E_FAIL;
     ComPtr<IQvQuillsetViewerPrivate2> private2;
-    if (FAILED(viewer.queryInterface(private2)) || !private2)
+    if (FAILED(fetchViewerPrivate(context, private2)))
         return E_FAIL;
     VARIANT target;
     VariantInit(&target);

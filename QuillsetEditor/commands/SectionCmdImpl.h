@@ -22,6 +22,8 @@ public:
     // The viewer with a reference for the caller; the out pointer is
     // written, never read.
     HRESULT fetchViewer(IUnknown* context, IQvQuillsetViewer** viewer);
+    // The viewer's private interface; E_FAIL without it.
+    HRESULT fetchViewerPrivate(IUnknown* context, Platform::ComPtr<IQvQuillsetViewerPrivate2>& viewer);
     // S_OK as soon as the viewer was had; *section is the host section of
     // that name, or null when the viewer has none.
     HRESULT findHostSection(BSTR name, IUnknown* context, QvSection** section);

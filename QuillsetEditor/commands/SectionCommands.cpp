@@ -79,11 +79,8 @@ HRESULT CDeleteSectionCmd::_do(IUnknown* context)
 {
     if (sameSectionName(_sectionName.get(), nullptr))
         return S_OK;
-    ComPtr<IQvQuillsetViewer> viewer;
-    if (FAILED(fetchViewer(context, viewer.put())) || !viewer)
-        return E_FAIL;
     ComPtr<IQvQuillsetViewerPrivate2> private2;
-    if (FAILED(viewer.queryInterface(private2)) || !private2)
+    if (FAILED(fetchViewerPrivate(context, private2)))
         return E_FAIL;
     QvSection* host = hostSectionNamed(private2.get(), _sectionName.get());
     // A section the viewer does not know, or one already gone, is left alone.
@@ -184,9 +181,8 @@ HRESULT CRenameSectionCmd::Redo(IUnknown* context)
 
 void CRenameSectionCmd::_announce(IUnknown* context)
 {
-    ComPtr<IQvQuillsetViewer> viewer;
     ComPtr<IQvQuillsetViewerPrivate2> private2;
-    if (FAILED(fetchViewer(context, viewer.put())) || FAILED(viewer.queryInterface(private2)) || !private2)
+    if (FAILED(fetchViewerPrivate(context, private2)))
         return;
     VARIANT data;
     VariantInit(&data);

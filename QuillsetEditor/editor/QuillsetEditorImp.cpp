@@ -3,6 +3,7 @@
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/EditorResources.h"
+#include "host/Values.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "kvxcore/Exception.h"
@@ -291,15 +292,6 @@ void giveSectionEditorVendor(IQuillsetEditorContextVendor* vendor, QvSectionEdit
     }
 }
 
-VARIANT editorReference(QuillsetEditor* editor)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF;
-    value.byref = editor;
-    return value;
-}
-
 } // namespace
 
 HRESULT QuillsetEditorImp::connectSectionContextVendor(QvPresenter* presenter)
@@ -308,7 +300,7 @@ HRESULT QuillsetEditorImp::connectSectionContextVendor(QvPresenter* presenter)
     if (!vendor || !presenter)
         return E_FAIL;
     giveSectionEditorVendor(vendor.get(), presenter->sectionEditor());
-    vendor->put_QuillsetEditor(editorReference(this));
+    vendor->put_QuillsetEditor(KVXHost::byReference(static_cast<QuillsetEditor*>(this)));
     return S_OK;
 }
 
@@ -329,7 +321,7 @@ HRESULT QuillsetEditorImp::setDocument(QvDocument* document)
     }
     if (ComPtr<IQuillsetEditorContextVendor> vendor = editorVendorOf(_documentEditor)) {
         giveSectionEditorVendor(vendor.get(), getSectionEditor());
-        vendor->put_QuillsetEditor(editorReference(this));
+        vendor->put_QuillsetEditor(KVXHost::byReference(static_cast<QuillsetEditor*>(this)));
     }
     return S_OK;
 }
@@ -363,7 +355,7 @@ HRESULT QuillsetEditorImp::releaseDocument(QvDocument* document)
         }
         // The vendor outlives this binding: it must not reach back here.
         if (ComPtr<IQuillsetEditorContextVendor> vendor = editorVendorOf(documentEditor)) {
-            vendor->put_QuillsetEditor(editorReference(nullptr));
+            vendor->put_QuillsetEditor(KVXHost::byReference(nullptr));
             vendor->put_SectionContextVendor(nullptr);
         }
     }

@@ -45,7 +45,7 @@ protected:
         vendor = create<ICommandContextVendor2>(kContextVendorProgId);
         ASSERT_TRUE(vendor);
         ASSERT_EQ(vendorExtras.queryFrom(vendor.get()), S_OK);
-        ASSERT_EQ(vendorExtras->put_QuillsetEditor(KVXHost::byReference(editor.get())), S_OK);
+        ASSERT_EQ(vendorExtras->put_QuillsetEditor(KVXHost::byReference(static_cast<QuillsetEditor*>(editor.get()))), S_OK);
     }
 
     ComPtr<IDocumentEditorCommandContext> vend()
@@ -64,14 +64,6 @@ protected:
         return typed->Complete();
     }
 
-    std::vector<std::string> sectionMessages() const
-    {
-        std::vector<std::string> seen;
-        for (const std::string& call : viewer->record().calls())
-            if (call.rfind("handle(", 0) == 0)
-                seen.push_back(call);
-        return seen;
-    }
 
     ComPtr<ICommandContextVendor2> vendor;
     ComPtr<IQuillsetEditorContextVendor> vendorExtras;

@@ -122,6 +122,16 @@ protected:
 
     IDispatch* viewerDispatch() { return static_cast<IQvQuillsetViewer*>(viewer.get()); }
 
+    // The section messages the viewer heard, in order.
+    std::vector<std::string> sectionMessages() const
+    {
+        std::vector<std::string> seen;
+        for (const std::string& call : viewer->record().calls())
+            if (call.rfind("handle(", 0) == 0)
+                seen.push_back(call);
+        return seen;
+    }
+
     // A parameter set on a command, checked.
     static void setText(IDataChangeCommand* command, ULONG number, const char16_t* text)
     {

@@ -19,7 +19,7 @@ protected:
         ComPtr<ICommandContextVendor2> vendor = create<ICommandContextVendor2>(kContextVendorProgId);
         ComPtr<IQuillsetEditorContextVendor> extras;
         ASSERT_EQ(extras.queryFrom(vendor.get()), S_OK);
-        extras->put_QuillsetEditor(KVXHost::byReference(editor.get()));
+        extras->put_QuillsetEditor(KVXHost::byReference(static_cast<QuillsetEditor*>(editor.get())));
         ASSERT_EQ(receiver->put_CommandContextVendor(vendor.get()), S_OK);
     }
 
@@ -38,14 +38,6 @@ protected:
         return names;
     }
     size_t calls(const std::string& prefix) const { return viewer->record().count(prefix); }
-    std::vector<std::string> sectionMessages() const
-    {
-        std::vector<std::string> seen;
-        for (const std::string& call : viewer->record().calls())
-            if (call.rfind("handle(", 0) == 0)
-                seen.push_back(call);
-        return seen;
-    }
 
     ComPtr<IDataChangeCommandReceiver2> receiver;
 };
