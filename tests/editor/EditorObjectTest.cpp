@@ -3,6 +3,8 @@
 // the receivers.
 #include "LoadedEditorTestSupport.h"
 
+#include "host/servers/HostFrame.h"
+#include "host/servers/MetaDataFactory.h"
 #include "host/servers/TempFileManager.h"
 
 using Platform::ComBSTR;
@@ -161,4 +163,43 @@ TEST_F(EditorObjectTest, OutPointersAreWrittenNotRead)
     editor->getTempFileManager(&manager);
     ASSERT_NE(manager, reinterpret_cast<IQvTempFileManager*>(uintptr_t(0x10)));
     manager->Release();
+}
+
+TEST_F(EditorObjectTest, TheFrameGetsTheTransmitterViewerAndMetadataFactory)
+{
+    KVXHost::HostFrame frame;
+    ASSERT_EQ(editor->connectCommandTarget(&frame), S_OK);
+    EXPECT_EQ(frame.target().viewer(), viewerDispatch());
+    EXPECT_NE(frame.target().transmitter(), nullptr);
+    ASSERT_EQ(editor->attachMetaDataFactory(&frame), S_OK);
+    EXPECT_NE(frame.holder().factory(), nullptr);
+    frame.setHasCommandTarget(false);
+    frame.setHasMetaDataHolder(false);
+    EXPECT_EQ(editor->connectCommandTarget(&frame), E_FAIL);
+    EXPECT_EQ(editor->attachMetaDataFactory(&frame), E_FAIL);
+    EXPECT_EQ(editor->connectCommandTarget(nullptr), E_FAIL);
+}
+
+TEST_F(EditorObjectTest, MarkupsFollowTheValueOrToggle)
+{
+    KVXHost::HostMarkupMode& mode = viewer->presenter().mode();
+    ASSERT_EQ(editor->showMarkups(1, false), S_OK);
+    EXPECT_TRUE(mode.markupMode());
+    // Markups are visible, so a toggle turns the mode off and pans.
+    ASSERT_EQ(editor->showMarkups(0, true), S_OK);
+    EXPECT_FALSE(mode.markupMode());
+    EXPECT_TRUE(viewer->record().contains("ExecuteCommand('PAN')"));
+    viewer->presenter().view().setHasMarkupMode(false);
+    EXPECT_EQ(editor->showMarkups(1, false), E_FAIL);
+}
+
+TEST_F(EditorObjectTest, DetachTellsTheFrameAndLetsGoOfTheViewer)
+{
+    ASSERT_EQ(editor->releaseDocument(document.get()), S_OK);
+    ASSERT_EQ(editor->detach(), S_OK);
+    EXPECT_TRUE(viewer->record().contains("RequestService(19, I4 0)"));
+    IDispatch* none = nullptr;
+    EXPECT_EQ(editor->getViewer(&none), E_FAIL);
+    IDataChangeCommandTransmitter* transmitter = nullptr;
+    EXPECT_EQ(editor->getTransmitter(&transmitter), E_POINTER);
 }

@@ -5,6 +5,7 @@
 #include "LoadedEditorTestSupport.h"
 
 #include "host/servers/DialogAnswers.h"
+#include "host/servers/MarkupEditorManager.h"
 #include "host/servers/ServiceHandlers.h"
 #include "kvxcore/BufferStream.h"
 
@@ -297,4 +298,45 @@ TEST_F(SavingTest, LockingAgainLeavesOneHandle)
     document->setFilePath(Platform::toUtf16(scratch().file("gone.kvx")));
     EXPECT_EQ(editor->lockDocumentFile(), S_OK);
     EXPECT_TRUE(documentEditor()->getLockFailed());
+}
+
+TEST_F(SavingTest, SaveEventsCancelOrRedirectTheSave)
+{
+    KVXHost::QvMarkupEditorManager::settings().onSaveAs = [](BSTR*, IQvCancelFlag* flag) {
+        flag->put_Value(VARIANT_TRUE);
+    };
+    std::vector<LONG> statuses;
+    KVXHost::QvMarkupEditorManager::settings().onSaveComplete = [&](BSTR, LONG status) {
+        statuses.push_back(status);
+    };
+    std::string elsewhere = scratch().file("elsewhere.kvx");
+    EXPECT_EQ(editor->saveDocumentAs(ComBSTR(wide(elsewhere))), S_FALSE);
+    EXPECT_EQ(statuses, std::vector<LONG>{0});
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+
+    // A plain save's handler hands back another name: the save goes there.
+    std::u16string redirected = wide(elsewhere);
+    KVXHost::QvMarkupEditorManager::settings().onSave = [&](BSTR* name, IQvCancelFlag*) {
+        SysFreeString(*name);
+        *name = SysAllocString(redirected.c_str());
+    };
+    ASSERT_EQ(editor->saveDocument(), S_OK);
+    EXPECT_EQ(statuses, (std::vector<LONG>{0, -1}));
+    expectSound(elsewhere);
+}
+
+TEST_F(SavingTest, AnUpgradeInPlaceIsConfirmedFirst)
+{
+    documentEditor()->setOlderVersion(1);
+    documentEditor()->setUpgradeInPlace(1);
+    std::string original = kvxReadFile(packagePath);
+    KVXHost::cancelWarning(scripted);
+    EXPECT_EQ(editor->doSave(true, false), S_FALSE);
+    ASSERT_EQ(scripted.dialogs().size(), 1u);
+    EXPECT_EQ(kvxReadFile(packagePath), original);
+    KVXHost::confirmWarning(scripted, true);
+    EXPECT_EQ(editor->doSave(true, false), S_OK);
+    // Suppressed from now on.
+    EXPECT_EQ(editor->doSave(true, false), S_OK);
+    EXPECT_EQ(scripted.dialogs().size(), 2u);
 }
