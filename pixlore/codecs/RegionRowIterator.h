@@ -41,6 +41,8 @@ protected:
 
     // Bytes of one whole row of the frame.
     int32_t _frameRowBytes() const { return _frameRowByteCount; }
+    // The pass has stepped past its last row.
+    bool _pastLastRow() const { return _state == kPastEnd; }
 
     // A pass over the region begins (again); the first row it reads is at
     // least the region's first.
