@@ -23,12 +23,12 @@ bool isPositive(double value)
     return std::isfinite(value) && value > 0;
 }
 
-// Whole pixels per unit, held to the chunk's range; 0 for what is not positive.
+// Whole pixels per unit; 0, for no chunk, for what is not positive or does not fit.
 png_uint_32 chunkNumber(double value)
 {
-    if (!isPositive(value))
+    if (!isPositive(value) || value >= kLargestPngNumber + 1)
         return 0;
-    return static_cast<png_uint_32>(std::min(std::trunc(value), kLargestPngNumber));
+    return static_cast<png_uint_32>(std::trunc(value));
 }
 
 } // namespace
