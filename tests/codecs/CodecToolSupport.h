@@ -6,6 +6,10 @@
 #include "CodecTestSupport.h"
 
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/FormatCodecValueProperty.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +103,145 @@ public:
     int closes = 0;
     int rewinds = 0;
 };
+
+// A read file with its frame; members go in reverse order, the frame first.
+struct OpenImage {
+    std::unique_ptr<Pixlore::ReadImageFileInterface> file;
+    std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame;
+};
+
+inline OpenImage openImage(Pixlore::ImageFormatCodec& codec, const std::string& path)
+{
+    OpenImage image;
+    image.file.reset(codec.openReadFile(PixloreTest::pathSpecifier(path)));
+    if (image.file && image.file->isValid())
+        image.frame.reset(image.file->openFrame(0));
+    return image;
+}
+
+// Every row a new iterator of the frame delivers, one after another.
+inline std::string decodeAll(Pixlore::ReadImageFileFrameInterface& frame)
+{
+    std::unique_ptr<Pixlore::RowIteratorInterface> rows(frame.getRowIterator());
+    std::string all;
+    for (const std::string& row : drain(*rows))
+        all += row;
+    return all;
+}
+
+// The members of a property list, as clones the caller owns.
+inline std::vector<std::unique_ptr<Pixlore::FormatCodecPropertyInterface>>
+membersOf(Pixlore::FormatCodecPropertySetIterator* list)
+{
+    std::unique_ptr<Pixlore::FormatCodecPropertySetIterator> owned(list);
+    std::vector<std::unique_ptr<Pixlore::FormatCodecPropertyInterface>> members;
+    for (owned->start(); !owned->isDone(); owned->next())
+        members.emplace_back(owned->getCurrent()->clone());
+    return members;
+}
+
+// The members of one class, in list order; they stay the vector's.
+template <class Property>
+std::vector<const Property*> ofClass(const std::vector<std::unique_ptr<Pixlore::FormatCodecPropertyInterface>>& members)
+{
+    std::vector<const Property*> found;
+    for (const auto& member : members) {
+        if (const Property* typed = dynamic_cast<const Property*>(member.get()))
+            found.push_back(typed);
+    }
+    return found;
+}
+
+// The property as the class it should have, owned; null (and the property
+// deleted) for another class.
+template <class Property>
+std::unique_ptr<Property> takeAs(Pixlore::FormatCodecPropertyInterface* property)
+{
+    std::unique_ptr<Pixlore::FormatCodecPropertyInterface> owned(property);
+    Property* typed = dynamic_cast<Property*>(owned.get());
+    if (typed)
+        owned.release();
+    return std::unique_ptr<Property>(typed);
+}
+
+inline std::string valueOf(const Pixlore::FormatCodecStringProperty& text)
+{
+    Pixlore::StringBuffer value;
+    text.getValue(value);
+    return PixloreTest::bytesOf(value);
+}
+
+// A folder of fixtures that a script of the test folder makes with the
+// outside tools: script <folder>.
+inline std::string makeFixtures(const PixloreTest::ScratchFolder& folder, const std::string& script)
+{
+    const std::string command = std::string(python()) + " " +
+                                quoted(std::string(KVX_SOURCE_DIR) + "/tests/" + script) + " " +
+                                quoted(folder.path());
+    return std::system(command.c_str()) == 0 ? folder.path() : std::string();
+}
+
+struct Resolution {
+    double x = 0;
+    double y = 0;
+    int32_t unit = -1;
+};
+
+// A frame's density, of the codec's class; unit -1 without one.
+template <class Density>
+Resolution densityOf(Pixlore::ReadImageFileFrameInterface& frame)
+{
+    Resolution resolution;
+    auto density = takeAs<Density>(frame.getProperty(Pixlore::FormatCodecPropertyInterface::kDensity));
+    if (density) {
+        density->getResolution(resolution.x, resolution.y);
+        density->getUnit(resolution.unit);
+    }
+    return resolution;
+}
+
+// An image to write, described as the write descriptor describes one.
+struct Picture {
+    int32_t kind = 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 32;
+    int32_t bitsUsed = 32;
+    std::string palette; // red, green, blue triples
+    std::vector<std::string> rows;
+    std::vector<const Pixlore::FormatCodecPropertyInterface*> properties;
+};
+
+inline void describe(Pixlore::WriteImageFileFrameInterface& frame, const Picture& picture)
+{
+    frame.setColorModelKind(picture.kind);
+    frame.setSize(picture.height, picture.width);
+    frame.setBitsPerPixel(picture.bitsPerPixel);
+    frame.setBitsUsedPerPixel(picture.bitsUsed);
+    if (!picture.palette.empty()) {
+        frame.setPaletteCount(static_cast<int32_t>(picture.palette.size() / 3));
+        frame.setPalette(reinterpret_cast<const uint8_t*>(picture.palette.data()));
+    }
+    for (const Pixlore::FormatCodecPropertyInterface* property : picture.properties)
+        EXPECT_TRUE(property && frame.setProperty(property));
+}
+
+// A new frame of the file, described and written from the picture's rows.
+inline int32_t writePicture(Pixlore::WriteImageFileInterface& file, const Picture& picture)
+{
+    std::unique_ptr<Pixlore::WriteImageFileFrameInterface> frame(file.createFrame());
+    describe(*frame, picture);
+    MemoryRows rows(picture.width, static_cast<int32_t>(picture.rows[0].size()), picture.rows);
+    return file.writeFrame(frame.get(), &rows);
+}
+
+// The picture written by the codec to a new file at path.
+inline void writeFileOf(Pixlore::ImageFormatCodec& codec, const std::string& path, const Picture& picture)
+{
+    std::unique_ptr<Pixlore::WriteImageFileInterface> file(codec.createWriteFile());
+    ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+    EXPECT_EQ(writePicture(*file, picture), 0);
+}
 
 } // namespace CodecTest
 

@@ -11,52 +11,16 @@ using PixloreTest::expectRaises;
 
 namespace {
 
-template <class Property>
-std::unique_ptr<Property> takeAs(FormatCodecPropertyInterface* property)
-{
-    std::unique_ptr<FormatCodecPropertyInterface> owned(property);
-    Property* typed = dynamic_cast<Property*>(owned.get());
-    if (typed)
-        owned.release();
-    return std::unique_ptr<Property>(typed);
-}
+using CodecTest::Resolution;
 
-// The members of a frame's property list of one class, in list order.
-template <class Property>
-std::vector<const Property*> ofClass(const std::vector<std::unique_ptr<FormatCodecPropertyInterface>>& members)
-{
-    std::vector<const Property*> found;
-    for (const auto& member : members) {
-        if (const Property* typed = dynamic_cast<const Property*>(member.get()))
-            found.push_back(typed);
-    }
-    return found;
-}
-
-struct Resolution {
-    double x = 0;
-    double y = 0;
-    int32_t unit = -1;
-};
-
-// The frame's density; unit -1 without one.
 Resolution densityOf(ReadImageFileFrameInterface& frame)
 {
-    Resolution resolution;
-    auto density = takeAs<PngDensity>(frame.getProperty(3));
-    if (density) {
-        density->getResolution(resolution.x, resolution.y);
-        density->getUnit(resolution.unit);
-        EXPECT_EQ(density->getDensityKind(), 3);
-    }
-    return resolution;
+    return CodecTest::densityOf<PngDensity>(frame);
 }
 
 std::string textOf(const FormatCodecStringProperty& text)
 {
-    StringBuffer value;
-    text.getValue(value);
-    return PixloreTest::bytesOf(value);
+    return CodecTest::valueOf(text);
 }
 
 } // namespace

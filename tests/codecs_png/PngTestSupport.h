@@ -27,12 +27,7 @@ struct PngCase {
 inline const PixloreTest::ScratchFolder& fixtureFolder()
 {
     static PixloreTest::ScratchFolder folder;
-    static bool made = [] {
-        std::string command = std::string(CodecTest::python()) + " " +
-                              CodecTest::quoted(std::string(KVX_SOURCE_DIR) + "/tests/codecs_png/png_fixtures.py") +
-                              " " + CodecTest::quoted(folder.path());
-        return std::system(command.c_str()) == 0;
-    }();
+    static bool made = !CodecTest::makeFixtures(folder, "codecs_png/png_fixtures.py").empty();
     EXPECT_TRUE(made) << "the fixture writers failed";
     return folder;
 }
@@ -89,40 +84,15 @@ inline const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::strin
     return nullptr;
 }
 
-// A read file with its frame; members go in reverse order, the frame first.
-struct OpenImage {
-    std::unique_ptr<Pixlore::ReadImageFileInterface> file;
-    std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame;
-};
+using CodecTest::decodeAll;
+using CodecTest::membersOf;
+using CodecTest::ofClass;
+using CodecTest::OpenImage;
+using CodecTest::takeAs;
 
 inline OpenImage openPng(Pixlore::PngFormatCodec& codec, const std::string& path)
 {
-    OpenImage image;
-    image.file.reset(codec.openReadFile(pathSpecifier(path)));
-    if (image.file)
-        image.frame.reset(image.file->openFrame(0));
-    return image;
-}
-
-// Every row the frame delivers, one after another.
-inline std::string decodeAll(Pixlore::ReadImageFileFrameInterface& frame)
-{
-    std::unique_ptr<Pixlore::RowIteratorInterface> rows(frame.getRowIterator());
-    std::string all;
-    for (const std::string& row : CodecTest::drain(*rows))
-        all += row;
-    return all;
-}
-
-// The members of a property list, as clones the caller owns.
-inline std::vector<std::unique_ptr<Pixlore::FormatCodecPropertyInterface>>
-membersOf(Pixlore::FormatCodecPropertySetIterator* list)
-{
-    std::unique_ptr<Pixlore::FormatCodecPropertySetIterator> owned(list);
-    std::vector<std::unique_ptr<Pixlore::FormatCodecPropertyInterface>> members;
-    for (owned->start(); !owned->isDone(); owned->next())
-        members.emplace_back(owned->getCurrent()->clone());
-    return members;
+    return CodecTest::openImage(codec, path);
 }
 
 } // namespace PngTest

@@ -12,17 +12,9 @@ using PixloreTest::expectRaises;
 
 namespace {
 
-// An image to write, described as the write descriptor describes one.
-struct Picture {
-    int32_t kind = 1;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t bitsPerPixel = 32;
-    int32_t bitsUsed = 32;
-    std::string palette; // red, green, blue triples
-    std::vector<std::string> rows;
-    std::vector<const FormatCodecPropertyInterface*> properties;
-};
+using CodecTest::describe;
+using CodecTest::Picture;
+using CodecTest::writePicture;
 
 Picture rgbPicture(int32_t width, int32_t height, int32_t bitsUsed = 32)
 {
@@ -60,34 +52,10 @@ Picture indexPicture(int32_t kind, int32_t bitsUsed, int32_t width, int32_t heig
     return picture;
 }
 
-void describe(WriteImageFileFrameInterface& frame, const Picture& picture)
-{
-    frame.setColorModelKind(picture.kind);
-    frame.setSize(picture.height, picture.width);
-    frame.setBitsPerPixel(picture.bitsPerPixel);
-    frame.setBitsUsedPerPixel(picture.bitsUsed);
-    if (!picture.palette.empty()) {
-        frame.setPaletteCount(static_cast<int32_t>(picture.palette.size() / 3));
-        frame.setPalette(reinterpret_cast<const uint8_t*>(picture.palette.data()));
-    }
-    for (const FormatCodecPropertyInterface* property : picture.properties)
-        EXPECT_TRUE(frame.setProperty(property));
-}
-
-int32_t writePicture(WriteImageFileInterface& file, const Picture& picture)
-{
-    std::unique_ptr<WriteImageFileFrameInterface> frame(file.createFrame());
-    describe(*frame, picture);
-    CodecTest::MemoryRows rows(picture.width, static_cast<int32_t>(picture.rows[0].size()), picture.rows);
-    return file.writeFrame(frame.get(), &rows);
-}
-
 void writePng(const std::string& path, const Picture& picture)
 {
     PngFormatCodec codec;
-    std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
-    ASSERT_TRUE(file->setFileSpecifier(pathSpecifier(path)));
-    EXPECT_EQ(writePicture(*file, picture), 0);
+    CodecTest::writeFileOf(codec, path, picture);
 }
 
 // The pixels as red, green, blue and alpha, as a reader outside decodes them.

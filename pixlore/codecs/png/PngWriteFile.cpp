@@ -3,6 +3,7 @@
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecReplacementFile.h"
+#include "pixlore/codecs/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
@@ -86,45 +87,6 @@ public:
 
     png_structp png;
     png_infop info;
-};
-
-// Ends an iteration that was started, however the writing ends.
-class Finishing {
-public:
-    explicit Finishing(RowIteratorInterface& rows) : _rows(rows), _started(false) {}
-    ~Finishing()
-    {
-        if (_started)
-            _rows.finish();
-    }
-    Finishing(const Finishing&) = delete;
-    Finishing& operator=(const Finishing&) = delete;
-
-    void start()
-    {
-        _rows.start();
-        _started = true;
-    }
-
-private:
-    RowIteratorInterface& _rows;
-    bool _started;
-};
-
-// Closes the stream however the writing ends.
-class StreamClosing {
-public:
-    explicit StreamClosing(DataStreamInterface* stream) : _stream(stream) {}
-    ~StreamClosing()
-    {
-        if (_stream)
-            _stream->close();
-    }
-    StreamClosing(const StreamClosing&) = delete;
-    StreamClosing& operator=(const StreamClosing&) = delete;
-
-private:
-    DataStreamInterface* _stream;
 };
 
 bool asksForAlpha(PngPropertySetIterator& properties)
@@ -392,8 +354,8 @@ int32_t PngWriteFile::_writeFrame(WriteImageFileFrameBase& base, RowIteratorInte
 
     PngOutput output;
     output.stream = _stream;
-    StreamClosing closing(_stream);
-    Finishing finishing(rows);
+    ClosingStream closing(_stream);
+    FinishingRows finishing(rows);
     if (!_stream && !output.file.create(_target))
         throwException<FileIOException>("File Create Error", 5);
 
