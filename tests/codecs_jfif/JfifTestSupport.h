@@ -8,6 +8,7 @@
 #include "pixlore/codecs/jfif/JfifProperties.h"
 
 #include <memory>
+#include <optional>
 
 namespace JfifTest {
 
@@ -84,13 +85,14 @@ inline std::vector<Segment> segmentsOf(const std::string& bytes)
     return segments;
 }
 
-inline const Segment* findSegment(const std::vector<Segment>& segments, int marker)
+// A copy, so that it outlives the list it came from.
+inline std::optional<Segment> findSegment(const std::vector<Segment>& segments, int marker)
 {
     for (const Segment& segment : segments) {
         if (segment.marker == marker)
-            return &segment;
+            return segment;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 using CodecTest::decodeAll;

@@ -68,7 +68,7 @@ std::string identify(const std::string& format, const std::string& path)
 std::string jfifDensity(const std::string& path)
 {
     const std::vector<Segment> segments = segmentsOf(PixloreTest::readFile(path));
-    const Segment* jfif = findSegment(segments, 0xE0);
+    const auto jfif = findSegment(segments, 0xE0);
     if (!jfif || jfif->data.size() < 12 || jfif->data.substr(0, 5) != std::string("JFIF\0", 5))
         return "none";
     auto number = [&](size_t at) { return (uint8_t(jfif->data[at]) << 8) | uint8_t(jfif->data[at + 1]); };

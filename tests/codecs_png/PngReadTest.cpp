@@ -434,6 +434,19 @@ TEST(PngRead, DamagedFilesRaiseAndStayUsable)
     expectRaises<FormatCodecException>(8, [&] { rows->start(); });
 }
 
+// libpng reads ancillary chunks whole, allocating what their length says
+// before it reads them: lengths beyond 8,000,000 bytes are refused.
+TEST(PngRead, OverlongChunksAreRefusedBeforeTheyAreRead)
+{
+    PngFormatCodec codec;
+    EXPECT_EQ(codec.identifyFile(pathSpecifier(fixture("bigtext.png")), nullptr), ImageFormatCodec::kDamaged);
+    expectRaises<FormatCodecException>(8, [&] { delete codec.openReadFile(pathSpecifier(fixture("bigtext.png"))); });
+    CodecTest::MemoryStream stream(PixloreTest::readFile(fixture("bigtext.png")));
+    expectRaises<FormatCodecException>(8, [&] { delete codec.openReadStream(&stream); });
+    // The image data is not held to it.
+    EXPECT_EQ(codec.identifyFile(pathSpecifier(fixture("rgb8i.png")), nullptr), ImageFormatCodec::kRecognised);
+}
+
 // A header may ask for more than any image here may hold: the interlaced
 // rows are refused before anything is allocated for them.
 TEST(PngRead, HugeInterlacedImagesAreRefused)

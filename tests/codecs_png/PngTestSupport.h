@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace PngTest {
@@ -75,13 +76,14 @@ inline std::vector<Chunk> chunksOf(const std::string& bytes)
     return chunks;
 }
 
-inline const Chunk* findChunk(const std::vector<Chunk>& chunks, const std::string& type)
+// A copy, so that it outlives the list it came from.
+inline std::optional<Chunk> findChunk(const std::vector<Chunk>& chunks, const std::string& type)
 {
     for (const Chunk& chunk : chunks) {
         if (chunk.type == type)
-            return &chunk;
+            return chunk;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 using CodecTest::decodeAll;

@@ -286,7 +286,7 @@ TEST_F(PngWrite, DensityAsPixelsPerMetre)
     density.setUnit(FormatCodecDensity::kPerInch);
     picture.properties = {&density};
     writePng(path("dpi.png"), picture);
-    const Chunk* physical = findChunk(chunksOfFile("dpi.png"), "pHYs");
+    const auto physical = findChunk(chunksOfFile("dpi.png"), "pHYs");
     ASSERT_TRUE(physical);
     EXPECT_EQ(physical->data, std::string("\0\0\x0b\x12\0\0\x0b\x12\x01", 9));
     EXPECT_EQ(CodecTest::run("identify -format '%x %U' " + CodecTest::quoted(path("dpi.png"))),
@@ -333,7 +333,7 @@ TEST_F(PngWrite, UnitlessDensityKeepsItsRatioAndEnds)
         picture.properties = {&density};
         const std::string name = "unitless" + std::to_string(index++) + ".png";
         writePng(path(name), picture);
-        const Chunk* physical = findChunk(chunksOfFile(name), "pHYs");
+        const auto physical = findChunk(chunksOfFile(name), "pHYs");
         if (one.chunk.empty()) {
             EXPECT_FALSE(physical);
         } else {

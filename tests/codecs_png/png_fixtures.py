@@ -245,6 +245,8 @@ big = raw_png(64, 64, 8, 2, noise, idat_size=1000)
 save("short.png", big[:len(big) // 2])
 big = raw_png(64, 64, 8, 2, noise, interlace=1, idat_size=1000)
 save("shorti.png", big[:len(big) // 2])
+# A text chunk longer than an ancillary chunk may be.
+save("bigtext.png", raw_png(2, 1, 8, 0, [bytes(2)], [chunk(b"tEXt", b"Comment\x00" + b"x" * 8000000)]))
 # A header that asks for a million by a million interlaced RGBA pixels.
 save("huge.png", raw_png(1000000, 1000000, 8, 6, [], interlace=1))
 

@@ -4,6 +4,7 @@
 #include "pixlore/codecs/DataStreamInterface.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace Pixlore {
@@ -12,6 +13,7 @@ namespace {
 
 // Screen gamma of the displays the rows are meant for.
 const double kScreenGamma = 2.2;
+const uint64_t kSignatureBytes = 8;
 
 } // namespace
 
@@ -30,7 +32,8 @@ PngFrameKind pngFrameKind(const PngHeader& header)
 }
 
 PngReader::PngReader(std::shared_ptr<const CodecInputFile> file)
-    : _png(nullptr), _info(nullptr), _file(std::move(file)), _stream(nullptr), _outputChannels(0), _outputBitDepth(0)
+    : _png(nullptr), _info(nullptr), _file(std::move(file)), _stream(nullptr), _outputChannels(0), _outputBitDepth(0),
+      _delivered(0), _nextChunk(kSignatureBytes), _chunkHeader{}
 {
     _fileReader.reset(new CodecFileReader(*_file));
     _create();
@@ -39,7 +42,8 @@ PngReader::PngReader(std::shared_ptr<const CodecInputFile> file)
 }
 
 PngReader::PngReader(DataStreamInterface* stream)
-    : _png(nullptr), _info(nullptr), _stream(stream), _outputChannels(0), _outputBitDepth(0)
+    : _png(nullptr), _info(nullptr), _stream(stream), _outputChannels(0), _outputBitDepth(0), _delivered(0),
+      _nextChunk(kSignatureBytes), _chunkHeader{}
 {
     _create();
     if (_png)
@@ -67,16 +71,40 @@ PngReader::~PngReader()
         png_destroy_read_struct(&_png, &_info, nullptr);
 }
 
+bool PngReader::_watchChunks(const uint8_t* data, size_t length)
+{
+    for (size_t at = 0; at < length;) {
+        const uint64_t offset = _delivered + at;
+        if (offset < _nextChunk) {
+            at += size_t(std::min<uint64_t>(length - at, _nextChunk - offset));
+            continue;
+        }
+        const size_t inHeader = size_t(offset - _nextChunk);
+        _chunkHeader[inHeader] = data[at++];
+        if (inHeader + 1 < sizeof _chunkHeader)
+            continue;
+        const uint32_t chunkLength = png_get_uint_32(_chunkHeader);
+        if (chunkLength > kMaxChunkBytes && std::memcmp(_chunkHeader + 4, "IDAT", 4) != 0)
+            return false;
+        // Length, type, data and CRC.
+        _nextChunk += 12 + uint64_t(chunkLength);
+    }
+    _delivered += length;
+    return true;
+}
+
 void PngReader::_readFile(png_structp png, png_bytep data, size_t length)
 {
     PngReader* self = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (!self->_fileReader->read(data, length))
+    if (!self->_fileReader->read(data, length) || !self->_watchChunks(data, length))
         png_error(png, "Read Error");
 }
 
 void PngReader::_readStream(png_structp png, png_bytep data, size_t length)
 {
     PngReader* self = static_cast<PngReader*>(png_get_io_ptr(png));
+    const png_bytep start = data;
+    const size_t requested = length;
     bool complete = true;
     try {
         // A stream may deliver less than asked; only nothing at all ends it.
@@ -95,7 +123,7 @@ void PngReader::_readStream(png_structp png, png_bytep data, size_t length)
         self->_failure.raised = std::current_exception();
         complete = false;
     }
-    if (!complete)
+    if (!complete || !self->_watchChunks(start, requested))
         png_error(png, "Read Error");
 }
 

@@ -63,7 +63,14 @@ public:
     // Every pass of an interlaced image into its rows.
     void readPasses(uint8_t** rows, int passes);
 
+    // The most a chunk other than image data may hold: libpng reads such
+    // chunks whole into memory, whatever length the file gives.
+    static constexpr uint32_t kMaxChunkBytes = 8000000;
+
 private:
+    // Follows the chunk headers in the bytes libpng reads; false for a
+    // chunk too long to be read whole.
+    bool _watchChunks(const uint8_t* data, size_t length);
     static void _readFile(png_structp png, png_bytep data, size_t length);
     static void _readStream(png_structp png, png_bytep data, size_t length);
     void _create();
@@ -77,6 +84,9 @@ private:
     DataStreamInterface* _stream;
     int _outputChannels;
     int _outputBitDepth;
+    uint64_t _delivered;      // bytes handed to libpng
+    uint64_t _nextChunk;      // where the next chunk header starts
+    uint8_t _chunkHeader[8];  // its length and type as they arrive
 };
 
 } // namespace Pixlore

@@ -70,6 +70,9 @@ void PngRowIteratorBase::_deliver(const uint8_t* decoded, uint8_t* row) const
     case kAsDecoded:
         if (decoded != row)
             std::memcpy(row, decoded, _decodedRowBytes);
+        // Bits after the last pixel are whatever the file had, inverted: cleared.
+        if (_kind == PngFrameKind::kBitonal && width % 8 != 0)
+            row[_decodedRowBytes - 1] &= static_cast<uint8_t>(0xFF00u >> (width % 8));
         break;
     case kGrayOfPairs:
         for (size_t pixel = 0; pixel < width; ++pixel)
@@ -107,6 +110,7 @@ void PngRowIterator::_readRow(int32_t index, uint8_t* row)
         _reader->readRow(_decoded.data());
     if (_decodesInPlace()) {
         _reader->readRow(row);
+        _deliver(row, row);
     } else {
         _reader->readRow(_decoded.data());
         _deliver(_decoded.data(), row);
@@ -132,13 +136,12 @@ void PngInterlacedRowIterator::_beginRows()
     const size_t height = _source->header().height;
     if (_decodedRowBytes == 0 || height > kMaxImageBytes / _decodedRowBytes)
         FormatCodecError::raise("Interlaced image too large", FormatCodecError::kCorruptImage);
+    // Left as it comes: rows are touched only as the passes reach them, and
+    // every pass that ends without an error has written all its pixels.
     _image.reset(new uint8_t[_decodedRowBytes * height]);
     _rows.resize(height);
-    for (size_t row = 0; row < height; ++row) {
+    for (size_t row = 0; row < height; ++row)
         _rows[row] = _image.get() + row * _decodedRowBytes;
-        // Passes write whole pixels only: the bits after the last pixel stay clear.
-        _rows[row][_decodedRowBytes - 1] = 0;
-    }
     _reader->readPasses(_rows.data(), passes);
     _reader.reset();
 }
