@@ -281,6 +281,8 @@ TEST(PngRead, ChunksOfAnRgbImage)
     auto members = membersOf(image.frame->getProperties());
     auto srgb = ofClass<PngSRGB>(members);
     ASSERT_EQ(srgb.size(), 1u);
+    // The gamma sRGB implies is not a gAMA chunk of the file.
+    EXPECT_TRUE(ofClass<PngGamma>(members).empty());
     EXPECT_EQ(srgb[0]->getSelectedIndex(), 2);
     EXPECT_EQ(srgb[0]->getRenderingIntent(), 2);
 

@@ -548,6 +548,7 @@ TEST_F(PngWrite, DescriptionsItCannotWriteAreRefused)
         {indexPicture(2, 2, 4, 2, 8), "more entries than the depth holds"},
         {indexPicture(3, 3, 4, 2, 8), "a depth PNG has not"},
         {rgbPicture(4, 2, 16), "RGB of 16 bits used"},
+        {indexPicture(3, 8, 1000001, 1, 256), "wider than libpng reads"},
     };
     cases[0].picture.palette.clear();
     for (Case& one : cases) {

@@ -14,12 +14,14 @@ FormatCodecPropertyInterface* cloneOf(const std::unique_ptr<Property>& property)
 
 } // namespace
 
-PngFrameProperties::PngFrameProperties(png_struct_def* png, png_info_def* info) : _hasSignificantBits(false)
+PngFrameProperties::PngFrameProperties(png_struct_def* png, png_info_def* info, bool hasGammaChunk)
+    : _hasSignificantBits(false)
 {
     const int colorType = png_get_color_type(png, info);
     const bool gray = (colorType & PNG_COLOR_MASK_COLOR) == 0;
     _transparency.reset(PngTransparency::fromChunk(png, info));
-    _gamma.reset(PngGamma::fromChunk(png, info));
+    if (hasGammaChunk)
+        _gamma.reset(PngGamma::fromChunk(png, info));
     _density.reset(PngDensity::fromChunk(png, info));
     _background.reset(PngBackground::fromChunk(png, info));
     _srgb.reset(PngSRGB::fromChunk(png, info));

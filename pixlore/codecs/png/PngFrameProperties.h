@@ -14,8 +14,9 @@ namespace Pixlore {
 // chunks before the image data have been read, and handed out as clones.
 class PngFrameProperties {
 public:
-    // From the chunks libpng has read so far.
-    PngFrameProperties(png_struct_def* png, png_info_def* info);
+    // From the chunks libpng has read so far; gamma only when the file has
+    // its own gAMA chunk.
+    PngFrameProperties(png_struct_def* png, png_info_def* info, bool hasGammaChunk);
 
     // Clones, in the order the frame lists them.
     void addTo(FormatCodecPropertySetIterator& list) const;

@@ -33,7 +33,7 @@ PngFrameKind pngFrameKind(const PngHeader& header)
 
 PngReader::PngReader(std::shared_ptr<const CodecInputFile> file)
     : _png(nullptr), _info(nullptr), _file(std::move(file)), _stream(nullptr), _outputChannels(0), _outputBitDepth(0),
-      _delivered(0), _nextChunk(kSignatureBytes), _chunkHeader{}
+      _delivered(0), _nextChunk(kSignatureBytes), _chunkHeader{}, _gammaChunk(false)
 {
     _fileReader.reset(new CodecFileReader(*_file));
     _create();
@@ -43,7 +43,7 @@ PngReader::PngReader(std::shared_ptr<const CodecInputFile> file)
 
 PngReader::PngReader(DataStreamInterface* stream)
     : _png(nullptr), _info(nullptr), _stream(stream), _outputChannels(0), _outputBitDepth(0), _delivered(0),
-      _nextChunk(kSignatureBytes), _chunkHeader{}
+      _nextChunk(kSignatureBytes), _chunkHeader{}, _gammaChunk(false)
 {
     _create();
     if (_png)
@@ -86,6 +86,7 @@ bool PngReader::_watchChunks(const uint8_t* data, size_t length)
         const uint32_t chunkLength = png_get_uint_32(_chunkHeader);
         if (chunkLength > kMaxChunkBytes && std::memcmp(_chunkHeader + 4, "IDAT", 4) != 0)
             return false;
+        _gammaChunk = _gammaChunk || std::memcmp(_chunkHeader + 4, "gAMA", 4) == 0;
         // Length, type, data and CRC.
         _nextChunk += 12 + uint64_t(chunkLength);
     }

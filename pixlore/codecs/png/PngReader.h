@@ -51,6 +51,9 @@ public:
     const PngHeader& header() const { return _header; }
     png_structp png() const { return _png; }
     png_infop info() const { return _info; }
+    // Whether the file itself has a gAMA chunk: libpng also reports the
+    // gamma that an sRGB chunk implies.
+    bool hasGammaChunk() const { return _gammaChunk; }
 
     // Has libpng deliver rows of the frame kind and answers the bytes of one
     // such row; for interlaced images also the number of passes. Once per reader.
@@ -87,6 +90,7 @@ private:
     uint64_t _delivered;      // bytes handed to libpng
     uint64_t _nextChunk;      // where the next chunk header starts
     uint8_t _chunkHeader[8];  // its length and type as they arrive
+    bool _gammaChunk;
 };
 
 } // namespace Pixlore

@@ -47,7 +47,7 @@ void PngSource::_readHeader()
             _palette.push_back(entries[entry].blue);
         }
     }
-    _properties.reset(new PngFrameProperties(png, info));
+    _properties.reset(new PngFrameProperties(png, info, _headerReader->hasGammaChunk()));
 }
 
 std::unique_ptr<PngReader> PngSource::takeReader()

@@ -321,6 +321,9 @@ bool PngWriteFile::_canWriteFrame(const WriteImageFileFrameBase& base) const
     const PngWriteFileFrame& frame = static_cast<const PngWriteFileFrame&>(base);
     const int32_t depth = bitDepthOf(frame);
     const int32_t bits = frame.bitsPerPixel();
+    // libpng's limits, which its reader keeps too.
+    if (frame.frameWidth() > PNG_USER_WIDTH_MAX || frame.frameHeight() > PNG_USER_HEIGHT_MAX)
+        return false;
     switch (frame.colorType()) {
     case PNG_COLOR_TYPE_RGB:
     case PNG_COLOR_TYPE_RGB_ALPHA:
