@@ -12,15 +12,17 @@
 
 inline const std::string& kvxFuzzScratchPath()
 {
-    static std::string path = [] {
+    static const std::string path = [] {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxfuzz.XXXXXX";
         int fd = ::mkstemp(&pattern[0]);
         if (fd >= 0)
             ::close(fd);
-        std::atexit([] { ::unlink(kvxFuzzScratchPath().c_str()); });
         return pattern;
     }();
+    // Registered once the path is whole, so the file goes before the path does.
+    static const bool removedAtExit = std::atexit([] { ::unlink(path.c_str()); }) == 0;
+    (void)removedAtExit;
     return path;
 }
 

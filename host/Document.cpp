@@ -1,6 +1,7 @@
 #include "host/Document.h"
 
 #include "host/PackageReader.h"
+#include "host/document/QvSection.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
@@ -8,8 +9,11 @@
 #include "kvx/package/Manifest.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/package/reader/DuplicateAttributeFilter.h"
+#include "kvx/package/reader/SectionDescriptorReader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace KVXHost {
 
@@ -17,11 +21,9 @@ using namespace KVXApplicationFramework;
 using KVXCore::KVXPointer;
 using KVXCore::KVXString;
 
-HostGlobalSection::HostGlobalSection(KVXToolkit::KVXGlobalSection* section) : _section(section) {}
-
-const KVXString& HostGlobalSection::sectionType() const
+HostGlobalSection::HostGlobalSection(KVXToolkit::KVXGlobalSection* section) : KVXAppGlobalSection(section->type())
 {
-    return _section->type();
+    setToolkitSection(section);
 }
 
 HostDocument::HostDocument() : _loaded(false) {}
@@ -35,10 +37,10 @@ void HostDocument::_clear()
 {
     for (KVXAppSection* section : sections()) {
         section->unregisterLoadingHandlers(*this);
-        removeSection(section, false);
+        removeSection(section, true);
     }
-    _ownedSections.clear();
-    _globalSections.clear();
+    for (KVXAppGlobalSection* global : globalSections())
+        removeSection(global, true);
     setManifest(nullptr);
     _manifest.reset();
     _reader.reset();
@@ -52,15 +54,17 @@ bool HostDocument::_goesOn(KVXAppMessage::Response* response)
     return !response || response->status() == KVXAppMessage::Response::kContinue;
 }
 
-bool HostDocument::_send(KVXAppMessage* message)
+bool HostDocument::_send(KVXAppMessage* message, const KVXToolkit::KVXSection* section)
 {
     KVXAppMessage::Response* slot = nullptr;
-    dispatch(message, &slot);
+    // A message about one section is delivered to that section and to the
+    // document's own listeners only.
+    dispatch(message, &slot, section);
     KVXPointer<KVXAppMessage::Response> answer(slot);
     return _goesOn(answer.get());
 }
 
-bool HostDocument::_unlock()
+void HostDocument::_unlock()
 {
     bool triedOne = false;
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
@@ -69,24 +73,28 @@ bool HostDocument::_unlock()
         dispatch(&encrypted, &slot);
         KVXPointer<KVXAppMessage::Response> answer(slot);
         auto* given = dynamic_cast<KVXAppPackageEncryptedMessage::Response*>(answer.get());
-        if (!given || given->status() != KVXAppMessage::Response::kContinue || given->password().isEmpty()) {
+        if (!given || given->status() != KVXAppMessage::Response::kContinue) {
             // No (further) password: report what the last one did.
             if (triedOne)
                 KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostDocument::load");
             KVX_THROW(KVXCore::KVXIOException, u"Password required", "KVXHost::HostDocument::load");
         }
         triedOne = true;
-        _reader->setPassword(given->password());
-        try {
-            _reader->checkPassword();
-            _password = given->password();
-            return true;
-        } catch (const KVXCore::KVXIOException& e) {
-            if (KVXString(e.message()) != KVXString(u"Wrong password") || attempt + 1 == kPasswordAttempts)
-                throw;
+        // An empty password offered to be tried opens nothing: it is refused
+        // like any wrong one, and the next request may bring the right one.
+        if (!given->password().isEmpty()) {
+            _reader->setPassword(given->password());
+            try {
+                _reader->checkPassword();
+                _password = given->password();
+                return;
+            } catch (const KVXCore::KVXIOException& e) {
+                if (KVXString(e.message()) != KVXString(u"Wrong password"))
+                    throw;
+            }
         }
     }
-    return false;
+    KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostDocument::load");
 }
 
 bool HostDocument::load(const KVXString& path)
@@ -106,27 +114,24 @@ bool HostDocument::load(const KVXString& path)
             return false;
         }
         for (KVXToolkit::KVXSection* global : _manifest->globalSections()) {
-            if (auto* typed = dynamic_cast<KVXToolkit::KVXGlobalSection*>(global)) {
-                _globalSections.emplace_back(new HostGlobalSection(typed));
-                setGlobalSection(_globalSections.back().get());
-            }
+            if (auto* typed = dynamic_cast<KVXToolkit::KVXGlobalSection*>(global))
+                addSection(new HostGlobalSection(typed), true, nullptr, true);
         }
-        // Sections in plot order, as the user sees them.
-        std::vector<KVXToolkit::KVXSection*> ordered(_manifest->sections().begin(), _manifest->sections().end());
-        std::stable_sort(ordered.begin(), ordered.end(), [](KVXToolkit::KVXSection* a, KVXToolkit::KVXSection* b) {
-            return a->plotOrder() < b->plotOrder();
-        });
-        for (KVXToolkit::KVXSection* toolkit : ordered) {
-            auto* section = new KVXAppSection(toolkit->type());
-            _ownedSections.emplace_back(section);
+        for (KVXToolkit::KVXSection* toolkit : _manifest->sections()) {
+            auto* section = new QvSection(toolkit->type());
             section->setToolkitSection(toolkit);
-            addSection(section, false, nullptr, true);
+            addSection(section, true, nullptr, true);
             section->registerLoadingHandlers(*this);
         }
         KVXAppManifestReadyMessage ready(_manifest.get());
         KVXAppDocumentReadyMessage documentReady;
         // A listener that stops a step stops the load: nothing half-loaded stays.
-        if (!_send(&ready) || !_send(&documentReady) || !_loadSections()) {
+        if (!_send(&ready) || !_send(&documentReady)) {
+            _clear();
+            return false;
+        }
+        _readGlobalDescriptors();
+        if (!_loadSections()) {
             _clear();
             return false;
         }
@@ -138,23 +143,75 @@ bool HostDocument::load(const KVXString& path)
     return true;
 }
 
+void HostDocument::_readGlobalDescriptors()
+{
+    for (KVXAppGlobalSection* global : globalSections()) {
+        KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();
+        if (!toolkit)
+            continue;
+        KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
+            toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
+        if (!descriptors || !descriptors->valid())
+            continue;
+        KVXToolkit::KVXReadRepairingDuplicateAttributes(
+            toolkit, [toolkit] { toolkit->readDescriptor(static_cast<KVXToolkit::KVXSectionDescriptorReader*>(nullptr)); });
+    }
+}
+
+void HostDocument::_orderByPlotOrder()
+{
+    // Known once the descriptors are read: those sections take their places
+    // among themselves by plot order (equal ones keep the manifest's order);
+    // a section whose descriptor was not read (or whose kind reads none) has
+    // none and keeps its place.
+    std::vector<KVXAppSection*> ordered = sections();
+    std::vector<size_t> places;
+    std::vector<KVXAppSection*> known;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
+        if (ordered[i]->descriptorRead() && dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(toolkit)) {
+            places.push_back(i);
+            known.push_back(ordered[i]);
+        }
+    }
+    auto plotOrder = [](KVXAppSection* section) {
+        const double value = section->toolkitSection()->plotOrder();
+        return std::isnan(value) ? HUGE_VAL : value;
+    };
+    auto before = [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); };
+    if (std::is_sorted(known.begin(), known.end(), before))
+        return;
+    std::stable_sort(known.begin(), known.end(), before);
+    for (size_t i = 0; i < places.size(); ++i)
+        ordered[places[i]] = known[i];
+    for (KVXAppSection* section : ordered)
+        removeSection(section, false);
+    for (KVXAppSection* section : ordered)
+        addSection(section, true, nullptr, true);
+}
+
 bool HostDocument::_loadSections()
 {
+    // The descriptors first: reading one completes the section's resources
+    // and gives its plot order, by which the sections are then shown.
     for (KVXAppSection* section : sections()) {
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        // The descriptor first: reading it completes the section's resources.
-        std::vector<KVXString> hrefs;
-        {
-            KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
-                toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
-            if (descriptors && descriptors->valid()) {
-                KVXAppResourceAvailableMessage descriptor(toolkit, descriptors->get()->href());
-                if (!_send(&descriptor))
-                    return false;
-            }
+        KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
+            toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
+        if (descriptors && descriptors->valid()) {
+            KVXAppResourceAvailableMessage descriptor(toolkit, descriptors->get()->href());
+            if (!_send(&descriptor, toolkit))
+                return false;
         }
+    }
+    _orderByPlotOrder();
+    for (KVXAppSection* section : sections()) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        if (!toolkit)
+            continue;
+        std::vector<KVXString> hrefs;
         {
             KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(toolkit->getResourcesByHREF());
             for (; all && all->valid(); all->next())
@@ -162,18 +219,18 @@ bool HostDocument::_loadSections()
         }
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
-            if (!_send(&found))
+            if (!_send(&found, toolkit))
                 return false;
         }
         for (const KVXString& href : hrefs) {
             KVXAppResourceAvailableMessage available(toolkit, href);
-            if (!_send(&available))
+            if (!_send(&available, toolkit))
                 return false;
             KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(href);
             if (!resource)
                 continue;
             KVXAppResourceReadyMessage ready(toolkit, resource);
-            if (!_send(&ready))
+            if (!_send(&ready, toolkit))
                 return false;
         }
     }

@@ -12,25 +12,23 @@
 namespace KVXToolkit {
 class KVXGlobalSection;
 class KVXManifest;
+class KVXSection;
 } // namespace KVXToolkit
 
 namespace KVXHost {
 
 class HostPackageReader;
 
-// The host's application object of a global section.
+// The host's application object of a global section; it takes the toolkit
+// section over.
 class HostGlobalSection : public KVXApplicationFramework::KVXAppGlobalSection {
 public:
     explicit HostGlobalSection(KVXToolkit::KVXGlobalSection* section);
-    KVXToolkit::KVXGlobalSection* toolkitSection() const override { return _section; }
-    const KVXCore::KVXString& sectionType() const override;
-
-private:
-    KVXToolkit::KVXGlobalSection* _section;
 };
 
 // The host's document: loads a package through the host's package reader and
-// tells its sections about every step while it does.
+// tells its sections about every step while it does. Its sections are host
+// sections (QvSection) and, with its global sections, belong to it.
 class HostDocument : public KVXApplicationFramework::KVXAppDocument,
                      public KVXApplicationFramework::KVXAppMessageDispatcher {
 public:
@@ -52,16 +50,17 @@ public:
     const KVXCore::KVXString& password() const { return _password; }
 
 private:
-    bool _unlock();
+    void _unlock();
+    void _readGlobalDescriptors();
     bool _loadSections();
+    void _orderByPlotOrder();
     void _clear();
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
-    bool _send(KVXApplicationFramework::KVXAppMessage* message);
+    // With a section, for that section and the document's own listeners only.
+    bool _send(KVXApplicationFramework::KVXAppMessage* message, const KVXToolkit::KVXSection* section = nullptr);
 
     std::unique_ptr<HostPackageReader> _reader;
     std::unique_ptr<KVXToolkit::KVXManifest> _manifest;
-    std::vector<std::unique_ptr<KVXApplicationFramework::KVXAppSection>> _ownedSections;
-    std::vector<std::unique_ptr<HostGlobalSection>> _globalSections;
     KVXCore::KVXString _password;
     bool _loaded;
 };

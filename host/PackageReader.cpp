@@ -185,6 +185,19 @@ KVXCore::KVXInputStream* HostPackageReader::extract(const KVXString& href, bool)
     return _archive->openEntry(index);
 }
 
+KVXCore::KVXInputStream* HostPackageReader::extractStored(const KVXString& href, const KVXString& password,
+                                                          KVXCore::tZipStoredEntry& stored)
+{
+    uint64_t index = 0;
+    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+        return nullptr;
+    std::string bytes = utf8(password);
+    KVXCore::KVXInputStream* stream = _archive->openStoredEntry(index, bytes, stored);
+    if (!bytes.empty())
+        explicit_bzero(&bytes[0], bytes.size());
+    return stream;
+}
+
 bool HostPackageReader::hasEntry(const KVXString& href) const
 {
     return !href.isEmpty() && _archive->find(utf8(href), nullptr);

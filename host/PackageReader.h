@@ -53,6 +53,8 @@ public:
     // is the number of bytes left; null when there is no such entry. The
     // stream may outlive the reader.
     KVXCore::KVXInputStream* extract(const KVXCore::KVXString& href, bool flag) override;
+    KVXCore::KVXInputStream* extractStored(const KVXCore::KVXString& href, const KVXCore::KVXString& password,
+                                            KVXCore::tZipStoredEntry& stored) override;
     bool hasEntry(const KVXCore::KVXString& href) const;
     // The entry names in archive order.
     std::vector<KVXCore::KVXString> entryNames() const;

@@ -70,7 +70,7 @@ void writeSamplePackage(const KVXString& path, const KVXString& password)
     model.addResource(sheet2, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "upper.y2d",
                       pattern(25000, 'k'));
     KVXSection* part = model.keep(new KVXZAreziSection(KVXString(), u"Bracket", nullptr));
-    model.addResource(part, KVXResourceRole::k3DStreamingGraphics, "application/x-w3d", "bracket.w3d",
+    model.addResource(part, KVXResourceRole::k3DStreamingGraphics, "application/x-y3d", "bracket.y3d",
                       pattern(60000, '0'));
 
     KVXPackageWriter writer(KVXCore::KVXFile(path), password, nullptr);

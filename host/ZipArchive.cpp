@@ -3,13 +3,17 @@
 #include "host/RegularFile.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/zip/ZipCrypt.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <string.h>
 
@@ -98,8 +102,10 @@ void checkEntriesFit(zip_t* archive, uint64_t fileSize)
 // since deflated data can only be read forward.
 class EntryStream : public KVXCore::KVXInputStream {
 public:
-    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted)
-        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted)
+    // Raw: the bytes as stored, neither decrypted nor inflated.
+    EntryStream(std::shared_ptr<HostZipArchive::Shared> shared, uint64_t index, uint64_t size, bool encrypted,
+                bool raw = false)
+        : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted), _raw(raw)
     {
         _open();
     }
@@ -164,6 +170,16 @@ private:
     void _open()
     {
         std::lock_guard<std::mutex> guard(_shared->lock);
+        if (_raw) {
+            _file = zip_fopen_index(_shared->archive, _index, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED);
+            if (!_file) {
+                zip_error_clear(_shared->archive);
+                KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
+            }
+            _position = 0;
+            _exhausted = false;
+            return;
+        }
         if (_encrypted && _shared->password.empty())
             KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
         if (_encrypted && !canDecrypt(_shared->archive, _index))
@@ -235,6 +251,7 @@ private:
     uint64_t _index;
     uint64_t _size;
     bool _encrypted;
+    bool _raw;
     zip_file_t* _file = nullptr;
     uint64_t _position = 0;
     bool _exhausted = false;
@@ -316,9 +333,13 @@ bool HostZipArchive::find(const std::string& name, uint64_t* index) const
 
 bool HostZipArchive::anyEncrypted() const
 {
-    for (uint64_t i = 0, n = entryCount(); i < n; ++i)
-        if (entry(i).encrypted)
+    for (uint64_t i = 0, n = entryCount(); i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(_shared->archive, i, ZIP_FL_ENC_RAW, &st) == 0 &&
+            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
             return true;
+    }
     return false;
 }
 
@@ -345,10 +366,175 @@ bool HostZipArchive::othersAcceptPassword(uint64_t index) const
     return accepted >= 2;
 }
 
+namespace {
+
+// An entry's stored bytes, handed out as they are while they are inflated
+// on the side: once the last byte has passed, the size and CRC must be the
+// directory's, so a save never copies a damaged entry. One pass over the
+// bytes, forward only.
+class VerifiedStoredStream : public KVXCore::KVXInputStream {
+public:
+    VerifiedStoredStream(KVXCore::KVXInputStream* raw, const KVXCore::tZipStoredEntry& stored, const char* password)
+        : _raw(raw), _stored(stored), _left(stored.compressedSize)
+    {
+        if (_stored.encrypted)
+            KVXCore::zipInitKeys(password, _keys);
+        if (inflateInit2(&_z, -MAX_WBITS) != Z_OK)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate inflate state", "KVXHost::VerifiedStoredStream");
+    }
+    ~VerifiedStoredStream() override
+    {
+        inflateEnd(&_z);
+        KVXCore::zipWipe(&_keys, sizeof _keys);
+    }
+
+    uint64_t available() override { return _raw->available(); }
+
+    size_t read(void* buffer, size_t count) override
+    {
+        const size_t n = _raw->read(buffer, count);
+        _verify(static_cast<const uint8_t*>(buffer), n);
+        return n;
+    }
+
+    int64_t seek(int origin, int64_t offset) override
+    {
+        if (!(origin == KVXCore::kKVXSeekCurrent && offset == 0))
+            KVX_THROW(KVXIOException, u"Failed to seek", "KVXHost::VerifiedStoredStream::seek");
+        return int64_t(_stored.compressedSize - _left);
+    }
+
+private:
+    [[noreturn]] static void _damaged()
+    {
+        KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::VerifiedStoredStream::read");
+    }
+
+    void _verify(const uint8_t* bytes, size_t count)
+    {
+        if (count > _left)
+            _damaged();
+        _left -= count;
+        while (count > 0) {
+            size_t piece = count < sizeof _plain ? count : sizeof _plain;
+            std::memcpy(_plain, bytes, piece);
+            bytes += piece;
+            count -= piece;
+            uint8_t* data = _plain;
+            if (_stored.encrypted) {
+                KVXCore::zipDecryptBytes(_plain, piece, _keys);
+                // The encryption header is no part of the deflated data.
+                const size_t header = _headerLeft < piece ? _headerLeft : piece;
+                _headerLeft -= header;
+                data += header;
+                piece -= header;
+            }
+            _inflate(data, piece);
+        }
+        if (_left == 0 && (!_ended || _inflated != _stored.size || _crc != _stored.crc))
+            _damaged();
+    }
+
+    void _inflate(uint8_t* data, size_t count)
+    {
+        _z.next_in = data;
+        _z.avail_in = uInt(count);
+        while (_z.avail_in > 0) {
+            if (_ended)
+                _damaged(); // bytes after the end of the deflated data
+            _z.next_out = _out;
+            _z.avail_out = sizeof _out;
+            const int result = inflate(&_z, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                _damaged();
+            const size_t produced = sizeof _out - _z.avail_out;
+            _crc = uint32_t(crc32(_crc, _out, uInt(produced)));
+            _inflated += produced;
+            if (_inflated > _stored.size)
+                _damaged();
+            if (result == Z_STREAM_END)
+                _ended = true;
+            else if (result == Z_BUF_ERROR && produced == 0)
+                break;
+        }
+    }
+
+    std::unique_ptr<KVXCore::KVXInputStream> _raw;
+    KVXCore::tZipStoredEntry _stored;
+    uint64_t _left;
+    KVXCore::tZipKeys _keys{};
+    size_t _headerLeft = KVXCore::kZipEncryptionHeaderSize;
+    z_stream _z{};
+    bool _ended = false;
+    uint64_t _inflated = 0;
+    uint32_t _crc = 0;
+    uint8_t _plain[1 << 16];
+    uint8_t _out[1 << 16];
+};
+
+} // namespace
+
 KVXCore::KVXInputStream* HostZipArchive::openEntry(uint64_t index) const
 {
     Entry e = entry(index);
     return new EntryStream(_shared, index, e.size, e.encrypted);
+}
+
+namespace {
+
+// The DOS date and time of a moment, as zip headers hold them.
+uint32_t dosDateTimeOf(time_t moment)
+{
+    struct tm local;
+    if (!localtime_r(&moment, &local) || local.tm_year < 80 || local.tm_year > 80 + 127)
+        return 0;
+    const uint32_t date = uint32_t(local.tm_year - 80) * 512 + uint32_t(local.tm_mon + 1) * 32 + uint32_t(local.tm_mday);
+    const uint32_t time = uint32_t(local.tm_hour) * 2048 + uint32_t(local.tm_min) * 32 + uint32_t(local.tm_sec) / 2;
+    return (date << 16) | time;
+}
+
+} // namespace
+
+KVXCore::KVXInputStream* HostZipArchive::openStoredEntry(uint64_t index, const std::string& password,
+                                                         KVXCore::tZipStoredEntry& stored) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                                ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+    if (zip_stat_index(_shared->archive, index, 0, &st) != 0 || (st.valid & needed) != needed)
+        return nullptr;
+    const bool encrypted = st.encryption_method != ZIP_EM_NONE;
+    if (st.comp_method != ZIP_CM_DEFLATE || (encrypted && st.encryption_method != ZIP_EM_TRAD_PKWARE) ||
+        st.size > KVXCore::kZipMaxSize || st.comp_size > KVXCore::kZipMaxSize)
+        return nullptr;
+    // The same password, or none on both sides; compared up to a zero byte,
+    // as both the writer and libzip take it.
+    const char* given = password.c_str();
+    if (encrypted ? !*given || std::strcmp(given, _shared->password.c_str()) != 0 : *given != 0)
+        return nullptr;
+    stored.method = uint16_t(st.comp_method);
+    stored.encrypted = encrypted;
+    stored.crc = st.crc;
+    stored.compressedSize = st.comp_size;
+    stored.size = st.size;
+    stored.dosDateTime = dosDateTimeOf(st.mtime);
+    std::unique_ptr<EntryStream> stream(new EntryStream(_shared, index, st.comp_size, encrypted, true));
+    if (encrypted) {
+        // A reader of the copy checks the last decrypted header byte against
+        // the high byte of the time the copy's headers carry.
+        uint8_t header[KVXCore::kZipEncryptionHeaderSize];
+        if (st.comp_size < sizeof header || stream->read(header, sizeof header) != sizeof header)
+            return nullptr;
+        KVXCore::tZipKeys keys;
+        KVXCore::zipInitKeys(given, keys);
+        KVXCore::zipDecryptBytes(header, sizeof header, keys);
+        KVXCore::zipWipe(&keys, sizeof keys);
+        if (header[sizeof header - 1] != uint8_t(stored.dosDateTime >> 8))
+            return nullptr;
+        stream->seek(KVXCore::kKVXSeekSet, 0);
+    }
+    return new VerifiedStoredStream(stream.release(), stored, given);
 }
 
 } // namespace KVXHost

@@ -2,6 +2,7 @@
 #define KVXHOST_ZIPARCHIVE_H
 
 #include "kvxcore/Stream.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,15 @@ public:
     // Raises KVXIOException "Password required" / "Wrong password" for
     // encrypted entries until one of them has been read whole.
     KVXCore::KVXInputStream* openEntry(uint64_t index) const;
+    // A new stream over the entry's compressed bytes as they are stored (an
+    // encryption header included), with their stored form, for copying them
+    // unchanged into an archive written under the password given (empty for
+    // none). Null when such a copy would not read back the same: another
+    // method than deflate, another encryption than the traditional one, a
+    // password that is not the one set here, or a check byte that the copy's
+    // headers could not carry.
+    KVXCore::KVXInputStream* openStoredEntry(uint64_t index, const std::string& password,
+                                             KVXCore::tZipStoredEntry& stored) const;
 
     struct Shared;
 

@@ -21,12 +21,20 @@ KVXAppDocument::KVXAppDocument() : _manifest(nullptr) {}
 
 KVXAppDocument::~KVXAppDocument()
 {
-    // Sections it owns end with it; the others forget it, so nothing tells a
-    // deleted document about their deletion later.
-    std::list<KVXAppSection*> sections;
-    sections.swap(_documentOrder);
+    // Sections it owns end with it, also those it removed and kept; the
+    // others forget it, so nothing tells a deleted document about their
+    // deletion later.
+    std::vector<KVXAppSection*> sections(_documentOrder.begin(), _documentOrder.end());
+    for (const auto& global : _globalSections)
+        if (global.second)
+            sections.push_back(global.second);
+    for (const auto& removed : _removedOwned)
+        sections.push_back(removed.second);
+    _documentOrder.clear();
     _sectionIndex.clear();
     _sectionsByType.clear();
+    _globalSections.clear();
+    _removedOwned.clear();
     for (KVXAppSection* section : sections) {
         if (section->owner() == this)
             delete section;
@@ -35,9 +43,22 @@ KVXAppDocument::~KVXAppDocument()
     }
 }
 
+void KVXAppDocument::_keepRemoved(KVXAppSection* section)
+{
+    if (section->owner() == this)
+        _removedOwned[_Key(section)] = section;
+    else
+        _removedOwned.erase(_Key(section));
+}
+
+const KVXCore::KVXOwnable* KVXAppDocument::_Key(const KVXAppSection* section)
+{
+    return static_cast<const KVXCore::KVXOwnable*>(section);
+}
+
 bool KVXAppDocument::holdsSection(const KVXAppSection* section) const
 {
-    return _sectionIndex.count(const_cast<KVXAppSection*>(section)) != 0;
+    return section && _sectionIndex.count(_Key(section)) != 0;
 }
 
 void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection* reference, bool after)
@@ -45,22 +66,28 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section must be provided",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
+    if (auto* global = dynamic_cast<KVXAppGlobalSection*>(section)) {
+        _addGlobalSection(global, own);
+        return;
+    }
     // A section is in a document once: a second add would leave two places for it.
     if (holdsSection(section))
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section already belongs to this document",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
     auto position = after ? _documentOrder.end() : _documentOrder.begin();
     if (reference) {
-        if (!holdsSection(reference))
+        auto held = _sectionIndex.find(_Key(reference));
+        if (held == _sectionIndex.end())
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Reference section does not belong to this document",
                       "KVXApplicationFramework::KVXAppDocument::addSection");
-        position = std::find(_documentOrder.begin(), _documentOrder.end(), reference);
+        position = held->second.order;
         if (after)
             ++position;
     }
-    _documentOrder.insert(position, section);
-    _sectionIndex.insert(section);
-    _sectionsByType.emplace(section->sectionType(), section);
+    _Place place;
+    place.order = _documentOrder.insert(position, section);
+    place.byType = _sectionsByType.insert(section->sectionType(), section);
+    _sectionIndex.emplace(_Key(section), place);
     for (const auto& global : _globalSections) {
         if (global.second && global.second->sectionType() == section->sectionType()) {
             section->setGlobalSection(global.second);
@@ -71,47 +98,105 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
         section->own(this);
     else
         section->observe(this);
+    _removedOwned.erase(_Key(section));
 }
 
-void KVXAppDocument::_forget(KVXAppSection* section)
+void KVXAppDocument::_addGlobalSection(KVXAppGlobalSection* globalSection, bool own)
 {
-    _sectionIndex.erase(section);
-    _documentOrder.remove(section);
-    auto range = _sectionsByType.equal_range(section->sectionType());
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == section) {
-            _sectionsByType.erase(it);
-            break;
+    KVXAppGlobalSection*& held = _globalSections[globalSection->sectionType()];
+    if (held && held != globalSection) {
+        // Replaced: one the document owned is kept until it ends.
+        KVXAppGlobalSection* replaced = held;
+        _forgetGlobalSection(replaced);
+        if (replaced->owner() == this)
+            _keepRemoved(replaced);
+        else
+            replaced->unobserve(this);
+    }
+    _globalSections[globalSection->sectionType()] = globalSection;
+    for (KVXAppSection* section : _sectionsByType.values(globalSection->sectionType()))
+        section->setGlobalSection(globalSection);
+    if (own)
+        globalSection->own(this);
+    else
+        globalSection->observe(this);
+    _removedOwned.erase(_Key(globalSection));
+}
+
+bool KVXAppDocument::_forgetGlobalSection(const KVXCore::KVXOwnable* globalSection)
+{
+    for (auto it = _globalSections.begin(); it != _globalSections.end(); ++it) {
+        if (it->second && _Key(it->second) == globalSection) {
+            // Nothing is asked of the global section: it may be going.
+            KVXAppGlobalSection* found = it->second;
+            const KVXString type = it->first;
+            _globalSections.erase(it);
+            for (KVXAppSection* section : _sectionsByType.values(type))
+                if (section->globalSection() == found)
+                    section->setGlobalSection(nullptr);
+            return true;
         }
     }
+    return false;
+}
+
+bool KVXAppDocument::holdsGlobalSection(const KVXAppGlobalSection* globalSection) const
+{
+    if (!globalSection)
+        return false;
+    auto found = _globalSections.find(globalSection->sectionType());
+    return found != _globalSections.end() && found->second == globalSection;
+}
+
+void KVXAppDocument::_forget(_Index::iterator held)
+{
+    _documentOrder.erase(held->second.order);
+    _sectionsByType.erase(held->second.byType);
+    _sectionIndex.erase(held);
 }
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
 {
-    if (!section || !holdsSection(section))
-        KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
-                  "KVXApplicationFramework::KVXAppDocument::removeSection");
-    _forget(section);
+    auto* global = dynamic_cast<KVXAppGlobalSection*>(section);
+    if (global && holdsGlobalSection(global)) {
+        _forgetGlobalSection(global);
+    } else {
+        auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
+        if (held == _sectionIndex.end())
+            KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
+                      "KVXApplicationFramework::KVXAppDocument::removeSection");
+        _forget(held);
+    }
     if (section->owner() == this) {
         if (deleteSection) {
             delete section;
             return nullptr;
         }
+        _keepRemoved(section);
         return section;
     }
     section->unobserve(this);
     return section;
 }
 
+void KVXAppDocument::ownershipReleased(KVXCore::KVXOwnable* ownable)
+{
+    // Another owner took a removed section over: it is no longer ours to end,
+    // nor ours to hear of.
+    if (_removedOwned.erase(ownable))
+        ownable->unobserve(this);
+}
+
 void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
-    // A section deleted elsewhere leaves the document.
-    for (KVXAppSection* section : _documentOrder) {
-        if (static_cast<KVXCore::KVXOwnable*>(section) == ownable) {
-            _forget(section);
-            return;
-        }
-    }
+    // A section deleted elsewhere leaves the document; found by address, as
+    // nothing more may be asked of an object being taken apart.
+    auto held = _sectionIndex.find(ownable);
+    if (held != _sectionIndex.end())
+        _forget(held);
+    else
+        _forgetGlobalSection(ownable);
+    _removedOwned.erase(ownable);
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
@@ -121,17 +206,13 @@ std::vector<KVXAppSection*> KVXAppDocument::sections() const
 
 std::vector<KVXAppSection*> KVXAppDocument::sectionsOfType(const KVXString& type) const
 {
-    std::vector<KVXAppSection*> out;
-    auto range = _sectionsByType.equal_range(type);
-    for (auto it = range.first; it != range.second; ++it)
-        out.push_back(it->second);
-    return out;
+    return _sectionsByType.values(type);
 }
 
 void KVXAppDocument::setGlobalSection(KVXAppGlobalSection* globalSection)
 {
     if (globalSection)
-        _globalSections[globalSection->sectionType()] = globalSection;
+        _addGlobalSection(globalSection, false);
 }
 
 std::vector<KVXAppGlobalSection*> KVXAppDocument::globalSections() const
@@ -151,7 +232,7 @@ void KVXAppDocument::save(const KVXCore::KVXFile& file, const KVXString& passwor
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"The document is empty (no sections)",
                   "KVXApplicationFramework::KVXAppDocument::save");
     KVXToolkit::KVXPackageVersionExtension* extension = nullptr;
-    if (_sectionIndex.size() == 1 && (*_sectionIndex.begin())->sectionType() == kModelSectionType)
+    if (_sectionIndex.size() == 1 && _documentOrder.front()->sectionType() == kModelSectionType)
         extension = new KVXToolkit::KVXPackageVersionTypeInfoExtension(KVXString(KVXToolkit::KVXInterface::zAreziID));
     KVXToolkit::KVXPackageWriter writer(file, password, extension);
     if (!_manifest)

@@ -35,11 +35,6 @@ struct ReadinessScope {
     }
 };
 
-bool contains(const KVXCore::KVXWChar* text, const KVXCore::KVXWChar* part)
-{
-    return text && KVXString::Find(text, part, 0, false) >= 0;
-}
-
 } // namespace
 
 KVXAppSection::KVXAppSection(const KVXString& sectionType)
@@ -86,9 +81,11 @@ void KVXAppSection::registerLoadingHandlers(KVXAppMessageDispatcher& document)
     document.registerMessageHandler(static_cast<KVXAppDocumentReadyMessage::Handler*>(this));
     document.registerMessageHandler(static_cast<KVXAppManifestReadyMessage::Handler*>(this));
     document.registerMessageHandler(static_cast<KVXAppManifestAvailableMessage::Handler*>(this));
-    document.registerMessageHandler(static_cast<KVXAppResourceReadyMessage::Handler*>(this));
-    document.registerMessageHandler(static_cast<KVXAppResourceFoundMessage::Handler*>(this));
-    document.registerMessageHandler(static_cast<KVXAppResourceAvailableMessage::Handler*>(this));
+    // The resource messages concern one section: a document that sends them
+    // for the section's toolkit section asks no other section.
+    document.registerMessageHandler(static_cast<KVXAppResourceReadyMessage::Handler*>(this), _toolkitSection);
+    document.registerMessageHandler(static_cast<KVXAppResourceFoundMessage::Handler*>(this), _toolkitSection);
+    document.registerMessageHandler(static_cast<KVXAppResourceAvailableMessage::Handler*>(this), _toolkitSection);
 }
 
 void KVXAppSection::unregisterLoadingHandlers(KVXAppMessageDispatcher& document)
@@ -202,16 +199,7 @@ void KVXAppSection::_readDescriptor(KVXToolkit::KVXSectionDescriptorReader* name
             _toolkitSection->readDescriptor(namedReader);
         }
     };
-    try {
-        read();
-    } catch (const KVXCore::KVXIOException& e) {
-        auto* callback = dynamic_cast<KVXToolkit::KVXXMLCallback*>(_toolkitSection);
-        if (!callback || !contains(e.message(), u"duplicate attribute"))
-            throw KVXCore::KVXIOException(e);
-        // Read the document once more with repeated attributes blanked out.
-        callback->setStreamFilter(new KVXToolkit::KVXDuplicateAttributeFilter(), true);
-        read();
-    }
+    KVXToolkit::KVXReadRepairingDuplicateAttributes(dynamic_cast<KVXToolkit::KVXXMLCallback*>(_toolkitSection), read);
 }
 
 KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceReadyMessage* message)

@@ -60,7 +60,8 @@ public:
     int32_t foundCount() const { return _foundCount; }
     bool descriptorRead() const { return _descriptorRead; }
 
-    // The six embedded handlers, for registration with a document.
+    // The six embedded handlers, for registration with a document; those of
+    // the resource messages under the toolkit section as their key.
     void registerLoadingHandlers(KVXAppMessageDispatcher& document);
     void unregisterLoadingHandlers(KVXAppMessageDispatcher& document);
 

@@ -2,7 +2,8 @@
 #define KVXCORE_OWNER_H
 
 #include "kvxcore/CoreMemory.h"
-#include "kvxcore/SkipList.h"
+#include <cstdint>
+#include <vector>
 
 namespace KVXCore {
 
@@ -52,8 +53,30 @@ protected:
     void _notifyDelete();
 
 private:
+    // The owner set: ordered by pointer value, each at most once. Nearly
+    // every object has one or two members, held without an allocation.
+    class _OwnerSet {
+    public:
+        _OwnerSet() : _count(0), _inline{nullptr, nullptr} {}
+        _OwnerSet(const _OwnerSet&) = delete;
+        _OwnerSet& operator=(const _OwnerSet&) = delete;
+
+        bool insert(KVXOwner* owner);
+        bool erase(KVXOwner* owner);
+        bool contains(const KVXOwner* owner) const;
+        uint32_t size() const { return uint32_t(_spilled.empty() ? _count : _spilled.size()); }
+        std::vector<KVXOwner*> members() const;
+
+    private:
+        static const uint32_t kInline = 2;
+        uint32_t _count;
+        KVXOwner* _inline[kInline];
+        // Every member once there are more than fit inline.
+        std::vector<KVXOwner*> _spilled;
+    };
+
     KVXOwner* _owner;
-    KVXSortedList<KVXOwner*> _owners;
+    _OwnerSet _owners;
 };
 
 } // namespace KVXCore

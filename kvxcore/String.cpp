@@ -260,6 +260,24 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
     std::unique_ptr<KVXWChar[]> scratch;
     const void* source = data;
     size_t bytes = byteCount;
+    const char* own = reinterpret_cast<const char*>(_buffer());
+    const size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
+    const char* p = static_cast<const char*>(data);
+    const bool aliased = own && p >= own && p < own + ownBytes;
+    if (decodeUTF8 && !aliased && byteCount < 0xFFFFFFFFu) {
+        // Plain ASCII, as nearly every text of a package is: widened straight
+        // into place, without a decoding buffer.
+        const uint8_t* in = static_cast<const uint8_t*>(data);
+        size_t ascii = 0;
+        while (ascii < byteCount && in[ascii] < 0x80)
+            ++ascii;
+        if (ascii == byteCount) {
+            KVXWChar* out = _reserve(byteCount, byteCount * 2, false);
+            for (size_t i = 0; i < byteCount; ++i)
+                out[i] = KVXWChar(in[i]);
+            return;
+        }
+    }
     if (decodeUTF8) {
         if (byteCount > (SIZE_MAX - 2) / 2)
             KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
@@ -268,31 +286,29 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
             KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
         bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, scratch.get(), byteCount * 2 + 2);
         source = scratch.get();
-    } else {
-        const char* p = static_cast<const char*>(data);
-        const char* own = reinterpret_cast<const char*>(_buffer());
-        size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
-        if (own && p >= own && p < own + ownBytes) {
-            scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
-            if (!scratch)
-                KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
-            std::memcpy(scratch.get(), p, bytes);
-            source = scratch.get();
-        }
+    } else if (aliased) {
+        scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
+        if (!scratch)
+            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+        std::memcpy(scratch.get(), p, bytes);
+        source = scratch.get();
     }
 
     size_t length = fixedASCII ? bytes : (bytes + 1) / 2;
     if (length >= 0xFFFFFFFFu)
         KVX_THROW(KVXOverflowException, u"String too long", "KVXCore::KVXString::_store");
+    std::memcpy(_reserve(length, bytes, fixedASCII), source, bytes);
+}
 
+KVXWChar* KVXString::_reserve(size_t length, size_t bytes, bool fixedASCII)
+{
     if (!_heap && bytes + 2 <= sizeof(_inline)) {
         std::memset(_inline, 0, sizeof(_inline));
-        std::memcpy(_inline, source, bytes);
         _onHeap = false;
         _length = uint32_t(length);
         _capacity = fixedASCII ? 32 : kInlineUnits;
         _fixedASCII = fixedASCII;
-        return;
+        return _inline;
     }
     if (!_heap)
         _onHeap = true;
@@ -311,9 +327,9 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
         _capacity = uint32_t(length + 1);
     }
     std::memset(_heap, 0, size_t(_capacity) * 2);
-    std::memcpy(_heap, source, bytes);
     _length = uint32_t(length);
     _fixedASCII = fixedASCII;
+    return _heap;
 }
 
 void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)

@@ -91,6 +91,9 @@ public:
 
 private:
     void _store(const void* data, size_t byteCount, bool decodeUTF8, bool fixedASCII);
+    // Makes room for the length (in units, or bytes for the fixed-ASCII form)
+    // and returns the zeroed buffer; the length is set.
+    KVXWChar* _reserve(size_t length, size_t bytes, bool fixedASCII);
     void _append(const void* data, size_t byteCount, bool decodeUTF8);
     KVXWChar* _buffer();
     const KVXWChar* _buffer() const;

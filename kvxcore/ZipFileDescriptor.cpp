@@ -91,12 +91,22 @@ int64_t KVXZipFileDescriptor::seek(int, int64_t)
 
 KVXZippingOutputStream* KVXZipFileDescriptor::zip(const KVXString& name, const KVXString& password, bool plain)
 {
+    return _newStream([&](KVXZippingOutputStream& stream) { stream.open(name, password, plain); });
+}
+
+KVXZippingOutputStream* KVXZipFileDescriptor::zipStored(const KVXString& name, const tZipStoredEntry& stored)
+{
+    return _newStream([&](KVXZippingOutputStream& stream) { stream.openStored(name, stored); });
+}
+
+KVXZippingOutputStream* KVXZipFileDescriptor::_newStream(const std::function<void(KVXZippingOutputStream&)>& open)
+{
     if (!_zipArchive)
         KVX_THROW(KVXIOException, u"No archive open for zipping", "KVXCore::KVXZipFileDescriptor::zip");
     // Opening the new entry closes the previous one under its stream.
     _detachStream();
     std::unique_ptr<KVXZippingOutputStream> stream(new KVXZippingOutputStream(_zipArchive, _mode));
-    stream->open(name, password, plain);
+    open(*stream);
     stream->_descriptor = this;
     _stream = stream.get();
     return stream.release();

@@ -4,11 +4,13 @@
 #include "kvxcore/File.h"
 #include "kvxcore/ZippingOutputStream.h"
 
+#include <functional>
 #include <vector>
 
 namespace KVXCore {
 
 struct tZipArchive;
+struct tZipStoredEntry;
 
 // A zip archive opened for zipping; hands out one entry stream at a time.
 // Reading archives (the unzip mode, mode -2) is not supported.
@@ -38,6 +40,9 @@ public:
     // A new stream over a new entry; the caller deletes it, preferably after
     // its close. A stream handed out before can no longer write.
     KVXZippingOutputStream* zip(const KVXString& name, const KVXString& password, bool plain);
+    // The same for an entry copied as another archive stores it: the stream
+    // takes its compressed bytes unchanged.
+    KVXZippingOutputStream* zipStored(const KVXString& name, const tZipStoredEntry& stored);
 
     bool isOpenForZipping() const { return _zipArchive != nullptr; }
     int32_t mode() const { return _mode; }
@@ -52,6 +57,7 @@ protected:
 private:
     friend class KVXZippingOutputStream;
     void _forgetStream(KVXZippingOutputStream* stream);
+    KVXZippingOutputStream* _newStream(const std::function<void(KVXZippingOutputStream&)>& open);
     void _detachStream();
 
     int32_t _mode;

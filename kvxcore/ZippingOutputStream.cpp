@@ -44,8 +44,20 @@ void KVXZippingOutputStream::open(const KVXString& name, const KVXString& passwo
         KVX_THROW(KVXIOException, u"No archive open for zipping", "KVXCore::KVXZippingOutputStream::open");
     if (!plain)
         KVX_THROW(KVXNotImplementedException, u"Not supported", "KVXCore::KVXZippingOutputStream::open");
-    int err = zipOpenEntry(_archive, name, nullptr, nullptr, 0, nullptr, 0, KVXString(), Z_DEFLATED, _level,
-                           password);
+    _opened(zipOpenEntry(_archive, name, nullptr, nullptr, 0, nullptr, 0, KVXString(), Z_DEFLATED, _level,
+                         password));
+}
+
+void KVXZippingOutputStream::openStored(const KVXString& name, const tZipStoredEntry& stored)
+{
+    _open = false;
+    if (!_archive)
+        KVX_THROW(KVXIOException, u"No archive open for zipping", "KVXCore::KVXZippingOutputStream::open");
+    _opened(zipOpenStoredEntry(_archive, name, stored, _level));
+}
+
+void KVXZippingOutputStream::_opened(int err)
+{
     if (err == kZipTooManyEntries)
         KVX_THROW(KVXIOException, u"Too many files in zip archive", "KVXCore::KVXZippingOutputStream::open");
     if (err == kZipTooLarge)

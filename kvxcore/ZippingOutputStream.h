@@ -7,6 +7,7 @@
 namespace KVXCore {
 
 struct tZipArchive;
+struct tZipStoredEntry;
 class KVXZipFileDescriptor;
 
 // One entry of an archive, deflated at the stream's level and, under a
@@ -23,6 +24,9 @@ public:
 
     // Starts the entry. The plain flag false (keys from an expanded password) is not supported.
     void open(const KVXString& name, const KVXString& password, bool plain);
+    // Starts an entry whose compressed bytes are written as another archive
+    // stores them (zipOpenStoredEntry); the stream then takes exactly those.
+    void openStored(const KVXString& name, const tZipStoredEntry& stored);
     // Finishes the entry; raises when it could not be finished. Does nothing when not open.
     void close();
 
@@ -32,6 +36,8 @@ private:
     friend class KVXZipFileDescriptor;
     // The archive moved on (another entry, or closed): the stream may not touch it again.
     void _detach();
+    // Raises for what an entry open answered.
+    void _opened(int err);
 
     tZipArchive* _archive;
     int32_t _level;

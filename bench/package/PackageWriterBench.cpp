@@ -15,6 +15,8 @@
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/Pointer.h"
 
+#include "bench/package/BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <zip.h>
@@ -66,17 +68,9 @@ const std::vector<std::string>& payloads()
     return data;
 }
 
-std::string folder()
+const std::string& folder()
 {
-    static std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kvxbench.XXXXXX";
-        if (!mkdtemp(&pattern[0]))
-            std::abort();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return pattern;
-    }();
-    return path;
+    return kvxBenchFolder();
 }
 
 // The sections of one write; the streams are handed to the writer.

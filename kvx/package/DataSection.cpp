@@ -1,6 +1,7 @@
 #include "kvx/package/DataSection.h"
 
 #include "kvx/package/Interface.h"
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/ImageResource.h"
 #include "kvx/package/writer/XMLSerializer.h"
@@ -93,6 +94,12 @@ KVXFontResource* KVXDataSection::provideFontResource(KVXFontResource* resource)
 }
 
 KVXImageResource* KVXDataSection::provideImageResource(KVXImageResource* resource)
+{
+    _keepResource(resource);
+    return nullptr;
+}
+
+KVXContentPresentationResource* KVXDataSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
     _keepResource(resource);
     return nullptr;

@@ -38,6 +38,8 @@ public:
     KVXResource* provideResource(KVXResource* resource) override;
     KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXImageResource* provideImageResource(KVXImageResource* resource) override;
+    KVXContentPresentationResource* provideContentPresentationResource(
+        KVXContentPresentationResource* resource) override;
 };
 
 } // namespace KVXToolkit

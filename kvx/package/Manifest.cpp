@@ -9,8 +9,8 @@
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
+#include "kvxcore/TypeId.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -19,7 +19,7 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 KVXManifest::KVXManifest(const KVXString& objectId, KVXPackageReader* reader)
-    : KVXManifestReader(reader, kProvideAll), _version(6.0), _objectId(objectId), _contentManager(nullptr)
+    : KVXManifestReader(reader, kProvideAll), _version(6.0), _objectId(objectId), _holes(0), _contentManager(nullptr)
 {
     _contentManager = new (std::nothrow) KVXContentManager(reader);
     if (!_contentManager)
@@ -34,20 +34,17 @@ KVXManifest::~KVXManifest()
         delete entry.second;
     _interfaces.clear();
 
+    _compact();
     SectionList all(_globalSections);
     all.insert(all.end(), _sections.begin(), _sections.end());
     _globalSections.clear();
     _sections.clear();
+    _held.clear();
     _sectionsByName.clear();
     _sectionsByType.clear();
     KVXContentManager* manager = _contentManager;
     _contentManager = nullptr;
-    SectionList done;
     for (KVXSection* section : all) {
-        // A section provided twice is let go once.
-        if (std::find(done.begin(), done.end(), section) != done.end())
-            continue;
-        done.push_back(section);
         if (section->owner() == this) {
             _letGo(section);
             delete section;
@@ -109,12 +106,21 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
 {
     if (!section)
         return nullptr;
-    if (dynamic_cast<KVXGlobalSection*>(section))
-        _globalSections.push_back(section);
-    else
-        _sections.push_back(section);
+    const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(section);
+    _HeldIndex::iterator held = _held.find(key);
+    if (held == _held.end()) {
+        _Held place;
+        place.section = section;
+        place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+        SectionList& list = place.global ? _globalSections : _sections;
+        place.slot = list.size();
+        list.push_back(section);
+        place.byType = _sectionsByType.insert(section->type(), section);
+        held = _held.emplace(key, place).first;
+    }
+    // The name index follows the latest provide.
+    held->second.nameKey = section->name();
     _sectionsByName[section->name()] = section;
-    _sectionsByType.emplace(section->type(), section);
     if (!section->owner())
         section->own(this);
     else
@@ -131,11 +137,13 @@ KVXContent* KVXManifest::provideContent(KVXContent* content)
         delete content;
         return nullptr;
     }
-    KVXContent* kept = _contentManager->insertContent(content, true);
     // A second content of the same id is not kept by the manager.
-    if (kept != content)
+    _contentManager->insertContent(content, true);
+    if (!_contentManager->holds(content)) {
         delete content;
-    return kept;
+        return nullptr;
+    }
+    return content;
 }
 
 void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)
@@ -145,8 +153,10 @@ void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)
 
 void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
-    if (KVXSection* section = dynamic_cast<KVXSection*>(ownable)) {
-        _forgetSection(section);
+    // Found by address: nothing more is asked of an object being taken apart.
+    _HeldIndex::iterator held = _held.find(ownable);
+    if (held != _held.end()) {
+        _forgetSection(held);
         return;
     }
     if (_contentManager && ownable == static_cast<KVXCore::KVXOwnable*>(_contentManager)) {
@@ -156,23 +166,52 @@ void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
     KVXPropertyContainer::ownableDeleted(ownable);
 }
 
-void KVXManifest::_forgetSection(KVXSection* section)
+void KVXManifest::_forgetSection(_HeldIndex::iterator held)
 {
-    for (auto it = _sectionsByName.begin(); it != _sectionsByName.end();) {
-        if (it->second == section)
-            it = _sectionsByName.erase(it);
-        else
-            ++it;
+    const _Held& place = held->second;
+    auto named = _sectionsByName.find(place.nameKey);
+    if (named != _sectionsByName.end() && named->second == place.section)
+        _sectionsByName.erase(named);
+    _sectionsByType.erase(place.byType);
+    (place.global ? _globalSections : _sections)[place.slot] = nullptr;
+    ++_holes;
+    _held.erase(held);
+}
+
+void KVXManifest::_compact() const
+{
+    if (_holes == 0)
+        return;
+    for (SectionList* list : {&_globalSections, &_sections}) {
+        size_t kept = 0;
+        for (KVXSection* section : *list) {
+            if (!section)
+                continue;
+            auto held = _held.find(static_cast<const KVXCore::KVXOwnable*>(section));
+            if (held != _held.end())
+                const_cast<_Held&>(held->second).slot = kept;
+            (*list)[kept++] = section;
+        }
+        list->resize(kept);
     }
-    for (auto it = _sectionsByType.begin(); it != _sectionsByType.end();) {
-        if (it->second == section)
-            it = _sectionsByType.erase(it);
-        else
-            ++it;
-    }
-    _sections.erase(std::remove(_sections.begin(), _sections.end(), section), _sections.end());
-    _globalSections.erase(std::remove(_globalSections.begin(), _globalSections.end(), section),
-                          _globalSections.end());
+    _holes = 0;
+}
+
+const KVXManifest::SectionList& KVXManifest::sections() const
+{
+    _compact();
+    return _sections;
+}
+
+const KVXManifest::SectionList& KVXManifest::globalSections() const
+{
+    _compact();
+    return _globalSections;
+}
+
+bool KVXManifest::holdsSection(const KVXSection* section) const
+{
+    return section && _held.count(static_cast<const KVXCore::KVXOwnable*>(section)) != 0;
 }
 
 KVXSection* KVXManifest::findSection(const KVXString& name) const
@@ -189,12 +228,9 @@ void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool d
             _contentManager = nullptr;
             if (previous->owner() == this) {
                 // Sections must not keep a manager that is deleted here.
-                for (KVXSection* s : _sections)
-                    if (s->contentManager() == previous)
-                        s->setContentManager(manager);
-                for (KVXSection* s : _globalSections)
-                    if (s->contentManager() == previous)
-                        s->setContentManager(manager);
+                for (auto& entry : _held)
+                    if (entry.second.section->contentManager() == previous)
+                        entry.second.section->setContentManager(manager);
                 _letGo(previous);
                 delete previous;
             } else {
@@ -262,9 +298,9 @@ void KVXManifest::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
         _contentManager->serializeXML(serializer, flags);
 
     serializer.startElement(u"Sections", u"kvx:");
-    for (KVXSection* section : _globalSections)
+    for (KVXSection* section : globalSections())
         section->serializeXML(serializer, flags);
-    for (KVXSection* section : _sections)
+    for (KVXSection* section : sections())
         section->serializeXML(serializer, flags);
     serializer.endElement();
 
@@ -281,11 +317,13 @@ std::vector<KVXInterface*> KVXManifest::interfaces() const
 
 KVXManifest::SectionList KVXManifest::sectionsOfType(const KVXString& type) const
 {
-    SectionList out;
-    auto range = _sectionsByType.equal_range(type);
-    for (auto it = range.first; it != range.second; ++it)
-        out.push_back(it->second);
-    return out;
+    return _sectionsByType.values(type);
+}
+
+size_t KVXManifest::_NameHash::operator()(const KVXString& name) const
+{
+    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
+    return size_t(kernel(name, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
 }
 
 } // namespace KVXToolkit

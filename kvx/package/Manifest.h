@@ -5,9 +5,11 @@
 #include "kvx/package/reader/ManifestReader.h"
 #include "kvx/package/utility/PropertyContainer.h"
 
+#include "kvxcore/GroupedIndex.h"
 #include "kvxcore/String.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace KVXToolkit {
@@ -48,8 +50,10 @@ public:
 
     double version() const { return _version; }
     const KVXCore::KVXString& objectId() const { return _objectId; }
-    const SectionList& sections() const { return _sections; }
-    const SectionList& globalSections() const { return _globalSections; }
+    // In the order provided; a section is listed once.
+    const SectionList& sections() const;
+    const SectionList& globalSections() const;
+    bool holdsSection(const KVXSection* section) const;
     // Interfaces in object-id order.
     std::vector<KVXInterface*> interfaces() const;
     // The sections of a type in the order provided.
@@ -62,14 +66,34 @@ public:
     static KVXCore::KVXString VersionText(double version);
 
 private:
-    void _forgetSection(KVXSection* section);
+    typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
+    struct _NameHash {
+        size_t operator()(const KVXCore::KVXString& name) const;
+    };
+    // Where a held section stands, so that it leaves every list at once.
+    struct _Held {
+        KVXSection* section;
+        bool global;
+        size_t slot;
+        KVXCore::KVXString nameKey;
+        _ByType::Place byType;
+    };
+    // Keyed by the ownable part, as deletion notices name it.
+    typedef std::map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
+
+    void _forgetSection(_HeldIndex::iterator held);
+    // Drops the places of forgotten sections from the two lists.
+    void _compact() const;
 
     double _version;
     KVXCore::KVXString _objectId;
-    SectionList _sections;
-    SectionList _globalSections;
-    std::map<KVXCore::KVXString, KVXSection*> _sectionsByName;
-    std::multimap<KVXCore::KVXString, KVXSection*> _sectionsByType;
+    // A forgotten section leaves a null behind until the lists are next read.
+    mutable SectionList _sections;
+    mutable SectionList _globalSections;
+    mutable size_t _holes;
+    _HeldIndex _held;
+    std::unordered_map<KVXCore::KVXString, KVXSection*, _NameHash> _sectionsByName;
+    _ByType _sectionsByType;
     std::map<KVXCore::KVXString, KVXInterface*> _interfaces;
     KVXContentManager* _contentManager;
 };

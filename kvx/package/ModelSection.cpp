@@ -1,6 +1,7 @@
 #include "kvx/package/ModelSection.h"
 
 #include "kvx/package/Interface.h"
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -116,6 +117,12 @@ KVXGraphicResource* KVXZAreziSection::provideGraphicResource(KVXGraphicResource*
 }
 
 KVXImageResource* KVXZAreziSection::provideImageResource(KVXImageResource* resource)
+{
+    _keepResource(resource);
+    return nullptr;
+}
+
+KVXContentPresentationResource* KVXZAreziSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
     _keepResource(resource);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "kvx/package/PackageElementBuilder.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/DefinedObject.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
@@ -50,6 +51,12 @@ KVXGraphicResource* KVXPackageElementBuilder::buildGraphicResource(KVXXMLAttribu
                                                                    KVXPackageReader* reader)
 {
     return build<KVXGraphicResource>(attributes, reader, kBuild);
+}
+
+KVXContentPresentationResource* KVXPackageElementBuilder::buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                                        KVXPackageReader* reader)
+{
+    return build<KVXContentPresentationResource>(attributes, reader, kBuild);
 }
 
 KVXDefinedObject* KVXPackageElementBuilder::buildDefinedObject(KVXXMLAttributes attributes)

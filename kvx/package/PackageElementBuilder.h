@@ -6,6 +6,7 @@
 
 namespace KVXToolkit {
 
+class KVXContentPresentationResource;
 class KVXDefinedObject;
 class KVXDefinedObjectInstance;
 class KVXFontResource;
@@ -26,6 +27,8 @@ public:
     virtual KVXFontResource* buildFontResource(KVXXMLAttributes attributes, KVXPackageReader* reader);
     virtual KVXImageResource* buildImageResource(KVXXMLAttributes attributes, KVXPackageReader* reader);
     virtual KVXGraphicResource* buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader);
+    virtual KVXContentPresentationResource* buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                             KVXPackageReader* reader);
     // Built with an empty id.
     virtual KVXDefinedObject* buildDefinedObject(KVXXMLAttributes attributes);
     virtual KVXDefinedObjectInstance* buildDefinedObjectInstance(KVXXMLAttributes attributes, int sequenceNumber);

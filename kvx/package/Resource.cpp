@@ -98,6 +98,13 @@ KVXCore::KVXInputStream* KVXResource::getInputStream(bool flag)
     return nullptr;
 }
 
+KVXCore::KVXInputStream* KVXResource::getStoredInputStream(const KVXString& password, KVXCore::tZipStoredEntry& stored)
+{
+    if (_attached || !_packageReader)
+        return nullptr;
+    return _packageReader->extractStored(_href, password, stored);
+}
+
 void KVXResource::attachInputStream(KVXCore::KVXInputStream* stream, int32_t size)
 {
     _attached = stream;

@@ -8,6 +8,7 @@
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
 #include "kvxcore/Vector.h"
+#include "kvxcore/zip/Zip.h"
 
 namespace KVXToolkit {
 
@@ -78,6 +79,12 @@ public:
     // A new stream the caller deletes, or null. An attached stream is handed
     // out once; a package reader is asked anew on every call.
     virtual KVXCore::KVXInputStream* getInputStream(bool flag);
+    // While the bytes are those of the package the resource was read from, a
+    // new stream over their stored form (KVXPackageReader::extractStored) for
+    // a writer that copies them unchanged; null otherwise. A kind that makes
+    // its bytes anew answers null.
+    virtual KVXCore::KVXInputStream* getStoredInputStream(const KVXCore::KVXString& password,
+                                                          KVXCore::tZipStoredEntry& stored);
 
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 

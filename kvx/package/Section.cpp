@@ -1,5 +1,6 @@
 #include "kvx/package/Section.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -288,9 +289,10 @@ Built* KVXSection::_replaceSameHref(Built* built)
 {
     KVXCore::KVXPointer<Built> resource(built);
     if (resource) {
+        // Found through the index, so held here: no second lookup.
         KVXResource* held = findResourceByHREF(resource->href());
         if (held && held != resource.get())
-            removeResource(held, true);
+            _removeResource(held, true);
     }
     return resource.release();
 }
@@ -313,6 +315,12 @@ KVXImageResource* KVXSection::buildImageResource(KVXXMLAttributes attributes, KV
 KVXGraphicResource* KVXSection::buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
 {
     return _replaceSameHref(KVXPackageElementBuilder::buildGraphicResource(attributes, reader));
+}
+
+KVXContentPresentationResource* KVXSection::buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                            KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildContentPresentationResource(attributes, reader));
 }
 
 KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,

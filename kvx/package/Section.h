@@ -148,6 +148,8 @@ public:
     KVXFontResource* buildFontResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
     KVXImageResource* buildImageResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
     KVXGraphicResource* buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
+    KVXContentPresentationResource* buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                     KVXPackageReader* reader) override;
 
     // Enters the resource's content ids into the content map first.
     KVXResource* addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,

@@ -1,6 +1,7 @@
 #include "kvx/package/SheetSection.h"
 
 #include "kvx/package/Interface.h"
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -149,6 +150,12 @@ KVXGraphicResource* KVXEPlotSection::provideGraphicResource(KVXGraphicResource* 
 }
 
 KVXImageResource* KVXEPlotSection::provideImageResource(KVXImageResource* resource)
+{
+    _keepResource(resource);
+    return nullptr;
+}
+
+KVXContentPresentationResource* KVXEPlotSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
     _keepResource(resource);
     return nullptr;

@@ -51,6 +51,8 @@ public:
     KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) override;
     KVXImageResource* provideImageResource(KVXImageResource* resource) override;
+    KVXContentPresentationResource* provideContentPresentationResource(
+        KVXContentPresentationResource* resource) override;
 
     // Owned; null for none.
     const KVXPaper* paper() const { return _paper; }

@@ -78,6 +78,10 @@ struct tZipArchive {
     uint64_t totalOut = 0;
     bool encrypted = false;
     tZipKeys keys = {};
+    // The entry's bytes come compressed (and encrypted) as another archive
+    // stores them; exactly storedSize of them.
+    bool stored = false;
+    uint64_t storedSize = 0;
 
     // Kept from entry to entry and reset, as long as the level stays the same.
     z_stream stream = {};
@@ -416,9 +420,13 @@ tZipArchive* zipOpenWithHeader(const KVXString& path, int major, int minor)
     return zipOpenWithPrefix(path, header, sizeof header);
 }
 
-int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo* info, const void* localExtra,
-                 uint32_t localExtraLength, const void* centralExtra, uint32_t centralExtraLength,
-                 const KVXString& comment, int method, int level, const KVXString& password)
+namespace {
+
+// Starts an entry; with a stored form, one whose compressed bytes are given.
+int openEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo* info, const void* localExtra,
+              uint32_t localExtraLength, const void* centralExtra, uint32_t centralExtraLength,
+              const KVXString& comment, int method, int level, const KVXString& password,
+              const tZipStoredEntry* stored)
 {
     if (!archive || (method != 0 && method != Z_DEFLATED))
         return kZipBadParameter;
@@ -426,6 +434,9 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
         return kZipBadParameter;
     if ((localExtraLength > 0 && !localExtra) || (centralExtraLength > 0 && !centralExtra) ||
         localExtraLength > 0xFFFF || centralExtraLength > 0xFFFF)
+        return kZipBadParameter;
+    if (stored && (stored->compressedSize > kZipMaxSize || stored->size > kZipMaxSize ||
+                   (stored->encrypted && stored->compressedSize < kZipEncryptionHeaderSize)))
         return kZipBadParameter;
     if (archive->entryOpen) {
         int err = zipCloseEntry(archive);
@@ -454,9 +465,9 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
         std::memcmp(localExtra, kExpandedPasswordMark, sizeof kExpandedPasswordMark) == 0)
         return kZipBadParameter;
 
-    uint32_t dateTime = dosDateTime(archive, info);
+    uint32_t dateTime = stored ? stored->dosDateTime : dosDateTime(archive, info);
     uint16_t flags = levelFlags(level);
-    if (encrypted)
+    if (encrypted || (stored && stored->encrypted))
         flags |= 1 | 8;
     uint32_t internalAttributes = info ? info->internalAttributes : 0;
     uint32_t externalAttributes = info ? info->externalAttributes : kArchiveAttribute;
@@ -488,6 +499,12 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
         fillEntryFields(l, flags, uint16_t(method), dateTime, nameLength, localExtraLength);
         l.bytes(nameText.bytes, nameLength);
         l.bytes(localExtra, localExtraLength);
+        if (stored) {
+            // Known from the start: the header needs no seek back.
+            set32(local.data() + 14, stored->crc);
+            set32(local.data() + 18, uint32_t(stored->compressedSize));
+            set32(local.data() + 22, uint32_t(stored->size));
+        }
         if (encrypted) {
             uint8_t header[kZipEncryptionHeaderSize];
             zipInitKeys(passwordText.bytes, keys);
@@ -504,7 +521,7 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
         return kZipAllocationError;
     }
 
-    if (method == Z_DEFLATED) {
+    if (method == Z_DEFLATED && !stored) {
         int result = openDeflate(archive, level);
         if (result != Z_OK) {
             zipWipe(&keys, sizeof keys);
@@ -513,17 +530,35 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
     }
     archive->flags = flags;
     archive->method = uint16_t(method);
-    archive->crc = 0;
-    archive->totalIn = 0;
+    archive->crc = stored ? stored->crc : 0;
+    archive->totalIn = stored ? stored->size : 0;
     archive->totalOut = encrypted ? kZipEncryptionHeaderSize : 0;
     archive->encrypted = encrypted;
     archive->keys = keys;
     zipWipe(&keys, sizeof keys);
+    archive->stored = stored != nullptr;
+    archive->storedSize = stored ? stored->compressedSize : 0;
     archive->bufferCount = 0;
     archive->localHeaderWritten = false;
     archive->localHeaderOffset = offset;
     archive->entryOpen = true;
     return kZipOK;
+}
+
+} // namespace
+
+int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo* info, const void* localExtra,
+                 uint32_t localExtraLength, const void* centralExtra, uint32_t centralExtraLength,
+                 const KVXString& comment, int method, int level, const KVXString& password)
+{
+    return openEntry(archive, name, info, localExtra, localExtraLength, centralExtra, centralExtraLength, comment,
+                     method, level, password, nullptr);
+}
+
+int zipOpenStoredEntry(tZipArchive* archive, const KVXString& name, const tZipStoredEntry& stored, int level)
+{
+    return openEntry(archive, name, nullptr, nullptr, 0, nullptr, 0, KVXString(), stored.method, level, KVXString(),
+                     &stored);
 }
 
 int zipWriteEntry(tZipArchive* archive, const void* bytes, size_t count)
@@ -542,12 +577,30 @@ int zipWriteEntry(tZipArchive* archive, const void* bytes, size_t count)
         return kZipTooLarge;
     }
     const uint8_t* in = static_cast<const uint8_t*>(bytes);
-    archive->crc = uint32_t(crc32_z(archive->crc, in, count));
-    archive->totalIn += count;
+    if (archive->stored) {
+        // Passed on as they are: no more than the stored count.
+        int err = count <= archive->storedSize - archive->totalOut ? kZipOK : kZipBadParameter;
+        if (err == kZipOK && count >= kZipWriteBufferSize) {
+            err = flushBuffer(archive);
+            if (err == kZipOK)
+                err = put(archive, in, count, true);
+            if (err == kZipOK) {
+                archive->totalOut += count;
+                return kZipOK;
+            }
+        }
+        if (err != kZipOK) {
+            archive->failed = true;
+            return err;
+        }
+    } else {
+        archive->crc = uint32_t(crc32_z(archive->crc, in, count));
+        archive->totalIn += count;
+    }
     while (count > 0) {
         size_t chunk = count < size_t(UINT_MAX) ? count : size_t(UINT_MAX);
         int err = kZipOK;
-        if (archive->method == Z_DEFLATED) {
+        if (archive->method == Z_DEFLATED && !archive->stored) {
             archive->stream.next_in = const_cast<Bytef*>(in);
             archive->stream.avail_in = uInt(chunk);
             err = deflateInto(archive, Z_NO_FLUSH);
@@ -590,13 +643,17 @@ int zipCloseEntry(tZipArchive* archive)
         {
             archive->entryOpen = false;
             archive->encrypted = false;
+            archive->stored = false;
             zipWipe(&archive->keys, sizeof archive->keys);
             archive->bufferCount = 0;
         }
     } entryEnd{archive};
 
     int err = archive->failed ? kZipWriteError : kZipOK;
-    if (err == kZipOK && archive->method == Z_DEFLATED) {
+    // A stored entry that came short would not match its headers.
+    if (err == kZipOK && archive->stored && archive->totalOut != archive->storedSize)
+        err = kZipBadParameter;
+    if (err == kZipOK && archive->method == Z_DEFLATED && !archive->stored) {
         archive->stream.next_in = nullptr;
         archive->stream.avail_in = 0;
         err = deflateInto(archive, Z_FINISH);
@@ -615,7 +672,7 @@ int zipCloseEntry(tZipArchive* archive)
         putSizes(descriptor + 4, archive);
         err = put(archive, descriptor, sizeof descriptor, true);
     }
-    if (err == kZipOK && !patched)
+    if (err == kZipOK && !patched && !archive->stored)
         err = patchLocalHeader(archive);
     if (err == kZipOK) {
         std::vector<uint8_t>& central = archive->centralHeader;

@@ -39,6 +39,19 @@ struct tZipFileInfo {
     uint32_t externalAttributes;
 };
 
+// An entry of another archive as it is stored, for copying its compressed
+// bytes (with their encryption header, when encrypted) unchanged.
+struct tZipStoredEntry {
+    uint16_t method = 8;         // 0 stored, 8 deflated
+    bool encrypted = false;      // traditional encryption under the writer's password
+    uint32_t crc = 0;            // of the uncompressed bytes
+    uint64_t compressedSize = 0; // the bytes to copy
+    uint64_t size = 0;           // uncompressed
+    // Encrypted entries carry a data descriptor; their check byte, the last
+    // byte of the decrypted encryption header, must be this time's high byte.
+    uint32_t dosDateTime = 0;
+};
+
 // State of one archive open for writing.
 struct tZipArchive;
 
@@ -66,6 +79,12 @@ int zipOpenEntry(tZipArchive* archive, const KVXString& name, const tZipFileInfo
                  const void* localExtra, uint32_t localExtraLength,
                  const void* centralExtra, uint32_t centralExtraLength,
                  const KVXString& comment, int method, int level, const KVXString& password);
+
+// Closes an open entry, then starts one whose compressed bytes are given as
+// they are stored. Its headers take the stored method, CRC, sizes and time,
+// and the flags the level gives (and encryption's); the bytes fed to it are
+// written unchanged, and its close fails unless exactly the stored count came.
+int zipOpenStoredEntry(tZipArchive* archive, const KVXString& name, const tZipStoredEntry& stored, int level);
 
 // Feeds the open entry; a failed write is reported and ends the entry's chances:
 // once a write failed, every later entry, close and the archive close fail too.

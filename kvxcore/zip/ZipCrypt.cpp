@@ -92,6 +92,18 @@ void zipEncryptBytes(uint8_t* bytes, size_t count, tZipKeys& keys)
     zipWipe(&k, sizeof k);
 }
 
+void zipDecryptBytes(uint8_t* bytes, size_t count, tZipKeys& keys)
+{
+    const z_crc_t* table = crcTable();
+    tZipKeys k = keys;
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = uint8_t(bytes[i] ^ keystreamByte(k));
+        updateKeys(table, k, bytes[i]);
+    }
+    keys = k;
+    zipWipe(&k, sizeof k);
+}
+
 void zipWipe(void* bytes, size_t count)
 {
     if (bytes && count)

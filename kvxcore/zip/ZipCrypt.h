@@ -25,6 +25,10 @@ int zipEncryptionHeader(uint32_t checkWord, uint8_t header[kZipEncryptionHeaderS
 // Encrypts in place.
 void zipEncryptBytes(uint8_t* bytes, size_t count, tZipKeys& keys);
 
+// Decrypts in place: what a reader does, for checking an entry that is to be
+// copied as it is stored.
+void zipDecryptBytes(uint8_t* bytes, size_t count, tZipKeys& keys);
+
 // Clears memory that held password material; never optimised away.
 void zipWipe(void* bytes, size_t count);
 

@@ -113,11 +113,26 @@ TEST(CommandLineTest, PasswordsAndErrors)
     Result missing = run("info " + dir.file("missing.kvx"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("missing.kvx: Failed to open file"), std::string::npos) << missing.out;
-    EXPECT_EQ(run("frobnicate").status, 2);
-    EXPECT_EQ(run("info").status, 2);
+    Result unknown = run("frobnicate");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.out.find("unknown subcommand frobnicate"), std::string::npos) << unknown.out;
+    Result incomplete = run("info");
+    EXPECT_EQ(incomplete.status, 2);
+    EXPECT_NE(incomplete.out.find("PACKAGE is required"), std::string::npos) << incomplete.out;
+    EXPECT_EQ(run("save " + locked).status, 2);
+    EXPECT_EQ(run("info " + locked + " --colour").status, 2);
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: kvxhost"), std::string::npos);
+    for (const char* command : {"info", "save", "sample"}) {
+        Result own = run(std::string(command) + " --help");
+        EXPECT_EQ(own.status, 0) << command;
+        EXPECT_NE(own.out.find(std::string("usage: kvxhost ") + command), std::string::npos) << own.out;
+        EXPECT_NE(own.out.find("--password"), std::string::npos) << own.out;
+    }
+    Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kvxhost 7.2.0.297\n");
 
     // A save that cannot be written leaves nothing behind.
     const std::string nowhere = dir.file("no-such-folder/out.kvx");

@@ -186,3 +186,20 @@ TEST(HostDocumentTest, SavedUnderAnotherNameItReadsTheSame)
     EXPECT_EQ(before.size(), 4u);
     EXPECT_EQ(resourceBytes(reopened), before);
 }
+
+TEST(HostDocumentTest, TheSamplesModelIsAThreeDStreamOfTheMIMETable)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("sample.kvx");
+    writeSamplePackage(KVXString(path.c_str()), KVXString());
+    HostDocument document;
+    ASSERT_TRUE(document.load(KVXString(path.c_str())));
+    std::vector<KVXAppSection*> models = document.sectionsOfType(u"com.quorvex.kvx.zArezi");
+    ASSERT_EQ(models.size(), 1u);
+    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> streams(
+        models[0]->toolkitSection()->resourcesOfRole(KVXToolkit::KVXResourceRole::k3DStreamingGraphics));
+    ASSERT_TRUE(streams && streams->valid());
+    EXPECT_EQ(wide(streams->get()->mimeType()), u"application/x-y3d");
+    const std::u16string entry = wide(streams->get()->href());
+    EXPECT_EQ(entry.substr(entry.size() - 4), u".y3d");
+}

@@ -1,6 +1,8 @@
 #ifndef KVX_TESTS_HOST_HOSTTESTSUPPORT_H
 #define KVX_TESTS_HOST_HOSTTESTSUPPORT_H
 
+#include "host/Document.h"
+#include "kvxapp/PackageMessages.h"
 #include "kvxcore/Pointer.h"
 #include "kvxcore/Stream.h"
 
@@ -19,6 +21,27 @@ inline std::string kvxDrain(KVXCore::KVXInputStream* stream)
         out.append(buffer, n);
     }
     return out;
+}
+
+// Answers a document's password question, every time, with one password.
+struct KVXTestPasswordAnswer : KVXApplicationFramework::KVXAppPackageEncryptedMessage::Handler {
+    explicit KVXTestPasswordAnswer(std::u16string text) : text(std::move(text)) {}
+    KVXApplicationFramework::KVXAppMessage::Response* handle(
+        KVXApplicationFramework::KVXAppPackageEncryptedMessage*) override
+    {
+        return new KVXApplicationFramework::KVXAppPackageEncryptedMessage::Response(KVXCore::KVXString(text.c_str()));
+    }
+    std::u16string text;
+};
+
+// Loads the package, answering with the password; whether it loaded.
+inline bool kvxLoad(KVXHost::HostDocument& document, const std::string& path, const std::u16string& password)
+{
+    KVXTestPasswordAnswer answer(password);
+    document.registerMessageHandler(&answer);
+    bool loaded = document.load(KVXCore::KVXString(path.c_str()));
+    document.unregisterMessageHandler(&answer);
+    return loaded;
 }
 
 #endif

@@ -513,14 +513,29 @@ TEST(PackageWriter, LentContentsAreWrittenAndGivenBack)
     EXPECT_EQ(theirs->contentManager(), &dropped);
 }
 
+namespace {
+
+// A content that takes part in merging, and refuses the merge.
+class RefusingContent : public KVXContent {
+public:
+    RefusingContent(KVXPackageReader* reader, const KVXString& id) : KVXContent(reader, id) {}
+    bool canMerge() const override { return true; }
+    void mergeContent(KVXContent*, bool) override
+    {
+        KVX_THROW(KVXIOException, u"Merge refused", "RefusingContent::mergeContent");
+    }
+};
+
+} // namespace
+
 TEST(PackageWriter, AFailedMergeChangesNothing)
 {
     KVXTestTempDir dir;
     const std::string path = dir.file("p.kvx");
     Contents source;
     KVXContentManager document(&source), dropped(&source);
-    KVXContent* a = document.insertContent(new KVXContent(&source, u"A"));
-    KVXContent* b = dropped.insertContent(new KVXContent(&source, u"B"));
+    KVXContent* a = document.insertContent(new RefusingContent(&source, u"A"));
+    KVXContent* b = dropped.insertContent(new RefusingContent(&source, u"B"));
     Sections sections;
     KVXSection* theirs = sections.sheet();
     theirs->setContentManager(&dropped);
@@ -531,8 +546,7 @@ TEST(PackageWriter, AFailedMergeChangesNothing)
         writer.setContentManager(&document, false);
         writer.setContentMergeMode(1);
         writer.addSection(theirs);
-        // Merging content documents needs their elements in memory.
-        EXPECT_KVX_THROW(write(writer), KVXNotImplementedException, u"Not supported");
+        EXPECT_KVX_THROW(write(writer), KVXIOException, u"Merge refused");
     }
     // The stream nobody read is still the resource's to hand back.
     delete rb->getInputStream(false);
@@ -674,4 +688,87 @@ TEST(PackageWriter, RefusesTargetsThatAreNoRegularFile)
         EXPECT_FALSE(S_ISREG(status.st_mode)) << target << " is still what it was";
     }
     EXPECT_EQ(filesIn(dir), 0u);
+}
+
+TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Contents source;
+    source.entries[u"A.content.xml"] = "<content a/>";
+    source.entries[u"B.content.xml"] = "<content b/>";
+    KVXContentManager document(&source);
+    document.insertContent(new KVXContent(&source, u"A"));
+    document.insertContent(new KVXContent(&source, u"B"));
+    Sections sections;
+    KVXSection* sheet = sections.sheet();
+    sheet->setContentManager(&document);
+    KVXResource* ra = resource(sheet, u"content definition", "x", u"a.xml");
+    KVXResource* rb = resource(sheet, u"2d streaming graphics", "y", u"b.y2d");
+    sheet->updateResourceContentMapping(ra, KVXString(), u"A");
+    sheet->updateResourceContentMapping(rb, KVXString(), u"B");
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(&document, false);
+        writer.setContentMergeMode(1);
+        writer.addSection(sheet);
+        write(writer);
+    }
+    EXPECT_EQ(entry(path, u"A.content.xml"), "<content a/>");
+    EXPECT_EQ(entry(path, u"B.content.xml"), "<content b/>");
+    EXPECT_EQ(ra->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
+    EXPECT_EQ(rb->contentIds().elements(), std::vector<KVXString>{KVXString(u"B")});
+    const std::u16string descriptorName = wide(sheet->name()) + u"\\descriptor.xml";
+    const std::string descriptor = entry(path, descriptorName.c_str());
+    EXPECT_NE(descriptor.find("contentIds=\"A "), std::string::npos) << descriptor;
+    EXPECT_NE(descriptor.find("contentIds=\"B "), std::string::npos) << descriptor;
+}
+
+// A failure while a document is being written reaches the caller as its
+// exception, and leaves no file behind.
+TEST(PackageWriter, AFailureInTheMiddleOfADocumentIsRaised)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KVXPackageWriter&, Sections&, KVXContentManager&)> setUp;
+        std::u16string message;
+    };
+    const Case cases[] = {
+        {"no interface",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager&) {
+             writer.addSection(sections.keep(
+                 new KVXSection(u"com.quorvex.kvx.history", u"History", KVXString(), 1.0, 0, KVXSource())));
+         },
+         u"There must be at least one document interface"},
+        {"only global sections",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager&) {
+             writer.addGlobalSection(sections.keep(new KVXEPlotGlobalSection(u"G", u"G", nullptr)));
+         },
+         u"There must be at least one document interface"},
+        {"a content that cannot be written",
+         [](KVXPackageWriter& writer, Sections& sections, KVXContentManager& contents) {
+             contents.addContent(u"made");
+             writer.setContentManager(&contents, false);
+             writer.addSection(sections.sheet());
+         },
+         u"Not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVXTestTempDir dir;
+        const std::string path = dir.file("p.kvx");
+        Sections sections;
+        KVXContentManager contents;
+        {
+            KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+            c.setUp(writer, sections, contents);
+            try {
+                write(writer);
+                ADD_FAILURE() << "no exception";
+            } catch (const KVXException& e) {
+                EXPECT_EQ(wide(e.message()), c.message);
+            }
+        }
+        EXPECT_EQ(filesIn(dir), 0u);
+    }
 }

@@ -232,3 +232,60 @@ TEST_F(DispatcherTest, DroppingATypeDuringItsDelivery)
     EXPECT_EQ(log, (std::vector<std::string>{"a"}));
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
 }
+
+TEST_F(DispatcherTest, AKeyedDeliveryAsksTheHandlersOfItsKeyAndThoseWithout)
+{
+    int sectionA = 0, sectionB = 0;
+    Listener everyone(log, "everyone"), a1(log, "a1"), b1(log, "b1"), a2(log, "a2"), late(log, "late");
+    dispatcher.registerMessageHandler(&a1, &sectionA);
+    dispatcher.registerMessageHandler(&everyone);
+    dispatcher.registerMessageHandler(&b1, &sectionB);
+    dispatcher.registerMessageHandler(&a2, &sectionA);
+    dispatcher.registerMessageHandler(&late);
+
+    dispatcher.dispatch(&ping, nullptr, &sectionA);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "everyone", "a2", "late"}));
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr, &sectionB);
+    EXPECT_EQ(log, (std::vector<std::string>{"everyone", "b1", "late"}));
+    // A plain delivery reaches every handler of the type, keyed or not.
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "everyone", "b1", "a2", "late"}));
+
+    // The slot holds the answer of the last handler asked for the key.
+    a2.status = 2;
+    a2.tag = 7;
+    KVXAppMessage::Response* slot = nullptr;
+    dispatcher.dispatch(&ping, &slot, &sectionA);
+    EXPECT_EQ(slot, nullptr);
+    late.status = 1;
+    late.tag = 8;
+    dispatcher.dispatch(&ping, &slot, &sectionA);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(static_cast<PingMessage::Response*>(slot)->tag, 8);
+    delete slot;
+
+    dispatcher.unregisterMessageHandler(&a1);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr, &sectionA);
+    EXPECT_EQ(log, (std::vector<std::string>{"everyone", "a2", "late"}));
+}
+
+TEST_F(DispatcherTest, AKeyedDeliveryTakesInHandlersRegisteredDuringIt)
+{
+    int key = 0;
+    Listener first(log, "first"), keyed(log, "keyed"), open(log, "open"), leaving(log, "leaving");
+    first.during = [&] {
+        if (log.size() == 1) {
+            dispatcher.registerMessageHandler(&keyed, &key);
+            dispatcher.registerMessageHandler(&open);
+            dispatcher.unregisterMessageHandler(&leaving);
+        }
+    };
+    dispatcher.registerMessageHandler(&first, &key);
+    dispatcher.registerMessageHandler(&leaving, &key);
+    dispatcher.dispatch(&ping, nullptr, &key);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "keyed", "open"}));
+    EXPECT_EQ(dispatcher.handlerCount(), 3u);
+}

@@ -622,3 +622,80 @@ TEST(ZipWriter, PackagesAreReadByUnzipAndPython)
         }
     }
 }
+
+TEST(ZipWriter, StoredEntriesAreCopiedByteForByte)
+{
+    // Entries of one archive (plain and encrypted, small and beyond one
+    // buffer) copied into another as they are stored.
+    const std::string small = textBytes(300), large = randomBytes(100000, 5);
+    MemoryArchive from;
+    ASSERT_EQ(from.add("small", small, 8, 9), kZipOK);
+    ASSERT_EQ(from.add("large", large, 8, 9), kZipOK);
+    ASSERT_EQ(from.add("locked", large, 8, 9, "pw"), kZipOK);
+    ASSERT_EQ(from.close(), kZipOK);
+    const Archive source = parseArchive(from.file->bytes);
+
+    MemoryArchive to("(KVX V06.20)");
+    for (const Entry& e : source.list) {
+        tZipStoredEntry stored;
+        stored.method = uint16_t(e.method);
+        stored.encrypted = e.flags & 1;
+        stored.crc = e.crc;
+        stored.compressedSize = e.compressedSize;
+        stored.size = e.size;
+        stored.dosDateTime = e.dosTime;
+        ASSERT_EQ(zipOpenStoredEntry(to.archive, KVXString(("copy of " + e.name).c_str()), stored, 1), kZipOK);
+        const std::string data = entryData(from.file->bytes, e);
+        // In pieces smaller and larger than the write buffer.
+        ASSERT_EQ(zipWriteEntry(to.archive, data.data(), std::min<size_t>(100, data.size())), kZipOK);
+        if (data.size() > 100) {
+            ASSERT_EQ(zipWriteEntry(to.archive, data.data() + 100, data.size() - 100), kZipOK);
+        }
+        ASSERT_EQ(zipCloseEntry(to.archive), kZipOK);
+    }
+    ASSERT_EQ(to.close(), kZipOK);
+    const Archive copy = parseArchive(to.file->bytes);
+    ASSERT_EQ(copy.list.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const Entry &was = source.list[i], &is = copy.list[i];
+        SCOPED_TRACE(was.name);
+        EXPECT_EQ(entryData(to.file->bytes, is), entryData(from.file->bytes, was));
+        EXPECT_EQ(is.crc, was.crc);
+        EXPECT_EQ(is.size, was.size);
+        EXPECT_EQ(is.dosTime, was.dosTime);
+        // The flags of the copy's level, with encryption's bits.
+        EXPECT_EQ(is.flags, (was.flags & 1 ? 9u : 0u) | 6u);
+        EXPECT_EQ(is.local.crc, was.crc);
+        EXPECT_EQ(is.local.compressedSize, was.compressedSize);
+    }
+    KVXTestTempDir dir;
+    const std::string path = dir.file("copy.kvx");
+    kvxWriteFile(path, to.file->bytes);
+    EXPECT_EQ(unzipTest(path, "pw").status, 0) << unzipTest(path, "pw").output;
+}
+
+TEST(ZipWriter, AStoredEntryTakesExactlyItsStoredCount)
+{
+    const std::string data = randomBytes(5000, 9);
+    tZipStoredEntry stored;
+    stored.crc = crcOf(data);
+    stored.compressedSize = 4000;
+    stored.size = 5000;
+    {
+        MemoryArchive a;
+        ASSERT_EQ(zipOpenStoredEntry(a.archive, KVXString("short"), stored, -1), kZipOK);
+        ASSERT_EQ(zipWriteEntry(a.archive, data.data(), 3999), kZipOK);
+        EXPECT_NE(zipCloseEntry(a.archive), kZipOK);
+        EXPECT_NE(a.close(), kZipOK);
+    }
+    {
+        MemoryArchive a;
+        ASSERT_EQ(zipOpenStoredEntry(a.archive, KVXString("long"), stored, -1), kZipOK);
+        EXPECT_NE(zipWriteEntry(a.archive, data.data(), 4001), kZipOK);
+        EXPECT_NE(a.close(), kZipOK);
+    }
+    stored.encrypted = true;
+    stored.compressedSize = 11;
+    MemoryArchive a;
+    EXPECT_EQ(zipOpenStoredEntry(a.archive, KVXString("no header"), stored, -1), kZipBadParameter);
+}

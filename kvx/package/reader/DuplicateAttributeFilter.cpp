@@ -1,5 +1,8 @@
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 
+#include "kvx/package/XML.h"
+
+#include "kvxcore/Exception.h"
 #include "kvxcore/SkipList.h"
 #include "kvxcore/String.h"
 
@@ -94,6 +97,19 @@ size_t KVXDuplicateAttributeFilter::read(void* buffer, size_t count)
     if (n)
         Filter(static_cast<uint8_t*>(buffer), n);
     return n;
+}
+
+void KVXReadRepairingDuplicateAttributes(KVXXMLCallback* callback, const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const KVXCore::KVXIOException& e) {
+        const KVXCore::KVXWChar* message = e.message();
+        if (!callback || !message || KVXCore::KVXString::Find(message, u"duplicate attribute", 0, false) < 0)
+            throw KVXCore::KVXIOException(e);
+        callback->setStreamFilter(new KVXDuplicateAttributeFilter(), true);
+        read();
+    }
 }
 
 } // namespace KVXToolkit

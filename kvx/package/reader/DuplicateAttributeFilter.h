@@ -3,7 +3,11 @@
 
 #include "kvxcore/BufferStream.h"
 
+#include <functional>
+
 namespace KVXToolkit {
+
+class KVXXMLCallback;
 
 // Sits between a document and the parser and overwrites every repeated
 // attribute of a start tag with blanks, so that the first occurrence counts
@@ -20,6 +24,13 @@ public:
     // The filtering of one piece in place, as read applies it.
     static void Filter(uint8_t* bytes, size_t count);
 };
+
+// Runs the read of a document through the callback. When its parse fails on a
+// repeated attribute and there is a callback, the callback is given a new
+// filter (owned) and the read runs once more; an error of that second read
+// passes on. Any other read error is raised again as a KVXIOException with
+// the same message and origin.
+void KVXReadRepairingDuplicateAttributes(KVXXMLCallback* callback, const std::function<void()>& read);
 
 } // namespace KVXToolkit
 

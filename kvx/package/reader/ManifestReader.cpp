@@ -39,7 +39,7 @@ struct DepthRaise {
 
 KVXManifestReader::KVXManifestReader(KVXPackageReader* reader, uint8_t providerMask)
     : _packageReader(reader), _builder(&_embeddedBuilder), _providerMask(providerMask), _currentList(0),
-      _currentElement(nullptr), _filter(nullptr)
+      _currentElement(nullptr), _currentSection(nullptr), _filter(nullptr)
 {
 }
 
@@ -106,8 +106,7 @@ void KVXManifestReader::_start(const char* name, KVXXMLAttributes attributes)
         return;
     case 3:
     case 4: {
-        KVXSection* section =
-            _currentList == kProvideSections ? dynamic_cast<KVXSection*>(_currentElement) : nullptr;
+        KVXSection* section = _currentList == kProvideSections ? _currentSection : nullptr;
         if (!section)
             return;
         if (_depth == 3 && is(name, "Source")) {
@@ -131,6 +130,7 @@ void KVXManifestReader::_startItem(const char* name, KVXXMLAttributes attributes
     // A well-formed document ends every item before the next one starts.
     delete _currentElement;
     _currentElement = nullptr;
+    _currentSection = nullptr;
     switch (_currentList) {
     case kProvideProperties:
         if (is(name, "Property"))
@@ -142,7 +142,7 @@ void KVXManifestReader::_startItem(const char* name, KVXXMLAttributes attributes
         break;
     case kProvideSections:
         if (is(name, "Section"))
-            _currentElement = _sectionBuilder()->build(attributes, _packageReader);
+            _currentElement = _currentSection = _sectionBuilder()->build(attributes, _packageReader);
         break;
     case kProvideDependencies:
         if (is(name, "Dependency"))
@@ -171,6 +171,7 @@ void KVXManifestReader::_endItem()
 {
     KVXXMLBuildable* element = _currentElement;
     _currentElement = nullptr;
+    _currentSection = nullptr;
     if (!element)
         return;
     // From here the provide operations decide what becomes of the object.

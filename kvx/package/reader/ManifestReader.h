@@ -85,6 +85,8 @@ private:
     uint8_t _providerMask;
     uint8_t _currentList;
     KVXXMLBuildable* _currentElement;
+    // The current element when it is a section, which its Source and Toc fill.
+    KVXSection* _currentSection;
     KVXManifestReader* _filter;
     std::unique_ptr<KVXSectionBuilder> _ownSectionBuilder;
 };

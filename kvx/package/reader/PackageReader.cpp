@@ -29,6 +29,12 @@ KVXSectionBuilder* KVXMakeSectionBuilder()
     return builder.release();
 }
 
+KVXCore::KVXInputStream* KVXPackageReader::extractStored(const KVXCore::KVXString&, const KVXCore::KVXString&,
+                                                         KVXCore::tZipStoredEntry&)
+{
+    return nullptr;
+}
+
 KVXSectionBuilder* KVXPackageReader::sectionBuilder()
 {
     if (!_sectionBuilder)

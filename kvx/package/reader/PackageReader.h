@@ -3,6 +3,7 @@
 
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 
@@ -39,6 +40,13 @@ public:
     // A new input stream over the bytes of the entry named by the href, or
     // null when there is none; the caller deletes it.
     virtual KVXCore::KVXInputStream* extract(const KVXCore::KVXString& href, bool flag) = 0;
+    // A new stream over the entry's compressed bytes as they are stored, for a
+    // writer that copies them unchanged into an archive under the password
+    // given (empty for none), with their stored form; null when the entry
+    // cannot be copied so (the bytes are then to be read and written anew).
+    // None here.
+    virtual KVXCore::KVXInputStream* extractStored(const KVXCore::KVXString& href, const KVXCore::KVXString& password,
+                                                    KVXCore::tZipStoredEntry& stored);
 
     // Classifies a file by its first twelve bytes; never fails.
     static void identifyHeader(const uint8_t header[kHeaderBytes], tHeaderInfo& info);

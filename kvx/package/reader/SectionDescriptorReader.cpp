@@ -1,5 +1,6 @@
 #include "kvx/package/reader/SectionDescriptorReader.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -96,6 +97,7 @@ KVXSectionDescriptorKindReader::ResourceKind KVXSectionDescriptorKindReader::_re
         {"FontResource", _layout.fontResource, kBuiltFont},
         {"GraphicResource", _layout.graphicResource, kBuiltGraphic},
         {"ImageResource", _layout.imageResource, kBuiltImage},
+        {"ContentPresentationResource", _layout.contentPresentationResource, kBuiltContentPresentation},
     };
     for (const Entry& e : entries)
         if (std::strcmp(name, e.name) == 0)
@@ -114,6 +116,8 @@ KVXResource* KVXSectionDescriptorKindReader::_buildResource(ResourceKind kind, K
         return _builder->buildGraphicResource(attributes, _packageReader);
     case kBuiltImage:
         return _builder->buildImageResource(attributes, _packageReader);
+    case kBuiltContentPresentation:
+        return _builder->buildContentPresentationResource(attributes, _packageReader);
     case kBuiltNone:
         break;
     }

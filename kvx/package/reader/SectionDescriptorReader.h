@@ -89,10 +89,11 @@ public:
         uint32_t fontResource;
         uint32_t graphicResource;
         uint32_t imageResource;
+        uint32_t contentPresentationResource;
     };
 
 protected:
-    enum ResourceKind { kBuiltNone, kBuiltResource, kBuiltFont, kBuiltGraphic, kBuiltImage };
+    enum ResourceKind { kBuiltNone, kBuiltResource, kBuiltFont, kBuiltGraphic, kBuiltImage, kBuiltContentPresentation };
 
     KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask, const Layout& layout);
 

@@ -1,5 +1,6 @@
 #include "kvx/package/reader/SectionDescriptorReaderData.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/ImageResource.h"
 #include "kvx/package/Property.h"
@@ -20,6 +21,7 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
     KVXDataSectionDescriptorReader::kFontResource,
     0,
     KVXDataSectionDescriptorReader::kImageResource,
+    KVXDataSectionDescriptorReader::kContentPresentationResource,
 };
 
 } // namespace
@@ -59,6 +61,8 @@ KVXResource* KVXDataSectionDescriptorReader::_provideBuiltResource(ResourceKind 
         return _provideFontResource(static_cast<KVXFontResource*>(resource));
     case kBuiltImage:
         return _provideImageResource(static_cast<KVXImageResource*>(resource));
+    case kBuiltContentPresentation:
+        return _provideContentPresentationResource(static_cast<KVXContentPresentationResource*>(resource));
     default:
         return _provideResource(resource);
     }
@@ -104,6 +108,12 @@ KVXImageResource* KVXDataSectionDescriptorReader::provideImageResource(KVXImageR
     return resource;
 }
 
+KVXContentPresentationResource* KVXDataSectionDescriptorReader::provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return resource;
+}
+
 const char* KVXDataSectionDescriptorReader::_provideName(const char* name)
 {
     return provideName(_valueFilter ? _valueFilter->provideName(name) : name);
@@ -142,6 +152,13 @@ KVXFontResource* KVXDataSectionDescriptorReader::_provideFontResource(KVXFontRes
 KVXImageResource* KVXDataSectionDescriptorReader::_provideImageResource(KVXImageResource* resource)
 {
     return provideImageResource(_valueFilter ? _valueFilter->provideImageResource(resource) : resource);
+}
+
+KVXContentPresentationResource* KVXDataSectionDescriptorReader::_provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return provideContentPresentationResource(
+        _valueFilter ? _valueFilter->provideContentPresentationResource(resource) : resource);
 }
 
 } // namespace KVXToolkit

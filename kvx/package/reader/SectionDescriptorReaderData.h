@@ -5,6 +5,7 @@
 
 namespace KVXToolkit {
 
+class KVXContentPresentationResource;
 class KVXFontResource;
 class KVXImageResource;
 
@@ -40,6 +41,8 @@ public:
     virtual KVXResource* provideResource(KVXResource* resource);
     virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
     virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual KVXContentPresentationResource* provideContentPresentationResource(
+        KVXContentPresentationResource* resource);
 
     // Sees every value before this reader; not owned, null for none.
     void setValueFilter(KVXDataSectionDescriptorReader* filter) { _valueFilter = filter; }
@@ -54,6 +57,7 @@ public:
     KVXResource* _provideResource(KVXResource* resource);
     KVXFontResource* _provideFontResource(KVXFontResource* resource);
     KVXImageResource* _provideImageResource(KVXImageResource* resource);
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
 
 protected:
     KVXProperty* _provideBuiltProperty(KVXProperty* property) override;

@@ -25,6 +25,7 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
     KVXGlobalSectionDescriptorReader::kFontResource,
     KVXGlobalSectionDescriptorReader::kGraphicResource,
     KVXGlobalSectionDescriptorReader::kImageResource,
+    0,
 };
 
 } // namespace

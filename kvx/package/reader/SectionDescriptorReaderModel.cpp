@@ -1,5 +1,6 @@
 #include "kvx/package/reader/SectionDescriptorReaderModel.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -24,6 +25,7 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
     KVXZAreziSectionDescriptorReader::kFontResource,
     KVXZAreziSectionDescriptorReader::kGraphicResource,
     KVXZAreziSectionDescriptorReader::kImageResource,
+    KVXZAreziSectionDescriptorReader::kContentPresentationResource,
 };
 
 } // namespace
@@ -70,6 +72,8 @@ KVXResource* KVXZAreziSectionDescriptorReader::_provideBuiltResource(ResourceKin
         return _provideGraphicResource(static_cast<KVXGraphicResource*>(resource));
     case kBuiltImage:
         return _provideImageResource(static_cast<KVXImageResource*>(resource));
+    case kBuiltContentPresentation:
+        return _provideContentPresentationResource(static_cast<KVXContentPresentationResource*>(resource));
     default:
         return _provideResource(resource);
     }
@@ -120,6 +124,12 @@ KVXImageResource* KVXZAreziSectionDescriptorReader::provideImageResource(KVXImag
     return resource;
 }
 
+KVXContentPresentationResource* KVXZAreziSectionDescriptorReader::provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return resource;
+}
+
 const char* KVXZAreziSectionDescriptorReader::_provideName(const char* name)
 {
     return provideName(_valueFilter ? _valueFilter->provideName(name) : name);
@@ -163,6 +173,13 @@ KVXGraphicResource* KVXZAreziSectionDescriptorReader::_provideGraphicResource(KV
 KVXImageResource* KVXZAreziSectionDescriptorReader::_provideImageResource(KVXImageResource* resource)
 {
     return provideImageResource(_valueFilter ? _valueFilter->provideImageResource(resource) : resource);
+}
+
+KVXContentPresentationResource* KVXZAreziSectionDescriptorReader::_provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return provideContentPresentationResource(
+        _valueFilter ? _valueFilter->provideContentPresentationResource(resource) : resource);
 }
 
 } // namespace KVXToolkit

@@ -5,6 +5,7 @@
 
 namespace KVXToolkit {
 
+class KVXContentPresentationResource;
 class KVXFontResource;
 class KVXGraphicResource;
 class KVXImageResource;
@@ -43,6 +44,8 @@ public:
     virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
     virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource);
     virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual KVXContentPresentationResource* provideContentPresentationResource(
+        KVXContentPresentationResource* resource);
 
     // Sees every value before this reader; not owned, null for none.
     void setValueFilter(KVXZAreziSectionDescriptorReader* filter) { _valueFilter = filter; }
@@ -58,6 +61,7 @@ public:
     KVXFontResource* _provideFontResource(KVXFontResource* resource);
     KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource);
     KVXImageResource* _provideImageResource(KVXImageResource* resource);
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
 
 protected:
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;

@@ -1,5 +1,6 @@
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
+#include "kvx/package/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -24,6 +25,7 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
     KVXEPlotSectionDescriptorReader::kFontResource,
     KVXEPlotSectionDescriptorReader::kGraphicResource,
     KVXEPlotSectionDescriptorReader::kImageResource,
+    KVXEPlotSectionDescriptorReader::kContentPresentationResource,
 };
 
 } // namespace
@@ -88,6 +90,8 @@ KVXResource* KVXEPlotSectionDescriptorReader::_provideBuiltResource(ResourceKind
         return _provideGraphicResource(static_cast<KVXGraphicResource*>(resource));
     case kBuiltImage:
         return _provideImageResource(static_cast<KVXImageResource*>(resource));
+    case kBuiltContentPresentation:
+        return _provideContentPresentationResource(static_cast<KVXContentPresentationResource*>(resource));
     default:
         return _provideResource(resource);
     }
@@ -148,6 +152,12 @@ KVXImageResource* KVXEPlotSectionDescriptorReader::provideImageResource(KVXImage
     return resource;
 }
 
+KVXContentPresentationResource* KVXEPlotSectionDescriptorReader::provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return resource;
+}
+
 const char* KVXEPlotSectionDescriptorReader::_provideName(const char* name)
 {
     return provideName(_valueFilter ? _valueFilter->provideName(name) : name);
@@ -201,6 +211,13 @@ KVXGraphicResource* KVXEPlotSectionDescriptorReader::_provideGraphicResource(KVX
 KVXImageResource* KVXEPlotSectionDescriptorReader::_provideImageResource(KVXImageResource* resource)
 {
     return provideImageResource(_valueFilter ? _valueFilter->provideImageResource(resource) : resource);
+}
+
+KVXContentPresentationResource* KVXEPlotSectionDescriptorReader::_provideContentPresentationResource(
+    KVXContentPresentationResource* resource)
+{
+    return provideContentPresentationResource(
+        _valueFilter ? _valueFilter->provideContentPresentationResource(resource) : resource);
 }
 
 } // namespace KVXToolkit

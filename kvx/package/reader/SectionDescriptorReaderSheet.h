@@ -5,6 +5,7 @@
 
 namespace KVXToolkit {
 
+class KVXContentPresentationResource;
 class KVXFontResource;
 class KVXGraphicResource;
 class KVXImageResource;
@@ -48,6 +49,8 @@ public:
     virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
     virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource);
     virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual KVXContentPresentationResource* provideContentPresentationResource(
+        KVXContentPresentationResource* resource);
 
     // Sees every value before this reader; not owned, null for none.
     void setValueFilter(KVXEPlotSectionDescriptorReader* filter) { _valueFilter = filter; }
@@ -65,6 +68,7 @@ public:
     KVXFontResource* _provideFontResource(KVXFontResource* resource);
     KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource);
     KVXImageResource* _provideImageResource(KVXImageResource* resource);
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
 
     // Three blank-separated numbers, each kept to its low 8 bits; a missing
     // one counts as 0.

@@ -3,7 +3,9 @@
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
+#include "kvxcore/TypeId.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -12,11 +14,46 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_Range::current(const char* function) const
+KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
-    if (_current == _last)
+    if (_group == _last)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return _current;
+    return *_member;
+}
+
+const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* function)
+{
+    if (_group == _last)
+        KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
+    return _group->second.text;
+}
+
+KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index, const KVXString& text,
+                                                              KVXResource* resource)
+{
+    _TextPlace place;
+    place.group = index.find(text);
+    if (place.group == index.end()) {
+        place.group = index.emplace(text, _Group()).first;
+        place.group->second.text = place.group->first;
+    }
+    std::list<KVXResource*>& members = place.group->second.members;
+    place.member = members.insert(members.end(), resource);
+    return place;
+}
+
+void KVXResourceContainer::_Leave(_TextIndex& index, const _TextPlace& place)
+{
+    place.group->second.members.erase(place.member);
+    if (place.group->second.members.empty())
+        index.erase(place.group);
+}
+
+std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
+KVXResourceContainer::_Groups(_TextIndex& index, const KVXString& text)
+{
+    _TextIndex::iterator found = index.find(text);
+    return found == index.end() ? std::make_pair(found, found) : std::make_pair(found, std::next(found));
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -24,7 +61,7 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this) {}
+KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0) {}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
@@ -36,9 +73,19 @@ KVXResourceContainer::~KVXResourceContainer()
     _byRole.clear();
     _byMime.clear();
     _parentLinks.clear();
-    while (!_held.empty()) {
-        KVXResource* resource = _held.front().resource;
-        _forget(resource);
+    _hrefShadows.clear();
+    _objectIdShadows.clear();
+    std::vector<std::pair<uint64_t, KVXResource*>> added;
+    added.reserve(_heldIndex.size());
+    for (auto& entry : _heldIndex)
+        added.emplace_back(entry.second.sequence, entry.second.resource);
+    std::sort(added.begin(), added.end());
+    for (auto& entry : added) {
+        KVXResource* resource = entry.second;
+        auto held = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+        if (held == _heldIndex.end())
+            continue;
+        _heldIndex.erase(held);
         if (resource->owner() == this)
             delete resource;
         else
@@ -54,7 +101,15 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
     // apart beyond the texts the indexes key on.
     auto found = _heldIndex.find(ownable);
     if (found != _heldIndex.end())
-        _removeResource(found->second->resource, false);
+        _removeResource(found->second.resource, false);
+}
+
+KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* resource)
+{
+    if (!resource)
+        return nullptr;
+    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+    return found == _heldIndex.end() ? nullptr : &found->second;
 }
 
 bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
@@ -62,13 +117,98 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
 }
 
-void KVXResourceContainer::_forget(KVXResource* resource)
+size_t KVXResourceContainer::_KeyedIndex::_Hash::operator()(const KVXCore::KVXWChar* text) const
 {
-    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-    if (found == _heldIndex.end())
+    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
+    return size_t(kernel(text, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
+}
+
+KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
+{
+    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
+    return found == _lookup.end() ? nullptr : &found->second;
+}
+
+KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
+{
+    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
+    return found == _lookup.end() ? nullptr : &found->second;
+}
+
+bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
+{
+    const KVXCore::KVXWChar* key = text;
+    auto found = _lookup.find(key);
+    if (found != _lookup.end()) {
+        if (replace) {
+            // The key is the new holder's own text.
+            _lookup.erase(found);
+            _lookup.emplace(key, resource);
+            _ordered.insert(key, resource, true);
+        }
+        return false;
+    }
+    _ordered.insert(key, resource, false);
+    _lookup.emplace(key, resource);
+    return true;
+}
+
+void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
+{
+    _lookup.erase(static_cast<const KVXCore::KVXWChar*>(text));
+    _ordered.erase(text);
+}
+
+void KVXResourceContainer::_KeyedIndex::clear()
+{
+    _lookup.clear();
+    _ordered.clear();
+}
+
+void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
+                                  bool& shadowed, bool replace, bool objectIds)
+{
+    if (index.insert(text, held.resource, false))
         return;
-    _held.erase(found->second);
-    _heldIndex.erase(found);
+    KVXResource** found = index.find(text);
+    if (*found == held.resource)
+        return;
+    if (!replace) {
+        shadows.emplace(_ShadowKey(text, held.sequence), held.resource);
+        shadowed = true;
+        return;
+    }
+    // The earlier holder stays in the container behind this one.
+    if (_Held* earlier = _find(*found)) {
+        const KVXString& earlierText = objectIds ? earlier->resource->objectId() : earlier->resource->href();
+        shadows.emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
+        (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
+    }
+    index.insert(text, held.resource, true);
+}
+
+void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
+                                    bool& shadowed, bool objectIds)
+{
+    if (shadowed) {
+        shadows.erase(_ShadowKey(text, held.sequence));
+        shadowed = false;
+        return;
+    }
+    // An index entry leaves only when it holds this very resource; another
+    // resource of the same text is not disturbed.
+    KVXResource* const* indexed = index.find(text);
+    if (!indexed || *indexed != held.resource)
+        return;
+    index.erase(text);
+    _Shadows::iterator next = shadows.lower_bound(_ShadowKey(text, 0));
+    if (next == shadows.end() || KVXCore::KVXWideCompareNullSafe(next->first.first, text) != 0)
+        return;
+    KVXResource* promoted = next->second;
+    shadows.erase(next);
+    if (_Held* entry = _find(promoted))
+        (objectIds ? entry->objectIdShadowed : entry->hrefShadowed) = false;
+    index.insert(objectIds ? promoted->objectId() : promoted->href(), promoted, true);
 }
 
 KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,
@@ -91,17 +231,29 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
             _removeResource(displaced, deleteReplaced);
         }
     }
-    if (!holdsResource(resource)) {
-        _held.push_back(_Held{resource, !resource->objectId().isEmpty()});
-        _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), std::prev(_held.end()));
+    auto place = _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), _Held());
+    _Held* held = &place.first->second;
+    const bool added = place.second;
+    if (added) {
+        held->resource = resource;
+        held->sequence = ++_nextSequence;
+        held->objectIdAtAdd = !resource->objectId().isEmpty();
+        held->hrefShadowed = false;
+        held->objectIdShadowed = false;
+        held->hasChildLink = false;
     }
-    _byHref.insert(resource->href(), resource, replace);
-    if (!resource->objectId().isEmpty())
-        _byObjectId.insert(resource->objectId(), resource, replace);
-    _byRole.emplace(resource->role(), resource);
-    _byMime.emplace(resource->mimeType(), resource);
-    if (parent)
-        _parentLinks.emplace(parent, resource);
+    _index(_byHref, _hrefShadows, resource->href(), *held, held->hrefShadowed, replace, false);
+    if (held->objectIdAtAdd)
+        _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+    // A resource is added once: adding it again changes no list it is in.
+    if (added) {
+        held->role = _Enter(_byRole, resource->role(), resource);
+        held->mime = _Enter(_byMime, resource->mimeType(), resource);
+    }
+    if (parent && !held->hasChildLink) {
+        held->childLink = _parentLinks.emplace(parent, resource);
+        held->hasChildLink = true;
+    }
     return displaced;
 }
 
@@ -131,8 +283,9 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate memory",
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
-        for (_TextIndex::iterator last = _byRole.upper_bound(role); first != last; ++first)
-            removed->add(first->second);
+        if (first->first == role)
+            for (KVXResource* resource : first->second.members)
+                removed->add(resource);
         for (removed->reset(); removed->valid(); removed->next())
             _removeResource(removed->get(), deleteResources);
     } catch (...) {
@@ -148,7 +301,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
 
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfRole(const KVXString& role)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _byRole.equal_range(role);
+    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byRole, role);
     return new (std::nothrow) ResourceIterator(range.first, range.second);
 }
 
@@ -159,7 +312,7 @@ KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRo
 
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfMimeType(const KVXString& mimeType)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _byMime.equal_range(mimeType);
+    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byMime, mimeType);
     return new (std::nothrow) ResourceIterator(range.first, range.second);
 }
 
@@ -182,34 +335,18 @@ KVXResource* KVXResourceContainer::findResourceByObjectID(const KVXString& objec
     return found ? *found : nullptr;
 }
 
-void KVXResourceContainer::_eraseFirst(_TextIndex& index, const KVXString& key, KVXResource* resource)
+void KVXResourceContainer::_dropParentLinks(_Held& held)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = index.equal_range(key);
-    for (_TextIndex::iterator it = range.first; it != range.second; ++it) {
-        if (it->second == resource) {
-            index.erase(it);
-            return;
-        }
-    }
-}
-
-void KVXResourceContainer::_promoteHref(const KVXString& href)
-{
-    for (const _Held& entry : _held) {
-        if (entry.resource->href() == href) {
-            _byHref.insert(entry.resource->href(), entry.resource, true);
-            return;
-        }
-    }
-}
-
-void KVXResourceContainer::_promoteObjectId(const KVXString& objectId)
-{
-    for (const _Held& entry : _held) {
-        if (entry.objectIdAtAdd && entry.resource->objectId() == objectId) {
-            _byObjectId.insert(entry.resource->objectId(), entry.resource, true);
-            return;
-        }
+    KVXResource* resource = held.resource;
+    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
+    for (_ParentLinks::iterator link = children.first; link != children.second; ++link)
+        if (_Held* child = _find(link->second))
+            if (child->hasChildLink && child->childLink == link)
+                child->hasChildLink = false;
+    _parentLinks.erase(children.first, children.second);
+    if (held.hasChildLink) {
+        _parentLinks.erase(held.childLink);
+        held.hasChildLink = false;
     }
 }
 
@@ -217,29 +354,16 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
 {
     if (!resource)
         return nullptr;
-    _forget(resource);
-    // An index entry leaves only when it holds this very resource; another
-    // resource of the same text is not disturbed.
-    KVXResource* const* byHref = _byHref.find(resource->href());
-    if (byHref && *byHref == resource) {
-        _byHref.erase(resource->href());
-        _promoteHref(resource->href());
-    }
-    if (!resource->objectId().isEmpty()) {
-        KVXResource* const* byObjectId = _byObjectId.find(resource->objectId());
-        if (byObjectId && *byObjectId == resource) {
-            _byObjectId.erase(resource->objectId());
-            _promoteObjectId(resource->objectId());
-        }
-    }
-    _eraseFirst(_byRole, resource->role(), resource);
-    _eraseFirst(_byMime, resource->mimeType(), resource);
-    _parentLinks.erase(resource);
-    for (_ParentLinks::iterator it = _parentLinks.begin(); it != _parentLinks.end(); ++it) {
-        if (it->second == resource) {
-            _parentLinks.erase(it);
-            break;
-        }
+    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+    if (found != _heldIndex.end()) {
+        _Held& held = found->second;
+        _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
+        if (held.objectIdAtAdd)
+            _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
+        _Leave(_byRole, held.role);
+        _Leave(_byMime, held.mime);
+        _dropParentLinks(held);
+        _heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {
@@ -257,26 +381,30 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
 {
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Toc", u"kvx:");
-        for (_TextIndex::iterator it = _byRole.begin(); it != _byRole.end(); ++it) {
-            KVXResource* resource = it->second;
-            if (resource->role() != KVXResourceRole::kDescriptor) {
-                resource->setPublishedName(_name, serializer.newObjectId(true));
-                std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
-                for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
-                    child->second->setParentResource(resource);
+        for (auto& group : _byRole) {
+            for (KVXResource* resource : group.second.members) {
+                if (resource->role() != KVXResourceRole::kDescriptor) {
+                    resource->setPublishedName(_name, serializer.newObjectId(true));
+                    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
+                        _parentLinks.equal_range(resource);
+                    for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
+                        child->second->setParentResource(resource);
+                }
+                resource->serializeXML(serializer, flags);
             }
-            resource->serializeXML(serializer, flags);
         }
         serializer.endElement();
         return;
     }
     if (!(flags & kKVXXMLDescriptor) || _byRole.empty())
         return;
-    if (_byRole.size() == 1 && _byRole.begin()->second->role() == KVXResourceRole::kDescriptor)
+    if (_byRole.size() == 1 && _byRole.begin()->second.members.size() == 1 &&
+        _byRole.begin()->second.members.front()->role() == KVXResourceRole::kDescriptor)
         return;
     serializer.startElement(u"Resources", _serializer.namespacePrefix(flags));
-    for (_TextIndex::iterator it = _byRole.begin(); it != _byRole.end(); ++it)
-        it->second->serializeXML(serializer, flags);
+    for (auto& group : _byRole)
+        for (KVXResource* resource : group.second.members)
+            resource->serializeXML(serializer, flags);
     serializer.endElement();
 }
 

@@ -13,6 +13,7 @@
 
 #include <list>
 #include <map>
+#include <unordered_map>
 
 namespace KVXToolkit {
 
@@ -33,28 +34,49 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
             return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
         }
     };
-    typedef std::multimap<const KVXCore::KVXWChar*, KVXResource*, _WideLess> _TextIndex;
+    // The role and MIME indexes: the resources of each text in the order
+    // added, the texts in code-unit order. An addition costs one lookup among
+    // the few texts, whatever the number of resources; a resource leaves at
+    // once through its place.
+    struct _Group {
+        const KVXCore::KVXWChar* text; // the map's own copy of the key
+        std::list<KVXResource*> members;
+    };
+    typedef std::map<KVXCore::KVXString, _Group> _TextIndex;
+    struct _TextPlace {
+        _TextIndex::iterator group;
+        std::list<KVXResource*>::iterator member;
+    };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
-    // The walk of both iterators over [first, last).
+    // The walk of both iterators over the members of the groups [first, last).
     class _Range {
     public:
-        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last), _current(first) {}
-        void reset() { _current = _first; }
-        bool valid() const { return _current != _last; }
+        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last) { reset(); }
+        void reset()
+        {
+            _group = _first;
+            if (_group != _last)
+                _member = _group->second.members.begin();
+        }
+        bool valid() const { return _group != _last; }
         bool next()
         {
-            if (_current != _last)
-                ++_current;
-            return _current != _last;
+            if (_group == _last)
+                return false;
+            if (++_member == _group->second.members.end() && ++_group != _last)
+                _member = _group->second.members.begin();
+            return _group != _last;
         }
-        // Raises "No more elements" past the end.
-        _TextIndex::iterator current(const char* function) const;
+        // Raise "No more elements" past the end.
+        KVXResource*& value(const char* function);
+        const KVXCore::KVXWChar* const& key(const char* function);
 
     private:
         _TextIndex::iterator _first;
         _TextIndex::iterator _last;
-        _TextIndex::iterator _current;
+        _TextIndex::iterator _group;
+        std::list<KVXResource*>::iterator _member;
     };
 
 public:
@@ -68,10 +90,7 @@ public:
         void reset() override { _range.reset(); }
         bool valid() override { return _range.valid(); }
         bool next() override { return _range.next(); }
-        KVXResource*& get() override
-        {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceIterator::get")->second;
-        }
+        KVXResource*& get() override { return _range.value("KVXToolkit::KVXResourceContainer::ResourceIterator::get"); }
 
     private:
         _Range _range;
@@ -87,11 +106,11 @@ public:
         bool next() override { return _range.next(); }
         const KVXCore::KVXWChar* const& key() override
         {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::key")->first;
+            return _range.key("KVXToolkit::KVXResourceContainer::ResourceKVIterator::key");
         }
         KVXResource*& value() override
         {
-            return _range.current("KVXToolkit::KVXResourceContainer::ResourceKVIterator::value")->second;
+            return _range.value("KVXToolkit::KVXResourceContainer::ResourceKVIterator::value");
         }
 
     private:
@@ -157,40 +176,103 @@ private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
     KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
 
-    // A held resource, and whether it had its object id when it was added.
-    struct _Held {
-        KVXResource* resource;
-        bool objectIdAtAdd;
+    // The href (or object id) index: the skip list in text order, and beside
+    // it a hash lookup of the same entries, so that finding a resource costs
+    // no walk down the list.
+    class _KeyedIndex {
+    public:
+        KVXResource* const* find(const KVXCore::KVXString& text) const;
+        KVXResource** find(const KVXCore::KVXString& text);
+        // As the skip list's insert: true when the text was new.
+        bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace);
+        void erase(const KVXCore::KVXString& text);
+        void clear();
+        uint32_t size() const { return _ordered.size(); }
+        ResourceList::Iterator* iterator() { return _ordered.iterator(); }
+
+    private:
+        struct _Hash {
+            size_t operator()(const KVXCore::KVXWChar* text) const;
+        };
+        struct _Equal {
+            bool operator()(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right) const
+            {
+                return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
+            }
+        };
+        ResourceList _ordered;
+        std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _lookup;
     };
 
-    typedef std::list<_Held> _HeldList;
+    // Resources held beside another of the same href (or object id) that the
+    // index names, in the order added: the earliest takes the index entry when
+    // it falls free.
+    typedef std::pair<const KVXCore::KVXWChar*, uint64_t> _ShadowKey;
+    struct _ShadowLess {
+        bool operator()(const _ShadowKey& left, const _ShadowKey& right) const
+        {
+            int order = KVXCore::KVXWideCompareNullSafe(left.first, right.first);
+            return order != 0 ? order < 0 : left.second < right.second;
+        }
+    };
+    typedef std::map<_ShadowKey, KVXResource*, _ShadowLess> _Shadows;
+
+    // A held resource with its places in the indexes, so that it leaves each
+    // of them at once.
+    struct _Held {
+        KVXResource* resource;
+        uint64_t sequence;
+        // Whether it had its object id when it was added.
+        bool objectIdAtAdd;
+        bool hrefShadowed;
+        bool objectIdShadowed;
+        bool hasChildLink;
+        _TextPlace role;
+        _TextPlace mime;
+        _ParentLinks::iterator childLink;
+    };
+
     struct _OwnableLess {
         bool operator()(const KVXCore::KVXOwnable* left, const KVXCore::KVXOwnable* right) const
         {
             return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
         }
     };
+    // Every held resource, also those that share an href or object id with
+    // another and so are not in those indexes; the sequence keeps the order
+    // in which they were added.
+    typedef std::map<const KVXCore::KVXOwnable*, _Held, _OwnableLess> _HeldIndex;
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
-    void _forget(KVXResource* resource);
-    static void _eraseFirst(_TextIndex& index, const KVXCore::KVXString& key, KVXResource* resource);
-    // After an entry left an index: the earliest held resource with that text
-    // takes its place.
-    void _promoteHref(const KVXCore::KVXString& href);
-    void _promoteObjectId(const KVXCore::KVXString& objectId);
+    _Held* _find(const KVXResource* resource);
+    // Indexes the resource under its text, or, when another holds that text
+    // and replace is not set, shadows it; with replace an earlier holder that
+    // stays in the container is shadowed instead.
+    void _index(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+                bool& shadowed, bool replace, bool objectIds);
+    // Takes the resource out of one text index; the earliest shadowed holder
+    // of the same text takes its place.
+    void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
+                  bool& shadowed, bool objectIds);
+    void _dropParentLinks(_Held& held);
+    static _TextPlace _Enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
+    static void _Leave(_TextIndex& index, const _TextPlace& place);
+    // The groups of one text: [found, next), or an empty range.
+    static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
+                                                                         const KVXCore::KVXString& text);
 
     KVXCore::KVXUUID _ids;
-    ResourceList _byHref;
-    ResourceList _byObjectId;
+    _KeyedIndex _byHref;
+    _KeyedIndex _byObjectId;
     _TextIndex _byRole;
     _TextIndex _byMime;
     _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;
-    // Every held resource in the order added, also those that share an href
-    // or object id with another and so are not in those indexes.
-    _HeldList _held;
-    std::map<const KVXCore::KVXOwnable*, _HeldList::iterator, _OwnableLess> _heldIndex;
+    _HeldIndex _heldIndex;
+    _Shadows _hrefShadows;
+    _Shadows _objectIdShadows;
+    uint64_t _nextSequence;
 };
 
 } // namespace KVXToolkit

@@ -6,6 +6,7 @@
 #include "kvx/package/Manifest.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
@@ -33,6 +34,8 @@ namespace {
 
 const char kSource[] = "KVXToolkit::KVXPackageWriter::";
 const size_t kCopyBytes = 16384;
+// Stored bytes go through in larger pieces: they are only passed on.
+const size_t kStoredCopyBytes = 1 << 20;
 
 const KVXCore::KVXWChar kSheetType[] = u"com.quorvex.kvx.rIrez";
 const KVXCore::KVXWChar kModelType[] = u"com.quorvex.kvx.zArezi";
@@ -51,6 +54,31 @@ std::string fn(const char* operation)
 {
     return std::string(kSource) + operation;
 }
+
+// Ties the serializer to one entry's stream for one document: however the
+// writing ends, the serializer lets go of the stream before the stream goes,
+// and after a failure writes nothing more into it.
+class SerializerOnEntry {
+public:
+    SerializerOnEntry(KVXXMLSerializer& serializer, KVXCore::KVXOutputStream* entry) : _serializer(serializer)
+    {
+        _serializer.attach(entry);
+    }
+    ~SerializerOnEntry()
+    {
+        if (!_finished)
+            _serializer.discardStream();
+    }
+    void finish()
+    {
+        _serializer.releaseStream();
+        _finished = true;
+    }
+
+private:
+    KVXXMLSerializer& _serializer;
+    bool _finished = false;
+};
 
 KVXString descriptorName(const KVXSection* section)
 {
@@ -112,14 +140,9 @@ KVXPackageWriter::~KVXPackageWriter()
     _remaps.clear();
     if (_manifest) {
         // Only sections the manifest still knows are alive.
-        const auto& sections = _manifest->sections();
-        const auto& globals = _manifest->globalSections();
-        for (auto& entry : _previousManagers) {
-            KVXSection* s = entry.first;
-            if (std::find(sections.begin(), sections.end(), s) != sections.end() ||
-                std::find(globals.begin(), globals.end(), s) != globals.end())
-                s->setContentManager(entry.second);
-        }
+        for (auto& entry : _previousManagers)
+            if (_manifest->holdsSection(entry.first))
+                entry.first->setContentManager(entry.second);
     }
     _previousManagers.clear();
     _writtenContents.reset();
@@ -165,13 +188,8 @@ void KVXPackageWriter::addSection(KVXSection* section, KVXInterface* interface)
     const std::string function = fn("addSection");
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No section provided", function.c_str());
-    if (_mergeOn && section->contentManager()) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, section->contentManager());
-    }
+    if (_mergeOn && section->contentManager())
+        _recordManager(section, section->contentManager());
     if (_extension && !_extension->addSection(section, interface))
         return;
     if (dynamic_cast<KVXGlobalSection*>(section)) {
@@ -244,13 +262,15 @@ void KVXPackageWriter::setContentMergeMode(int32_t mode)
     _mergeOn = true;
     _mergeMode = mode;
     KVXContentManager* manager = _manifest ? _manifest->contentManager() : nullptr;
-    for (KVXSection* section : _sections) {
-        bool known = false;
-        for (auto& entry : _sectionManagers)
-            known = known || entry.first == section;
-        if (!known)
-            _sectionManagers.emplace_back(section, manager);
-    }
+    for (KVXSection* section : _sections)
+        _recordManager(section, manager);
+}
+
+void KVXPackageWriter::_recordManager(KVXSection* section, KVXContentManager* manager)
+{
+    // A section keeps the first manager recorded for it.
+    if (_managedSections.insert(section).second)
+        _sectionManagers.emplace_back(section, manager);
 }
 
 void KVXPackageWriter::_mergeContent()
@@ -273,14 +293,14 @@ void KVXPackageWriter::_mergeContent()
     std::vector<KVXContent*> lent;
     KVXContent* target = nullptr;
 
-    if (_mergeMode != 0) {
+    if (_mergeMode != 0 && _canMerge(manager)) {
         if (manager && (ours || manager->primaryContent())) {
             target = manager->getContent(KVXString());
         } else {
             _ownContents.reset(new KVXContentManager(nullptr));
             target = _ownContents->getContent(KVXString());
         }
-        std::vector<std::pair<KVXContentManager*, KVXString>> merged;
+        std::set<std::pair<KVXContentManager*, KVXString>> merged;
         for (auto& entry : _sectionManagers) {
             KVXSection* section = entry.first;
             KVXContentManager* from = entry.second;
@@ -294,37 +314,33 @@ void KVXPackageWriter::_mergeContent()
                 KVXContent* content = from->getContent(pair.second);
                 if (!content || content == target)
                     continue;
-                const auto key = std::make_pair(from, pair.second);
-                if (std::find(merged.begin(), merged.end(), key) == merged.end()) {
+                if (merged.insert(std::make_pair(from, pair.second)).second) {
                     target->mergeContent(content, _mergeMode == 1);
-                    merged.push_back(key);
                     if (from == manager && ours)
                         manager->removeContent(pair.second, KVXString(), true);
                     else
                         excluded.push_back(content);
                 }
+                auto same = map.equal_range(pair.first);
                 bool targetHeld = false;
-                for (auto& other : map)
-                    targetHeld = targetHeld || (other.first == pair.first && other.second == target->contentId());
+                for (auto other = same.first; other != same.second && !targetHeld; ++other)
+                    targetHeld = other->second == target->contentId();
                 section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
                 if (!ours)
                     _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});
             }
         }
     } else {
-        for (auto& entry : _sectionManagers) {
-            if (!entry.second)
-                continue;
-            KVXSection::ContentIdMap map;
-            entry.first->getResourceContentMapping(map);
-            for (auto& pair : map) {
-                if (pair.second.isEmpty() || (manager && manager->getContent(pair.second)))
-                    continue;
-                KVXContent* content = entry.second->getContent(pair.second);
-                if (content && std::find(lent.begin(), lent.end(), content) == lent.end())
-                    lent.push_back(content);
-            }
-        }
+        // Gathered as they stand: every reference keeps its content.
+        std::set<KVXContent*> seen;
+        _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+            if (manager && manager->getContent(contentId))
+                return true;
+            KVXContent* content = from->getContent(contentId);
+            if (content && seen.insert(content).second)
+                lent.push_back(content);
+            return true;
+        });
     }
 
     // What the package lists, observed only: nothing changes hands.
@@ -340,6 +356,36 @@ void KVXPackageWriter::_mergeContent()
         _writtenContents->insertContent(content, false);
 }
 
+bool KVXPackageWriter::_canMerge(KVXContentManager* manager)
+{
+    // Merging needs every content it would touch to take part; otherwise
+    // the contents are carried as they stand, with their references.
+    if (manager && manager->primaryContent() && !manager->primaryContent()->canMerge())
+        return false;
+    bool any = false, mergeable = true;
+    _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+        if (KVXContent* content = from->getContent(contentId)) {
+            mergeable = content->canMerge();
+            any = true;
+        }
+        return mergeable;
+    });
+    return any && mergeable;
+}
+
+void KVXPackageWriter::_forEachReference(const std::function<bool(KVXContentManager*, const KVXString&)>& visit)
+{
+    for (auto& entry : _sectionManagers) {
+        if (!entry.second)
+            continue;
+        KVXSection::ContentIdMap map;
+        entry.first->getResourceContentMapping(map);
+        for (auto& pair : map)
+            if (!pair.second.isEmpty() && !visit(entry.second, pair.second))
+                return;
+    }
+}
+
 void KVXPackageWriter::_restoreContentManagers()
 {
     // References changed in sections whose contents are lent go back, so the
@@ -348,6 +394,7 @@ void KVXPackageWriter::_restoreContentManagers()
         it->section->updateResourceContentMapping(it->objectId, it->newId, it->oldId);
     _remaps.clear();
     _sectionManagers.clear();
+    _managedSections.clear();
     _mergeOn = false;
     _writtenContents.reset();
     _ownContents.reset();
@@ -462,9 +509,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
         KVXContentManager* held =
             _writtenContents ? _manifest->exchangeContentManager(_writtenContents.get()) : nullptr;
         try {
-            _serializer->attach(entry.get());
+            SerializerOnEntry attached(*_serializer, entry.get());
             _manifest->serializeXML(*_serializer, kKVXXMLManifest);
-            _serializer->releaseStream();
+            attached.finish();
         } catch (...) {
             if (_writtenContents)
                 _manifest->exchangeContentManager(held);
@@ -483,9 +530,9 @@ void KVXPackageWriter::_writeEntries(const KVXString& interfaceId, const KVXStri
             if (content->isLoaded()) {
                 KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
                     _descriptor->zip(content->href(), _password, true));
-                _serializer->attach(entry.get());
+                SerializerOnEntry attached(*_serializer, entry.get());
                 content->serializeXML(*_serializer, kKVXXMLContent);
-                _serializer->releaseStream();
+                attached.finish();
                 entry->close();
             } else {
                 _serializeContent(content);
@@ -510,9 +557,9 @@ void KVXPackageWriter::_writeDescriptor(KVXSection* section)
 {
     KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(
         _descriptor->zip(descriptorName(section), _password, true));
-    _serializer->attach(entry.get());
+    SerializerOnEntry attached(*_serializer, entry.get());
     section->serializeXML(*_serializer, kKVXXMLDescriptor);
-    _serializer->releaseStream();
+    attached.finish();
     entry->close();
 }
 
@@ -559,34 +606,67 @@ void KVXPackageWriter::_copy(const KVXString& entryName, const std::function<KVX
             entry->close();
         KVX_THROW(KVXCore::KVXUnexpectedException, u"Error acquiring streams", function);
     }
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyBytes]);
+    _pump(*in, *entry, kCopyBytes, function);
+}
+
+void KVXPackageWriter::_pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                             const char* function)
+{
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[pieceBytes]);
     if (!buffer)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate copy buffer", function);
-    while (in->available() > 0) {
-        const size_t n = in->read(buffer.get(), kCopyBytes);
+    while (in.available() > 0) {
+        const size_t n = in.read(buffer.get(), pieceBytes);
         // A source that promises bytes it cannot give would leave a short entry.
         if (n == 0)
             KVX_THROW(KVXCore::KVXIOException, u"Resource stream ended early", function);
-        entry->write(buffer.get(), n);
+        entry.write(buffer.get(), n);
     }
-    entry->flush();
-    entry->close();
+    entry.flush();
+    // A stored entry's close fails unless every stored byte came.
+    entry.close();
 }
 
 void KVXPackageWriter::_serializeContent(KVXContent* content)
 {
-    _copy(content->href(), [&] { return content->getInputStream(); }, fn("_serializeContent").c_str());
+    const std::string function = fn("_serializeContent");
+    if (KVXPackageReader* reader = content->packageReader()) {
+        KVXCore::tZipStoredEntry stored;
+        if (KVXCore::KVXInputStream* raw = reader->extractStored(content->href(), _password, stored)) {
+            _copyStored(content->href(), stored, raw, function.c_str());
+            return;
+        }
+    }
+    _copy(content->href(), [&] { return content->getInputStream(); }, function.c_str());
+}
+
+void KVXPackageWriter::_copyStored(const KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                                   KVXCore::KVXInputStream* source, const char* function)
+{
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> in(source);
+    if (!_descriptor)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"No package descriptor exists", function);
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> entry(_descriptor->zipStored(entryName, stored));
+    _pump(*in, *entry, kStoredCopyBytes, function);
 }
 
 void KVXPackageWriter::_serializeResource(KVXSection* section, KVXResource* resource)
 {
+    const std::string function = fn("_serializeResource");
     KVXString name = resource->internalHref();
     if (name.isEmpty()) {
         name = section->name();
         name.append(u"\\");
         name.append(resource->href());
     }
-    _copy(name, [&] { return resource->getInputStream(false); }, fn("_serializeResource").c_str());
+    // Bytes the resource still has as its package stores them are copied so,
+    // neither inflated nor deflated again.
+    KVXCore::tZipStoredEntry stored;
+    if (KVXCore::KVXInputStream* raw = resource->getStoredInputStream(_password, stored)) {
+        _copyStored(name, stored, raw, function.c_str());
+        return;
+    }
+    _copy(name, [&] { return resource->getInputStream(false); }, function.c_str());
 }
 
 void KVXPackageWriter::_openBeside()

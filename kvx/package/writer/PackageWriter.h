@@ -5,10 +5,13 @@
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
 #include "kvxcore/UUID.h"
+#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/zip/Zip.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -82,9 +85,19 @@ private:
     void _writeDescriptor(KVXSection* section);
     void _writeResources(KVXSection* section, bool global);
     void _mergeContent();
+    bool _canMerge(KVXContentManager* manager);
+    // Every content reference of the sections with a manager: the manager and
+    // the content id, until visit answers false.
+    void _forEachReference(const std::function<bool(KVXContentManager*, const KVXCore::KVXString&)>& visit);
     void _restoreContentManagers();
     void _serializeContent(KVXContent* content);
     void _serializeResource(KVXSection* section, KVXResource* resource);
+    // Passes everything the source has into the entry in pieces, then closes it.
+    static void _pump(KVXCore::KVXInputStream& in, KVXCore::KVXZippingOutputStream& entry, size_t pieceBytes,
+                      const char* function);
+    // Copies an entry's compressed bytes as they are stored; takes the source.
+    void _copyStored(const KVXCore::KVXString& entryName, const KVXCore::tZipStoredEntry& stored,
+                     KVXCore::KVXInputStream* source, const char* function);
     void _copy(const KVXCore::KVXString& entryName, const std::function<KVXCore::KVXInputStream*()>& source,
                const char* function);
     KVXResource* _makeDescriptorResource(KVXSection* section, const char* function);
@@ -93,6 +106,7 @@ private:
     void _commit();
     void _discard();
     void _giveSectionsTheirManagers();
+    void _recordManager(KVXSection* section, KVXContentManager* manager);
 
     KVXCore::KVXFile _file;
     KVXCore::KVXString _password;
@@ -112,6 +126,7 @@ private:
     int32_t _mergeMode;
     // Sections in add order with the manager their content came from.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _sectionManagers;
+    std::set<KVXSection*> _managedSections;
     // Each section's content manager before it was added, given back afterwards.
     std::vector<std::pair<KVXSection*, KVXContentManager*>> _previousManagers;
     // What the written manifest lists when the manager is only lent: the

@@ -147,6 +147,14 @@ void KVXXMLSerializer::releaseStream()
     delete out;
 }
 
+void KVXXMLSerializer::discardStream()
+{
+    delete _out;
+    _out = nullptr;
+    _startTagOpen = false;
+    _depth = 0;
+}
+
 KVXXMLSerializer::XMLOutputStream* KVXXMLSerializer::_require(const char* function) const
 {
     if (!_out)

@@ -51,6 +51,9 @@ public:
     void attach(KVXCore::KVXOutputStream* stream);
     // Flushes the buffered bytes into the stream and lets it go.
     void releaseStream();
+    // Lets the stream go without writing anything more into it, and forgets
+    // the open elements: for a document whose writing failed part way.
+    void discardStream();
 
     void startElement(const KVXCore::KVXString& name, const KVXCore::KVXString& prefix = KVXCore::KVXString());
     // An empty text writes nothing, not even the name.

@@ -1,0 +1,89 @@
+#include "host/cli/Command.h"
+
+#include "host/CommandLine.h"
+#include "kvxapp/PackageMessages.h"
+#include "kvxcore/Exception.h"
+
+#include <iostream>
+
+namespace KVXHost {
+
+using namespace KVXApplicationFramework;
+using KVXCore::KVXString;
+
+std::string CliUtf8(const KVXString& text)
+{
+    return text.toUTF8<std::string>();
+}
+
+void CliPassword::addTo(CLI::App& command)
+{
+    command
+        .add_option_function<std::string>(
+            "--password",
+            [this](const std::string& value) {
+                _value = value;
+                _given = true;
+            },
+            "The package password; \"-\" reads it from the first line of standard input")
+        ->type_name("P");
+}
+
+const std::string& CliPassword::value()
+{
+    if (_given && _value == "-" && !_read) {
+        _read = true;
+        std::getline(std::cin, _value);
+        if (!_value.empty() && _value.back() == '\r')
+            _value.pop_back();
+    }
+    return _value;
+}
+
+KVXString CliPassword::text()
+{
+    return passwordArgument(value());
+}
+
+namespace {
+
+// Answers the document's password question once with the password given.
+class PasswordAnswer : public KVXAppPackageEncryptedMessage::Handler {
+public:
+    explicit PasswordAnswer(CliPassword& password) : _password(password) {}
+    KVXAppMessage::Response* handle(KVXAppPackageEncryptedMessage*) override
+    {
+        auto* response = new KVXAppPackageEncryptedMessage::Response(_password.text());
+        // No password, or asked again: the same password cannot succeed twice.
+        if (!_password.given() || _password.value().empty() || ++_asked > 1)
+            response->setStatus(KVXAppMessage::Response::kStop);
+        return response;
+    }
+
+private:
+    CliPassword& _password;
+    int _asked = 0;
+};
+
+} // namespace
+
+void CliOpen(HostDocument& document, const std::string& path, CliPassword& password)
+{
+    // A password no package could be saved under is refused before anything is read.
+    if (password.given())
+        password.text();
+    PasswordAnswer answer(password);
+    document.registerMessageHandler(&answer);
+    bool loaded = false;
+    try {
+        loaded = document.load(fileNameArgument(path));
+    } catch (const KVXCore::KVXException& e) {
+        document.unregisterMessageHandler(&answer);
+        throw CliFailure(path + ": " + CliUtf8(KVXString(e.message())));
+    }
+    document.unregisterMessageHandler(&answer);
+    if (!loaded)
+        throw CliFailure(path + ": loading was stopped");
+}
+
+} // namespace KVXHost

@@ -1,0 +1,61 @@
+#ifndef KVXHOST_CLI_COMMAND_H
+#define KVXHOST_CLI_COMMAND_H
+
+#include "host/Document.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace KVXHost {
+
+// One subcommand of kvxhost: it adds itself, with its options and
+// arguments, to the application, and runs once the line is parsed.
+class CliCommand {
+public:
+    virtual ~CliCommand() = default;
+    // Returns the subcommand added.
+    virtual CLI::App* addTo(CLI::App& app) = 0;
+    // The exit status; a failure raises CliFailure.
+    virtual int run() = 0;
+};
+
+// Makes one subcommand; main.cpp holds the table of them.
+typedef std::unique_ptr<CliCommand> (*CliCommandMaker)();
+
+// A failure to report with exit status 1; the text names the file.
+class CliFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The package password option of a subcommand: --password P, where "-"
+// reads the password from the first line of standard input (so it stays
+// out of the process list).
+class CliPassword {
+public:
+    void addTo(CLI::App& command);
+    bool given() const { return _given; }
+    // The password, read from standard input when asked.
+    const std::string& value();
+    // The password as the library takes it: its bytes, refused when no
+    // package could be saved under it.
+    KVXCore::KVXString text();
+
+private:
+    std::string _value;
+    bool _given = false;
+    bool _read = false;
+};
+
+std::string CliUtf8(const KVXCore::KVXString& text);
+
+// Opens and loads the package into the document, answering its password
+// question with the password given.
+void CliOpen(HostDocument& document, const std::string& path, CliPassword& password);
+
+} // namespace KVXHost
+
+#endif

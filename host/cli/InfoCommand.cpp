@@ -1,0 +1,78 @@
+#include "host/cli/InfoCommand.h"
+
+#include "host/PackageReader.h"
+#include "kvxcore/Pointer.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
+
+#include <cstdio>
+#include <string>
+
+namespace KVXHost {
+
+using namespace KVXApplicationFramework;
+
+namespace {
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<CliCommand> InfoCommand::Create()
+{
+    return std::unique_ptr<CliCommand>(new InfoCommand());
+}
+
+CLI::App* InfoCommand::addTo(CLI::App& app)
+{
+    CLI::App* command =
+        app.add_subcommand("info", "Show a package's version, its sections in order with their resources, and its global sections");
+    command->add_option("PACKAGE", _package, "The package")->required();
+    _password.addTo(*command);
+    return command;
+}
+
+int InfoCommand::run()
+{
+    HostDocument document;
+    CliOpen(document, _package, _password);
+    HostPackageReader* reader = document.reader();
+    const int32_t version = reader->version();
+    std::printf("package %s\n", _package.c_str());
+    std::printf("version %d.%02d%s\n", version / 100, version % 100, reader->isEncrypted() ? " (encrypted)" : "");
+    auto sections = document.sections();
+    std::printf("sections %zu\n", sections.size());
+    int index = 0;
+    for (KVXAppSection* section : sections) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        if (!toolkit)
+            continue;
+        std::printf("%d. %s\n", ++index, CliUtf8(toolkit->title()).c_str());
+        std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
+        std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
+        std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+            toolkit->getResourcesByHREF());
+        for (; resources && resources->valid(); resources->next()) {
+            KVXToolkit::KVXResource* resource = resources->value();
+            KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
+            std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
+            std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
+                        CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
+        }
+    }
+    for (KVXAppGlobalSection* global : document.globalSections()) {
+        KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();
+        std::printf("global section %s  type %s\n", CliUtf8(toolkit->name()).c_str(),
+                    CliUtf8(global->sectionType()).c_str());
+    }
+    return 0;
+}
+
+} // namespace KVXHost

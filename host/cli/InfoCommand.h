@@ -1,0 +1,23 @@
+#ifndef KVXHOST_CLI_INFOCOMMAND_H
+#define KVXHOST_CLI_INFOCOMMAND_H
+
+#include "host/cli/Command.h"
+
+namespace KVXHost {
+
+// kvxhost info PACKAGE: the version, the sections in order with their
+// resources, and the global sections.
+class InfoCommand : public CliCommand {
+public:
+    static std::unique_ptr<CliCommand> Create();
+    CLI::App* addTo(CLI::App& app) override;
+    int run() override;
+
+private:
+    std::string _package;
+    CliPassword _password;
+};
+
+} // namespace KVXHost
+
+#endif

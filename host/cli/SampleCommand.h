@@ -1,0 +1,22 @@
+#ifndef KVXHOST_CLI_SAMPLECOMMAND_H
+#define KVXHOST_CLI_SAMPLECOMMAND_H
+
+#include "host/cli/Command.h"
+
+namespace KVXHost {
+
+// kvxhost sample OUT: writes a small sample package.
+class SampleCommand : public CliCommand {
+public:
+    static std::unique_ptr<CliCommand> Create();
+    CLI::App* addTo(CLI::App& app) override;
+    int run() override;
+
+private:
+    std::string _out;
+    CliPassword _password;
+};
+
+} // namespace KVXHost
+
+#endif

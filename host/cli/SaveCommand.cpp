@@ -1,0 +1,41 @@
+#include "host/cli/SaveCommand.h"
+
+#include "host/CommandLine.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
+
+#include <cstdio>
+
+namespace KVXHost {
+
+using KVXCore::KVXString;
+
+std::unique_ptr<CliCommand> SaveCommand::Create()
+{
+    return std::unique_ptr<CliCommand>(new SaveCommand());
+}
+
+CLI::App* SaveCommand::addTo(CLI::App& app)
+{
+    CLI::App* command = app.add_subcommand("save", "Open a package and save it as another file (with the same password)");
+    command->add_option("PACKAGE", _package, "The package")->required();
+    command->add_option("OUT", _out, "The file to write")->required();
+    _password.addTo(*command);
+    return command;
+}
+
+int SaveCommand::run()
+{
+    HostDocument document;
+    CliOpen(document, _package, _password);
+    try {
+        document.save(KVXCore::KVXFile(fileNameArgument(_out)), document.password(), KVXString(), KVXString(),
+                      KVXString(), KVXString(), KVXString(), 1, -1);
+    } catch (const KVXCore::KVXException& e) {
+        throw CliFailure(_out + ": " + CliUtf8(KVXString(e.message())));
+    }
+    std::printf("saved %s\n", _out.c_str());
+    return 0;
+}
+
+} // namespace KVXHost
