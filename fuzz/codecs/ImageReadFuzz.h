@@ -3,7 +3,8 @@
 
 // What every image reader is fuzzed with: the bytes as a file are
 // identified, opened, asked for every property and decoded row by row; as a
-// stream they are opened and their header read. Any outcome but a library
+// stream, whose reads take other paths through the decoders, the same
+// without identification. Any outcome but a library
 // exception, deleted here, is a finding: a crash, a leak, a hang, an
 // allocation beyond the fuzzer's limit.
 #include "../FuzzScratch.h"
@@ -49,7 +50,7 @@ private:
     size_t _at;
 };
 
-inline void readEverything(Pixlore::ReadImageFileFrameInterface& frame, bool decode)
+inline void readEverything(Pixlore::ReadImageFileFrameInterface& frame)
 {
     delete frame.getProperties();
     for (int32_t id : {0, 2, 3, 6, 7, 8, 14})
@@ -59,7 +60,7 @@ inline void readEverything(Pixlore::ReadImageFileFrameInterface& frame, bool dec
     frame.getPalette(256, palette);
     int32_t height = 0, width = 0;
     frame.getSize(height, width);
-    if (!decode || height <= 0 || width <= 0 || int64_t(height) * width > kMaxFuzzPixels)
+    if (height <= 0 || width <= 0 || int64_t(height) * width > kMaxFuzzPixels)
         return;
     std::unique_ptr<Pixlore::RowIteratorInterface> rows(frame.getRowIterator());
     Pixlore::DataBuffer row(rows->getBytesPerRow());
@@ -83,7 +84,7 @@ void fuzzImageReader(const uint8_t* data, size_t size)
                 std::unique_ptr<Pixlore::ReadImageFileInterface> read(codec.openReadFile(file));
                 std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame(read->openFrame(0));
                 if (frame)
-                    readEverything(*frame, true);
+                    readEverything(*frame);
             }
         } catch (Pixlore::PIXLOREException* raised) {
             delete raised;
@@ -94,7 +95,7 @@ void fuzzImageReader(const uint8_t* data, size_t size)
         std::unique_ptr<Pixlore::ReadImageFileInterface> read(codec.openReadStream(&stream));
         std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame(read->openFrame(0));
         if (frame)
-            readEverything(*frame, false);
+            readEverything(*frame);
     } catch (Pixlore::PIXLOREException* raised) {
         delete raised;
     }

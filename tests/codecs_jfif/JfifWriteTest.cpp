@@ -182,10 +182,18 @@ TEST_F(JfifWrite, OutOfRangeSettingsLeaveTheDefaults)
     huge.getResolution(x, y);
     EXPECT_EQ(x, 2147483647);
     EXPECT_EQ(y, 2);
-    EXPECT_TRUE(huge.setResolution(70000.9, 3.5));
+    // Kept, and noted as beyond the header's fields.
+    EXPECT_FALSE(huge.setResolution(70000.9, 3.5));
     huge.getResolution(x, y);
     EXPECT_EQ(x, 70000);
     EXPECT_EQ(y, 3);
+    EXPECT_FALSE(huge.setIntegerResolution(65536, 1));
+    EXPECT_FALSE(huge.setIntegerResolution(1, -1));
+    EXPECT_TRUE(huge.setIntegerResolution(65535, 0));
+    EXPECT_TRUE(huge.setResolution(300.7, 72));
+    huge.getResolution(x, y);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 72);
 }
 
 TEST_F(JfifWrite, CommentsAsRdjpgcomReadsThem)

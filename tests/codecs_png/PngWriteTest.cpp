@@ -463,6 +463,21 @@ TEST_F(PngWrite, SignificantBitsTextsAndTheOtherChunks)
     ASSERT_TRUE(findChunk(chunks, "gAMA"));
     expectPngcheckPasses(path("chunks.png"));
 
+    // A gamma beyond what the chunk holds is left out; before the mend
+    // libpng failed the whole image over it.
+    for (double value : {2.5, 1e300}) {
+        PngGamma other;
+        ASSERT_TRUE(other.setValue(value));
+        Picture plain = rgbPicture(2, 2);
+        plain.properties = {&other};
+        writePng(path("gamma.png"), plain);
+        const auto chunk = findChunk(chunksOfFile("gamma.png"), "gAMA");
+        EXPECT_EQ(bool(chunk), value < 3) << value;
+        if (chunk) {
+            EXPECT_EQ(chunk->data, std::string("\0\x03\xd0\x90", 4));
+        }
+    }
+
     // The text reads back, from its zTXt chunk, as the same kind and value.
     PngFormatCodec codec;
     OpenImage image = openPng(codec, path("chunks.png"));

@@ -27,6 +27,12 @@ bool wholeNumber(double value, int32_t& whole)
     return true;
 }
 
+// What the sixteen-bit density fields of the JFIF header can hold.
+bool fitsJfifField(int32_t value)
+{
+    return value >= 0 && value <= 65535;
+}
+
 } // namespace
 
 JfifProperty::~JfifProperty() = default;
@@ -57,15 +63,15 @@ bool JfifDensity::setResolution(double x, double y)
     int32_t wholeX = 0, wholeY = 0;
     const bool heldX = wholeNumber(x, wholeX);
     const bool heldY = wholeNumber(y, wholeY);
-    setIntegerResolution(wholeX, wholeY);
-    return heldX && heldY;
+    const bool fits = setIntegerResolution(wholeX, wholeY);
+    return heldX && heldY && fits;
 }
 
 bool JfifDensity::setIntegerResolution(int32_t x, int32_t y)
 {
     _x = x;
     _y = y;
-    return true;
+    return fitsJfifField(x) && fitsJfifField(y);
 }
 
 bool JfifDensity::setUnit(int32_t unit)

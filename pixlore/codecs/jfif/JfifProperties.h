@@ -39,8 +39,10 @@ public:
     FormatCodecPropertyInterface* clone() const override;
     int32_t getDensityKind() const override;
     // Cut to whole numbers; false when a value had to be held to the 32-bit
-    // range (a NaN counts as 0).
+    // range (a NaN counts as 0), or does not fit the header's fields.
     bool setResolution(double x, double y) override;
+    // Kept as given; false when a value does not fit the header's sixteen
+    // bits, so that it will not be written.
     bool setIntegerResolution(int32_t x, int32_t y);
     // None, per centimetre and per inch only.
     bool setUnit(int32_t unit) override;

@@ -13,6 +13,7 @@ namespace {
 const double kLargestDouble = std::numeric_limits<double>::max();
 const int32_t kLargestOffset = std::numeric_limits<int32_t>::max();
 const double kDefaultGamma = 0.45455;
+const double kLargestGamma = 21474.83647;
 
 // Custom indexes of the properties; the texts take 6 to 15.
 enum CustomIndex : int32_t {
@@ -78,7 +79,11 @@ PngGamma* PngGamma::fromChunk(png_struct_def* png, png_info_def* info)
 
 bool PngGamma::writeChunk(png_struct_def* png, png_info_def* info) const
 {
+    // The chunk holds the gamma in hundred-thousandths, up to 2^31 - 1; libpng
+    // fails the whole image for more, so such a gamma is left out.
     const double gamma = _current;
+    if (!(gamma > 0 && gamma <= kLargestGamma))
+        return false;
     pngCall(png, [&] { png_set_gAMA(png, info, gamma); });
     return true;
 }

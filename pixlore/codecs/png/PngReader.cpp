@@ -159,6 +159,7 @@ size_t PngReader::prepareRows(PngFrameKind kind, int& passes)
     png_structp png = _png;
     png_infop info = _info;
     const PngHeader& header = _header;
+    const bool gammaChunk = _gammaChunk;
     int interlacePasses = 1;
     pngCall(png, [&] {
         if (header.bitDepth == 16)
@@ -188,8 +189,10 @@ size_t PngReader::prepareRows(PngFrameKind kind, int& passes)
             png_set_invert_mono(png);
             break;
         }
+        // Only a gAMA chunk of the file asks for correction: libpng also
+        // answers the gamma an sRGB chunk implies.
         double fileGamma = 0;
-        if (kind != PngFrameKind::kBitonal && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0)
+        if (kind != PngFrameKind::kBitonal && gammaChunk && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0)
             png_set_gamma(png, kScreenGamma, fileGamma);
         if (header.isInterlaced())
             interlacePasses = png_set_interlace_handling(png);
