@@ -58,19 +58,27 @@ void JfifRowIterator::_readBatch()
 
 void JfifRowIterator::_readRow(int32_t index, uint8_t* row)
 {
+    const uint8_t* decoded = _frameRow(index, row);
+    if (decoded != row)
+        std::memcpy(row, decoded, _decodedRowBytes);
+}
+
+const uint8_t* JfifRowIterator::_frameRow(int32_t index, uint8_t* own)
+{
     while (index >= _batchFirst + _batchRows)
         _readBatch();
     const uint8_t* decoded = _batchRowsAt[index - _batchFirst];
-    if (_source->pixels() != JfifPixels::kCmyk) {
-        std::memcpy(row, decoded, _decodedRowBytes);
-        return;
-    }
+    // Gray and RGB rows are delivered from the batch as libjpeg wrote them.
+    if (_source->pixels() != JfifPixels::kCmyk)
+        return decoded;
+    uint8_t* row = own;
     for (size_t pixel = 0; pixel < size_t(_source->width()); ++pixel, decoded += 4, row += 4) {
         row[0] = inked(decoded[0], decoded[3]);
         row[1] = inked(decoded[1], decoded[3]);
         row[2] = inked(decoded[2], decoded[3]);
         row[3] = 255;
     }
+    return own;
 }
 
 void JfifRowIterator::_endRows()

@@ -25,6 +25,7 @@ public:
 protected:
     void _beginRows() override;
     void _readRow(int32_t index, uint8_t* row) override;
+    const uint8_t* _frameRow(int32_t index, uint8_t* own) override;
     void _endRows() override;
 
 private:
