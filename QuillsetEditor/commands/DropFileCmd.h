@@ -73,6 +73,8 @@ public:
     size_t miniCommandCount() const { return _miniCommands.size(); }
     // The outcome of the last build: S_OK, or why nothing is run.
     HRESULT buildResult() const { return _buildResult; }
+    // Whether a typed password is still held (only while the package opens).
+    bool holdsPassword() const { return !_storedPassword.empty(); }
 
 private:
     bool _readText(ULONG number, Platform::ComBSTR& text);

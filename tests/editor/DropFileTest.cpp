@@ -5,6 +5,7 @@
 #include "LoadedEditorTestSupport.h"
 
 #include "QuillsetEditor/commands/DropFileCmd.h"
+#include "QvUtil/StringUtil.h"
 #include "host/servers/DialogAnswers.h"
 #include "kvx/package/GlobalSection.h"
 #include "kvx/package/ObjectDefinitionResource.h"
@@ -19,12 +20,13 @@ namespace {
 
 const char kTargetDefinitions[] =
     "<GlobalObjectDefinition version=\\\"1.0\\\"><Properties id=\\\"ps\\\"><Property name=\\\"shared\\\" "
-    "value=\\\"yes\\\" category=\\\"c\\\"/></Properties><Objects><Object id=\\\"o1\\\"><Properties refs=\\\"ps\\\">"
+    "value=\\\"yes\\\" category=\\\"c\\\"/></Properties><Properties id=\\\"ps2\\\"><Property "
+    "name=\\\"t\\\" value=\\\"1\\\"/></Properties><Objects><Object id=\\\"o1\\\"><Properties refs=\\\"ps\\\">"
     "<Property name=\\\"a\\\" value=\\\"1\\\" category=\\\"c\\\"/><Property name=\\\"b\\\" value=\\\"2\\\" "
     "category=\\\"c\\\"/></Properties></Object></Objects><Instances><Instance id=\\\"i1\\\" object=\\\"o1\\\" "
     "nodes=\\\"n1\\\"/></Instances></GlobalObjectDefinition>";
 const char kDroppedDefinitions[] =
-    "<GlobalObjectDefinition><Objects><Object id=\\\"o1\\\"><Properties refs=\\\"ps\\\"><Property name=\\\"a\\\" "
+    "<GlobalObjectDefinition><Objects><Object id=\\\"o1\\\"><Properties refs=\\\"ps ps2\\\"><Property name=\\\"a\\\" "
     "value=\\\"10\\\" category=\\\"c\\\"/><Property name=\\\"z\\\" value=\\\"5\\\" category=\\\"c\\\"/>"
     "</Properties></Object><Object id=\\\"o2\\\"><Properties><Property name=\\\"k\\\" value=\\\"v\\\" "
     "category=\\\"c\\\"/></Properties></Object></Objects></GlobalObjectDefinition>";
@@ -149,6 +151,14 @@ TEST_F(DropFileTest, InsertBeforeTheFirstOrAtTheEnd)
     EXPECT_EQ(placed().size(), 4u);
 }
 
+TEST_F(DropFileTest, OnlyTitlesLongerThanTheBaseCountForTheNumber)
+{
+    bind(package("numbered.kvx", "{\"sheets\": [[\"A\", \"Sheet\", 1], [\"B\", \"Sheet 3\", 2], "
+                                 "[\"C\", \"Sheet \", 3], [\"D\", \"Sheet -7\", 4], [\"E\", \"Sheets\", 5]]}"));
+    drop(sheets("[\"X\", \"\", 1]"));
+    EXPECT_EQ(placed().back(), (Placed{u"X", u"Sheet 4", 6}));
+}
+
 TEST_F(DropFileTest, ANameClashRenamesToTheTypeAndANewIdAndKeepsTheTitle)
 {
     drop(sheets("[\"S1\", \"Dropped\", 1]"));
@@ -205,9 +215,10 @@ TEST_F(DropFileTest, ObjectDefinitionsAreMergedIntoACopyOfTheOpenDocumentsOnesAn
     EXPECT_EQ(value(o1, u"a"), u"10");
     EXPECT_EQ(value(o1, u"b"), u"2");
     EXPECT_EQ(value(o1, u"z"), u"5");
-    // Both name the set ps: it is referenced once.
-    ASSERT_EQ(o1->referencedContainers().size(), 1u);
+    // Both name the set ps: it is referenced once; ps2 is added behind it.
+    ASSERT_EQ(o1->referencedContainers().size(), 2u);
     EXPECT_EQ(o1->referencedContainers()[0]->id(), KVXCore::KVXString(u"ps"));
+    EXPECT_EQ(o1->referencedContainers()[1]->id(), KVXCore::KVXString(u"ps2"));
     EXPECT_NE(merged->findObject(KVXCore::KVXString(u"o2")), nullptr);
     EXPECT_EQ(merged->definedObjectInstances().size(), 1u);
     EXPECT_NE(global(u"com.quorvex.kvx.zAreziGlobal"), nullptr);
@@ -217,13 +228,26 @@ TEST_F(DropFileTest, ObjectDefinitionsAreMergedIntoACopyOfTheOpenDocumentsOnesAn
     EXPECT_EQ(merged->findObject(KVXCore::KVXString(u"o2")), nullptr);
     EXPECT_EQ(value(o1, u"a"), u"1");
     EXPECT_EQ(value(o1, u"z"), u"(none)");
-    EXPECT_EQ(o1->referencedContainers().size(), 1u);
+    ASSERT_EQ(o1->referencedContainers().size(), 1u);
+    EXPECT_EQ(o1->referencedContainers()[0]->id(), KVXCore::KVXString(u"ps"));
     EXPECT_EQ(global(u"com.quorvex.kvx.zAreziGlobal"), nullptr);
 
     redo();
     EXPECT_EQ(definitions(), merged);
     EXPECT_EQ(value(o1, u"a"), u"10");
     EXPECT_NE(merged->findObject(KVXCore::KVXString(u"o2")), nullptr);
+}
+
+TEST_F(DropFileTest, DefinitionsThatCannotBeReadDropNothing)
+{
+    KVXToolkit::KVXResource* original = definitions();
+    drop(package("broken.kvx", "{\"sheets\": [[\"X\", \"Ex\", 1]], \"globals\": [[\"com.quorvex.kvx.rIrezGlobal\", "
+                               "\"G\", [[\"object definition\", \"G\\\\od.xml\", \"<GlobalObjectDefinition><Objects>"
+                               "<Object id=\\\"o9\\\"/></Obj\"]]]]}"));
+    ASSERT_NE(lastDrop(), nullptr);
+    EXPECT_EQ(lastDrop()->miniCommandCount(), 0u);
+    EXPECT_EQ(placed(), before);
+    EXPECT_EQ(definitions(), original);
 }
 
 TEST_F(DropFileTest, TheSavedResultHoldsEverythingDroppedAndEverythingItHad)
@@ -246,7 +270,8 @@ TEST_F(DropFileTest, TheSavedResultHoldsEverythingDroppedAndEverythingItHad)
                              "SECTION com.quorvex.kvx.rIrez Third 5\n"
                              "DEFINITIONS G\n"
                              "SET ps  : shared=yes\n"
-                             "OBJECT o1 ps : a=10 b=2 z=5\n"
+                             "SET ps2  : t=1\n"
+                             "OBJECT o1 ps ps2 : a=10 b=2 z=5\n"
                              "OBJECT o2  : k=v\n"
                              "INSTANCE i1 o1  : \n");
     EXPECT_EQ(reopened(saved), (std::vector<std::u16string>{u"Sheet 1", u"Sheet 5", u"Clash", u"Sheet 4", u"Third"}));
@@ -269,6 +294,8 @@ TEST_F(DropFileTest, AWrongPasswordIsOfferedTwiceThenTheUserIsWarnedAndAskedAgai
     EXPECT_FALSE(state().passwordPromptActive);
     EXPECT_FALSE(state().passwordEntryCancelled);
     // Undo and redo run without the password, which is gone.
+    ASSERT_NE(lastDrop(), nullptr);
+    EXPECT_FALSE(lastDrop()->holdsPassword());
     undo();
     EXPECT_EQ(placed(), before);
     redo();
@@ -314,4 +341,20 @@ TEST_F(DropFileTest, CancelAnswersStatusOneWithAnEmptyPasswordAndTheNextRequestA
     EXPECT_TRUE(given->password().isFixedASCII());
     EXPECT_STREQ(given->password().fixedASCIIBytes(), "typed");
     EXPECT_TRUE(user.messageBoxes().empty());
+}
+
+TEST(StringLocalizerTest, GivesTheCodePagesBytesOrRaisesWhatFailed)
+{
+    std::unique_ptr<KVXCore::KVXString> converted(StringLocalizer::Create(u"p\u00e4ss", CP_UTF8));
+    ASSERT_TRUE(converted->isFixedASCII());
+    EXPECT_STREQ(converted->fixedASCIIBytes(), "p\xc3\xa4ss");
+    converted.reset(StringLocalizer::Create(u"", CP_UTF8));
+    EXPECT_TRUE(converted->isEmpty());
+    try {
+        StringLocalizer::Create(u"text", 12345);
+        FAIL() << "an unknown code page converts";
+    } catch (const KVXCore::KVXUnexpectedException& e) {
+        EXPECT_EQ(KVXCore::KVXString(e.message()),
+                  KVXCore::KVXString(u"Not able to convert the incoming string buffer to MBCS - invalid param."));
+    }
 }
