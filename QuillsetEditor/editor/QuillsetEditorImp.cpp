@@ -32,7 +32,11 @@ class ArrayCopy {
 public:
     explicit ArrayCopy(const VARIANT& value) : _array(nullptr)
     {
-        SAFEARRAY* given = (value.vt & VT_ARRAY) || value.vt == VT_SAFEARRAY ? value.parray : nullptr;
+        SAFEARRAY* given = nullptr;
+        if (value.vt == (VT_BYREF | VT_ARRAY | (value.vt & VT_TYPEMASK)) && value.pparray)
+            given = *value.pparray;
+        else if (!(value.vt & VT_BYREF) && ((value.vt & VT_ARRAY) || value.vt == VT_SAFEARRAY))
+            given = value.parray;
         if (!given)
             Platform::throwHResult(E_INVALIDARG);
         check(SafeArrayCopy(given, &_array));

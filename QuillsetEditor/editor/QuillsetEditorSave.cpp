@@ -692,13 +692,16 @@ HRESULT QuillsetEditorImp::_askAndSave(bool warnings, bool events, ComBSTR& targ
         if (probe == INVALID_HANDLE_VALUE) {
             HRESULT code = HRESULT_FROM_WIN32(GetLastError());
             UINT textId = 0;
-            if (FAILED(probeFailureText(code, &textId)))
-                return code;
-            std::u16string text = editorString(textId) + u"\n(" + chosen + u")";
-            MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONWARNING);
-            continue;
+            // Any other refusal, such as the lock on the document's own
+            // file, is for the save itself to meet.
+            if (SUCCEEDED(probeFailureText(code, &textId))) {
+                std::u16string text = editorString(textId) + u"\n(" + chosen + u")";
+                MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONWARNING);
+                continue;
+            }
+        } else {
+            CloseHandle(probe);
         }
-        CloseHandle(probe);
         bool createdByProbe = !existed;
         if (existed) {
             std::u16string text = chosen + editorString(1373);

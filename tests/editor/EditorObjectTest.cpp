@@ -3,6 +3,8 @@
 // the receivers.
 #include "LoadedEditorTestSupport.h"
 
+#include "QuillsetEditor/commands/DataChangeCommandImpl.h"
+
 #include "host/servers/HostFrame.h"
 #include "host/servers/MetaDataFactory.h"
 #include "host/servers/TempFileManager.h"
@@ -203,4 +205,53 @@ TEST_F(EditorObjectTest, DetachTellsTheFrameAndLetsGoOfTheViewer)
     EXPECT_EQ(editor->getViewer(&none), E_FAIL);
     IDataChangeCommandTransmitter* transmitter = nullptr;
     EXPECT_EQ(editor->getTransmitter(&transmitter), E_POINTER);
+}
+
+namespace {
+
+// Stands in for the drop-file command: keeps the parameters it is given.
+class RecordedDrop : public IDataChangeCommandImpl<RecordedDrop, 0, 0, 1> {
+public:
+    HRESULT Execute(IUnknown*) override
+    {
+        for (ULONG number = DropFileCmd_Param_File; number <= DropFileCmd_Param_UseDimensionDescription; ++number) {
+            VARIANT value;
+            get_Param(number, &value);
+            seen.push_back(KVXHost::describe(value));
+            VariantClear(&value);
+        }
+        return S_OK;
+    }
+    HRESULT Undo(IUnknown*) override { return S_OK; }
+    HRESULT Redo(IUnknown*) override { return S_OK; }
+
+    static std::vector<std::string> seen;
+};
+std::vector<std::string> RecordedDrop::seen;
+
+} // namespace
+
+TEST_F(EditorObjectTest, DropsCarryTheirParametersAndOnlyOneInsertionName)
+{
+    ComPtr<IClassFactory> factory;
+    factory.attach(Platform::createClassFactory<RecordedDrop>(nullptr));
+    DWORD cookie = 0;
+    ASSERT_EQ(Platform::registerClass(CLSID_CDropFileCmd, factory.get(), {kDropFileCmdProgId}, &cookie), S_OK);
+    RecordedDrop::seen.clear();
+    ASSERT_EQ(editor->dropFile(ComBSTR(u"S1"), ComBSTR(), ComBSTR(u"/x.kvx"), VARIANT_TRUE, ComBSTR(u"N"),
+                               VARIANT_FALSE),
+              S_OK);
+    EXPECT_EQ(RecordedDrop::seen, (std::vector<std::string>{"BSTR '/x.kvx'", "BSTR 'S1'", "BSTR ''", "I2 -1",
+                                                            "BSTR 'N'", "I2 0"}));
+    RecordedDrop::seen.clear();
+    VARIANT paths = textArray({u"/a.kvx", u"/b.kvx"});
+    ASSERT_EQ(editor->dropFiles(ComBSTR(u"S1"), ComBSTR(u"S2"), paths), S_OK);
+    VariantClear(&paths);
+    ASSERT_EQ(RecordedDrop::seen.size(), 12u);
+    EXPECT_EQ(RecordedDrop::seen[0], "BSTR '/a.kvx'");
+    EXPECT_EQ(RecordedDrop::seen[1], "I4 0") << "with both names only the one before counts";
+    EXPECT_EQ(RecordedDrop::seen[2], "BSTR 'S2'");
+    EXPECT_EQ(RecordedDrop::seen[6], "BSTR '/b.kvx'");
+    EXPECT_EQ(receiver()->undoDepth(), 2u);
+    Platform::revokeClass(cookie);
 }

@@ -340,3 +340,24 @@ TEST_F(SavingTest, AnUpgradeInPlaceIsConfirmedFirst)
     EXPECT_EQ(editor->doSave(true, false), S_OK);
     EXPECT_EQ(scripted.dialogs().size(), 2u);
 }
+
+TEST_F(SavingTest, SavingAsTheLockedFileItselfReplacesIt)
+{
+    ASSERT_EQ(editor->lockDocumentFile(), S_OK);
+    scripted.answerSaveDialog(wide(packagePath));
+    scripted.answerMessageBox(IDYES);
+    ASSERT_EQ(editor->doSaveAs(true, nullptr, true), S_OK);
+    expectSound(packagePath);
+    EXPECT_EQ(reopened(packagePath), originalSections());
+    EXPECT_TRUE(editor->holdsLock());
+}
+
+TEST_F(SavingTest, AnUnwritableChoiceIsExplainedAndAskedAgain)
+{
+    scripted.answerSaveDialog(wide(scratch().file("no/such/folder/x.kvx")));
+    scripted.cancelSaveDialog();
+    EXPECT_EQ(editor->doSaveAs(true, nullptr, true), S_FALSE);
+    ASSERT_EQ(scripted.messageBoxes().size(), 1u);
+    EXPECT_EQ(scripted.messageBoxes()[0].text.rfind(u"The folder does not exist.", 0), 0u);
+    EXPECT_EQ(scripted.saveDialogs().size(), 2u);
+}
