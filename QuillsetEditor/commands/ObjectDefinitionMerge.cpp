@@ -185,27 +185,31 @@ void ObjectDefinitionResourceCopy::provideProperties(const KVXString& id, Refere
     }
 }
 
-template <class Kept, class Keep>
-Kept* ObjectDefinitionResourceCopy::_keep(Kept* object, Keep keep)
+void ObjectDefinitionResourceCopy::_resolveOrAwait(KVXDefinedObject* object)
 {
-    std::unique_ptr<Kept> held(object);
-    if (!_target || !held)
-        return nullptr;
     std::vector<KVXString> later;
-    _resolveReferences(held.get(), &later);
-    _await(later, held.get());
-    (_target->*keep)(held.get(), 0);
-    return held.release();
+    _resolveReferences(object, &later);
+    _await(later, object);
 }
 
 KVXDefinedObject* ObjectDefinitionResourceCopy::provideObject(KVXDefinedObject* object)
 {
-    return _keep(object, &KVXToolkit::KVXObjectDefinitionResource::addDefinedObject);
+    std::unique_ptr<KVXDefinedObject> held(object);
+    if (!_target || !held)
+        return nullptr;
+    _resolveOrAwait(held.get());
+    _target->addDefinedObject(held.get(), 0);
+    return held.release();
 }
 
 KVXDefinedObjectInstance* ObjectDefinitionResourceCopy::provideInstance(KVXDefinedObjectInstance* instance)
 {
-    return _keep(instance, &KVXToolkit::KVXObjectDefinitionResource::addDefinedObjectInstance);
+    std::unique_ptr<KVXDefinedObjectInstance> held(instance);
+    if (!_target || !held)
+        return nullptr;
+    _resolveOrAwait(held.get());
+    _target->addDefinedObjectInstance(held.get(), 0);
+    return held.release();
 }
 
 // The merge.

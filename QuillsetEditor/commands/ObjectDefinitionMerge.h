@@ -71,9 +71,8 @@ public:
 private:
     // A set may be named before it is read: who waits for it.
     void _await(const std::vector<KVXCore::KVXString>& ids, KVXToolkit::KVXPropertyContainer* referencing);
-    // Resolves an object's or instance's sets and hands it to the target.
-    template <class Kept, class Keep>
-    Kept* _keep(Kept* object, Keep keep);
+    // References the sets held so far; the others are awaited.
+    void _resolveOrAwait(KVXToolkit::KVXDefinedObject* object);
     std::unordered_map<std::u16string, std::vector<KVXToolkit::KVXPropertyContainer*>> _waiting;
 };
 

@@ -164,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Setting& setting = Setting::setting();
     if (!kvxFuzzWriteScratch(data, size))
         return 0;
+    // Fresh answers and an empty journal for every input.
+    KVXHost::StandInServers::resetSettings();
     KVXHost::StandInServers servers;
     EditorClassRegistration classes;
     Platform::ScriptedUserInterface user;

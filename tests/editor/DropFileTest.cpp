@@ -72,9 +72,10 @@ protected:
 
     void drop(const std::string& path, const char16_t* after = nullptr, const char16_t* before = nullptr)
     {
-        ASSERT_EQ(editor->dropFile(after ? ComBSTR(after).detach() : nullptr,
-                                   before ? ComBSTR(before).detach() : nullptr, ComBSTR(Platform::toUtf16(path)),
-                                   VARIANT_FALSE, nullptr, VARIANT_FALSE),
+        ComBSTR afterName = after ? ComBSTR(after) : ComBSTR();
+        ComBSTR beforeName = before ? ComBSTR(before) : ComBSTR();
+        ASSERT_EQ(editor->dropFile(after ? afterName.get() : nullptr, before ? beforeName.get() : nullptr,
+                                   ComBSTR(Platform::toUtf16(path)), VARIANT_FALSE, nullptr, VARIANT_FALSE),
                   S_OK);
     }
     void undo() { ASSERT_EQ(transmit(kUndoCommand2ProgId), S_OK); }
