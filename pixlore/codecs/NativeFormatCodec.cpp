@@ -113,4 +113,10 @@ bool isUsableCorrelation(const FormatCodecPropertyInterface* property)
     return correlation && correlation->getId() == FormatCodecPropertyInterface::kCorrelation && correlation->isValid();
 }
 
+FormatCodecPropertyInterface* keepIfNamed(FormatCodecPropertyInterface* own, const StringBuffer& name)
+{
+    std::unique_ptr<FormatCodecPropertyInterface> owned(own);
+    return owned && owned->getName() == name ? owned.release() : nullptr;
+}
+
 } // namespace Pixlore

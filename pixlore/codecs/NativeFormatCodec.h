@@ -4,10 +4,12 @@
 #include "pixlore/codecs/ImageFormatCodec.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Pixlore {
 
 class CodecInputFile;
+class StringBuffer;
 class FormatCodecPropertyInterface;
 class FormatCodecPropertySetIterator;
 
@@ -52,6 +54,22 @@ void addUsableCorrelations(FormatCodecPropertySetIterator* correlations, FormatC
 FormatCodecPropertyInterface* cloneFirstUsableCorrelation(FormatCodecPropertySetIterator* correlations);
 // Whether a property handed to a write frame is a correlation to keep.
 bool isUsableCorrelation(const FormatCodecPropertyInterface* property);
+
+// The properties of a frame in a new set of the codec's class: its own
+// property (new, taken over, may be null), then copies of the usable
+// correlations of a list that may be null.
+template <class Set>
+Set* collectFrameProperties(FormatCodecPropertyInterface* own, FormatCodecPropertySetIterator* correlations)
+{
+    std::unique_ptr<FormatCodecPropertyInterface> owned(own);
+    Set* set = new Set;
+    set->addProperty(owned.get());
+    addUsableCorrelations(correlations, *set);
+    return set;
+}
+// A frame's own property (new, taken over, may be null) when it has that
+// name; otherwise it is deleted and the answer is null.
+FormatCodecPropertyInterface* keepIfNamed(FormatCodecPropertyInterface* own, const StringBuffer& name);
 
 } // namespace Pixlore
 

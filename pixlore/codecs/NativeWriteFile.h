@@ -1,7 +1,9 @@
 #ifndef PIXLORE_CODECS_NATIVEWRITEFILE_H
 #define PIXLORE_CODECS_NATIVEWRITEFILE_H
 
+#include "pixlore/DataBuffer.h"
 #include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/WriteImageFileBase.h"
 
 #include <cstddef>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace Pixlore {
-
-class DataBuffer;
 
 // A write file of a codec written within the library: its target is
 // created exclusively when it is given, and the image is written into it
@@ -90,6 +90,25 @@ private:
     int32_t _rowsGiven;
     size_t _rowsHeld;
 };
+
+// Hands count rows of the caller's iterator, one after the other, to store
+// (row data), from start to finish; finish is called also when store raises.
+template <class Store>
+void storeRows(RowIteratorInterface& rows, DataBuffer& row, int32_t count, Store store)
+{
+    rows.start();
+    try {
+        for (int32_t index = 0; index < count; ++index) {
+            rows.getRow(row);
+            rows.next();
+            store(row.data());
+        }
+    } catch (...) {
+        rows.finish();
+        throw;
+    }
+    rows.finish();
+}
 
 // A buffer for the caller's rows of at least bytes bytes, cleared, so rows
 // that report fewer bytes than the frame needs are never read past.

@@ -112,17 +112,12 @@ FormatCodecPropertyInterface* BmpReadFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* BmpReadFileFrame::getProperties()
 {
-    BmpPropertySetIterator* properties = new BmpPropertySetIterator;
-    std::unique_ptr<FormatCodecPropertyInterface> density(_newDensity());
-    properties->addProperty(density.get());
-    addUsableCorrelations(_correlations.get(), *properties);
-    return properties;
+    return collectFrameProperties<BmpPropertySetIterator>(_newDensity(), _correlations.get());
 }
 
 FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<FormatCodecPropertyInterface> density(_newDensity());
-    return density && density->getName() == name ? density.release() : nullptr;
+    return keepIfNamed(_newDensity(), name);
 }
 
 FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(int32_t id)

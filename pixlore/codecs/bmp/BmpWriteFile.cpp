@@ -196,16 +196,12 @@ BmpDensityProperty* BmpWriteFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* BmpWriteFileFrame::getProperties()
 {
-    BmpPropertySetIterator* properties = new BmpPropertySetIterator;
-    std::unique_ptr<BmpDensityProperty> density(_newDensity());
-    properties->addProperty(density.get());
-    return properties;
+    return collectFrameProperties<BmpPropertySetIterator>(_newDensity(), nullptr);
 }
 
 FormatCodecPropertyInterface* BmpWriteFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<BmpDensityProperty> density(_newDensity());
-    return density->getName() == name ? density.release() : nullptr;
+    return keepIfNamed(_newDensity(), name);
 }
 
 FormatCodecPropertyInterface* BmpWriteFileFrame::getProperty(int32_t id)
@@ -322,19 +318,8 @@ int32_t BmpWriteFile::_writeImage(WriteImageFileFrameBase& base, RowIteratorInte
     DataBuffer row;
     prepareRowBuffer(row, rows, deliveredBytes);
     BottomUpRowWriter stored(output, dataOffset, static_cast<size_t>(rowBytes), height);
-    rows.start();
-    try {
-        for (int32_t index = 0; index < height; ++index) {
-            rows.getRow(row);
-            rows.next();
-            storeRow(row.data(), stored.nextRow(), bitCount, width);
-        }
-        stored.flush();
-    } catch (...) {
-        rows.finish();
-        throw;
-    }
-    rows.finish();
+    storeRows(rows, row, height, [&](const uint8_t* from) { storeRow(from, stored.nextRow(), bitCount, width); });
+    stored.flush();
     return 1;
 }
 

@@ -100,17 +100,12 @@ FormatCodecPropertyInterface* PcxReadFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* PcxReadFileFrame::getProperties()
 {
-    PcxPropertySetIterator* properties = new PcxPropertySetIterator;
-    std::unique_ptr<FormatCodecPropertyInterface> density(_newDensity());
-    properties->addProperty(density.get());
-    addUsableCorrelations(_correlations.get(), *properties);
-    return properties;
+    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), _correlations.get());
 }
 
 FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<FormatCodecPropertyInterface> density(_newDensity());
-    return density && density->getName() == name ? density.release() : nullptr;
+    return keepIfNamed(_newDensity(), name);
 }
 
 FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(int32_t id)

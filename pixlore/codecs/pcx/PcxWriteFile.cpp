@@ -131,16 +131,12 @@ PcxDensityProperty* PcxWriteFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* PcxWriteFileFrame::getProperties()
 {
-    PcxPropertySetIterator* properties = new PcxPropertySetIterator;
-    std::unique_ptr<PcxDensityProperty> density(_newDensity());
-    properties->addProperty(density.get());
-    return properties;
+    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), nullptr);
 }
 
 FormatCodecPropertyInterface* PcxWriteFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<PcxDensityProperty> density(_newDensity());
-    return density->getName() == name ? density.release() : nullptr;
+    return keepIfNamed(_newDensity(), name);
 }
 
 FormatCodecPropertyInterface* PcxWriteFileFrame::getProperty(int32_t id)
@@ -243,23 +239,13 @@ int32_t PcxWriteFile::_writeImage(WriteImageFileFrameBase& base, RowIteratorInte
     const bool bitonal = frame.planeBits() == 1;
     DataBuffer row;
     prepareRowBuffer(row, rows, int64_t(lineBytes));
-    rows.start();
-    try {
-        for (int32_t index = 0; index < frame.frameHeight(); ++index) {
-            rows.getRow(row);
-            rows.next();
-            uint8_t* line = row.data();
-            // Black is a set bit in the library, white in the file.
-            if (bitonal)
-                for (size_t at = 0; at < lineBytes; ++at)
-                    line[at] = static_cast<uint8_t>(~line[at]);
-            encodePcxLine(line, lineBytes, out);
-        }
-    } catch (...) {
-        rows.finish();
-        throw;
-    }
-    rows.finish();
+    storeRows(rows, row, frame.frameHeight(), [&](uint8_t* line) {
+        // Black is a set bit in the library, white in the file.
+        if (bitonal)
+            for (size_t at = 0; at < lineBytes; ++at)
+                line[at] = static_cast<uint8_t>(~line[at]);
+        encodePcxLine(line, lineBytes, out);
+    });
     out.appendByte(12);
     out.append(frame.palette(), PcxHeader::kEndPaletteBytes);
     out.flush();

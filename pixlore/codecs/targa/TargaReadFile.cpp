@@ -121,13 +121,8 @@ RowIteratorInterface* TargaReadFileFrame::getRowIterator()
 
 FormatCodecPropertySetIterator* TargaReadFileFrame::getProperties()
 {
-    TargaPropertySetIterator* properties = new TargaPropertySetIterator;
-    if (_bitsUsedPerPixel == 32) {
-        TargaTransparency transparency;
-        properties->addProperty(&transparency);
-    }
-    addUsableCorrelations(_correlations.get(), *properties);
-    return properties;
+    return collectFrameProperties<TargaPropertySetIterator>(getProperty(FormatCodecPropertyInterface::kTransparency),
+                                                            _correlations.get());
 }
 
 FormatCodecPropertyInterface* TargaReadFileFrame::getProperty(const StringBuffer&)

@@ -180,12 +180,8 @@ void TargaWriteFileFrame::setPalette(const uint8_t* rgb)
 
 FormatCodecPropertySetIterator* TargaWriteFileFrame::getProperties()
 {
-    TargaPropertySetIterator* properties = new TargaPropertySetIterator;
-    if (_alphaWanted) {
-        TargaTransparency transparency;
-        properties->addProperty(&transparency);
-    }
-    return properties;
+    return collectFrameProperties<TargaPropertySetIterator>(getProperty(FormatCodecPropertyInterface::kTransparency),
+                                                            nullptr);
 }
 
 FormatCodecPropertyInterface* TargaWriteFileFrame::getProperty(const StringBuffer&)
@@ -274,32 +270,22 @@ int32_t TargaWriteFile::_writeImage(WriteImageFileFrameBase& base, RowIteratorIn
     const int64_t deliveredBytes = int64_t(width) * (depth == 8 ? 1 : 4);
     prepareRowBuffer(row, rows, deliveredBytes);
     BottomUpRowWriter stored(output, dataOffset, storedRowBytes, height);
-    rows.start();
-    try {
-        for (int32_t index = 0; index < height; ++index) {
-            rows.getRow(row);
-            rows.next();
-            const uint8_t* from = row.data();
-            uint8_t* into = stored.nextRow();
-            if (depth == 8) {
-                std::memcpy(into, from, storedRowBytes);
-                continue;
-            }
-            const size_t step = size_t(depth / 8);
-            for (int32_t x = 0; x < width; ++x, from += 4, into += step) {
-                into[0] = from[2];
-                into[1] = from[1];
-                into[2] = from[0];
-                if (step == 4)
-                    into[3] = from[3];
-            }
+    storeRows(rows, row, height, [&](const uint8_t* from) {
+        uint8_t* into = stored.nextRow();
+        if (depth == 8) {
+            std::memcpy(into, from, storedRowBytes);
+            return;
         }
-        stored.flush();
-    } catch (...) {
-        rows.finish();
-        throw;
-    }
-    rows.finish();
+        const size_t step = size_t(depth / 8);
+        for (int32_t x = 0; x < width; ++x, from += 4, into += step) {
+            into[0] = from[2];
+            into[1] = from[1];
+            into[2] = from[0];
+            if (step == 4)
+                into[3] = from[3];
+        }
+    });
+    stored.flush();
     return 1;
 }
 
