@@ -272,6 +272,10 @@ public:
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
     // Writes the pending drawable and drops it; on failure it stays.
     WT_Result flush_pending_drawable();
+    // With merging on, offers the drawable to the pending one of its kind,
+    // else writes what is pending and holds a copy of this one back; with
+    // merging off, writes it at once.
+    WT_Result merge_or_delay_drawable(const WT_Geometry& drawable);
 
 private:
     void install_default_actions();
