@@ -56,22 +56,24 @@ inline std::string quoted(const std::string& text)
     return out + "'";
 }
 
-// The fixtures, made once per test program in a folder of its own.
-inline const std::string& fixtureFolder()
-{
-    static PixloreTest::ScratchFolder folder;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        run("/usr/bin/python3 " + quoted(std::string(KVX_SOURCE_DIR) + "/tests/codecs_native/native_fixtures.py") +
-            " " + quoted(folder.path()) + " 2>&1");
+// The fixtures a script of this folder makes, once per test program, in a folder of their own.
+class FixtureFolder {
+public:
+    explicit FixtureFolder(const std::string& script)
+    {
+        run("/usr/bin/python3 " + quoted(std::string(KVX_SOURCE_DIR) + "/tests/codecs_native/" + script) + " " +
+            quoted(_folder.path()) + " 2>&1");
     }
-    return folder.path();
-}
+    std::string file(const std::string& name) const { return _folder.file(name); }
+
+private:
+    PixloreTest::ScratchFolder _folder;
+};
 
 inline std::string fixture(const std::string& name)
 {
-    return fixtureFolder() + "/" + name;
+    static FixtureFolder folder("native_fixtures.py");
+    return folder.file(name);
 }
 
 #define REQUIRE_FIXTURE(path)                                                                                         \
