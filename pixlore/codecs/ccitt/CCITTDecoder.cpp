@@ -160,6 +160,25 @@ int Decoder::_nextByte()
 
 bool Decoder::_need(int bits)
 {
+    if (_bits >= bits)
+        return true;
+    if (_block) {
+        // From memory the accumulator is filled as far as it goes.
+        const uint8_t* at = _block->position();
+        const int32_t left = _block->left();
+        int32_t taken = 0;
+        while (_bits <= 56 && taken < left) {
+            _accumulator |= uint64_t(_bitOrder[at[taken++]]) << _bits;
+            _bits += 8;
+        }
+        _block->skip(taken);
+        if (_bits >= bits)
+            return true;
+        if (_bits == 0)
+            return false;
+        _bits = bits;
+        return true;
+    }
     while (_bits < bits) {
         const int byte = _nextByte();
         if (byte < 0) {

@@ -20,34 +20,33 @@ inline bool pixel(const uint8_t* row, uint32_t at)
     return (row[at >> 3] >> (7 - (at & 7))) & 1;
 }
 
-// The first position from start on whose pixel is not of the colour, or the width.
+// The first position from start on whose pixel is not of the colour, or
+// the width: a byte, then eight bytes at a time.
 uint32_t nextChange(const uint8_t* row, uint32_t start, uint32_t width, bool black)
 {
-    uint32_t at = start;
-    // Up to a byte boundary bit by bit, then whole bytes.
-    while (at < width && (at & 7)) {
-        if (pixel(row, at) != black)
-            return at;
-        ++at;
-    }
-    const uint8_t same = black ? 0xFF : 0x00;
-    while (at + 64 <= width) {
+    if (start >= width)
+        return width;
+    const uint8_t flip = black ? 0xFF : 0x00;
+    size_t index = start >> 3;
+    uint8_t other = static_cast<uint8_t>((row[index] ^ flip) & (0xFF >> (start & 7)));
+    if (other)
+        return std::min(uint32_t(index * 8 + __builtin_clz(uint32_t(other) << 24)), width);
+    ++index;
+    const uint64_t flipWord = black ? ~uint64_t(0) : 0;
+    while (index * 8 + 64 <= width) {
         uint64_t word;
-        std::memcpy(&word, row + (at >> 3), 8);
-        if (word != (black ? ~uint64_t(0) : 0))
-            break;
-        at += 64;
+        std::memcpy(&word, row + index, 8);
+        word = __builtin_bswap64(word ^ flipWord);
+        if (word)
+            return uint32_t(index * 8 + __builtin_clzll(word));
+        index += 8;
     }
-    while (at + 8 <= width && row[at >> 3] == same)
-        at += 8;
-    if (at < width && row[at >> 3] != same) {
-        const uint8_t byte = static_cast<uint8_t>(row[at >> 3] ^ same);
-        const uint32_t found = at + static_cast<uint32_t>(__builtin_clz(uint32_t(byte) << 24));
-        return std::min(found, width);
+    for (; index * 8 < width; ++index) {
+        other = static_cast<uint8_t>(row[index] ^ flip);
+        if (other)
+            return std::min(uint32_t(index * 8 + __builtin_clz(uint32_t(other) << 24)), width);
     }
-    while (at < width && pixel(row, at) == black)
-        ++at;
-    return std::min(at, width);
+    return width;
 }
 
 class Encoder : public CCITTEncoder {
