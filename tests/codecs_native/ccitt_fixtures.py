@@ -59,3 +59,7 @@ for name, compression in (("g3", "g3"), ("g3_2d", "g3:2d"), ("g4", "g4")):
             f.write(data)
     except Exception:
         pass
+
+# CALS files of the page from ImageMagick and GDAL.
+run("convert page.pbm CALS:page_im.cal")
+run("gdal_translate -q -of CALS page.tif page_gdal.cal")
