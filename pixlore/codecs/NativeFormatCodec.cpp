@@ -1,6 +1,7 @@
 #include "pixlore/codecs/NativeFormatCodec.h"
 
 #include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
@@ -111,6 +112,44 @@ bool isUsableCorrelation(const FormatCodecPropertyInterface* property)
 {
     const FormatCodecCorrelation* correlation = dynamic_cast<const FormatCodecCorrelation*>(property);
     return correlation && correlation->getId() == FormatCodecPropertyInterface::kCorrelation && correlation->isValid();
+}
+
+namespace {
+
+template <class Matches>
+FormatCodecPropertyInterface* cloneFirst(FormatCodecPropertySetIterator* set, Matches matches)
+{
+    std::unique_ptr<FormatCodecPropertySetIterator> owned(set);
+    if (!owned)
+        return nullptr;
+    for (owned->start(); !owned->isDone(); owned->next())
+        if (matches(*owned->getCurrent()))
+            return owned->getCurrent()->clone();
+    return nullptr;
+}
+
+} // namespace
+
+FormatCodecPropertyInterface* cloneFirstWithId(FormatCodecPropertySetIterator* set, int32_t id)
+{
+    return cloneFirst(set, [id](const FormatCodecPropertyInterface& property) { return property.getId() == id; });
+}
+
+FormatCodecPropertyInterface* cloneFirstNamed(FormatCodecPropertySetIterator* set, const StringBuffer& name)
+{
+    return cloneFirst(set,
+                      [&name](const FormatCodecPropertyInterface& property) { return property.getName() == name; });
+}
+
+bool isNameOfText(const StringBuffer& name, const int32_t* textIds, size_t count)
+{
+    for (size_t index = 0; index < count; ++index) {
+        StringBuffer text;
+        loadCodecString(textIds[index], text);
+        if (text == name)
+            return true;
+    }
+    return false;
 }
 
 FormatCodecPropertyInterface* keepIfNamed(FormatCodecPropertyInterface* own, const StringBuffer& name)

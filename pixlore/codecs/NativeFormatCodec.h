@@ -3,6 +3,7 @@
 
 #include "pixlore/codecs/ImageFormatCodec.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -67,6 +68,12 @@ Set* collectFrameProperties(FormatCodecPropertyInterface* own, FormatCodecProper
     addUsableCorrelations(correlations, *set);
     return set;
 }
+// A clone of the first member of a set (new, taken over) with that id, or
+// with that name; null when none has.
+FormatCodecPropertyInterface* cloneFirstWithId(FormatCodecPropertySetIterator* set, int32_t id);
+FormatCodecPropertyInterface* cloneFirstNamed(FormatCodecPropertySetIterator* set, const StringBuffer& name);
+// Whether the name equals one of the codec texts.
+bool isNameOfText(const StringBuffer& name, const int32_t* textIds, size_t count);
 // A frame's own property (new, taken over, may be null) when it has that
 // name; otherwise it is deleted and the answer is null.
 FormatCodecPropertyInterface* keepIfNamed(FormatCodecPropertyInterface* own, const StringBuffer& name);

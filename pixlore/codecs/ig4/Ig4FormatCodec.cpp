@@ -29,15 +29,9 @@ bool Ig4FormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* na
 {
     if (propertyId != FormatCodecPropertyInterface::kCodecSpecific)
         return propertyId == FormatCodecPropertyInterface::kCorrelation;
-    if (!name)
-        return false;
-    for (int32_t kind = 1; kind <= 7; ++kind) {
-        StringBuffer text;
-        loadCodecString(Ig4TextIds::kForegroundName + 2 * (kind - 1), text);
-        if (text == *name)
-            return true;
-    }
-    return false;
+    // The names of the codec's own kinds 1 to 7.
+    static const int32_t kKindNames[7] = {6106, 6108, 6110, 6112, 6114, 6116, 6118};
+    return name && isNameOfText(*name, kKindNames, 7);
 }
 
 int32_t Ig4FormatCodec::getFileExtensionCount() const

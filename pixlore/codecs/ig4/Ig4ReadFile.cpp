@@ -122,20 +122,12 @@ FormatCodecPropertySetIterator* Ig4ReadFileFrame::getProperties()
 
 FormatCodecPropertyInterface* Ig4ReadFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<FormatCodecPropertySetIterator> all(getProperties());
-    for (all->start(); !all->isDone(); all->next())
-        if (all->getCurrent()->getName() == name)
-            return all->getCurrent()->clone();
-    return nullptr;
+    return cloneFirstNamed(getProperties(), name);
 }
 
 FormatCodecPropertyInterface* Ig4ReadFileFrame::getProperty(int32_t id)
 {
-    std::unique_ptr<FormatCodecPropertySetIterator> all(getProperties());
-    for (all->start(); !all->isDone(); all->next())
-        if (all->getCurrent()->getId() == id)
-            return all->getCurrent()->clone();
-    return nullptr;
+    return cloneFirstWithId(getProperties(), id);
 }
 
 Ig4RowIteratorUC_1_1::Ig4RowIteratorUC_1_1(std::shared_ptr<CodecInputFile> input, int32_t rows, int32_t columns,

@@ -39,16 +39,9 @@ bool RlcFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* na
 {
     if (propertyId != FormatCodecPropertyInterface::kCodecSpecific)
         return propertyId == FormatCodecPropertyInterface::kCorrelation;
-    if (!name)
-        return false;
+    // The names of the codec's own kinds 1 to 8.
     static const int32_t kKindNames[8] = {12108, 12106, 12110, 12112, 12114, 12116, 12118, 12120};
-    for (int32_t id : kKindNames) {
-        StringBuffer text;
-        loadCodecString(id, text);
-        if (text == *name)
-            return true;
-    }
-    return false;
+    return name && isNameOfText(*name, kKindNames, 8);
 }
 
 int32_t RlcFormatCodec::getFileExtensionCount() const

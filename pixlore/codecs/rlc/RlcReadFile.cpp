@@ -232,20 +232,12 @@ FormatCodecPropertySetIterator* RlcReadFileFrame::getProperties()
 
 FormatCodecPropertyInterface* RlcReadFileFrame::getProperty(const StringBuffer& name)
 {
-    std::unique_ptr<FormatCodecPropertySetIterator> all(getProperties());
-    for (all->start(); !all->isDone(); all->next())
-        if (all->getCurrent()->getName() == name)
-            return all->getCurrent()->clone();
-    return nullptr;
+    return cloneFirstNamed(getProperties(), name);
 }
 
 FormatCodecPropertyInterface* RlcReadFileFrame::getProperty(int32_t id)
 {
-    std::unique_ptr<FormatCodecPropertySetIterator> all(getProperties());
-    for (all->start(); !all->isDone(); all->next())
-        if (all->getCurrent()->getId() == id)
-            return all->getCurrent()->clone();
-    return nullptr;
+    return cloneFirstWithId(getProperties(), id);
 }
 
 RlcRowIteratorUC_1_1::RlcRowIteratorUC_1_1(const FileSpecifier& source, int32_t rows, int32_t columns)
