@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -103,9 +104,10 @@ void addTexts(TiffFormatCodecPropertySetIterator& set, TIFF* tiff, bool writing)
 void addGrayResponse(TiffFormatCodecPropertySetIterator& set, TIFF* tiff, bool writing, uint16_t bitsPerSample)
 {
     uint16_t* curve = nullptr;
+    uint16_t count = 0;
     TiffGrayResponseCurve property;
-    // libtiff holds one value for each level of the sample.
-    if (bitsPerSample <= 16 && TIFFGetField(tiff, TIFFTAG_GRAYRESPONSECURVE, &curve) == 1 && curve) {
+    // One value for each level of the sample, as many as the file holds.
+    if (bitsPerSample <= 16 && TIFFGetField(tiff, TIFFTAG_GRAYRESPONSECURVE, &count, &curve) == 1 && curve) {
         uint16_t unit = defaulted<uint16_t>(tiff, TIFFTAG_GRAYRESPONSEUNIT, 2);
         uint32_t divisor = 100;
         if (unit >= 1 && unit <= 5) {
@@ -113,7 +115,7 @@ void addGrayResponse(TiffFormatCodecPropertySetIterator& set, TIFF* tiff, bool w
             for (uint16_t step = 1; step < unit; ++step)
                 divisor *= 10;
         }
-        property.setCurve(int32_t(1) << bitsPerSample, curve, divisor);
+        property.setCurve(std::min<int32_t>(count, int32_t(1) << bitsPerSample), curve, divisor);
         set.addProperty(&property);
     } else if (writing) {
         set.addProperty(&property);

@@ -106,6 +106,8 @@ TIFF* openTiffOnStream(DataStreamInterface* stream, const char* name, const char
     if (!seekable)
         return nullptr;
     seekable->open(mode[0] == 'w' ? DataStreamInterface::kWrite : DataStreamInterface::kRead);
+    // libtiff reads the header from wherever the stream stands.
+    seekable->seek(0, SeekableDataStreamInterface::kFromStart);
     registerGeoTiffTags();
     return XTIFFClientOpen(name, mode, seekable, streamRead, streamWrite, streamSeek, streamClose, streamSize,
                            streamMap, streamUnmap);

@@ -468,7 +468,7 @@ bool TiffGrayResponseCurve::applyTo(TIFF* tiff) const
 {
     uint16_t bits = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    // libtiff takes as many values as the sample has levels.
+    // A curve gives one value for each level of the sample.
     if (bits > 16 || _values.size() != (size_t(1) << bits))
         return false;
     uint16_t unit = 0;
@@ -478,7 +478,7 @@ bool TiffGrayResponseCurve::applyTo(TIFF* tiff) const
     if (unit == 0)
         return false;
     return TIFFSetField(tiff, TIFFTAG_GRAYRESPONSEUNIT, unit) == 1 &&
-           TIFFSetField(tiff, TIFFTAG_GRAYRESPONSECURVE, _values.data()) == 1;
+           TIFFSetField(tiff, TIFFTAG_GRAYRESPONSECURVE, int(_values.size()), _values.data()) == 1;
 }
 
 TiffText::TiffText(int32_t kind, const StringBuffer* text)
