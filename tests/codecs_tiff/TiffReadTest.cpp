@@ -106,12 +106,15 @@ TEST(TiffRead, IdentificationCountsSupportedDirectories)
     ASSERT_TRUE(tool({"cp", gray, ojpeg}));
     ASSERT_TRUE(tool({"tiffset", "-s", "259", "6", ojpeg}));
     PixloreTest::writeFile(folder.file("text.tif"), "not a tiff at all");
+    std::string reduced = folder.file("reduced.tif");
+    ASSERT_TRUE(tool({"cp", gray, reduced}));
+    ASSERT_TRUE(tool({"tiffset", "-s", "254", "1", reduced}));
     TiffFormatCodec mode0(0), mode1(1), mode2(2);
     struct Case {
         std::string path;
         int32_t mode0, mode1;
     } cases[] = {
-        {gray, 0, 0}, {lzw, 1, 0}, {separate, 1, 1}, {ojpeg, 1, 1}, {folder.file("text.tif"), 2, 2},
+        {gray, 0, 0}, {lzw, 1, 0}, {separate, 1, 1}, {ojpeg, 1, 1}, {reduced, 1, 1}, {folder.file("text.tif"), 2, 2},
         {folder.file("missing.tif"), 2, 2},
     };
     for (const Case& c : cases) {
@@ -121,6 +124,8 @@ TEST(TiffRead, IdentificationCountsSupportedDirectories)
     }
     FileSpecifier resource(PixloreTest::pathSpecifier(gray).path(), 3);
     EXPECT_EQ(mode1.identifyFile(resource, nullptr), 2);
+    // A reduced-resolution version is not counted, but read as a frame.
+    EXPECT_TRUE(TiffTest::openRead(mode1, reduced)->isValid());
     // Planes stored apart give no frame.
     auto file = TiffTest::openRead(mode1, separate);
     EXPECT_FALSE(file->isValid());

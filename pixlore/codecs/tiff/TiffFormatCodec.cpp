@@ -128,12 +128,9 @@ int32_t TiffFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolve
     TIFF* tiff = openTiffFile(file);
     if (!tiff)
         return kNotRecognised;
-    int32_t supported = 0;
-    for (uint32_t directory = 0; directory <= 0xFFFF && TIFFSetDirectory(tiff, tdir_t(directory)); ++directory)
-        if (isSupportedTiffDirectory(tiff, uint16_t(directory), false, _lzwAllowed))
-            ++supported;
+    bool supported = !supportedTiffDirectories(tiff, false, _lzwAllowed).empty();
     closeTiff(tiff);
-    return supported > 0 ? kRecognised : kUnsupportedVariant;
+    return supported ? kRecognised : kUnsupportedVariant;
 }
 
 bool TiffFormatCodec::canWrite(const DataModel& model, Size size) const

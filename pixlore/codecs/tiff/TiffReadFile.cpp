@@ -185,17 +185,23 @@ TiffReadFile::TiffReadFile(TiffFormatCodec* codec, DataStreamInterface* stream)
 
 TiffReadFile::~TiffReadFile() = default;
 
-void TiffReadFile::_listDirectories(TIFF* tiff)
+std::vector<uint16_t> supportedTiffDirectories(TIFF* tiff, bool includeReduced, bool lzwAllowed)
 {
-    if (!tiff)
-        return;
-    // Directory after directory, each read once.
+    std::vector<uint16_t> directories;
+    if (!tiff || !TIFFSetDirectory(tiff, 0))
+        return directories;
     uint32_t directory = 0;
     do {
-        if (isSupportedTiffDirectory(tiff, uint16_t(directory), true, _codec->lzwAllowed()))
-            _directories.push_back(uint16_t(directory));
+        if (isSupportedTiffDirectory(tiff, uint16_t(directory), includeReduced, lzwAllowed))
+            directories.push_back(uint16_t(directory));
         ++directory;
     } while (directory <= 0xFFFF && TIFFReadDirectory(tiff));
+    return directories;
+}
+
+void TiffReadFile::_listDirectories(TIFF* tiff)
+{
+    _directories = supportedTiffDirectories(tiff, true, _codec->lzwAllowed());
 }
 
 ImageFormatCodec* TiffReadFile::getCodec() const

@@ -25,6 +25,9 @@ class TiffPrivateTag;
 // resolution versions count only with includeReduced.
 bool isSupportedTiffDirectory(TIFF* tiff, uint16_t directory, bool includeReduced, bool lzwAllowed);
 
+// The supported directories of an open file, each directory read once.
+std::vector<uint16_t> supportedTiffDirectories(TIFF* tiff, bool includeReduced, bool lzwAllowed);
+
 // A tag libtiff does not know, from the first directory of the file, by its
 // name "$TIFF_Private_Tag#nnnnn"; null when there is none.
 TiffPrivateTag* readPrivateTiffTag(const FileSpecifier& file, const StringBuffer& name);
