@@ -267,7 +267,12 @@ TEST(WorldFile, ASaveReplacesTheOldFileWholeOrNotAtAll)
     written.setImageSize(100, 50);
     {
         PixloreTest::FileSizeLimit full(100);
-        EXPECT_THROW(written.save(), PIXLOREException*);
+        try {
+            written.save();
+            ADD_FAILURE() << "a save that could not be written succeeded";
+        } catch (PIXLOREException* raised) {
+            CaughtException owned(raised);
+        }
     }
     EXPECT_EQ(readFile(side), stale);
     written.save();

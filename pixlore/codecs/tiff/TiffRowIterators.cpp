@@ -286,18 +286,30 @@ void TiffRowIterator::_convert(const uint8_t* stored, uint8_t* row) const
         }
         return;
     case kBytes:
-        for (size_t pixel = 0; pixel < columns; ++pixel)
-            row[pixel] = invertGray ? uint8_t(~stored[pixel * samples]) : stored[pixel * samples];
+        if (samples == 1 && !invertGray)
+            std::memcpy(row, stored, columns);
+        else if (samples == 1)
+            for (size_t pixel = 0; pixel < columns; ++pixel)
+                row[pixel] = uint8_t(~stored[pixel]);
+        else
+            for (size_t pixel = 0; pixel < columns; ++pixel)
+                row[pixel] = invertGray ? uint8_t(~stored[pixel * samples]) : stored[pixel * samples];
         return;
     case kShorts:
-        for (size_t pixel = 0; pixel < columns; ++pixel)
-            std::memcpy(row + 2 * pixel, stored + 2 * pixel * samples, 2);
+    case kLongs: {
+        size_t width = _conversion == kShorts ? 2 : 4;
+        if (samples == 1)
+            std::memcpy(row, stored, width * columns);
+        else
+            for (size_t pixel = 0; pixel < columns; ++pixel)
+                std::memcpy(row + width * pixel, stored + width * pixel * samples, width);
         return;
-    case kLongs:
-        for (size_t pixel = 0; pixel < columns; ++pixel)
-            std::memcpy(row + 4 * pixel, stored + 4 * pixel * samples, 4);
-        return;
+    }
     case kRgb:
+        if (samples == 4) {
+            std::memcpy(row, stored, 4 * columns);
+            return;
+        }
         for (size_t pixel = 0; pixel < columns; ++pixel) {
             const uint8_t* from = stored + pixel * samples;
             uint8_t* to = row + 4 * pixel;
