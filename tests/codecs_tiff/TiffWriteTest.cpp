@@ -3,6 +3,7 @@
 #include "TiffTestSupport.h"
 
 #include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
 
@@ -303,4 +304,38 @@ TEST(TiffWrite, RowsOfAnotherSizeAreNotWritten)
     HeldRows rows(10, 10, gray.rows);
     EXPECT_EQ(file->writeFrame(frame.get(), &rows), 1);
     EXPECT_EQ(file->writeFrame(frame.get(), &rows), 1);
+}
+
+TEST(TiffWrite, CorrelationsGoIntoTheFileOrBesideIt)
+{
+    SIDEFILE_REQUIRE_TOOL("gdalinfo");
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    std::string path = folder.file("placed.tif");
+    Image gray = grayImage(40, 20);
+    ASSERT_EQ(writeImage(codec, path, gray,
+                         [](TiffWriteFileFrame& frame) {
+                             std::unique_ptr<FormatCodecPropertySetIterator> offered(frame.getProperties());
+                             for (offered->start(); !offered->isDone(); offered->next()) {
+                                 auto* correlation = dynamic_cast<FormatCodecCorrelation*>(offered->getCurrent());
+                                 if (!correlation)
+                                     continue;
+                                 correlation->setOrigin(Point3d{500, 300, 0});
+                                 correlation->setPixelSize(Vector2d(0.5, 0.5));
+                                 correlation->setUnits(4);
+                                 EXPECT_TRUE(frame.setProperty(correlation));
+                             }
+                         }),
+              1);
+    // The georeference in the file, and the world file beside it, say the same.
+    std::vector<double> expected = {500, 0.5, 0, 310, 0, -0.5};
+    std::vector<double> geoTransform = SideFileTest::gdalGeoTransform(path);
+    ASSERT_EQ(geoTransform.size(), 6u);
+    for (int term = 0; term < 6; ++term)
+        EXPECT_NEAR(geoTransform[term], expected[term], 1e-9) << term;
+    std::string world = PixloreTest::readFile(folder.file("placed.tfw"));
+    EXPECT_TRUE(contains(world, "500.25000000000000")) << world;
+    EXPECT_TRUE(contains(world, "309.75000000000000")) << world;
+    struct stat status;
+    EXPECT_EQ(stat(folder.file("placed.res").c_str(), &status), 0);
 }
