@@ -8,6 +8,7 @@
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffReadFile.h"
 
@@ -478,4 +479,75 @@ TEST(TiffDetail, TheCodecAnswers)
     Vector2d size;
     zun.getPixelSize(size);
     EXPECT_EQ(size.x, 1);
+}
+
+TEST(TiffDetail, ThePrivateDirectoryPlacesTheImage)
+{
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    std::string path = folder.file("placed.tif");
+    writeRaw(path, 4, 2, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(8, 7), 0, 0, [](TIFF* tiff) {
+        const uint32_t offset = 0;
+        TiffPrivateTag tag(33535, TIFF_LONG);
+        tag.setData(&offset, 1);
+        EXPECT_TRUE(tag.applyTo(tiff));
+    });
+    // A private directory of one entry (id 18) whose record gives the
+    // origin, the scale and no pixels per unit at all.
+    std::string bytes = PixloreTest::readFile(path);
+    uint32_t directory = uint32_t(bytes.size());
+    std::string tail(2 + 12, '\0');
+    tail[0] = 1;
+    tail[2] = 18;
+    uint32_t record = directory + 14;
+    std::memcpy(&tail[10], &record, 4);
+    std::string values(256, '\0');
+    const double fields[4] = {100, 200, 2, 0};
+    std::memcpy(&values[0], fields, sizeof fields);
+    PixloreTest::writeFile(path, bytes + tail + values);
+    ASSERT_TRUE(patchTag(path, 33535, directory));
+    auto file = TiffTest::openRead(codec, path);
+    std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+    ASSERT_TRUE(frame);
+    std::unique_ptr<FormatCodecPropertyInterface> property(frame->getProperty(7));
+    auto* correlation = dynamic_cast<TiffZunCorrelation*>(property.get());
+    ASSERT_TRUE(correlation);
+    Point3d origin;
+    Vector2d scale, pixelSize;
+    correlation->getOrigin(origin);
+    correlation->getScale(scale);
+    correlation->getPixelSize(pixelSize);
+    EXPECT_EQ(origin.x, 100);
+    EXPECT_EQ(origin.y, 200);
+    EXPECT_EQ(scale.x, 2);
+    EXPECT_EQ(pixelSize.x, 1);
+    int32_t units = 0;
+    correlation->getUnits(units);
+    EXPECT_EQ(units, 6);
+}
+
+TEST(TiffDetail, GeoTiffScalesOrientTheImage)
+{
+    SIDEFILE_REQUIRE_TOOL("geotifcp");
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    const std::string keys = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
+                             "      ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_17N\n";
+    struct Case {
+        const char* scale;
+        int32_t orientation;
+    } cases[] = {{"2 2 0", 0}, {"-2 2 0", 1}, {"2 -2 0", 2}, {"-2 -2 0", 0}};
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string name = "oriented" + std::to_string(index++) + ".tif";
+        std::string tags = std::string("      ModelTiepointTag (2,3):\n         0 0 0\n         1000 5000 0\n"
+                                       "      ModelPixelScaleTag (1,3):\n         ") +
+                           c.scale + "\n";
+        ASSERT_TRUE(GeoTiffTest::makeGeoTiff(folder, name, 8, 4, tags, keys));
+        auto file = TiffTest::openRead(codec, folder.file(name));
+        std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->getOrientation(), c.orientation) << c.scale;
+        EXPECT_EQ(frame->getOrientation(), c.orientation) << c.scale;
+    }
 }
