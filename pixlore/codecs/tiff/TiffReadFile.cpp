@@ -5,7 +5,6 @@
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/StringsEqual.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
-#include "pixlore/codecs/correlation/FormatCodecExternalCorrelation.h"
 #include "pixlore/codecs/tiff/GeoTIFFUtils.h"
 #include "pixlore/codecs/tiff/GeoTiffCorrelation.h"
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
@@ -365,13 +364,7 @@ void TiffReadFileFrame::_analyse()
     _invertTiles = (kind == 3 && _layout.minIsWhite) || (kind == 4 && !_layout.minIsWhite);
 
     if (_correlations)
-        for (_correlations->start(); !_correlations->isDone(); _correlations->next()) {
-            if (auto* external = dynamic_cast<FormatCodecExternalCorrelation*>(_correlations->getCurrent())) {
-                external->setImageSize(_layout.rows, _layout.columns);
-                external->load();
-            }
-            _correlations->releaseCurrent();
-        }
+        loadSideFileCorrelations(*_correlations, _layout.rows, _layout.columns);
 }
 
 bool TiffReadFileFrame::supportsReadMode(int32_t mode) const

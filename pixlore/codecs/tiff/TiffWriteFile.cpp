@@ -4,7 +4,6 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
-#include "pixlore/codecs/correlation/FormatCodecExternalCorrelation.h"
 #include "pixlore/codecs/tiff/GeoTIFFUtils.h"
 #include "pixlore/codecs/tiff/GeoTiffCorrelation.h"
 #include "pixlore/codecs/tiff/GeoTiffUnits.h"
@@ -451,12 +450,7 @@ int32_t TiffWriteFile::writeFrame(WriteImageFileFrameInterface* frame, RowIterat
     ++_framesWritten;
     std::unique_ptr<FormatCodecPropertySetIterator> pending(own->takePending());
     for (pending->start(); !pending->isDone(); pending->next()) {
-        auto* external = dynamic_cast<FormatCodecExternalCorrelation*>(pending->getCurrent());
-        if (external && external->isValid()) {
-            external->setImageSize(own->rows(), own->columns());
-            external->setBitsPerPixel(own->bitsUsed());
-            external->save();
-        }
+        saveSideFileCorrelation(pending->getCurrent(), own->rows(), own->columns(), own->bitsUsed());
         pending->releaseCurrent();
     }
     return _framesWritten;
