@@ -551,3 +551,19 @@ TEST(TiffDetail, GeoTiffScalesOrientTheImage)
         EXPECT_EQ(frame->getOrientation(), c.orientation) << c.scale;
     }
 }
+
+TEST(TiffDetail, ImagesClaimingHugeRowsGiveNoRowsInsteadOfAllocating)
+{
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    std::string path = folder.file("wide.tif");
+    writeRaw(path, 4, 2, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(8, 7));
+    ASSERT_TRUE(patchTag(path, 256, 2000000000u));
+    auto file = TiffTest::openRead(codec, path);
+    std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+    ASSERT_TRUE(frame);
+    int32_t height = 0, width = 0;
+    frame->getSize(height, width);
+    EXPECT_EQ(width, 2000000000);
+    EXPECT_EQ(frame->getRowIterator(), nullptr);
+}
