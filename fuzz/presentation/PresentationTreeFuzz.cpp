@@ -1,12 +1,15 @@
-// Reads outside bytes as a presentation document: every object built from
-// its attributes, nested as the document nests them. Then gives reference
+// Reads outside bytes as a presentation document into a presentation
+// resource, the document's own reader. Then gives reference
 // nodes URIs for the property references of their view, deletes some of
 // those references, and writes: two writes give the same bytes, what is
 // written parses, and reading and writing again settle at once. The
 // descriptor pass and the resource lookup run on the whole tree.
-#include "tests/presentation/PresentationTreeReader.h"
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationReferenceNode.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationView.h"
+#include "kvx/presentation/PropertyReference.h"
 
-#include "kvx/package/Resource.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -23,9 +26,9 @@ namespace {
 
 using namespace KVXToolkit;
 
-class Resource : public KVXResource, public KVXContentPresentationContainer {
+class Resource : public KVXContentPresentationResource {
 public:
-    Resource() : KVXResource(u"", u"content presentation", u"text/xml", u"p.xml") {}
+    Resource() : KVXContentPresentationResource(nullptr) {}
 };
 
 KVXCore::KVXUUID& ids()
@@ -47,13 +50,14 @@ std::string write(KVXContentPresentationContainer& presentations, uint32_t flags
 }
 
 // False when the bytes are no document the reader takes.
-bool read(const uint8_t* data, size_t size, KVXContentPresentationContainer& into)
+bool read(const uint8_t* data, size_t size, Resource& into)
 {
     KVXCore::KVXBufferInputStream in(data, size);
-    KVXPresentationTreeReader reader(into);
+    into.startDocument();
     try {
-        KVXXMLParseDocument(in, reader);
+        KVXXMLParseDocument(in, into);
     } catch (const KVXCore::KVXException&) {
+        into.startDocument();
         return false;
     }
     return true;

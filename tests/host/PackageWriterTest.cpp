@@ -688,6 +688,8 @@ TEST(PackageWriter, RefusesTargetsThatAreNoRegularFile)
         EXPECT_FALSE(S_ISREG(status.st_mode)) << target << " is still what it was";
     }
     EXPECT_EQ(filesIn(dir), 0u);
+}
+
 TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
 {
     KVXTestTempDir dir;

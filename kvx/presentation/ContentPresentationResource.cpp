@@ -1,0 +1,269 @@
+#include "kvx/presentation/ContentPresentationResource.h"
+
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationModelViewNode.h"
+#include "kvx/presentation/ContentPresentationNode.h"
+#include "kvx/presentation/ContentPresentationReferenceNode.h"
+#include "kvx/presentation/ContentPresentationView.h"
+
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/BufferStream.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+#include "kvxcore/UUID.h"
+
+#include <cstdio>
+#include <new>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+namespace {
+
+const size_t kInitialDocumentBytes = 0x4000;
+
+// Reads a document whose bytes it shares with the resource.
+class DocumentStream : public KVXCore::KVXBufferInputStream {
+public:
+    explicit DocumentStream(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
+        : KVXCore::KVXBufferInputStream(bytes->data(), bytes->size()), _bytes(bytes)
+    {
+    }
+    ~DocumentStream() override = default;
+
+private:
+    std::shared_ptr<const std::vector<uint8_t>> _bytes;
+};
+
+// The document version as the root carries it: two significant digits with
+// the point kept, whatever the locale.
+KVXString versionText(float version)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%#0.2g", double(version));
+    for (char* p = text; *p; ++p)
+        if (*p == ',')
+            *p = '.';
+    return KVXString(text);
+}
+
+} // namespace
+
+KVXContentPresentationResource::KVXContentPresentationResource(KVXPackageReader* reader)
+    : KVXResource(reader), KVXContentPresentationReader(nullptr, kProvideAll), _madeAnew(false)
+{
+}
+
+KVXContentPresentationResource::~KVXContentPresentationResource()
+{
+    _notifyDelete();
+    _dropStaged();
+    // The presentations go with the container base, after the index.
+    _index.clear();
+}
+
+KVXCore::KVXInputStream* KVXContentPresentationResource::getInputStream(bool flag)
+{
+    if (!_madeAnew)
+        return KVXResource::getInputStream(flag);
+    const char* function = "KVXToolkit::KVXContentPresentationResource::getInputStream";
+    KVXCore::KVXPointer<KVXCore::KVXBufferOutputStream> buffer(
+        new (std::nothrow) KVXCore::KVXBufferOutputStream(kInitialDocumentBytes, 0));
+    if (!buffer)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
+    KVXCore::KVXUUID ids;
+    KVXCore::KVXPointer<KVXXMLSerializer> serializer(new (std::nothrow) KVXXMLSerializer(&ids));
+    if (!serializer)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate serializer", function);
+    serializer->attach(buffer.get());
+    try {
+        serializeXML(*serializer, kKVXXMLPresentation);
+    } catch (...) {
+        serializer->discardStream();
+        throw;
+    }
+    serializer->releaseStream();
+
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    KVXCore::KVXInputStream* stream = nullptr;
+    try {
+        const uint8_t* held = buffer->buffer();
+        bytes = std::make_shared<const std::vector<uint8_t>>(held, held + buffer->bytes());
+        stream = new DocumentStream(bytes);
+    } catch (const std::bad_alloc&) {
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
+    }
+    _document = bytes;
+    return stream;
+}
+
+KVXCore::KVXInputStream* KVXContentPresentationResource::getStoredInputStream(const KVXString& password,
+                                                                             KVXCore::tZipStoredEntry& stored)
+{
+    // Its bytes are made anew once it has held a presentation.
+    return _madeAnew ? nullptr : KVXResource::getStoredInputStream(password, stored);
+}
+
+KVXCore::KVXVectorIterator<KVXContentPresentationNode*>* KVXContentPresentationResource::getNodes()
+{
+    return _index.nodes();
+}
+
+KVXContentPresentationNode* KVXContentPresentationResource::getNode(const KVXString& id)
+{
+    return _index.node(id);
+}
+
+KVXContentPresentationView* KVXContentPresentationResource::getView(const KVXString& id)
+{
+    return _index.view(id);
+}
+
+const KVXXMLNamespace& KVXContentPresentationResource::addNamespace(const KVXString& prefix, const KVXString& uri)
+{
+    return _namespaces.add(prefix, uri, "KVXToolkit::KVXContentPresentationResource::addNamespace");
+}
+
+void KVXContentPresentationResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    if (flags & kKVXXMLPresentation) {
+        KVXString prefix;
+        if (flags & kKVXXMLDescriptor)
+            prefix = namespacePrefix(flags);
+        serializer.startElement(u"ContentPresentation", prefix);
+        _namespaces.serialize(serializer);
+        serializer.addAttribute(u"version", versionText(kDocumentVersion));
+        containerSerializer().serializeXML(serializer, flags);
+        serializer.endElement();
+        return;
+    }
+    if (!(flags & kKVXXMLDescriptor)) {
+        KVXResource::serializeXML(serializer, flags);
+        return;
+    }
+    const bool started = (flags & kKVXXMLElementStarted) != 0;
+    if (!started)
+        serializer.startElement(u"ContentPresentationResource", namespacePrefix(flags));
+    // The reference nodes register the contents they draw on, which the
+    // attributes then list; the pass itself writes nothing.
+    containerSerializer().serializeXML(serializer, flags | kKVXXMLElementStarted);
+    KVXResource::serializeXML(serializer, flags | kKVXXMLElementStarted);
+    // The properties the descriptor gave the resource go back into it.
+    if (!started)
+        KVXPropertyContainer::_serialize(serializer, flags);
+    serializer.endElement();
+}
+
+void KVXContentPresentationResource::addPresentation(KVXContentPresentation* presentation)
+{
+    KVXContentPresentationContainer::addPresentation(presentation);
+    _madeAnew = true;
+}
+
+void KVXContentPresentationResource::removePresentation(KVXContentPresentation* presentation,
+                                                        bool deletePresentation)
+{
+    // One deleted leaves the index as its views and nodes go.
+    if (presentation && !deletePresentation &&
+        presentation->getContainer() == static_cast<KVXContentPresentationContainer*>(this))
+        _index.forgetPresentation(presentation);
+    KVXContentPresentationContainer::removePresentation(presentation, deletePresentation);
+}
+
+KVXContentPresentation* KVXContentPresentationResource::providePresentation(KVXContentPresentation* presentation)
+{
+    if (!presentation)
+        return nullptr;
+    try {
+        _staged.push_back(presentation);
+    } catch (const std::bad_alloc&) {
+        delete presentation;
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate presentation list",
+                  "KVXToolkit::KVXContentPresentationResource::providePresentation");
+    }
+    return presentation;
+}
+
+KVXContentPresentationView* KVXContentPresentationResource::provideView(KVXContentPresentationView* view)
+{
+    _index.enterView(view);
+    return view;
+}
+
+KVXContentPresentationNode* KVXContentPresentationResource::provideNode(KVXContentPresentationNode* node)
+{
+    _index.enterNode(node);
+    return node;
+}
+
+KVXContentPresentationReferenceNode* KVXContentPresentationResource::provideReferenceNode(
+    KVXContentPresentationReferenceNode* node)
+{
+    _index.enterNode(node);
+    return node;
+}
+
+KVXContentPresentationModelViewNode* KVXContentPresentationResource::provideModelViewNode(
+    KVXContentPresentationModelViewNode* node)
+{
+    _index.enterNode(node);
+    return node;
+}
+
+void KVXContentPresentationResource::onStartElement(const char* name, KVXXMLAttributes attributes)
+{
+    if (_depth == 0) {
+        try {
+            _namespaces.read(attributes, [this](const KVXString& prefix, const KVXString& uri) {
+                _stagedNamespaces.emplace_back(prefix, uri);
+            });
+        } catch (...) {
+            startDocument();
+            throw;
+        }
+    }
+    KVXContentPresentationReader::onStartElement(name, attributes);
+}
+
+void KVXContentPresentationResource::onEndElement(const char* name)
+{
+    KVXContentPresentationReader::onEndElement(name);
+    if (_depth != 0)
+        return;
+    // The whole document is read: what it holds joins the resource.
+    std::vector<std::pair<KVXString, KVXString>> namespaces;
+    namespaces.swap(_stagedNamespaces);
+    std::vector<KVXContentPresentation*> staged;
+    staged.swap(_staged);
+    for (const auto& declared : namespaces)
+        if (!_namespaces.namespaces().count(declared.first))
+            addNamespace(declared.first, declared.second);
+    for (size_t i = 0; i < staged.size(); ++i) {
+        try {
+            addPresentation(staged[i]);
+        } catch (...) {
+            for (size_t j = i; j < staged.size(); ++j)
+                delete staged[j];
+            throw;
+        }
+    }
+}
+
+void KVXContentPresentationResource::startDocument()
+{
+    KVXContentPresentationReader::startDocument();
+    _dropStaged();
+}
+
+void KVXContentPresentationResource::_dropStaged()
+{
+    std::vector<KVXContentPresentation*> staged;
+    staged.swap(_staged);
+    for (KVXContentPresentation* presentation : staged)
+        delete presentation;
+    _stagedNamespaces.clear();
+}
+
+} // namespace KVXToolkit
