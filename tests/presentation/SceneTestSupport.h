@@ -167,6 +167,21 @@ inline std::string kvxDocumentOf(KVXToolkit::KVXContentPresentationResource& res
     return kvxSerialize(resource, KVXToolkit::kKVXXMLPresentation, &ids);
 }
 
+// Everything the stream holds; the stream is deleted.
+inline std::string kvxDrained(KVXCore::KVXInputStream* stream)
+{
+    std::unique_ptr<KVXCore::KVXInputStream> owned(stream);
+    std::string out;
+    char buffer[256];
+    while (owned && owned->available() > 0) {
+        const size_t n = owned->read(buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        out.append(buffer, n);
+    }
+    return out;
+}
+
 // The first model-view node the resource read, null when none.
 inline KVXToolkit::KVXContentPresentationModelViewNode* kvxFirstModelView(
     KVXToolkit::KVXContentPresentationResource& resource)
