@@ -7,6 +7,8 @@
 #       and model sections each hold a presentation resource
 #   python3 presentation_document.py shape A B        exit 0 when the two
 #       documents hold the same tree, read without namespace processing
+#   python3 presentation_document.py packages A B     exit 0 when the two
+#       packages hold presentation documents of the same trees
 import sys
 import zipfile
 import xml.parsers.expat
@@ -105,7 +107,7 @@ def document(label):
         ])])
 
 
-def shape(path):
+def shape_of(data):
     stack = [("", {}, [])]
 
     def start(name, attributes):
@@ -118,9 +120,20 @@ def shape(path):
     parser = xml.parsers.expat.ParserCreate()
     parser.StartElementHandler = start
     parser.EndElementHandler = end
-    with open(path, "rb") as f:
-        parser.Parse(f.read(), True)
+    parser.Parse(data, True)
     return stack[0][2]
+
+
+def shape(path):
+    with open(path, "rb") as f:
+        return shape_of(f.read())
+
+
+def presentation_shapes(path):
+    # The package header goes before the archive, which zipfile finds from its end.
+    with zipfile.ZipFile(path) as z:
+        documents = [z.read(name) for name in z.namelist()]
+    return sorted(repr(shape_of(d)) for d in documents if d.startswith(b"<ContentPresentation"))
 
 
 DESCRIPTOR_SHEET = (
@@ -175,6 +188,10 @@ def main():
         package(sys.argv[2])
     elif sys.argv[1] == "shape":
         sys.exit(0 if shape(sys.argv[2]) == shape(sys.argv[3]) else 1)
+    elif sys.argv[1] == "packages":
+        a, b = presentation_shapes(sys.argv[2]), presentation_shapes(sys.argv[3])
+        sys.exit(0 if a == b and len(a) == 2 else 1)
 
 
-main()
+if __name__ == "__main__":
+    main()
