@@ -43,7 +43,9 @@ KVXContentPresentationReader::KVXContentPresentationReader(KVXPackageReader* rea
       _view(nullptr),
       _viewPending(false),
       _reference(nullptr),
-      _referenceDepth(-1)
+      _referenceDepth(-1),
+      _openNodes(0),
+      _skipping(-1)
 {
 }
 
@@ -66,6 +68,8 @@ void KVXContentPresentationReader::_discardOpen()
     for (auto open = _open.rbegin(); open != _open.rend(); ++open)
         delete open->node;
     _open.clear();
+    _openNodes = 0;
+    _skipping = -1;
     delete _reference;
     _reference = nullptr;
     _referenceDepth = -1;
@@ -86,7 +90,7 @@ void KVXContentPresentationReader::startDocument()
 void KVXContentPresentationReader::onStartElement(const char* name, KVXXMLAttributes attributes)
 {
     const int d = _depth++;
-    if (d >= kMaximumDepth)
+    if (_skipping >= 0)
         return;
     try {
         _start(name, attributes, d);
@@ -101,8 +105,11 @@ void KVXContentPresentationReader::onEndElement(const char* name)
     if (_depth == 0)
         return;
     const int d = --_depth;
-    if (d >= kMaximumDepth)
+    if (_skipping >= 0) {
+        if (d == _skipping)
+            _skipping = -1;
         return;
+    }
     try {
         _end(name, d);
     } catch (...) {
@@ -146,10 +153,21 @@ void KVXContentPresentationReader::_start(const char* name, KVXXMLAttributes att
     }
 }
 
+bool KVXContentPresentationReader::_nodeMayOpen(int d)
+{
+    if (_open.empty())
+        return false;
+    if (_openNodes < kMaximumNodeDepth)
+        return true;
+    _skipping = d;
+    return false;
+}
+
 void KVXContentPresentationReader::_openNode(KVXContentPresentationNode* node, int d)
 {
     try {
         _open.push_back({node, node, d});
+        ++_openNodes;
     } catch (const std::bad_alloc&) {
         delete node;
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate node container stack",
@@ -175,12 +193,12 @@ void KVXContentPresentationReader::_startDeep(const char* name, KVXXMLAttributes
     // A node of any kind opens only inside an open view or node, so it
     // always has a parent to go into when it ends.
     if ((_providerMask & kProvideNodes) && is(name, "Node")) {
-        if (!_open.empty())
+        if (_nodeMayOpen(d))
             _openNode(_builder->buildContentPresentationNode(attributes), d);
         return;
     }
     if ((_providerMask & kProvideReferenceNodes) && is(name, "ReferenceNode")) {
-        if (!_open.empty())
+        if (_nodeMayOpen(d))
             _openNode(_builder->buildContentPresentationReferenceNode(attributes), d);
         return;
     }
@@ -196,7 +214,7 @@ void KVXContentPresentationReader::_startDeep(const char* name, KVXXMLAttributes
         return;
     }
     if ((_providerMask & kProvideModelViewNodes) && is(name, "ModelViewNode")) {
-        if (!_open.empty())
+        if (_nodeMayOpen(d))
             _openNode(_builder->buildContentPresentationModelViewNode(attributes), d);
         return;
     }
@@ -274,6 +292,7 @@ void KVXContentPresentationReader::_endNode(NodeKind kind, int d)
         return;
     KVXContentPresentationNode* node = _open.back().node;
     _open.pop_back();
+    --_openNodes;
     // Opened only below an open container, which is still open.
     KVXContentPresentationNodeContainer* parent = _open.back().container;
     KVXContentPresentationNode* provided = node;

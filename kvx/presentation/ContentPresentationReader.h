@@ -30,9 +30,9 @@ class KVXPropertyReference;
 //
 // What the reader builds is its own until it reaches a hook: a document
 // that breaks off, or a hook or builder that raises, leaves nothing behind,
-// and the reader is ready for the next document. Elements nested deeper
-// than kMaximumDepth are passed over with all they hold, so that what is
-// read can always be written.
+// and the reader is ready for the next document. A node nested deeper than
+// kMaximumNodeDepth nodes is passed over with all it holds: writing goes
+// down the tree one call per level, so what is read can always be written.
 class KVXContentPresentationReader : public KVXXMLCallback {
 public:
     enum ProviderFlags : uint8_t {
@@ -45,7 +45,7 @@ public:
         kProvideModelViewNodes = 0x40,
         kProvideAll = 0xFF,
     };
-    static const int kMaximumDepth = 512;
+    static const size_t kMaximumNodeDepth = 256;
 
     // The package reader is kept, never called.
     KVXContentPresentationReader(KVXPackageReader* reader, uint8_t providerMask);
@@ -101,6 +101,9 @@ private:
     // A node built for the element at depth d, opened below the current
     // container; deleted when it cannot be.
     void _openNode(KVXContentPresentationNode* node, int d);
+    // Whether a node may open at depth d; when not, the element and all it
+    // holds are passed over.
+    bool _nodeMayOpen(int d);
     // Ends the node the element at depth d opened, if it opened one: through
     // the hook of its kind into its parent.
     void _endNode(NodeKind kind, int d);
@@ -131,6 +134,9 @@ private:
     int _referenceDepth;
     // The view's node container at the bottom, then every open node.
     std::vector<OpenContainer> _open;
+    size_t _openNodes;
+    // The depth of the element passed over with all it holds; -1 for none.
+    int _skipping;
     KVXModelSceneElementReader _scene;
 };
 

@@ -228,8 +228,9 @@ TEST(PresentationReader, ADocumentThatBreaksOffLeavesNothingBehind)
     EXPECT_EQ(reader.calls(), "version 0, node c, view v, presentation p");
 }
 
-// What is nested deeper than the reader goes is passed over, so that what is
-// read can always be written without running out of stack.
+// Nodes nested deeper than the reader goes are passed over with all they
+// hold, so that what is read can always be written without running out of
+// stack; other elements may nest as deep as they like.
 TEST(PresentationReader, DeepNestingIsCutOff)
 {
     const int levels = 20000;
@@ -240,8 +241,7 @@ TEST(PresentationReader, DeepNestingIsCutOff)
         nodes += "</Node></Nodes>";
     KVXTestPresentationResource resource;
     kvxReadInto(resource, inView(nodes));
-    // Nodes start at depth 6 and every level takes two.
-    const size_t kept = (KVXContentPresentationReader::kMaximumDepth - 6 + 1) / 2;
+    const size_t kept = KVXContentPresentationReader::kMaximumNodeDepth;
     size_t count = 0;
     std::unique_ptr<KVXCore::KVXVectorIterator<KVXContentPresentationNode*>> all(resource.getNodes());
     for (; all->valid(); all->next())
@@ -253,6 +253,19 @@ TEST(PresentationReader, DeepNestingIsCutOff)
     KVXTestPresentationResource again;
     kvxReadInto(again, written);
     EXPECT_EQ(kvxDocumentOf(again), written);
+
+    std::string scene;
+    for (int i = 0; i < levels; ++i)
+        scene += "<Other>";
+    scene += "<InstanceAttributes id=\"A\"/><InstanceVisibility state=\"on\"/>";
+    for (int i = 0; i < levels; ++i)
+        scene += "</Other>";
+    KVXTestPresentationResource deepScene;
+    kvxReadInto(deepScene, kvxWithScene(scene));
+    ASSERT_TRUE(kvxFirstModelView(deepScene));
+    EXPECT_EQ(kvxSceneXML(*kvxFirstModelView(deepScene)),
+              "<ModelScene><InstanceAttributes id=\"A\"><InstanceVisibility state=\"on\"/></InstanceAttributes>"
+              "</ModelScene>");
 }
 
 } // namespace
