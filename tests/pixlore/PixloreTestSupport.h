@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <typeinfo>
 
 namespace PixloreTest {
@@ -90,6 +92,34 @@ const std::type_info& dynamicType(const T& object)
 {
     return typeid(object);
 }
+
+// Holds files of this process below a size while it lives: a write past it
+// fails as on a full disk (the signal it would raise is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _set = getrlimit(RLIMIT_FSIZE, &_saved) == 0;
+        _previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = _saved;
+        limited.rlim_cur = bytes;
+        _set = _set && setrlimit(RLIMIT_FSIZE, &limited) == 0;
+        EXPECT_TRUE(_set);
+    }
+    ~FileSizeLimit()
+    {
+        if (_set)
+            setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit _saved;
+    void (*_previous)(int);
+    bool _set;
+};
 
 // Runs body, which must raise a library exception with the given code; the
 // exception is deleted here.

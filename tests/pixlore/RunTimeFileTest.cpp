@@ -177,19 +177,14 @@ TEST_F(RunTimeFile, AWriteTheSystemRefusesRaises)
     FileSpecifier spec = pathSpecifier(_folder.file("limited.bin"));
     int32_t file = _runTime->createTemporaryFile(&spec);
     ASSERT_GT(file, 0);
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::vector<char> bytes(8192, 'x');
-    expectRaises<FileIOException>(RunTimeInterface::kWriteFailed,
-                                  [&] { _runTime->writeFileAsync(bytes.data(), 8192, 0, 0, file); });
-    expectRaises<FileIOException>(RunTimeInterface::kWriteFailed,
-                                  [&] { _runTime->writeFileAsync(bytes.data(), 10, 5000, 0, file); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        PixloreTest::FileSizeLimit limited(4096);
+        std::vector<char> bytes(8192, 'x');
+        expectRaises<FileIOException>(RunTimeInterface::kWriteFailed,
+                                      [&] { _runTime->writeFileAsync(bytes.data(), 8192, 0, 0, file); });
+        expectRaises<FileIOException>(RunTimeInterface::kWriteFailed,
+                                      [&] { _runTime->writeFileAsync(bytes.data(), 10, 5000, 0, file); });
+    }
     write(file, "fits", 0);
     EXPECT_EQ(read(file, 4, 0), "fits");
     _runTime->closeFile(file);
