@@ -5,6 +5,7 @@
 #include "tests/presentation/SceneTestSupport.h"
 
 #include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
 #include "kvx/package/ContentElement.h"
 #include "kvx/package/Property.h"
 
@@ -174,7 +175,8 @@ TEST(PresentationResource, AReadThatFailsChangesNothing)
 
 TEST(PresentationResource, TheDescriptorElementListsTheContentsDrawnOnAndKeepsTheProperties)
 {
-    KVXContent content(nullptr, u"C9");
+    KVXContentManager manager;
+    KVXContent content(&manager, u"C9");
     KVXContentElement element(u"el", &content);
     KVXTestPresentationResource resource;
     resource.setTitle(u"Views");
