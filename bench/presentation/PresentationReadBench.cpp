@@ -75,6 +75,7 @@ void read(const std::string& bytes, KVXContentPresentationResource& into)
     KVXCore::KVXBufferInputStream in(bytes.data(), bytes.size());
     into.startDocument();
     KVXXMLParseDocument(in, into);
+    into.endDocument();
 }
 
 void BM_ReadDocument(benchmark::State& state)

@@ -8,6 +8,8 @@
 // written twice gives the same bytes, and read back it writes the same
 // bytes again. Removing a presentation takes its views and nodes out of the
 // index.
+#include "fuzz/presentation/PresentationFuzzRead.h"
+
 #include "kvx/presentation/ContentPresentation.h"
 #include "kvx/presentation/ContentPresentationModelViewNode.h"
 #include "kvx/presentation/ContentPresentationResource.h"
@@ -54,19 +56,6 @@ std::string document(KVXContentPresentationResource& resource)
 std::string scene(KVXModelScene& scene)
 {
     return written([&](KVXXMLSerializer& s) { scene.KVXModelScene::serializeXML(s, kKVXXMLPresentation); });
-}
-
-bool read(const void* data, size_t size, KVXContentPresentationResource& into)
-{
-    KVXCore::KVXBufferInputStream in(data, size);
-    into.startDocument();
-    try {
-        KVXXMLParseDocument(in, into);
-    } catch (const KVXCore::KVXException&) {
-        into.startDocument();
-        return false;
-    }
-    return true;
 }
 
 template <typename Element>
@@ -126,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KVXContentPresentationResource resource(nullptr);
     resource.addPresentation(new KVXContentPresentation(u"held", u"held"));
     const std::string before = document(resource);
-    if (!read(data, size, resource)) {
+    if (!kvxFuzzRead(data, size, resource)) {
         if (document(resource) != before)
             std::abort();
         return 0;
@@ -137,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     KVXContentPresentationResource again(nullptr);
-    if (!read(first.data(), first.size(), again) || document(again) != first)
+    if (!kvxFuzzRead(first.data(), first.size(), again) || document(again) != first)
         std::abort();
 
     // Removed without being deleted, a presentation leaves nothing of it found.

@@ -296,6 +296,7 @@ void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, 
         reader.startDocument();
         throw;
     }
+    reader.endDocument();
 }
 
 void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource)

@@ -87,6 +87,8 @@ void KVXContentPresentationReader::startDocument()
     _depth = 0;
 }
 
+void KVXContentPresentationReader::endDocument() {}
+
 void KVXContentPresentationReader::onStartElement(const char* name, KVXXMLAttributes attributes)
 {
     const int d = _depth++;

@@ -70,6 +70,10 @@ public:
     // Makes the reader ready for a new document: depth 0 and nothing open;
     // what an unfinished document built is deleted.
     virtual void startDocument();
+    // The parse has ended without an error: the document is whole, what
+    // follows its root included. Nothing here; a deriving reader may keep
+    // what it held back until then.
+    virtual void endDocument();
 
     // Not owned, nothing deleted; returns the filter given.
     KVXContentPresentationReader* setFilter(KVXContentPresentationReader* filter);

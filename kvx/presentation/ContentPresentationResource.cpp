@@ -227,27 +227,24 @@ void KVXContentPresentationResource::onStartElement(const char* name, KVXXMLAttr
     KVXContentPresentationReader::onStartElement(name, attributes);
 }
 
-void KVXContentPresentationResource::onEndElement(const char* name)
+void KVXContentPresentationResource::endDocument()
 {
-    KVXContentPresentationReader::onEndElement(name);
-    if (_depth != 0)
-        return;
-    // The whole document is read: what it holds joins the resource.
+    KVXContentPresentationReader::endDocument();
     std::vector<std::pair<KVXString, KVXString>> namespaces;
     namespaces.swap(_stagedNamespaces);
     std::vector<KVXContentPresentation*> staged;
     staged.swap(_staged);
-    for (const auto& declared : namespaces)
-        if (!_namespaces.namespaces().count(declared.first))
-            addNamespace(declared.first, declared.second);
-    for (size_t i = 0; i < staged.size(); ++i) {
-        try {
-            addPresentation(staged[i]);
-        } catch (...) {
-            for (size_t j = i; j < staged.size(); ++j)
-                delete staged[j];
-            throw;
-        }
+    size_t joined = 0;
+    try {
+        for (const auto& declared : namespaces)
+            if (!_namespaces.namespaces().count(declared.first))
+                addNamespace(declared.first, declared.second);
+        for (; joined < staged.size(); ++joined)
+            addPresentation(staged[joined]);
+    } catch (...) {
+        for (; joined < staged.size(); ++joined)
+            delete staged[joined];
+        throw;
     }
 }
 

@@ -22,8 +22,10 @@ namespace KVXToolkit {
 // its own presentation reader: the section parses its document with the
 // resource as the callback, and the resource keeps every presentation read
 // and indexes their views and nodes by id. The presentations of a document
-// join the resource only once the whole document has been read, so a
-// document that breaks off changes nothing.
+// and its root's namespace declarations join the resource only at
+// endDocument, once the parse has ended without an error (bytes after the
+// root can still make it fail), so a document that breaks off or carries
+// junk changes nothing.
 //
 // Until it has held a presentation its bytes are its package entry's, and a
 // save copies them as stored; from then on it writes its presentation
@@ -68,12 +70,12 @@ public:
     KVXContentPresentationNode* provideNode(KVXContentPresentationNode* node) override;
     KVXContentPresentationReferenceNode* provideReferenceNode(KVXContentPresentationReferenceNode* node) override;
     KVXContentPresentationModelViewNode* provideModelViewNode(KVXContentPresentationModelViewNode* node) override;
-    // The root's namespace declarations are kept; the presentations of the
-    // document join once its root ends.
+    // The root's namespace declarations are held back with the presentations.
     void onStartElement(const char* name, KVXXMLAttributes attributes) override;
-    void onEndElement(const char* name) override;
     // Also drops the presentations of an unfinished document.
     void startDocument() override;
+    // What the document held joins the resource.
+    void endDocument() override;
 
     // The bytes of the latest document made (null before the first).
     const std::vector<uint8_t>* documentBytes() const { return _document.get(); }

@@ -151,8 +151,8 @@ TEST(PresentationResource, TheIndexLetsGoOfWhatLeavesTheResource)
     EXPECT_EQ(listed(resource), "");
 }
 
-// A document that breaks off, even after whole presentations, changes
-// nothing: not the presentations held, not the index, not the namespaces.
+// A document that breaks off, even after whole presentations or after its
+// root has ended, changes nothing: not the presentations held, not the index, not the namespaces.
 TEST(PresentationResource, AReadThatFailsChangesNothing)
 {
     KVXTestPresentationResource resource;
@@ -167,6 +167,8 @@ TEST(PresentationResource, AReadThatFailsChangesNothing)
         presentationsDocument(presentation("p", view("v2", "<Node id=\"m\"/>")) + presentation("q", ""),
                               " xmlns:z=\"urn:z\"");
     EXPECT_THROW(kvxReadInto(resource, whole.substr(0, whole.size() - 20)), KVXCore::KVXIOException);
+    // Whole up to its root's end, and then junk: the parse still fails.
+    EXPECT_THROW(kvxReadInto(resource, whole + "junk"), KVXCore::KVXIOException);
     EXPECT_EQ(kvxDocumentOf(resource), before);
     EXPECT_EQ(listed(resource), "n");
     EXPECT_FALSE(resource.getView(u"v2"));

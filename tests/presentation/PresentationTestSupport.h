@@ -92,6 +92,7 @@ inline void kvxReadPresentations(const std::string& document, KVXToolkit::KVXCon
 {
     KVXTestPresentationResource read;
     kvxParse(document, read);
+    read.endDocument();
     std::unique_ptr<KVXToolkit::KVXContentPresentationContainer::ElementIterator> all(read.getPresentations());
     for (; all->valid(); all->next())
         into.addPresentation(all->get());

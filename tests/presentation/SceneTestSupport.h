@@ -158,6 +158,7 @@ inline void kvxReadInto(KVXToolkit::KVXContentPresentationResource& resource, co
         resource.startDocument();
         throw;
     }
+    resource.endDocument();
 }
 
 // The presentation document the resource writes.
