@@ -1,5 +1,6 @@
 #include "kvx/package/ObjectDefinitionResource.h"
 
+#include "kvx/package/utility/SharedDocumentStream.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/BufferStream.h"
@@ -16,19 +17,6 @@ using KVXCore::KVXString;
 namespace {
 
 const size_t kInitialDocumentBytes = 16384;
-
-// Reads a document whose bytes it shares with the resource.
-class DocumentStream : public KVXCore::KVXBufferInputStream {
-public:
-    explicit DocumentStream(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
-        : KVXCore::KVXBufferInputStream(bytes->data(), bytes->size()), _bytes(bytes)
-    {
-    }
-    ~DocumentStream() override = default;
-
-private:
-    std::shared_ptr<const std::vector<uint8_t>> _bytes;
-};
 
 } // namespace
 
@@ -71,7 +59,7 @@ KVXCore::KVXInputStream* KVXObjectDefinitionResource::getInputStream(bool)
     try {
         const uint8_t* held = buffer->buffer();
         bytes = std::make_shared<const std::vector<uint8_t>>(held, held + buffer->bytes());
-        stream = new DocumentStream(bytes);
+        stream = new KVXSharedDocumentStream(bytes);
     } catch (const std::bad_alloc&) {
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
     }

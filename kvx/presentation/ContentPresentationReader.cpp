@@ -6,6 +6,7 @@
 #include "kvx/presentation/ContentPresentationReferenceNode.h"
 #include "kvx/presentation/ContentPresentationView.h"
 #include "kvx/presentation/PropertyReference.h"
+#include "kvx/presentation/utility/AttributeLookup.h"
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/String.h"
@@ -19,18 +20,8 @@ using KVXCore::KVXString;
 
 namespace {
 
-const char* attribute(KVXXMLAttributes attributes, const char* name)
-{
-    for (size_t i = 0; attributes && attributes[i]; i += 2)
-        if (std::strcmp(attributes[i], name) == 0)
-            return attributes[i + 1] ? attributes[i + 1] : "";
-    return nullptr;
-}
-
-bool is(const char* name, const char* expected)
-{
-    return std::strcmp(name, expected) == 0;
-}
+const auto attribute = KVXPresentationAttribute;
+const auto is = KVXPresentationTextIs;
 
 } // namespace
 

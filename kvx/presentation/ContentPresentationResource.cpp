@@ -6,6 +6,7 @@
 #include "kvx/presentation/ContentPresentationReferenceNode.h"
 #include "kvx/presentation/ContentPresentationView.h"
 
+#include "kvx/package/utility/SharedDocumentStream.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/BufferStream.h"
@@ -23,19 +24,6 @@ using KVXCore::KVXString;
 namespace {
 
 const size_t kInitialDocumentBytes = 0x4000;
-
-// Reads a document whose bytes it shares with the resource.
-class DocumentStream : public KVXCore::KVXBufferInputStream {
-public:
-    explicit DocumentStream(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
-        : KVXCore::KVXBufferInputStream(bytes->data(), bytes->size()), _bytes(bytes)
-    {
-    }
-    ~DocumentStream() override = default;
-
-private:
-    std::shared_ptr<const std::vector<uint8_t>> _bytes;
-};
 
 // The document version as the root carries it: two significant digits with
 // the point kept, whatever the locale.
@@ -91,7 +79,7 @@ KVXCore::KVXInputStream* KVXContentPresentationResource::getInputStream(bool fla
     try {
         const uint8_t* held = buffer->buffer();
         bytes = std::make_shared<const std::vector<uint8_t>>(held, held + buffer->bytes());
-        stream = new DocumentStream(bytes);
+        stream = new KVXSharedDocumentStream(bytes);
     } catch (const std::bad_alloc&) {
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
     }

@@ -1,6 +1,7 @@
 #include "kvx/presentation/ModelSceneElementReader.h"
 
 #include "kvx/presentation/ModelScene.h"
+#include "kvx/presentation/utility/AttributeLookup.h"
 
 #include "kvxcore/String.h"
 
@@ -14,19 +15,8 @@ using KVXCore::KVXString;
 
 namespace {
 
-// The first attribute of the name, null when there is none.
-const char* attribute(KVXXMLAttributes attributes, const char* name)
-{
-    for (size_t i = 0; attributes && attributes[i]; i += 2)
-        if (std::strcmp(attributes[i], name) == 0)
-            return attributes[i + 1] ? attributes[i + 1] : "";
-    return nullptr;
-}
-
-bool is(const char* text, const char* expected)
-{
-    return text && std::strcmp(text, expected) == 0;
-}
+const auto attribute = KVXPresentationAttribute;
+const auto is = KVXPresentationTextIs;
 
 // A fraction as a float; magnitudes beyond the float range become its largest
 // value, which is written and read back as itself.
