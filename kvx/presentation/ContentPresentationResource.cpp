@@ -9,10 +9,7 @@
 #include "kvx/package/utility/SharedDocumentStream.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
 #include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
 
 #include <cstdio>
 #include <new>
@@ -22,8 +19,6 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 namespace {
-
-const size_t kInitialDocumentBytes = 0x4000;
 
 // The document version as the root carries it: two significant digits with
 // the point kept, whatever the locale.
@@ -56,35 +51,8 @@ KVXCore::KVXInputStream* KVXContentPresentationResource::getInputStream(bool fla
 {
     if (!_madeAnew)
         return KVXResource::getInputStream(flag);
-    const char* function = "KVXToolkit::KVXContentPresentationResource::getInputStream";
-    KVXCore::KVXPointer<KVXCore::KVXBufferOutputStream> buffer(
-        new (std::nothrow) KVXCore::KVXBufferOutputStream(kInitialDocumentBytes, 0));
-    if (!buffer)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
-    KVXCore::KVXUUID ids;
-    KVXCore::KVXPointer<KVXXMLSerializer> serializer(new (std::nothrow) KVXXMLSerializer(&ids));
-    if (!serializer)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate serializer", function);
-    serializer->attach(buffer.get());
-    try {
-        serializeXML(*serializer, kKVXXMLPresentation);
-    } catch (...) {
-        serializer->discardStream();
-        throw;
-    }
-    serializer->releaseStream();
-
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    KVXCore::KVXInputStream* stream = nullptr;
-    try {
-        const uint8_t* held = buffer->buffer();
-        bytes = std::make_shared<const std::vector<uint8_t>>(held, held + buffer->bytes());
-        stream = new KVXSharedDocumentStream(bytes);
-    } catch (const std::bad_alloc&) {
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
-    }
-    _document = bytes;
-    return stream;
+    return KVXWriteSharedDocument(*this, kKVXXMLPresentation,
+                                  "KVXToolkit::KVXContentPresentationResource::getInputStream", _document);
 }
 
 KVXCore::KVXInputStream* KVXContentPresentationResource::getStoredInputStream(const KVXString& password,

@@ -5,8 +5,8 @@
 #include "tests/presentation/SceneTestSupport.h"
 
 #include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
 #include "kvx/package/ContentElement.h"
+#include "kvx/package/ContentManager.h"
 #include "kvx/package/Property.h"
 
 #include <gtest/gtest.h>

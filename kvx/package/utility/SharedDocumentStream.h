@@ -9,6 +9,8 @@
 
 namespace KVXToolkit {
 
+class KVXXMLSerializable;
+
 // Reads a document whose bytes it shares with the resource that made them,
 // so it stays readable after the resource has made the next one or is gone.
 class KVXSharedDocumentStream : public KVXCore::KVXBufferInputStream {
@@ -22,6 +24,14 @@ public:
 private:
     std::shared_ptr<const std::vector<uint8_t>> _bytes;
 };
+
+// Writes the root with the flags into memory (16384 bytes to start, no
+// maximum) and returns a new stream over the bytes, which document then
+// holds too. "Failed to allocate stream" or "Failed to allocate serializer"
+// (KVXMemoryException, naming the function) when memory runs out; document
+// is unchanged on any failure.
+KVXCore::KVXInputStream* KVXWriteSharedDocument(KVXXMLSerializable& root, uint32_t flags, const char* function,
+                                                std::shared_ptr<const std::vector<uint8_t>>& document);
 
 } // namespace KVXToolkit
 
