@@ -2,7 +2,8 @@
 // bare parse of the same bytes (the parse driver with a callback that does
 // nothing), and writing it again, at 1x (4,000 nodes, a quarter of them
 // model-view nodes with a scene) and 64x, so both the ratio and the growth
-// show.
+// show; the read also at 4x and 16x, where its cost per byte settles once
+// what it builds no longer fits the caches.
 #include "kvx/presentation/ContentPresentationResource.h"
 
 #include "kvx/package/XML.h"
@@ -114,8 +115,8 @@ void BM_WriteDocument(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadDocument)->Arg(4000)->Arg(256000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseBare)->Arg(4000)->Arg(256000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(256000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBare)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDocument)->Arg(4000)->Arg(256000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
