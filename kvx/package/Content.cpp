@@ -44,6 +44,38 @@ Value findIn(const KVXCore::KVXStringKeySkipList<Value>& map, const KVXCore::KVX
     return found ? *found : nullptr;
 }
 
+const char16_t* const kSchemaLocation = u"http://www.quorvex.com/schemas/kvx/content.xsd";
+
+bool isChildObject(KVXPropertySet*)
+{
+    return false;
+}
+
+bool isChildObject(KVXObject* object)
+{
+    return object->parent() != nullptr;
+}
+
+// One section of the document: its elements in id order, the objects
+// without a parent only (each writes its children inside itself).
+template <typename Value>
+void writeSection(KVXXMLSerializer& serializer, uint32_t flags, const char16_t* name,
+                  const KVXCore::KVXStringKeySkipList<Value>& map)
+{
+    if (map.size() == 0)
+        return;
+    serializer.startElement(name, u"kvx:");
+    KVXCore::KVXPointer<typename KVXCore::KVXStringKeySkipList<Value>::ConstIterator> it(map.constIterator());
+    if (!it)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", "KVXToolkit::KVXContent::serializeXML");
+    for (; it->valid(); it->next()) {
+        Value element = it->value();
+        if (element && !isChildObject(element))
+            element->serializeXML(serializer, flags);
+    }
+    serializer.endElement();
+}
+
 template <typename Element>
 Element* allocated(Element* element, const char* function)
 {
@@ -120,8 +152,24 @@ void KVXContent::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
         serializer.endElement();
         return;
     }
-    if (flags & (kKVXXMLContent | kKVXXMLSectionContent))
-        KVX_THROW(KVXCore::KVXNotImplementedException, u"Not supported", "KVXToolkit::KVXContent::serializeXML");
+    if (!(flags & kKVXXMLContent))
+        return;
+    KVXCore::KVXString namespaceValue(u"KVX-Content:");
+    namespaceValue.append(_version);
+    KVXCore::KVXString schemaLocation(namespaceValue);
+    schemaLocation.append(u" ");
+    schemaLocation.append(kSchemaLocation);
+    serializer.startElement(u"Content", namespacePrefix(flags));
+    serializer.addAttribute(u"kvx", namespaceValue, u"xmlns:");
+    serializer.addAttribute(u"schemaLocation", schemaLocation, u"xmlns:");
+    serializer.addAttribute(u"version", _version);
+    writeSection(serializer, flags, u"SharedProperties", _sharedPropertySets);
+    writeSection(serializer, flags, u"Classes", _classes);
+    writeSection(serializer, flags, u"Features", _features);
+    writeSection(serializer, flags, u"Entities", _entities);
+    writeSection(serializer, flags, u"Objects", _objects);
+    writeSection(serializer, flags, u"Groups", _groups);
+    serializer.endElement();
 }
 
 const KVXCore::KVXString& KVXContent::href() const
@@ -237,12 +285,12 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
     set->setContent(this);
     KVXPropertySet* replaced = findIn(_sharedPropertySets, key);
     if (replaced)
-        _replacedSets.push_back(replaced);
+        _setAside.sets.push_back(replaced);
     try {
         _sharedPropertySets.insert(key, set.get(), true);
     } catch (...) {
         if (replaced)
-            _replacedSets.pop_back();
+            _setAside.sets.pop_back();
         throw;
     }
     return set.release();
@@ -271,14 +319,21 @@ void KVXContent::unload()
     // Taken out of the maps first, so nothing can find an element that is
     // being deleted; entities and objects go together, without walking
     // their links one deletion at a time.
-    const std::vector<KVXClass*> classes = valuesOf(_classes);
-    const std::vector<KVXEntity*> entities = valuesOf(_entities);
-    const std::vector<KVXFeature*> features = valuesOf(_features);
-    const std::vector<KVXObject*> objects = valuesOf(_objects);
-    const std::vector<KVXGroup*> groups = valuesOf(_groups);
-    const std::vector<KVXPropertySet*> sets = valuesOf(_sharedPropertySets);
-    std::vector<KVXPropertySet*> replaced;
-    replaced.swap(_replacedSets);
+    std::vector<KVXClass*> classes = valuesOf(_classes);
+    std::vector<KVXEntity*> entities = valuesOf(_entities);
+    std::vector<KVXFeature*> features = valuesOf(_features);
+    std::vector<KVXObject*> objects = valuesOf(_objects);
+    std::vector<KVXGroup*> groups = valuesOf(_groups);
+    std::vector<KVXPropertySet*> sets = valuesOf(_sharedPropertySets);
+    _SetAside aside;
+    std::swap(aside, _setAside);
+    _replaced.clear();
+    classes.insert(classes.end(), aside.classes.begin(), aside.classes.end());
+    entities.insert(entities.end(), aside.entities.begin(), aside.entities.end());
+    features.insert(features.end(), aside.features.begin(), aside.features.end());
+    objects.insert(objects.end(), aside.objects.begin(), aside.objects.end());
+    groups.insert(groups.end(), aside.groups.begin(), aside.groups.end());
+    sets.insert(sets.end(), aside.sets.begin(), aside.sets.end());
     ResourceInstanceMap instances;
     instances.swap(_instancesByResource);
     _classes.clear();
@@ -307,8 +362,6 @@ void KVXContent::unload()
         for (KVXInstance* instance : resource.second)
             delete instance;
     for (KVXPropertySet* set : sets)
-        delete set;
-    for (KVXPropertySet* set : replaced)
         delete set;
     _loaded = false;
 }
@@ -378,11 +431,6 @@ void KVXContent::_resetParse()
     _deferredChildEntities.clear();
     _deferredGroupMembers.clear();
     _deferredPropertySets.clear();
-}
-
-void KVXContent::mergeContent(KVXContent*, bool)
-{
-    KVX_THROW(KVXCore::KVXNotImplementedException, u"Not supported", "KVXToolkit::KVXContent::mergeContent");
 }
 
 } // namespace KVXToolkit
