@@ -247,15 +247,21 @@ KVXGroup* KVXContent::provideGroup(KVXGroup* element, KVXXMLBuildable::tUnresolv
         return nullptr;
     _keep(_groups, _setAside.groups, element, u"group");
     element->setContent(this);
+    // Once one member waits for the end of the section, those after it wait
+    // too, so the members keep the document's order.
+    bool waiting = false;
     for (const auto& entry : unresolved) {
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
             forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXContentElement* found = findElement(id))
+                KVXContentElement* found = waiting ? nullptr : findElement(id);
+                if (found) {
                     element->addMember(found);
-                else
+                } else {
+                    waiting = true;
                     _deferredGroupMembers.emplace_back(element, id);
+                }
             });
     }
     return element;
