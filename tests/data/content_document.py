@@ -2,7 +2,11 @@
 """Content documents made and read independently of the library.
 
   content_document.py write PATH [COUNT [PREFIX]]   a document of every element kind
-  content_document.py summary PATH         what a document holds, as JSON
+  content_document.py summary SOURCE...    what the documents hold together, as JSON
+
+A SOURCE is a file, or PACKAGE!ENTRY for an entry that Python's zipfile reads
+from a package. Several documents give the union of their elements, the
+first of an id winning, and the first one's version.
 
 The summary is what must survive a load and a save: every element by kind
 and id with its label, schema id, set id, closed flag, its id lists (split at
@@ -81,7 +85,17 @@ def write(path, count, prefix=""):
         f.write(document(count, prefix))
 
 
-def summary(path):
+def read(source):
+    if "!" in source:
+        package, entry = source.split("!", 1)
+        import zipfile
+        with zipfile.ZipFile(package) as z:
+            return z.read(entry)
+    with open(source, "rb") as f:
+        return f.read()
+
+
+def summary(source):
     held = {kind: {} for kind in KINDS.values()}
     stack = []  # (element name, record)
     state = {"version": None, "section": None}
@@ -131,8 +145,7 @@ def summary(path):
     p = xml.parsers.expat.ParserCreate()
     p.StartElementHandler = start
     p.EndElementHandler = end
-    with open(path, "rb") as f:
-        p.Parse(f.read(), True)
+    p.Parse(read(source), True)
     for kind in held:
         for r in held[kind].values():
             r.pop("id", None)
@@ -143,4 +156,13 @@ if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 3, sys.argv[4] if len(sys.argv) > 4 else "")
     else:
-        print(json.dumps(summary(sys.argv[2]), sort_keys=True))
+        whole = None
+        for source in sys.argv[2:]:
+            one = summary(source)
+            if whole is None:
+                whole = one
+                continue
+            for kind, elements in one["elements"].items():
+                for key, element in elements.items():
+                    whole["elements"][kind].setdefault(key, element)
+        print(json.dumps(whole, sort_keys=True))
