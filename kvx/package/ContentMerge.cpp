@@ -48,17 +48,27 @@ std::vector<Value> inIdOrder(const KVXCore::KVXStringKeySkipList<Value>& map)
     return out;
 }
 
+// A property set owns and refers to property sets only (it refuses any other
+// container), so its lists are walked as they stand, without copies.
+template <typename Visit>
+void forEachOwned(const KVXPropertySet& set, Visit visit)
+{
+    for (KVXPropertyContainer* container : set.ownedContainers())
+        visit(static_cast<KVXPropertySet*>(container));
+}
+
+template <typename Visit>
+void forEachReferenced(const KVXPropertySet& set, Visit visit)
+{
+    for (KVXPropertyContainer* container : set.referencedContainers())
+        visit(static_cast<KVXPropertySet*>(container));
+}
+
 std::vector<KVXPropertySet*> ownedSets(const KVXPropertySet& set)
 {
     std::vector<KVXPropertySet*> out;
-    KVXPropertySet::OwnedSets(set, out);
-    return out;
-}
-
-std::vector<KVXPropertySet*> referencedSets(const KVXPropertySet& set)
-{
-    std::vector<KVXPropertySet*> out;
-    KVXPropertySet::ReferencedSets(set, out);
+    out.reserve(set.ownedContainers().size());
+    forEachOwned(set, [&](KVXPropertySet* owned) { out.push_back(owned); });
     return out;
 }
 
@@ -91,6 +101,7 @@ private:
 
 // Appends each counterpart of the source list that the destination list
 // does not hold yet, and is not the element itself when skipSelf is given.
+// The destination is the live list that append grows.
 template <typename Item, typename Counterpart, typename Append>
 void rewire(const std::vector<Item>& source, const std::vector<Item>& destination, const void* skipSelf,
             Counterpart counterpart, Append append)
@@ -220,6 +231,9 @@ void KVXContent::mergeContent(KVXContent* other, bool keepExisting)
     if (!other->isLoaded())
         other->load(nullptr, KVXContentReader::kProvideAll);
     _mergeMapping.clear();
+    _mergeMapping.reserve(2 * size_t(other->_sharedPropertySets.size() + other->_classes.size() +
+                                     other->_features.size() + other->_entities.size() + other->_objects.size() +
+                                     other->_groups.size()));
     try {
         // What the references need is checked first, so that once the
         // elements are all in nothing can fail.
@@ -264,6 +278,7 @@ void KVXContent::_validateMerge(KVXContent& other)
         if (!s->parent())
             trees.push_back(s);
     std::unordered_set<const KVXObject*> reached;
+    reached.reserve(objects.size() * 2);
     while (!trees.empty()) {
         KVXObject* object = trees.back();
         trees.pop_back();
@@ -279,28 +294,26 @@ void KVXContent::_validateMerge(KVXContent& other)
                       "KVXToolkit::KVXContent::_mergeRefsObjects");
         tops.push_back(s);
     }
+    mapped.reserve(walk.size() * 2);
     while (!walk.empty()) {
         KVXPropertySet* set = walk.back();
         walk.pop_back();
         if (!mapped.insert(set).second)
             continue;
-        for (KVXPropertySet* owned : ownedSets(*set))
-            walk.push_back(owned);
+        forEachOwned(*set, [&](KVXPropertySet* owned) { walk.push_back(owned); });
     }
     // Every set the references walk visits names only sets of the mapping.
-    std::unordered_set<const KVXPropertySet*> checked;
+    // The walk meets each set of the mapping at most once: sets are owned once.
     walk = tops;
     while (!walk.empty()) {
         KVXPropertySet* set = walk.back();
         walk.pop_back();
-        if (!checked.insert(set).second)
-            continue;
-        for (KVXPropertySet* referenced : referencedSets(*set))
+        forEachReferenced(*set, [&](KVXPropertySet* referenced) {
             if (!mapped.count(referenced))
                 KVX_THROW(KVXCore::KVXUnexpectedException, u"Missing a set to set mapping for merging references",
                           "KVXToolkit::KVXContent::_acquirePropertySetReferences");
-        for (KVXPropertySet* owned : ownedSets(*set))
-            walk.push_back(owned);
+        });
+        forEachOwned(*set, [&](KVXPropertySet* owned) { walk.push_back(owned); });
     }
 }
 
@@ -342,6 +355,8 @@ void KVXContent::_mergePropertySet(KVXPropertySet* source, KVXPropertySet* desti
         const std::vector<KVXPropertySet*> sources = ownedSets(*step.source);
         if (sources.empty())
             continue;
+        // Sets made below may grow the destination's list: the held ones are
+        // taken first.
         std::vector<KVXPropertySet*> held = step.matchById ? ownedSets(*to) : std::vector<KVXPropertySet*>();
         // The first held set of each id; sets without an id are matched by
         // their label, set id and schema id, each once, so merging a content
@@ -526,17 +541,18 @@ void KVXContent::_acquirePropertySetReferences(KVXPropertySet* source, KVXProper
     while (!steps.empty()) {
         auto step = steps.back();
         steps.pop_back();
-        std::vector<KVXPropertySet*> held = referencedSets(*step.second);
-        rewire(referencedSets(*step.first), held, nullptr,
-               [this](KVXPropertySet* set) { return _counterpart(set); },
-               [&](KVXPropertySet* set) {
-                   step.second->referencePropertySet(set);
-                   held.push_back(set);
-               });
+        // Appended to the list the membership watches, which grows with it.
+        Membership<KVXPropertyContainer*> held(step.second->referencedContainers());
+        forEachReferenced(*step.first, [&](KVXPropertySet* set) {
+            KVXPropertySet* mapped = _counterpart(set);
+            if (mapped && !held.contains(mapped))
+                step.second->referencePropertySet(mapped);
+        });
         // Nested sets follow what each was merged into, with or without an id.
-        for (KVXPropertySet* owned : ownedSets(*step.first))
+        forEachOwned(*step.first, [&](KVXPropertySet* owned) {
             if (KVXPropertySet* counterpart = _counterpart(owned))
                 steps.emplace_back(owned, counterpart);
+        });
     }
 }
 
@@ -573,24 +589,15 @@ void KVXContent::_mergeReferences(KVXContent& other)
     for (KVXClass* s : inIdOrder(other._classes)) {
         KVXClass* d = counterpartIn(_classes, s, u"Class was not found for merging references", "_mergeRefsClasses");
         _acquirePropertySetReferences(s, d);
-        std::vector<KVXClass*> held = d->baseClasses().elements();
-        rewire(s->baseClasses().elements(), held, nullptr,
-               [this](KVXClass* c) { return mappedAs(_mergeMapping, c); },
-               [&](KVXClass* c) {
-                   d->addBaseClass(c);
-                   held.push_back(c);
-               });
+        rewire(s->baseClasses().elements(), d->baseClasses().elements(), nullptr,
+               [this](KVXClass* c) { return mappedAs(_mergeMapping, c); }, [&](KVXClass* c) { d->addBaseClass(c); });
     }
     for (KVXFeature* s : inIdOrder(other._features)) {
         KVXFeature* d =
             counterpartIn(_features, s, u"Feature was not found for merging references", "_mergeRefsFeatures");
         _acquirePropertySetReferences(s, d);
-        std::vector<KVXClass*> held = d->classes().elements();
-        rewire(s->classes().elements(), held, nullptr, [this](KVXClass* c) { return mappedAs(_mergeMapping, c); },
-               [&](KVXClass* c) {
-                   d->addClass(c);
-                   held.push_back(c);
-               });
+        rewire(s->classes().elements(), d->classes().elements(), nullptr,
+               [this](KVXClass* c) { return mappedAs(_mergeMapping, c); }, [&](KVXClass* c) { d->addClass(c); });
     }
     for (KVXEntity* s : inIdOrder(other._entities)) {
         KVXEntity* d =
@@ -601,42 +608,23 @@ void KVXContent::_mergeReferences(KVXContent& other)
             if (mapped && mapped != d)
                 d->addChildEntity(mapped);
         }
-        std::vector<KVXClass*> classes = d->classes().elements();
-        rewire(s->classes().elements(), classes, nullptr,
-               [this](KVXClass* c) { return mappedAs(_mergeMapping, c); },
-               [&](KVXClass* c) {
-                   d->addClass(c);
-                   classes.push_back(c);
-               });
-        std::vector<KVXFeature*> features = d->features().elements();
-        rewire(s->features().elements(), features, nullptr,
-               [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); },
-               [&](KVXFeature* f) {
-                   d->addFeature(f);
-                   features.push_back(f);
-               });
+        rewire(s->classes().elements(), d->classes().elements(), nullptr,
+               [this](KVXClass* c) { return mappedAs(_mergeMapping, c); }, [&](KVXClass* c) { d->addClass(c); });
+        rewire(s->features().elements(), d->features().elements(), nullptr,
+               [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); }, [&](KVXFeature* f) { d->addFeature(f); });
     }
     for (KVXObject* s : inIdOrder(other._objects)) {
         KVXObject* d = counterpartIn(_objects, s, u"Object was not found for merging references", "_mergeRefsObjects");
         _acquirePropertySetReferences(s, d);
-        std::vector<KVXFeature*> features = d->features().elements();
-        rewire(s->features().elements(), features, nullptr,
-               [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); },
-               [&](KVXFeature* f) {
-                   d->addFeature(f);
-                   features.push_back(f);
-               });
+        rewire(s->features().elements(), d->features().elements(), nullptr,
+               [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); }, [&](KVXFeature* f) { d->addFeature(f); });
     }
     for (KVXGroup* s : inIdOrder(other._groups)) {
         KVXGroup* d = counterpartIn(_groups, s, u"Group was not found for merging references", "_mergeRefsGroups");
         _acquirePropertySetReferences(s, d);
-        std::vector<KVXContentElement*> members = d->members().elements();
-        rewire(s->members().elements(), members, d,
+        rewire(s->members().elements(), d->members().elements(), d,
                [this](KVXContentElement* m) { return mappedAs(_mergeMapping, m); },
-               [&](KVXContentElement* m) {
-                   d->addMember(m);
-                   members.push_back(m);
-               });
+               [&](KVXContentElement* m) { d->addMember(m); });
     }
 }
 
