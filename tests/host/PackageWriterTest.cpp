@@ -732,6 +732,43 @@ TEST(PackageWriter, LentContentsAreMergedIntoACopyAndTheDocumentKeepsItsOwn)
     EXPECT_EQ(rb->contentIds().elements(), std::vector<KVXString>{KVXString(u"B")});
 }
 
+TEST(PackageWriter, AnOwnedManagerMergesIntoItsPrimaryOnceForEveryReference)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Sections sections;
+    KVXSection* one = sections.sheet();
+    KVXSection* two = sections.sheet();
+    std::vector<KVXResource*> refs{resource(one, u"content definition", "x", u"a.xml"),
+                                   resource(one, u"2d streaming graphics", "y", u"a.y2d"),
+                                   resource(two, u"content definition", "z", u"b.xml")};
+    auto* contents = new KVXContentManager(nullptr);
+    contents->addContent(u"A")->addClass(nullptr, u"a");
+    contents->addContent(u"B")->addClass(nullptr, u"b");
+    for (KVXResource* r : refs)
+        (r == refs[2] ? two : one)->updateResourceContentMapping(r, KVXString(), u"B");
+    one->setContentManager(contents);
+    two->setContentManager(contents);
+    KVXManifest* manifest = nullptr;
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(contents, true);
+        writer.setContentMergeMode(1);
+        writer.addSection(one);
+        writer.addSection(two);
+        write(writer);
+        manifest = writer.manifest();
+        // B went into A, once, and is gone; every reference names A.
+        ASSERT_EQ(manifest->contentManager()->contentCount(), 1u);
+        EXPECT_EQ(manifest->contentManager()->getContent(u"A")->classes().size(), 2u);
+        for (KVXResource* r : refs)
+            EXPECT_EQ(r->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
+    }
+    const std::string merged = entry(path, u"A.content.xml");
+    EXPECT_NE(merged.find("<kvx:Class id=\"a\"/><kvx:Class id=\"b\"/>"), std::string::npos) << merged;
+    EXPECT_FALSE(KVXHost::HostPackageReader::Open(path.c_str())->hasEntry(u"B.content.xml"));
+}
+
 // A failure while a document is being written reaches the caller as its
 // exception, and leaves no file behind.
 TEST(PackageWriter, AFailureInTheMiddleOfADocumentIsRaised)
