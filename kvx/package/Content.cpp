@@ -9,6 +9,7 @@
 #include "kvx/package/Object.h"
 #include "kvx/package/PropertySet.h"
 #include "kvx/package/reader/PackageReader.h"
+#include "kvx/package/utility/ElementMaps.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
@@ -23,27 +24,7 @@ namespace {
 
 const char16_t* const kDocumentSuffix = u".content.xml";
 
-// The values of a map in key order.
-template <typename Value>
-std::vector<Value> valuesOf(const KVXCore::KVXStringKeySkipList<Value>& map)
-{
-    std::vector<Value> out;
-    out.reserve(map.size());
-    KVXCore::KVXPointer<typename KVXCore::KVXStringKeySkipList<Value>::ConstIterator> it(map.constIterator());
-    if (!it)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", "KVXToolkit::KVXContent::unload");
-    for (; it->valid(); it->next())
-        out.push_back(it->value());
-    return out;
-}
-
-template <typename Value>
-Value findIn(const KVXCore::KVXStringKeySkipList<Value>& map, const KVXCore::KVXString& id)
-{
-    const Value* found = map.find(id);
-    return found ? *found : nullptr;
-}
-
+const char kUnload[] = "KVXToolkit::KVXContent::unload";
 const char16_t* const kSchemaLocation = u"http://www.quorvex.com/schemas/kvx/content.xsd";
 
 bool isChildObject(KVXPropertySet*)
@@ -283,7 +264,7 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
     KVXCore::KVXPointer<KVXPropertySet> set(allocated(new (std::nothrow) KVXPropertySet(label), function));
     set->setId(key);
     set->setContent(this);
-    KVXPropertySet* replaced = findIn(_sharedPropertySets, key);
+    KVXPropertySet* replaced = KVXFindById(_sharedPropertySets, key);
     if (replaced)
         _setAside.sets.push_back(replaced);
     try {
@@ -298,20 +279,20 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
 
 KVXClass* KVXContent::findClass(const KVXCore::KVXString& id) const
 {
-    return findIn(_classes, id);
+    return KVXFindById(_classes, id);
 }
 
 KVXContentElement* KVXContent::findElement(const KVXCore::KVXString& id) const
 {
-    if (KVXObject* object = findIn(_objects, id))
+    if (KVXObject* object = KVXFindById(_objects, id))
         return object;
-    if (KVXGroup* group = findIn(_groups, id))
+    if (KVXGroup* group = KVXFindById(_groups, id))
         return group;
-    if (KVXEntity* entity = findIn(_entities, id))
+    if (KVXEntity* entity = KVXFindById(_entities, id))
         return entity;
-    if (KVXFeature* feature = findIn(_features, id))
+    if (KVXFeature* feature = KVXFindById(_features, id))
         return feature;
-    return findIn(_classes, id);
+    return KVXFindById(_classes, id);
 }
 
 void KVXContent::unload()
@@ -319,12 +300,12 @@ void KVXContent::unload()
     // Taken out of the maps first, so nothing can find an element that is
     // being deleted; entities and objects go together, without walking
     // their links one deletion at a time.
-    std::vector<KVXClass*> classes = valuesOf(_classes);
-    std::vector<KVXEntity*> entities = valuesOf(_entities);
-    std::vector<KVXFeature*> features = valuesOf(_features);
-    std::vector<KVXObject*> objects = valuesOf(_objects);
-    std::vector<KVXGroup*> groups = valuesOf(_groups);
-    std::vector<KVXPropertySet*> sets = valuesOf(_sharedPropertySets);
+    std::vector<KVXClass*> classes = KVXValuesInIdOrder(_classes, kUnload);
+    std::vector<KVXEntity*> entities = KVXValuesInIdOrder(_entities, kUnload);
+    std::vector<KVXFeature*> features = KVXValuesInIdOrder(_features, kUnload);
+    std::vector<KVXObject*> objects = KVXValuesInIdOrder(_objects, kUnload);
+    std::vector<KVXGroup*> groups = KVXValuesInIdOrder(_groups, kUnload);
+    std::vector<KVXPropertySet*> sets = KVXValuesInIdOrder(_sharedPropertySets, kUnload);
     _SetAside aside;
     std::swap(aside, _setAside);
     _replaced.clear();
@@ -397,9 +378,9 @@ KVXInstance* KVXContent::provideInstance(KVXInstance* instance, const KVXCore::K
     if (!instance)
         return nullptr;
     KVXCore::KVXPointer<KVXInstance> held(instance);
-    KVXRenderable* renderable = findIn(_objects, renderableRef);
+    KVXRenderable* renderable = KVXFindById(_objects, renderableRef);
     if (!renderable)
-        renderable = findIn(_features, renderableRef);
+        renderable = KVXFindById(_features, renderableRef);
     if (!renderable)
         KVX_THROW(KVXCore::KVXUnexpectedException, u"The renderable element for the instance could not be determined.",
                   "KVXToolkit::KVXContent::provideInstance");

@@ -11,6 +11,7 @@
 #include "kvx/package/PropertySet.h"
 #include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/reader/XMLParseDriver.h"
+#include "kvx/package/utility/ElementMaps.h"
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
@@ -20,13 +21,6 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 namespace {
-
-template <typename Value>
-Value lookUp(const KVXCore::KVXStringKeySkipList<Value>& map, const KVXString& id)
-{
-    const Value* found = map.find(id);
-    return found ? *found : nullptr;
-}
 
 // Calls take(id) for every id of a reference text: only U+0020 separates,
 // and runs of it give no empty ids.
@@ -113,7 +107,7 @@ Element* KVXContent::_keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::ve
     if (element->id().isEmpty() && _manager)
         element->setId(_manager->getIDProvider()->next(true));
     const KVXString key = element->id();
-    Element* previous = lookUp(map, key);
+    Element* previous = KVXFindById(map, key);
     if (previous == element) {
         held.release();
         return nullptr;
@@ -162,7 +156,7 @@ KVXFeature* KVXContent::provideFeature(KVXFeature* element, KVXXMLBuildable::tUn
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
             forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXClass* found = lookUp(_classes, id))
+                if (KVXClass* found = KVXFindById(_classes, id))
                     element->addClass(found);
             });
     }
@@ -185,13 +179,13 @@ KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnres
             break;
         case 2:
             forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXClass* found = lookUp(_classes, id))
+                if (KVXClass* found = KVXFindById(_classes, id))
                     element->addClass(found);
             });
             break;
         case 3:
             forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXFeature* found = lookUp(_features, id))
+                if (KVXFeature* found = KVXFindById(_features, id))
                     element->addFeature(found);
             });
             break;
@@ -213,7 +207,7 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
     for (const auto& entry : unresolved)
         if (entry.kind == 1 && !named) {
             named = true;
-            entity = lookUp(_entities, entry.text);
+            entity = KVXFindById(_entities, entry.text);
         }
     if (!entity) {
         // Not kept: a child leaves its parent as it goes.
@@ -234,7 +228,7 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
             _deferSets(element, entry.text);
         else if (entry.kind == 2)
             forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXFeature* found = lookUp(_features, id))
+                if (KVXFeature* found = KVXFindById(_features, id))
                     element->addFeature(found);
             });
     }
@@ -319,7 +313,7 @@ void KVXContent::resolveClasses()
     DeferredList<KVXClass> entries;
     entries.swap(_deferredBaseClasses);
     for (auto& entry : entries)
-        if (KVXClass* base = lookUp(_classes, entry.second))
+        if (KVXClass* base = KVXFindById(_classes, entry.second))
             entry.first->addBaseClass(base);
 }
 
@@ -328,7 +322,7 @@ void KVXContent::resolveEntities()
     DeferredList<KVXEntity> entries;
     entries.swap(_deferredChildEntities);
     for (auto& entry : entries)
-        if (KVXEntity* child = lookUp(_entities, entry.second))
+        if (KVXEntity* child = KVXFindById(_entities, entry.second))
             entry.first->addChildEntity(child);
 }
 
@@ -346,9 +340,9 @@ void KVXContent::resolvePropertySets()
     DeferredList<KVXPropertySet> entries;
     entries.swap(_deferredPropertySets);
     for (auto& entry : entries) {
-        KVXPropertySet* set = lookUp(_sharedPropertySets, entry.second);
+        KVXPropertySet* set = KVXFindById(_sharedPropertySets, entry.second);
         if (!set)
-            set = lookUp(_propertySetsById, entry.second);
+            set = KVXFindById(_propertySetsById, entry.second);
         if (set)
             entry.first->referencePropertyContainer(set);
     }

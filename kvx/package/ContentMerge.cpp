@@ -10,6 +10,7 @@
 #include "kvx/package/Group.h"
 #include "kvx/package/Object.h"
 #include "kvx/package/PropertySet.h"
+#include "kvx/package/utility/ElementMaps.h"
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
@@ -25,28 +26,6 @@ using KVXCore::KVXString;
 namespace {
 
 const char kMerge[] = "KVXToolkit::KVXContent::mergeContent";
-
-template <typename Value>
-Value lookUp(const KVXCore::KVXStringKeySkipList<Value>& map, const KVXString& id)
-{
-    const Value* found = map.find(id);
-    return found ? *found : nullptr;
-}
-
-// The values of a map in id order.
-template <typename Value>
-std::vector<Value> inIdOrder(const KVXCore::KVXStringKeySkipList<Value>& map)
-{
-    std::vector<Value> out;
-    out.reserve(map.size());
-    KVXCore::KVXPointer<typename KVXCore::KVXStringKeySkipList<Value>::ConstIterator> it(map.constIterator());
-    if (!it)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", kMerge);
-    for (; it->valid(); it->next())
-        if (it->value())
-            out.push_back(it->value());
-    return out;
-}
 
 // A property set owns and refers to property sets only (it refuses any other
 // container), so its lists are walked as they stand, without copies.
@@ -162,7 +141,7 @@ private:
     static void _unmake(KVXCore::KVXStringKeySkipList<Element*>& map, KVXPropertySet* made)
     {
         Element* element = static_cast<Element*>(made);
-        if (lookUp(map, element->id()) == element)
+        if (KVXFindById(map, element->id()) == element)
             map.erase(element->id());
         delete element;
     }
@@ -262,17 +241,17 @@ void KVXContent::_validateMerge(KVXContent& other)
         tops.push_back(set);
         walk.push_back(set);
     };
-    for (KVXPropertySet* s : inIdOrder(other._sharedPropertySets))
+    for (KVXPropertySet* s : KVXValuesInIdOrder(other._sharedPropertySets, kMerge))
         addTop(s);
-    for (KVXClass* s : inIdOrder(other._classes))
+    for (KVXClass* s : KVXValuesInIdOrder(other._classes, kMerge))
         addTop(s);
-    for (KVXFeature* s : inIdOrder(other._features))
+    for (KVXFeature* s : KVXValuesInIdOrder(other._features, kMerge))
         addTop(s);
-    for (KVXEntity* s : inIdOrder(other._entities))
+    for (KVXEntity* s : KVXValuesInIdOrder(other._entities, kMerge))
         addTop(s);
-    for (KVXGroup* s : inIdOrder(other._groups))
+    for (KVXGroup* s : KVXValuesInIdOrder(other._groups, kMerge))
         addTop(s);
-    const std::vector<KVXObject*> objects = inIdOrder(other._objects);
+    const std::vector<KVXObject*> objects = KVXValuesInIdOrder(other._objects, kMerge);
     std::vector<KVXObject*> trees;
     for (KVXObject* s : objects)
         if (!s->parent())
@@ -421,8 +400,8 @@ void takeIdentity(KVXPropertySet* made, const KVXPropertySet& source)
 
 void KVXContent::_mergeElements(KVXContent& other, bool keepExisting, _MergeJournal& journal)
 {
-    for (KVXPropertySet* s : inIdOrder(other._sharedPropertySets)) {
-        if (KVXPropertySet* held = lookUp(_sharedPropertySets, s->id())) {
+    for (KVXPropertySet* s : KVXValuesInIdOrder(other._sharedPropertySets, kMerge)) {
+        if (KVXPropertySet* held = KVXFindById(_sharedPropertySets, s->id())) {
             _mergePropertySet(s, held, keepExisting, true, journal);
             continue;
         }
@@ -435,8 +414,8 @@ void KVXContent::_mergeElements(KVXContent& other, bool keepExisting, _MergeJour
     }
     // Each kind: matched by id, or made with the source's id and identity.
     auto mergeKind = [&](auto& theirs, auto& ours, int kind, auto make) {
-        for (auto* s : inIdOrder(theirs)) {
-            if (auto* held = lookUp(ours, s->id())) {
+        for (auto* s : KVXValuesInIdOrder(theirs, kMerge)) {
+            if (auto* held = KVXFindById(ours, s->id())) {
                 _mergePropertySet(s, held, keepExisting, true, journal);
                 continue;
             }
@@ -460,14 +439,14 @@ void KVXContent::_mergeElements(KVXContent& other, bool keepExisting, _MergeJour
 
 void KVXContent::_mergeObjects(KVXContent& other, bool keepExisting, _MergeJournal& journal)
 {
-    for (KVXObject* s : inIdOrder(other._objects)) {
+    for (KVXObject* s : KVXValuesInIdOrder(other._objects, kMerge)) {
         if (s->parent())
             continue;
-        KVXObject* held = lookUp(_objects, s->id());
+        KVXObject* held = KVXFindById(_objects, s->id());
         if (held) {
             _mergePropertySet(s, held, keepExisting, true, journal);
         } else {
-            KVXEntity* entity = s->entity() ? lookUp(_entities, s->entity()->id()) : nullptr;
+            KVXEntity* entity = s->entity() ? KVXFindById(_entities, s->entity()->id()) : nullptr;
             if (!entity)
                 KVX_THROW(KVXCore::KVXUnexpectedException,
                           u"Entity corresponding to object was not found in local content.",
@@ -502,7 +481,7 @@ void KVXContent::_acquireChildObjects(KVXObject* source, KVXObject* destination,
         }
         KVXObject* child = frame.source->children().elements()[frame.next++];
         KVXObject* parent = frame.destination;
-        KVXObject* held = lookUp(_objects, child->id());
+        KVXObject* held = KVXFindById(_objects, child->id());
         if (held) {
             if (keepExisting) {
                 if (held->parent() != parent)
@@ -516,7 +495,7 @@ void KVXContent::_acquireChildObjects(KVXObject* source, KVXObject* destination,
             }
             _mergePropertySet(child, held, keepExisting, true, journal);
         } else {
-            KVXEntity* entity = child->entity() ? lookUp(_entities, child->entity()->id()) : nullptr;
+            KVXEntity* entity = child->entity() ? KVXFindById(_entities, child->entity()->id()) : nullptr;
             if (!entity)
                 KVX_THROW(KVXCore::KVXUnexpectedException,
                           u"Entity corresponding to object was not found in local content.", function);
@@ -577,29 +556,29 @@ Element* mappedAs(Mapping& mapping, Element* element)
 void KVXContent::_mergeReferences(KVXContent& other)
 {
     auto counterpartIn = [](auto& map, auto* source, const char16_t* message, const char* step) {
-        auto* held = lookUp(map, source->id());
+        auto* held = KVXFindById(map, source->id());
         if (!held)
             notFound(message, step);
         return held;
     };
-    for (KVXPropertySet* s : inIdOrder(other._sharedPropertySets))
+    for (KVXPropertySet* s : KVXValuesInIdOrder(other._sharedPropertySets, kMerge))
         _acquirePropertySetReferences(s, counterpartIn(_sharedPropertySets, s,
                                                        u"Property set was not found for merging references",
                                                        "_mergeRefsSharedProperties"));
-    for (KVXClass* s : inIdOrder(other._classes)) {
+    for (KVXClass* s : KVXValuesInIdOrder(other._classes, kMerge)) {
         KVXClass* d = counterpartIn(_classes, s, u"Class was not found for merging references", "_mergeRefsClasses");
         _acquirePropertySetReferences(s, d);
         rewire(s->baseClasses().elements(), d->baseClasses().elements(), nullptr,
                [this](KVXClass* c) { return mappedAs(_mergeMapping, c); }, [&](KVXClass* c) { d->addBaseClass(c); });
     }
-    for (KVXFeature* s : inIdOrder(other._features)) {
+    for (KVXFeature* s : KVXValuesInIdOrder(other._features, kMerge)) {
         KVXFeature* d =
             counterpartIn(_features, s, u"Feature was not found for merging references", "_mergeRefsFeatures");
         _acquirePropertySetReferences(s, d);
         rewire(s->classes().elements(), d->classes().elements(), nullptr,
                [this](KVXClass* c) { return mappedAs(_mergeMapping, c); }, [&](KVXClass* c) { d->addClass(c); });
     }
-    for (KVXEntity* s : inIdOrder(other._entities)) {
+    for (KVXEntity* s : KVXValuesInIdOrder(other._entities, kMerge)) {
         KVXEntity* d =
             counterpartIn(_entities, s, u"Entity was not found for merging references", "_mergeRefsEntities");
         _acquirePropertySetReferences(s, d);
@@ -613,13 +592,13 @@ void KVXContent::_mergeReferences(KVXContent& other)
         rewire(s->features().elements(), d->features().elements(), nullptr,
                [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); }, [&](KVXFeature* f) { d->addFeature(f); });
     }
-    for (KVXObject* s : inIdOrder(other._objects)) {
+    for (KVXObject* s : KVXValuesInIdOrder(other._objects, kMerge)) {
         KVXObject* d = counterpartIn(_objects, s, u"Object was not found for merging references", "_mergeRefsObjects");
         _acquirePropertySetReferences(s, d);
         rewire(s->features().elements(), d->features().elements(), nullptr,
                [this](KVXFeature* f) { return mappedAs(_mergeMapping, f); }, [&](KVXFeature* f) { d->addFeature(f); });
     }
-    for (KVXGroup* s : inIdOrder(other._groups)) {
+    for (KVXGroup* s : KVXValuesInIdOrder(other._groups, kMerge)) {
         KVXGroup* d = counterpartIn(_groups, s, u"Group was not found for merging references", "_mergeRefsGroups");
         _acquirePropertySetReferences(s, d);
         rewire(s->members().elements(), d->members().elements(), d,
