@@ -3,7 +3,10 @@
 #include "host/PackageReader.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
 #include "kvx/package/GlobalSection.h"
+#include "kvx/package/Manifest.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
 #include "kvx/presentation/ContentPresentation.h"
@@ -60,6 +63,31 @@ void showPresentations(KVXToolkit::KVXSection& section)
     }
 }
 
+// Each content document with what it holds; one that cannot be read says why.
+void printContents(HostDocument& document)
+{
+    KVXToolkit::KVXManifest* manifest = document.manifest();
+    KVXToolkit::KVXContentManager* contents = manifest ? manifest->contentManager() : nullptr;
+    if (!contents)
+        return;
+    for (KVXToolkit::KVXContent* content : contents->contents()) {
+        std::printf("content %s  href %s", CliUtf8(content->contentId()).c_str(), CliUtf8(content->href()).c_str());
+        try {
+            content->load(nullptr, KVXToolkit::KVXContentReader::kProvideAll);
+        } catch (const KVXCore::KVXException& e) {
+            std::printf("  unreadable: %s\n", CliUtf8(KVXCore::KVXString(e.message())).c_str());
+            continue;
+        }
+        std::printf("  version %s\n", CliUtf8(content->version()).c_str());
+        std::printf("   shared property sets %u  classes %u  features %u  entities %u  objects %u  groups %u\n",
+                    content->sharedPropertySets().size(), content->classes().size(), content->features().size(),
+                    content->entities().size(), content->objects().size(), content->groups().size());
+        for (const auto& replaced : content->replacedElements())
+            std::printf("   warning: a later %s took the id \"%s\" of an earlier one\n",
+                        CliUtf8(KVXCore::KVXString(replaced.kind)).c_str(), CliUtf8(replaced.id).c_str());
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CliCommand> InfoCommand::Create()
@@ -71,7 +99,7 @@ CLI::App* InfoCommand::addTo(CLI::App& app)
 {
     CLI::App* command =
         app.add_subcommand("info", "Show a package's version, its sections in order with their resources and "
-                                   "presentations, and its global sections");
+                                   "presentations, its global sections and its contents");
     command->add_option("PACKAGE", _package, "The package")->required();
     _password.addTo(*command);
     return command;
@@ -112,6 +140,7 @@ int InfoCommand::run()
         std::printf("global section %s  type %s\n", CliUtf8(toolkit->name()).c_str(),
                     CliUtf8(global->sectionType()).c_str());
     }
+    printContents(document);
     return 0;
 }
 

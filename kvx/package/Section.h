@@ -8,6 +8,8 @@
 #include "kvx/package/utility/ResourceContainer.h"
 
 #include "kvxcore/Functors.h"
+#include "kvxcore/Iterator.h"
+#include "kvxcore/SkipList.h"
 #include "kvxcore/Owner.h"
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
@@ -18,8 +20,10 @@
 
 namespace KVXToolkit {
 
+class KVXContent;
 class KVXContentManager;
 class KVXContentPresentationReader;
+class KVXContentResourceReader;
 class KVXFontResource;
 class KVXGraphicResource;
 class KVXImageResource;
@@ -126,6 +130,25 @@ public:
     // Reads the first "descriptor" resource; returns it. The section kinds
     // read with their own reader when none is given.
     virtual KVXResource* readDescriptor(KVXSectionDescriptorReader* reader);
+
+    // Contents by the object id of the resource that names them.
+    typedef KVXCore::KVXStringKeySkipList<KVXContent*> ContentList;
+
+    // The content a "content definition" resource names, with the
+    // resource's instances read into it once (through the filter); null for
+    // another role, and, unless asked to load, for a content not loaded. A
+    // resource that cannot be read whole leaves none of its instances.
+    virtual KVXContent* getContentDefinition(KVXResource* resource, KVXContentResourceReader* filter, bool load);
+    // The same for every "content definition" resource, in role order, into
+    // the list (replacing), or into a new iterator of the contents in object
+    // id order (null when there are none) that the caller deletes.
+    virtual void getContentDefinition(ContentList& list, KVXContentResourceReader* filter, bool load);
+    virtual KVXCore::KVXIterator<KVXContent*>* getContentDefinition(KVXContentResourceReader* filter, bool load);
+    // Parses the stream into the reader.
+    virtual void readContentResources(KVXContentResourceReader& reader, KVXCore::KVXInputStream& stream);
+    // The resource's document under its object id, or with none that of every
+    // "content definition" resource.
+    virtual void readContentResources(KVXContentResourceReader& reader, KVXResource* resource);
 
     // Adds (object id, content id) for every resource content id.
     virtual void getResourceContentMapping(ContentIdMap& map) const;

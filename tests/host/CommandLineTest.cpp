@@ -70,7 +70,12 @@ TEST(CommandLineTest, InfoShowsTheSameBeforeAndAfterASave)
     ASSERT_EQ(run("sample " + first).status, 0);
     Result before = run("info " + first);
     ASSERT_EQ(before.status, 0) << before.out;
-    EXPECT_NE(before.out.find("version 6.11"), std::string::npos) << before.out;
+    // The sample holds a content document, which only the newest version carries.
+    EXPECT_NE(before.out.find("version 6.20"), std::string::npos) << before.out;
+    EXPECT_NE(before.out.find("content BracketParts  href BracketParts.content.xml  version 1.0\n"
+                              "   shared property sets 1  classes 1  features 1  entities 2  objects 3  groups 1\n"),
+              std::string::npos)
+        << before.out;
     EXPECT_NE(before.out.find("sections 3"), std::string::npos);
     EXPECT_NE(before.out.find("1. Ground floor"), std::string::npos);
     EXPECT_NE(before.out.find("role \"2d streaming graphics\"  mime application/x-y2d  size 40000"), std::string::npos);
