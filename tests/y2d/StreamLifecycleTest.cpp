@@ -255,15 +255,16 @@ TEST(StreamLifecycle, CloseGivesAFreshCurrentRenditionAndTheTargetVersionMapsFol
     EXPECT_EQ(memory.stream.logical_position(), 0);
 }
 
-TEST(StreamLifecycle, CompressionNeedsASectionCoder)
+TEST(StreamLifecycle, CloseEndsACompressedSectionBeforeTheTrailer)
 {
     Y2DMemoryStream memory;
     ASSERT_EQ(memory.openForWrite(), WT_Result::Success);
     memory.stream.options().compression_enabled = true;
-    EXPECT_EQ(memory.stream.write_text("x"), WT_Result::Internal_Error);
-    // Close switches compression off for the trailer.
+    EXPECT_EQ(memory.stream.write_text("x"), WT_Result::Success);
     EXPECT_EQ(memory.stream.close(), WT_Result::Success);
-    EXPECT_EQ(memory.file.data, "(Y2D V06.01)(EndOfKVX)\r\n");
+    const std::string& data = memory.file.data;
+    EXPECT_EQ(data.substr(0, 19), std::string("(Y2D V06.01){\0\0\0\0\x11\0", 19));
+    EXPECT_EQ(data.substr(data.size() - 13), "}(EndOfKVX)\r\n");
     EXPECT_TRUE(memory.stream.options().compression_enabled);
 }
 
