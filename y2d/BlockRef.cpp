@@ -582,7 +582,14 @@ WT_Result WT_Block_Ref::read_record(const WT_Opcode& opcode, WT_Stream& stream, 
         return result;
     };
     if (_stage == -1) {
-        if (!binary) {
+        if (binary) {
+            // The code is the format.
+            uint16_t code = opcode.binary_code();
+            if (code < 335 || code > 350)
+                return fail(WT_Result::Corrupt_Data);
+            if (code != _format)
+                set_format(code);
+        } else {
             std::string name;
             WT_Result result = stream.read_ascii_token(name, 40);
             if (result != WT_Result::Success)

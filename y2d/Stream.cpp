@@ -183,9 +183,17 @@ WT_Result WT_Stream::open()
         return header.serialize(*this);
     }
     case Block_Read:
-        return open_for_block_read();
-    case Block_Append:
-        return open_for_block_append();
+    case Block_Append: {
+        WT_Result result = _file_mode == Block_Read ? open_for_block_read() : open_for_block_append();
+        // A file that cannot be opened as blocks is left as it was.
+        if (result != WT_Result::Success) {
+            stream_close_action(*this);
+            release_current_object();
+            reset_compression();
+            _put_back.clear();
+        }
+        return result;
+    }
     default:
         return WT_Result::Success;
     }
