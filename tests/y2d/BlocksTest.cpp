@@ -106,7 +106,7 @@ TEST(Blocks, AnASCIIGraphicsRecordCarriesNoOffset)
     graphics.set_block_size(99);
     ASSERT_EQ(graphics.serialize(out.stream), OK);
     std::string text = out.written();
-    EXPECT_EQ(text.substr(0, 44), "\r\n(BlockRef 'Graphics' 00000000099  \r\n   (Guid");
+    EXPECT_EQ(text.substr(0, 46), "\r\n(BlockRef 'Graphics' 00000000099  \r\n   (Guid");
     EXPECT_EQ(out.stream.directory().blocks()[0].file_offset(), 12u);
 }
 
