@@ -192,9 +192,10 @@ TEST(ObjectLoop, AnUnknownBinaryOpcodeNeedsASizeThatHoldsItsCode)
         {std::string("\0\0\0\0", 4), WT_Result::Unusable_Data},
         {std::string("\x01\0\0\0", 4), WT_Result::Unusable_Data},
         {std::string("\xFF\xFF\xFF\xFF", 4), WT_Result::Corrupt_Data},
-        // Far more than there is: the loop ends at the end of the data and
-        // allocates only what arrived.
-        {std::string("\xFF\xFF\xFF\x7F", 4), WT_Result::End_Of_File},
+        // Far more than there is: corrupt at the end of the data, having
+        // allocated only what arrived.
+        {std::string("\xFF\xFF\xFF\x7F", 4), WT_Result::Corrupt_Data},
+        {std::string("\x06\0\0\0", 4), WT_Result::Corrupt_Data},
     };
     for (const Case& c : cases) {
         Seen seen = fetchAll("(Y2D V06.01){" + c.size + std::string("\x0A\x00}", 3));
