@@ -581,6 +581,8 @@ WT_Result WT_Block_Ref::read_record(const WT_Opcode& opcode, WT_Stream& stream, 
         }
         return result;
     };
+    if (_stage == Skipping)
+        return skip_unknown(opcode, stream);
     if (_stage == -1) {
         if (binary) {
             // The code is the format.
@@ -599,8 +601,10 @@ WT_Result WT_Block_Ref::read_record(const WT_Opcode& opcode, WT_Stream& stream, 
                 if (name == kNames[code - 335])
                     format = code;
             // An unknown format leaves the record as it was.
-            if (!format)
-                return fail(opcode.skip_past_matching_paren(stream));
+            if (!format) {
+                _stage = Skipping;
+                return skip_unknown(opcode, stream);
+            }
             set_format(format);
         }
         _stage = 0;
@@ -620,6 +624,14 @@ WT_Result WT_Block_Ref::read_record(const WT_Opcode& opcode, WT_Stream& stream, 
     _stage = -1;
     set_materialized(true);
     return WT_Result::Success;
+}
+
+WT_Result WT_Block_Ref::skip_unknown(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    WT_Result result = opcode.skip_past_matching_paren(stream);
+    if (result != WT_Result::Waiting_For_Data)
+        _stage = -1;
+    return result;
 }
 
 WT_Result WT_Block_Ref::materialize(const WT_Opcode& opcode, WT_Stream& stream)

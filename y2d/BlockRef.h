@@ -112,6 +112,9 @@ private:
         return const_cast<WT_Block_Ref*>(this)->nested_field(field);
     }
     void copy_fields(const WT_Block_Ref& other);
+    // Passes over a record of a format no reader knows.
+    WT_Result skip_unknown(const WT_Opcode& opcode, WT_Stream& stream);
+    static constexpr int32_t Skipping = -2;
 
     int32_t _format;
     int32_t _binary_size = 0;

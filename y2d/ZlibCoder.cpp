@@ -119,8 +119,16 @@ WT_Result WT_Zlib_Uncompressor::start()
 WT_Result WT_Zlib_Uncompressor::uncompress(size_t wanted, size_t& produced, void* buffer)
 {
     produced = 0;
+    if (_failure != WT_Result::Success)
+        return _failure;
     if (!_initialised)
         return WT_Result::Internal_Error;
+    auto failed = [&](WT_Result result) {
+        if (produced == 0)
+            return result;
+        _failure = result;
+        return WT_Result::Success;
+    };
     uint8_t* out = static_cast<uint8_t*>(buffer);
     while (produced < wanted) {
         size_t room = wanted - produced;
@@ -147,7 +155,7 @@ WT_Result WT_Zlib_Uncompressor::uncompress(size_t wanted, size_t& produced, void
             // Another table has another Adler-32 and is refused here.
             if (inflateSetDictionary(&_zlib, WT_Compression_Dictionary::bytes(),
                                      WT_Compression_Dictionary::Zlib_Size) != Z_OK)
-                return WT_Result::Corrupt_Data;
+                return failed(WT_Result::Corrupt_Data);
             break;
         case Z_BUF_ERROR: {
             if (_zlib.avail_in > 0)
@@ -164,11 +172,11 @@ WT_Result WT_Zlib_Uncompressor::uncompress(size_t wanted, size_t& produced, void
             break;
         }
         case Z_MEM_ERROR:
-            return WT_Result::Out_Of_Memory;
+            return failed(WT_Result::Out_Of_Memory);
         case Z_DATA_ERROR:
-            return WT_Result::Corrupt_Data;
+            return failed(WT_Result::Corrupt_Data);
         default:
-            return WT_Result::Internal_Error;
+            return failed(WT_Result::Internal_Error);
         }
     }
     return WT_Result::Success;

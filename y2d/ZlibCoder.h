@@ -41,6 +41,9 @@ public:
 private:
     z_stream _zlib;
     bool _initialised = false;
+    // A failure met after some bytes were produced; the next call reports
+    // it, so that how the input arrives does not change what is read.
+    WT_Result _failure = WT_Result::Success;
     uint8_t _in[512];
 };
 

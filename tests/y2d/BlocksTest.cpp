@@ -384,3 +384,16 @@ TEST(Groups, BeginAndEndSwitchTheCurrentNode)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Blocks, ARecordOfAnUnknownFormatIsPassedOverAlsoFromAOneByteSource)
+{
+    Y2DReader in(550, "(BlockRef 'Gr' 'a)' {" + y2dInt32s({1}) + "ab} x)(EndOfKVX)", 1);
+    WT_Block_Ref record(342);
+    ASSERT_EQ(in.read(record), OK);
+    EXPECT_EQ(record.format(), 342);
+    ASSERT_EQ(y2dUntilDone([&] { return in.stream.fetch_next_object(); }), WT_Result::End_Of_Stream);
+}
+
+} // namespace
