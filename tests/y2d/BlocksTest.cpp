@@ -397,3 +397,59 @@ TEST(Blocks, ARecordOfAnUnknownFormatIsPassedOverAlsoFromAOneByteSource)
 }
 
 } // namespace
+
+namespace {
+
+// Every kind this part of the toolkit added, written into one block stream
+// and fetched back in order, whole and from a one-byte source.
+TEST(Blocks, AMixedBlockStreamFetchesEveryKindBack)
+{
+    for (bool binary : {true, false}) {
+        Y2DMemoryStream memory;
+        memory.stream.options().set_target_version(550, &memory.stream);
+        memory.stream.options().allow_binary_data = binary;
+        memory.stream.options().allow_drawable_merging = false;
+        memory.stream.set_file_mode(WT_Stream::Block_Write);
+        ASSERT_EQ(memory.stream.open(), OK);
+        WT_Stream& out = memory.stream;
+        uint8_t bytes[32] = {1, 2, 3};
+        out.desired_rendition().block_ref() = WT_Block_Ref(335);
+        ASSERT_EQ(WT_Group_Begin(WT_Stream_String("Walls")).serialize(out), OK);
+        out.options().compression_enabled = true;
+        WT_Point points[3] = {{0, 0}, {10, 0}, {10, 10}};
+        ASSERT_EQ(WT_Polyline(3, points, true).serialize(out), OK);
+        out.options().compression_enabled = false;
+        ASSERT_EQ(WT_Group_End().serialize(out), OK);
+        ASSERT_EQ(WT_FileTime(5, 6).serialize(out), OK);
+        ASSERT_EQ(WT_Block_Meaning(8).serialize(out), OK);
+        ASSERT_EQ(WT_Encryption(2).serialize(out), OK);
+        ASSERT_EQ(WT_Orientation(4).serialize(out), OK);
+        ASSERT_EQ(WT_Alignment(2).serialize(out), OK);
+        ASSERT_EQ(WT_Password(bytes).serialize(out), OK);
+        WT_Guid guid(1, 2, 3, bytes);
+        ASSERT_EQ(guid.serialize(out), OK);
+        WT_Guid_List list;
+        list.add(guid);
+        ASSERT_EQ(list.serialize(out), OK);
+        ASSERT_EQ(WT_Sign_Data(list, std::vector<uint8_t>(3, 9)).serialize(out), OK);
+        ASSERT_EQ(WT_Named_View(WT_Box(WT_Point(0, 0), WT_Point(1, 1)), WT_Stream_String("All")).serialize(out), OK);
+        ASSERT_EQ(out.close(), OK);
+
+        const std::vector<int32_t> expected = {16, 96, 87, 8, 52, 88, 95, 89, 90, 91, 92, 93, 94, 101, 100, 42, 97, 19};
+        for (size_t chunk : {std::string::npos, size_t(1)}) {
+            Y2DMemoryStream in(memory.file.data, chunk);
+            ASSERT_EQ(in.openForRead(), OK);
+            std::vector<int32_t> ids;
+            WT_Result result = OK;
+            for (int i = 0; i < 100000 && (result == OK || result == WT_Result::Waiting_For_Data); ++i) {
+                result = in.stream.fetch_next_object();
+                if (result == OK || result == WT_Result::End_Of_Stream)
+                    ids.push_back(in.stream.object()->object_id());
+            }
+            EXPECT_EQ(result, WT_Result::End_Of_Stream) << binary << " " << chunk;
+            EXPECT_EQ(ids, expected) << binary << " " << chunk;
+        }
+    }
+}
+
+} // namespace
