@@ -135,7 +135,8 @@ WT_Result WT_Zlib_Uncompressor::uncompress(size_t wanted, size_t& produced, void
         _zlib.next_out = out + produced;
         _zlib.avail_out = room > 1u << 30 ? 1u << 30 : uInt(room);
         uInt before = _zlib.avail_out;
-        int code = _zlib.avail_in ? inflate(&_zlib, Z_SYNC_FLUSH) : Z_BUF_ERROR;
+        // Called without input too: inflate may still hold decoded bytes.
+        int code = inflate(&_zlib, Z_SYNC_FLUSH);
         produced += before - _zlib.avail_out;
         switch (code) {
         case Z_OK:
@@ -159,7 +160,7 @@ WT_Result WT_Zlib_Uncompressor::uncompress(size_t wanted, size_t& produced, void
             break;
         case Z_BUF_ERROR: {
             if (_zlib.avail_in > 0)
-                return WT_Result::Internal_Error;
+                return failed(WT_Result::Internal_Error);
             size_t got = 0;
             WT_Result result = _stream.read_raw(sizeof _in, got, _in);
             _zlib.next_in = _in;

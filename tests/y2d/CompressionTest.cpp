@@ -303,3 +303,37 @@ TEST(Compression, PythonsZlibReadsOurSectionsAndWritesOnesWeRead)
 }
 
 } // namespace
+
+namespace {
+
+// The bytes a truncated section decodes to, read one at a time.
+std::string decoded(const std::string& bytes, size_t chunk)
+{
+    Y2DMemoryStream memory(bytes, chunk);
+    std::string out;
+    if (memory.openForRead() != OK)
+        return out;
+    for (int k = 0; k < 2; ++k)
+        if (y2dUntilDone([&] { return memory.stream.fetch_next_object(); }) != OK)
+            return out;
+    for (;;) {
+        uint8_t byte;
+        WT_Result result = y2dUntilDone([&] { return memory.stream.read(1, &byte); });
+        if (result != OK)
+            return out;
+        out += char(byte);
+    }
+}
+
+TEST(Compression, ATruncatedSectionDecodesTheSameHoweverItsBytesArrive)
+{
+    // Bits inflate holds when its input runs out still decode.
+    std::string data = compressed_stream(601, 40);
+    size_t begin = data.find(kZlibMoniker) + 7;
+    for (size_t cut : {begin + 3, begin + 9, begin + 20, begin + 41, data.size() / 2}) {
+        std::string truncated = data.substr(0, cut);
+        EXPECT_EQ(decoded(truncated, std::string::npos), decoded(truncated, 1)) << cut;
+    }
+}
+
+} // namespace
