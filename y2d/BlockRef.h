@@ -80,6 +80,19 @@ public:
     void set_int_2(int32_t value) { _int_2 = value; }
     double real_1() const { return _real_1; }
     void set_real_1(double value) { _real_1 = value; }
+    const double* real_pair_1() const { return _real_pair_1; }
+    void set_real_pair_1(double first, double second)
+    {
+        _real_pair_1[0] = first;
+        _real_pair_1[1] = second;
+    }
+    const int32_t* int_triple() const { return _int_triple; }
+    void set_int_triple(int32_t first, int32_t second, int32_t third)
+    {
+        _int_triple[0] = first;
+        _int_triple[1] = second;
+        _int_triple[2] = third;
+    }
 
     int32_t object_id() const override { return Object_Id; }
     // The standalone form; a standalone record read joins the directory.
