@@ -14,6 +14,8 @@
 #include "kvx/package/Section.h"
 #include "kvx/package/SheetSection.h"
 
+#include "y2d/BlockRef.h"
+#include "y2d/Group4PNGImage.h"
 #include "y2d/Metadata.h"
 #include "y2d/Polyline.h"
 #include "y2d/Stream.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <unistd.h>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -231,6 +234,110 @@ TEST(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)
               S_OK);
     EXPECT_EQ(temporary_names(), before);
     EXPECT_EQ(CKvxConverter::IdentifyInput(source), 0);
+}
+
+// A block drawing: a graphics header, a markup block that the stream ends
+// inside, a preview image and a global block.
+void write_block_drawing(const std::string& path)
+{
+    WT_Stream stream;
+    stream.set_filename(path.c_str());
+    stream.set_file_mode(WT_Stream::Block_Write);
+    stream.options().set_target_version(550, &stream);
+    stream.options().allow_drawable_merging = false;
+    ASSERT_EQ(stream.open(), WT_Result::Success);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    WT_Block_Ref header(335);
+    header.block_guid() = WT_Guid(0x11223344, 0x5566, 0x7788, bytes);
+    header.creation_time().set(1000000u * 60, 0);
+    stream.desired_rendition().block_ref() = header;
+    WT_Point line[2] = {{0, 0}, {1000, 500}};
+    ASSERT_EQ(WT_Polyline(2, line, true).serialize(stream), WT_Result::Success);
+    WT_Block_Ref preview(339);
+    preview.block_guid() = WT_Guid(9, 9, 9, bytes);
+    stream.desired_rendition().block_ref() = preview;
+    const uint8_t png[6] = {0x89, 'P', 'N', 'G', 13, 10};
+    WT_Group4_PNG_Image image(1, 1, 12, 1, nullptr, 6, png, WT_Point(0, 0), WT_Point(1, 1), true);
+    ASSERT_EQ(image.serialize(stream), WT_Result::Success);
+    WT_Block_Ref global(348);
+    global.related_guid() = WT_Guid(0xAABBCCDD, 1, 2, bytes);
+    stream.desired_rendition().block_ref() = global;
+    ASSERT_EQ(WT_Polyline(2, line, true).serialize(stream), WT_Result::Success);
+    WT_Block_Ref markup(337);
+    markup.set_real_1(1);
+    stream.desired_rendition().block_ref() = markup;
+    // Far away: a markup does not widen the drawing's extents.
+    WT_Point note[2] = {{-50000, -50000}, {50000, 50000}};
+    ASSERT_EQ(WT_Polyline(2, note, true).serialize(stream), WT_Result::Success);
+    WT_Block_Ref redline(344);
+    redline.block_guid() = WT_Guid(0xFEEDFACE, 3, 4, bytes);
+    stream.desired_rendition().block_ref() = redline;
+    ASSERT_EQ(WT_Polyline(2, note, true).serialize(stream), WT_Result::Success);
+    ASSERT_EQ(stream.close(), WT_Result::Success);
+}
+
+TEST(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
+{
+    KVXTestTempDir dir;
+    std::string source = dir.file("plan_blocks.drw");
+    std::string package = dir.file("plan_blocks.kvx");
+    write_block_drawing(source);
+    CKvxConverter converter;
+    std::set<std::string> before = temporary_names();
+    ASSERT_EQ(converter.Convert(KVXCore::KVXString(source.c_str()), KVXCore::KVXString(package.c_str()),
+                                KVXCore::KVXString("sheet"), KVXCore::KVXString("/b"), KVXCore::KVXString()),
+              S_OK);
+    EXPECT_EQ(temporary_names(), before);
+    KVXHost::HostDocument document;
+    ASSERT_TRUE(document.load(KVXCore::KVXString(package.c_str())));
+    KVXToolkit::KVXSection* sheet = document.sections()[0]->toolkitSection();
+    KVXToolkit::KVXGraphicResource* graphics = nullptr;
+    KVXToolkit::KVXGraphicResource* markup = nullptr;
+    KVXToolkit::KVXResource* preview = nullptr;
+    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+        sheet->getResourcesByHREF());
+    for (; resources && resources->valid(); resources->next()) {
+        KVXToolkit::KVXResource* resource = resources->value();
+        std::string role = resource->role().toUTF8<std::string>();
+        if (role == "2d streaming graphics")
+            graphics = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resource);
+        else if (role == "2d vector markup")
+            markup = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resource);
+        else if (role == "preview")
+            preview = resource;
+    }
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->objectId().toUTF8<std::string>(), "{11223344-5566-7788-0102-030405060708}");
+    EXPECT_EQ(graphics->creationTime().toUTF8<std::string>(), CKvxConverter::FormatTime(60));
+    EXPECT_NEAR(graphics->transform()[0], 0.01, 1e-12);
+    ASSERT_NE(markup, nullptr);
+    EXPECT_EQ(markup->objectId().toUTF8<std::string>(), "{FEEDFACE-0003-0004-0102-030405060708}");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->mimeType().toUTF8<std::string>(), "image/png");
+    KVXToolkit::KVXProperty* discipline = sheet->findProperty(KVXCore::KVXString("discipline"), KVXCore::KVXString());
+    ASSERT_NE(discipline, nullptr);
+}
+
+TEST(LegacyConverter, AFailedConversionLeavesNothingBehind)
+{
+    KVXTestTempDir dir;
+    std::string source = dir.file("plan_failed.drw");
+    write_drawing(source, 550, true);
+    std::ifstream before_in(source, std::ios::binary);
+    std::stringstream before_bytes;
+    before_bytes << before_in.rdbuf();
+    std::string package = dir.file("missing/folder/out.kvx");
+    std::set<std::string> before = temporary_names();
+    CKvxConverter converter;
+    EXPECT_EQ(converter.Convert(KVXCore::KVXString(source.c_str()), KVXCore::KVXString(package.c_str()),
+                                KVXCore::KVXString("s"), KVXCore::KVXString("/b"), KVXCore::KVXString()),
+              E_FAIL);
+    EXPECT_EQ(temporary_names(), before);
+    EXPECT_NE(access(package.c_str(), F_OK), 0);
+    std::ifstream after_in(source, std::ios::binary);
+    std::stringstream after_bytes;
+    after_bytes << after_in.rdbuf();
+    EXPECT_EQ(after_bytes.str(), before_bytes.str());
 }
 
 TEST(LegacyConverter, TextsOfGuidsTimesAndFlattenedTransforms)
