@@ -6,6 +6,7 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
 #include "kvxcore/Owner.h"
+#include "kvxcore/Pointer.h"
 #include "kvx/package/Interface.h"
 #include "kvx/package/Paper.h"
 #include "kvx/package/Property.h"
@@ -65,10 +66,21 @@ const char kVendor[] = "Quorvex, Inc.";
 const char kInterfaceHref[] = "http://www.quorvex.com/viewers";
 const char kInterfaceId[] = "5B8F3C2E-7A41-4D0B-9E6C-2F1A8D4B7C30";
 
-// Holds the sheet while the writer writes it.
+// Holds the sheet while the writer writes it. Bytes attached to its
+// resources stay ours until the writer takes them: a failed write leaves
+// them to be deleted here.
 struct Sheet_Owner : KVXCore::KVXOwner {
     KVXToolkit::KVXSection* section = nullptr;
-    ~Sheet_Owner() override { delete section; }
+    ~Sheet_Owner() override
+    {
+        if (!section)
+            return;
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+            section->getResourcesByHREF());
+        for (; resources && resources->valid(); resources->next())
+            delete resources->value()->getInputStream(false);
+        delete section;
+    }
 };
 
 // The converted stream's bytes, read into memory for the package.

@@ -634,7 +634,8 @@ void process_stream(Conversion_State& state, const std::string& source)
     struct stat status;
     if (stat(source.c_str(), &status) != 0) {
         std::printf("%s - no such file\n", source.c_str());
-        return;
+        // A drawing gone since it was tested gives no package, not an empty sheet.
+        KVX_THROW(KVXCore::KVXIOException, u"The drawing to convert is gone", "KvxConverter::ProcessStream");
     }
     WT_Stream reading;
     reading.set_filename(source.c_str());

@@ -142,8 +142,9 @@ TEST(Blocks, CloseWritesTheDirectoryAndRewritesEveryBlockSize)
         EXPECT_EQ(in.stream.options().allow_binary_data, binary);
         const WT_Directory& directory = in.stream.directory();
         ASSERT_EQ(directory.blocks().size(), 2u);
-        const WT_Block_Ref& first = directory.blocks()[0];
-        const WT_Block_Ref& second = directory.blocks()[1];
+        // Copies: reading a record below adds to the directory.
+        const WT_Block_Ref first = directory.blocks()[0];
+        const WT_Block_Ref second = directory.blocks()[1];
         EXPECT_EQ(first.format(), 342);
         EXPECT_EQ(first.block_size(), second.file_offset() - first.file_offset());
         EXPECT_EQ(second.block_size(), directory.file_offset() - second.file_offset());
