@@ -1,5 +1,7 @@
 #include "host/SamplePackage.h"
 
+#include "host/Y2DBuffer.h"
+
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/File.h"
 #include "kvxcore/Owner.h"
@@ -100,11 +102,11 @@ void writeSamplePackage(const KVXString& path, const KVXString& password)
     SampleModel model;
     KVXSection* sheet1 = model.keep(new KVXEPlotSection(u"Ground floor", KVXString(), 1, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet1, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "plan.y2d",
-                      pattern(40000, 'a'));
+                      Y2DBuffer::SampleDrawing(0));
     model.addResource(sheet1, KVXResourceRole::kThumbnail, "image/png", "plan_thumb.png", pattern(900, 'A'));
     KVXSection* sheet2 = model.keep(new KVXEPlotSection(u"First floor", KVXString(), 2, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet2, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "upper.y2d",
-                      pattern(25000, 'k'));
+                      Y2DBuffer::SampleDrawing(1));
     KVXSection* part = model.keep(new KVXZAreziSection(KVXString(), u"Bracket", nullptr));
     model.addResource(part, KVXResourceRole::k3DStreamingGraphics, "application/x-y3d", "bracket.y3d",
                       pattern(60000, '0'));
