@@ -1,10 +1,14 @@
 #include "host/cli/InfoCommand.h"
 
 #include "host/PackageReader.h"
+#include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 #include "kvx/package/GlobalSection.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationView.h"
 
 #include <cstdio>
 #include <string>
@@ -22,6 +26,40 @@ std::string number(double value)
     return text;
 }
 
+// The presentations of the section's presentation resources, each with its
+// views; a resource whose document cannot be read says so.
+void showPresentations(KVXToolkit::KVXSection& section)
+{
+    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+        section.getResourcesByHREF());
+    for (; resources && resources->valid(); resources->next()) {
+        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resources->value());
+        if (!holder)
+            continue;
+        if (holder->empty()) {
+            try {
+                section.readContentPresentations(holder->providerFlags(), holder);
+            } catch (const KVXCore::KVXException& e) {
+                std::printf("   presentations of %s unreadable: %s\n", CliUtf8(holder->href()).c_str(),
+                            CliUtf8(KVXCore::KVXString(e.message())).c_str());
+                continue;
+            }
+        }
+        KVXCore::KVXPointer<KVXToolkit::KVXContentPresentationContainer::ElementIterator> presentations(
+            holder->getPresentations());
+        for (; presentations && presentations->valid(); presentations->next()) {
+            KVXToolkit::KVXContentPresentation* presentation = presentations->get();
+            std::printf("   presentation %s  \"%s\"\n", CliUtf8(presentation->id()).c_str(),
+                        CliUtf8(presentation->label()).c_str());
+            KVXCore::KVXPointer<KVXToolkit::KVXContentPresentationViewContainer::ElementIterator> views(
+                presentation->getViews());
+            for (; views && views->valid(); views->next())
+                std::printf("     view %s  \"%s\"\n", CliUtf8(views->get()->id()).c_str(),
+                            CliUtf8(views->get()->label()).c_str());
+        }
+    }
+}
+
 } // namespace
 
 std::unique_ptr<CliCommand> InfoCommand::Create()
@@ -32,7 +70,8 @@ std::unique_ptr<CliCommand> InfoCommand::Create()
 CLI::App* InfoCommand::addTo(CLI::App& app)
 {
     CLI::App* command =
-        app.add_subcommand("info", "Show a package's version, its sections in order with their resources, and its global sections");
+        app.add_subcommand("info", "Show a package's version, its sections in order with their resources and "
+                                   "presentations, and its global sections");
     command->add_option("PACKAGE", _package, "The package")->required();
     _password.addTo(*command);
     return command;
@@ -66,6 +105,7 @@ int InfoCommand::run()
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
                         CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
         }
+        showPresentations(*toolkit);
     }
     for (KVXAppGlobalSection* global : document.globalSections()) {
         KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();

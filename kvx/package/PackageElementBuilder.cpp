@@ -1,6 +1,6 @@
 #include "kvx/package/PackageElementBuilder.h"
 
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/DefinedObject.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"

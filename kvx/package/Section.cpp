@@ -1,6 +1,6 @@
 #include "kvx/package/Section.h"
 
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -81,7 +82,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
       _plotOrder(plotOrder),
       _source(source),
       _packageReader(nullptr),
-      _contentManager(nullptr)
+      _contentManager(nullptr),
+      _presentationsRead(false)
 {
 }
 
@@ -93,7 +95,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXSt
       _version(0.0),
       _plotOrder(-1.0),
       _packageReader(reader),
-      _contentManager(nullptr)
+      _contentManager(nullptr),
+      _presentationsRead(false)
 {
 }
 
@@ -282,6 +285,70 @@ KVXObjectDefinition* KVXSection::getObjectDefinition(uint8_t providerFlags, KVXR
 KVXObjectDefinition* KVXSection::getObjectDefinition()
 {
     return getObjectDefinition(uint8_t(KVXObjectDefinitionReader::kProvideAll), nullptr);
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXCore::KVXInputStream& stream)
+{
+    reader.startDocument();
+    try {
+        _parseDocument(stream, reader);
+    } catch (...) {
+        reader.startDocument();
+        throw;
+    }
+    reader.endDocument();
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource)
+{
+    static const char* const kFunction = "KVXToolkit::KVXSection::readContentPresentations";
+    if (resource) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, kFunction));
+        readContentPresentations(reader, *stream);
+        return;
+    }
+    for (const KVXCore::KVXWChar* role :
+         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next()) {
+            KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resources->get(), kFunction));
+            readContentPresentations(reader, *stream);
+        }
+    }
+}
+
+void KVXSection::readContentPresentations(uint8_t providerFlags, KVXResource* resource,
+                                          KVXContentPresentationReader* filter)
+{
+    auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resource);
+    if (!presentations)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The resource must be a content presentation resource",
+                  "KVXToolkit::KVXSection::readContentPresentations");
+    presentations->setProviderFlags(providerFlags);
+    if (filter)
+        presentations->setFilter(filter);
+    readContentPresentations(*presentations, resource);
+}
+
+void KVXSection::readContentPresentations()
+{
+    if (_presentationsRead)
+        return;
+    std::vector<KVXContentPresentationResource*> pending;
+    for (const KVXCore::KVXWChar* role :
+         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next()) {
+            auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resources->get());
+            // One read before keeps what it holds; one with no bytes has no document.
+            if (presentations && presentations->empty() &&
+                (presentations->packageReader() || presentations->hasAttachedStream()))
+                pending.push_back(presentations);
+        }
+    }
+    for (KVXContentPresentationResource* presentations : pending)
+        readContentPresentations(*presentations, presentations);
+    _presentationsRead = true;
 }
 
 template <typename Built>

@@ -19,6 +19,7 @@
 namespace KVXToolkit {
 
 class KVXContentManager;
+class KVXContentPresentationReader;
 class KVXFontResource;
 class KVXGraphicResource;
 class KVXImageResource;
@@ -143,6 +144,23 @@ public:
     virtual KVXObjectDefinition* getObjectDefinition(uint8_t providerFlags, KVXResource* resource);
     virtual KVXObjectDefinition* getObjectDefinition();
 
+    // Parses the stream into the presentation reader. A document that
+    // breaks off leaves the reader ready for the next one.
+    virtual void readContentPresentations(KVXContentPresentationReader& reader, KVXCore::KVXInputStream& stream);
+    // The resource's document, or with none every resource of role "content
+    // presentation" and then of role "markup content presentation".
+    virtual void readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource);
+    // The resource's document read into the resource itself, which must be a
+    // content presentation resource, with the provider flags (and the
+    // filter, when one is given) set on it.
+    virtual void readContentPresentations(uint8_t providerFlags, KVXResource* resource,
+                                          KVXContentPresentationReader* filter = nullptr);
+    // Once: every presentation resource that holds no presentation yet reads
+    // its own document. Resources of those roles of another kind, or with no
+    // bytes to give, are passed over.
+    virtual void readContentPresentations();
+    bool presentationsRead() const { return _presentationsRead; }
+
     // The section's resources replace one of the same href that is held.
     KVXResource* buildResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
     KVXFontResource* buildFontResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
@@ -236,6 +254,7 @@ private:
     KVXContentManager* _contentManager;
     ContentMap _contentMap;
     tPublishOptions _publishOptions;
+    bool _presentationsRead;
 };
 
 } // namespace KVXToolkit
