@@ -83,7 +83,7 @@ void CCheckBoxWarningDialog::_initialize()
     SetDlgItemTextW(window(), kMessage, _message.get() ? _message.get() : u"");
     RegistryKey key;
     // Without a product the default product's setting is read.
-    LPCOLESTR product = _productName.get();
+    LPCOLESTR product = _productName.empty() ? nullptr : _productName.get();
     if (openSuppressWarningsKey(key, product) == ERROR_SUCCESS && key.key() && !_valueName.empty()) {
         DWORD value = 0;
         if (key.QueryDWORDValue(_valueName.get(), value) == ERROR_SUCCESS && (value & 1)) {

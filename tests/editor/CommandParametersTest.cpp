@@ -39,14 +39,22 @@ SAFEARRAY* vectorOf(VARTYPE type, LONG count)
     return array;
 }
 
-// The bytes of element 0 as the array holds them (a BSTR by its text).
-std::string firstElement(SAFEARRAY* array)
+// Where element 0 is held, and the element type.
+void* firstSlot(SAFEARRAY* array, VARTYPE& type)
 {
-    VARTYPE type = VT_EMPTY;
+    type = VT_EMPTY;
     SafeArrayGetVartype(array, &type);
     void* data = nullptr;
     LONG index = 0;
     SafeArrayPtrOfIndex(array, &index, &data);
+    return data;
+}
+
+// The bytes of element 0 as the array holds them (a BSTR by its text).
+std::string firstElement(SAFEARRAY* array)
+{
+    VARTYPE type;
+    void* data = firstSlot(array, type);
     if (type == VT_BSTR)
         return KVXHost::textOf(*static_cast<BSTR*>(data));
     if (type == VT_VARIANT)
@@ -57,11 +65,8 @@ std::string firstElement(SAFEARRAY* array)
 // Changes element 0 in place.
 void scribble(SAFEARRAY* array)
 {
-    VARTYPE type = VT_EMPTY;
-    SafeArrayGetVartype(array, &type);
-    void* data = nullptr;
-    LONG index = 0;
-    SafeArrayPtrOfIndex(array, &index, &data);
+    VARTYPE type;
+    void* data = firstSlot(array, type);
     if (type == VT_BSTR)
         (*static_cast<BSTR*>(data))[0] = u'X';
     else if (type == VT_VARIANT)

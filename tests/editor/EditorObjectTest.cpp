@@ -5,6 +5,7 @@
 
 #include "QuillsetEditor/commands/DataChangeCommandImpl.h"
 
+#include "host/MessageSpy.h"
 #include "host/servers/HostFrame.h"
 #include "host/servers/MetaDataFactory.h"
 #include "host/servers/TempFileManager.h"
@@ -254,4 +255,15 @@ TEST_F(EditorObjectTest, DropsCarryTheirParametersAndOnlyOneInsertionName)
     EXPECT_EQ(RecordedDrop::seen[6], "BSTR '/b.kvx'");
     EXPECT_EQ(receiver()->undoDepth(), 2u);
     Platform::revokeClass(cookie);
+}
+
+TEST_F(EditorObjectTest, DestructionIsAnnouncedThroughTheEditorsDispatcher)
+{
+    KVXHost::Recorder heard("test");
+    KVXHost::MessageSpy spy(heard, "MarkupEditorDestructionMessage");
+    editor->registerMessageHandler(&spy);
+    editor->releaseDocument(document.get());
+    editor->detach();
+    editor.reset();
+    EXPECT_EQ(spy.deliveries(), 1u);
 }

@@ -167,3 +167,23 @@ TEST_F(ReceiversAndWarningTest, OkWithoutTheBoxStoresNothingAndCancelAnswersTwo)
         }
     }
 }
+
+TEST_F(ReceiversAndWarningTest, WithoutAProductTheDefaultProductIsReadAndNothingStored)
+{
+    store(nullptr, u"Suppress Test Warning", 1);
+    viewer->setProductName(u"");
+    CCheckBoxWarningDialog quiet(u"Suppress Test Warning", u"Really?", VARIANT_TRUE);
+    quiet.setUp(viewerDispatch());
+    EXPECT_TRUE(quiet.productName().empty());
+    EXPECT_EQ(quiet.DoModal(quiet.ownerWindow()), 0);
+    EXPECT_TRUE(scripted.dialogs().empty());
+
+    store(nullptr, u"Suppress Test Warning", 0);
+    KVXHost::confirmWarning(scripted, true);
+    CCheckBoxWarningDialog asked(u"Suppress Test Warning", u"Really?", VARIANT_TRUE);
+    asked.setUp(viewerDispatch());
+    EXPECT_EQ(asked.DoModal(asked.ownerWindow()), 0);
+    DWORD value = 5;
+    ASSERT_EQ(storedValue(nullptr, u"Suppress Test Warning", &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 0u);
+}
