@@ -1,6 +1,7 @@
 #include "host/Document.h"
 
 #include "host/PackageReader.h"
+#include "host/document/QvSection.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
@@ -20,11 +21,9 @@ using namespace KVXApplicationFramework;
 using KVXCore::KVXPointer;
 using KVXCore::KVXString;
 
-HostGlobalSection::HostGlobalSection(KVXToolkit::KVXGlobalSection* section) : _section(section) {}
-
-const KVXString& HostGlobalSection::sectionType() const
+HostGlobalSection::HostGlobalSection(KVXToolkit::KVXGlobalSection* section) : KVXAppGlobalSection(section->type())
 {
-    return _section->type();
+    setToolkitSection(section);
 }
 
 HostDocument::HostDocument() : _loaded(false) {}
@@ -38,10 +37,10 @@ void HostDocument::_clear()
 {
     for (KVXAppSection* section : sections()) {
         section->unregisterLoadingHandlers(*this);
-        removeSection(section, false);
+        removeSection(section, true);
     }
-    _ownedSections.clear();
-    _globalSections.clear();
+    for (KVXAppGlobalSection* global : globalSections())
+        removeSection(global, true);
     setManifest(nullptr);
     _manifest.reset();
     _reader.reset();
@@ -65,7 +64,7 @@ bool HostDocument::_send(KVXAppMessage* message, const KVXToolkit::KVXSection* s
     return _goesOn(answer.get());
 }
 
-bool HostDocument::_unlock()
+void HostDocument::_unlock()
 {
     bool triedOne = false;
     for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
@@ -74,24 +73,28 @@ bool HostDocument::_unlock()
         dispatch(&encrypted, &slot);
         KVXPointer<KVXAppMessage::Response> answer(slot);
         auto* given = dynamic_cast<KVXAppPackageEncryptedMessage::Response*>(answer.get());
-        if (!given || given->status() != KVXAppMessage::Response::kContinue || given->password().isEmpty()) {
+        if (!given || given->status() != KVXAppMessage::Response::kContinue) {
             // No (further) password: report what the last one did.
             if (triedOne)
                 KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostDocument::load");
             KVX_THROW(KVXCore::KVXIOException, u"Password required", "KVXHost::HostDocument::load");
         }
         triedOne = true;
-        _reader->setPassword(given->password());
-        try {
-            _reader->checkPassword();
-            _password = given->password();
-            return true;
-        } catch (const KVXCore::KVXIOException& e) {
-            if (KVXString(e.message()) != KVXString(u"Wrong password") || attempt + 1 == kPasswordAttempts)
-                throw;
+        // An empty password offered to be tried opens nothing: it is refused
+        // like any wrong one, and the next request may bring the right one.
+        if (!given->password().isEmpty()) {
+            _reader->setPassword(given->password());
+            try {
+                _reader->checkPassword();
+                _password = given->password();
+                return;
+            } catch (const KVXCore::KVXIOException& e) {
+                if (KVXString(e.message()) != KVXString(u"Wrong password"))
+                    throw;
+            }
         }
     }
-    return false;
+    KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostDocument::load");
 }
 
 bool HostDocument::load(const KVXString& path)
@@ -111,16 +114,13 @@ bool HostDocument::load(const KVXString& path)
             return false;
         }
         for (KVXToolkit::KVXSection* global : _manifest->globalSections()) {
-            if (auto* typed = dynamic_cast<KVXToolkit::KVXGlobalSection*>(global)) {
-                _globalSections.emplace_back(new HostGlobalSection(typed));
-                setGlobalSection(_globalSections.back().get());
-            }
+            if (auto* typed = dynamic_cast<KVXToolkit::KVXGlobalSection*>(global))
+                addSection(new HostGlobalSection(typed), true, nullptr, true);
         }
         for (KVXToolkit::KVXSection* toolkit : _manifest->sections()) {
-            auto* section = new KVXAppSection(toolkit->type());
-            _ownedSections.emplace_back(section);
+            auto* section = new QvSection(toolkit->type());
             section->setToolkitSection(toolkit);
-            addSection(section, false, nullptr, true);
+            addSection(section, true, nullptr, true);
             section->registerLoadingHandlers(*this);
         }
         KVXAppManifestReadyMessage ready(_manifest.get());
@@ -145,8 +145,10 @@ bool HostDocument::load(const KVXString& path)
 
 void HostDocument::_readGlobalDescriptors()
 {
-    for (const auto& global : _globalSections) {
+    for (KVXAppGlobalSection* global : globalSections()) {
         KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();
+        if (!toolkit)
+            continue;
         KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
             toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
         if (!descriptors || !descriptors->valid())
@@ -185,7 +187,7 @@ void HostDocument::_orderByPlotOrder()
     for (KVXAppSection* section : ordered)
         removeSection(section, false);
     for (KVXAppSection* section : ordered)
-        addSection(section, false, nullptr, true);
+        addSection(section, true, nullptr, true);
 }
 
 bool HostDocument::_loadSections()

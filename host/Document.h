@@ -19,19 +19,16 @@ namespace KVXHost {
 
 class HostPackageReader;
 
-// The host's application object of a global section.
+// The host's application object of a global section; it takes the toolkit
+// section over.
 class HostGlobalSection : public KVXApplicationFramework::KVXAppGlobalSection {
 public:
     explicit HostGlobalSection(KVXToolkit::KVXGlobalSection* section);
-    KVXToolkit::KVXGlobalSection* toolkitSection() const override { return _section; }
-    const KVXCore::KVXString& sectionType() const override;
-
-private:
-    KVXToolkit::KVXGlobalSection* _section;
 };
 
 // The host's document: loads a package through the host's package reader and
-// tells its sections about every step while it does.
+// tells its sections about every step while it does. Its sections are host
+// sections (QvSection) and, with its global sections, belong to it.
 class HostDocument : public KVXApplicationFramework::KVXAppDocument,
                      public KVXApplicationFramework::KVXAppMessageDispatcher {
 public:
@@ -53,7 +50,7 @@ public:
     const KVXCore::KVXString& password() const { return _password; }
 
 private:
-    bool _unlock();
+    void _unlock();
     void _readGlobalDescriptors();
     bool _loadSections();
     void _orderByPlotOrder();
@@ -64,8 +61,6 @@ private:
 
     std::unique_ptr<HostPackageReader> _reader;
     std::unique_ptr<KVXToolkit::KVXManifest> _manifest;
-    std::vector<std::unique_ptr<KVXApplicationFramework::KVXAppSection>> _ownedSections;
-    std::vector<std::unique_ptr<HostGlobalSection>> _globalSections;
     KVXCore::KVXString _password;
     bool _loaded;
 };

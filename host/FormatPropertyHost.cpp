@@ -1,41 +1,17 @@
 #include "host/FormatPropertyHost.h"
 
-#include "kvxcore/String.h"
-
-#include <charconv>
+#include "host/Recording.h"
 
 namespace KVXHost {
 
 std::string narrowText(BSTR text)
 {
-    if (!text)
-        return std::string();
-    return KVXCore::KVXString(text).toUTF8<std::string>();
+    return textOf(text);
 }
 
 std::string describeValue(const VARIANT& value)
 {
-    switch (value.vt) {
-    case VT_EMPTY:
-        return "EMPTY";
-    case VT_I4:
-        return "I4 " + std::to_string(value.lVal);
-    case VT_UI4:
-        return "UI4 " + std::to_string(value.ulVal);
-    case VT_BOOL:
-        return "BOOL " + std::to_string(value.boolVal);
-    case VT_R8: {
-        char digits[32];
-        auto r = std::to_chars(digits, digits + sizeof digits, value.dblVal);
-        return "R8 " + std::string(digits, r.ptr);
-    }
-    case VT_BSTR:
-        return value.bstrVal ? "BSTR '" + narrowText(value.bstrVal) + "'" : "BSTR null";
-    case VT_BYREF:
-        return "BYREF";
-    default:
-        return "VT " + std::to_string(value.vt);
-    }
+    return describe(value);
 }
 
 HRESULT RecordingFormatCommandTarget::sendCommand(BSTR verb, BSTR commandName, VARIANT value)

@@ -21,18 +21,34 @@ KVXAppDocument::KVXAppDocument() : _manifest(nullptr) {}
 
 KVXAppDocument::~KVXAppDocument()
 {
-    // Sections it owns end with it; the others forget it, so nothing tells a
-    // deleted document about their deletion later.
-    std::list<KVXAppSection*> sections;
-    sections.swap(_documentOrder);
+    // Sections it owns end with it, also those it removed and kept; the
+    // others forget it, so nothing tells a deleted document about their
+    // deletion later.
+    std::vector<KVXAppSection*> sections(_documentOrder.begin(), _documentOrder.end());
+    for (const auto& global : _globalSections)
+        if (global.second)
+            sections.push_back(global.second);
+    for (const auto& removed : _removedOwned)
+        sections.push_back(removed.second);
+    _documentOrder.clear();
     _sectionIndex.clear();
     _sectionsByType.clear();
+    _globalSections.clear();
+    _removedOwned.clear();
     for (KVXAppSection* section : sections) {
         if (section->owner() == this)
             delete section;
         else
             _letGo(section);
     }
+}
+
+void KVXAppDocument::_keepRemoved(KVXAppSection* section)
+{
+    if (section->owner() == this)
+        _removedOwned[_Key(section)] = section;
+    else
+        _removedOwned.erase(_Key(section));
 }
 
 const KVXCore::KVXOwnable* KVXAppDocument::_Key(const KVXAppSection* section)
@@ -50,6 +66,10 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section must be provided",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
+    if (auto* global = dynamic_cast<KVXAppGlobalSection*>(section)) {
+        _addGlobalSection(global, own);
+        return;
+    }
     // A section is in a document once: a second add would leave two places for it.
     if (holdsSection(section))
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section already belongs to this document",
@@ -78,6 +98,54 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
         section->own(this);
     else
         section->observe(this);
+    _removedOwned.erase(_Key(section));
+}
+
+void KVXAppDocument::_addGlobalSection(KVXAppGlobalSection* globalSection, bool own)
+{
+    KVXAppGlobalSection*& held = _globalSections[globalSection->sectionType()];
+    if (held && held != globalSection) {
+        // Replaced: one the document owned is kept until it ends.
+        KVXAppGlobalSection* replaced = held;
+        _forgetGlobalSection(replaced);
+        if (replaced->owner() == this)
+            _keepRemoved(replaced);
+        else
+            replaced->unobserve(this);
+    }
+    _globalSections[globalSection->sectionType()] = globalSection;
+    for (KVXAppSection* section : _sectionsByType.values(globalSection->sectionType()))
+        section->setGlobalSection(globalSection);
+    if (own)
+        globalSection->own(this);
+    else
+        globalSection->observe(this);
+    _removedOwned.erase(_Key(globalSection));
+}
+
+bool KVXAppDocument::_forgetGlobalSection(const KVXCore::KVXOwnable* globalSection)
+{
+    for (auto it = _globalSections.begin(); it != _globalSections.end(); ++it) {
+        if (it->second && _Key(it->second) == globalSection) {
+            // Nothing is asked of the global section: it may be going.
+            KVXAppGlobalSection* found = it->second;
+            const KVXString type = it->first;
+            _globalSections.erase(it);
+            for (KVXAppSection* section : _sectionsByType.values(type))
+                if (section->globalSection() == found)
+                    section->setGlobalSection(nullptr);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KVXAppDocument::holdsGlobalSection(const KVXAppGlobalSection* globalSection) const
+{
+    if (!globalSection)
+        return false;
+    auto found = _globalSections.find(globalSection->sectionType());
+    return found != _globalSections.end() && found->second == globalSection;
 }
 
 void KVXAppDocument::_forget(_Index::iterator held)
@@ -89,20 +157,34 @@ void KVXAppDocument::_forget(_Index::iterator held)
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
 {
-    auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
-    if (held == _sectionIndex.end())
-        KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
-                  "KVXApplicationFramework::KVXAppDocument::removeSection");
-    _forget(held);
+    auto* global = dynamic_cast<KVXAppGlobalSection*>(section);
+    if (global && holdsGlobalSection(global)) {
+        _forgetGlobalSection(global);
+    } else {
+        auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
+        if (held == _sectionIndex.end())
+            KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
+                      "KVXApplicationFramework::KVXAppDocument::removeSection");
+        _forget(held);
+    }
     if (section->owner() == this) {
         if (deleteSection) {
             delete section;
             return nullptr;
         }
+        _keepRemoved(section);
         return section;
     }
     section->unobserve(this);
     return section;
+}
+
+void KVXAppDocument::ownershipReleased(KVXCore::KVXOwnable* ownable)
+{
+    // Another owner took a removed section over: it is no longer ours to end,
+    // nor ours to hear of.
+    if (_removedOwned.erase(ownable))
+        ownable->unobserve(this);
 }
 
 void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
@@ -112,6 +194,9 @@ void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
     auto held = _sectionIndex.find(ownable);
     if (held != _sectionIndex.end())
         _forget(held);
+    else
+        _forgetGlobalSection(ownable);
+    _removedOwned.erase(ownable);
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
@@ -127,7 +212,7 @@ std::vector<KVXAppSection*> KVXAppDocument::sectionsOfType(const KVXString& type
 void KVXAppDocument::setGlobalSection(KVXAppGlobalSection* globalSection)
 {
     if (globalSection)
-        _globalSections[globalSection->sectionType()] = globalSection;
+        _addGlobalSection(globalSection, false);
 }
 
 std::vector<KVXAppGlobalSection*> KVXAppDocument::globalSections() const

@@ -29,9 +29,13 @@ public:
     ~KVXAppDocument() override;
 
     // With a reference section, directly behind it (after) or in front of it;
-    // without one, at the back (after) or the front.
+    // without one, at the back (after) or the front. A global section goes
+    // among the global sections instead (setGlobalSection), whatever the
+    // reference and the after flag.
     void addSection(KVXAppSection* section, bool own, KVXAppSection* reference, bool after);
-    // Returns the section, or null when it was owned here and deleted.
+    // Returns the section, or null when it was owned here and deleted. A
+    // section removed but still owned here is deleted when the document
+    // ends, unless another owner takes it first.
     KVXAppSection* removeSection(KVXAppSection* section, bool deleteSection);
 
     void save(const KVXCore::KVXFile& file, const KVXCore::KVXString& password,
@@ -46,12 +50,16 @@ public:
     std::vector<KVXAppSection*> sectionsOfType(const KVXCore::KVXString& type) const;
 
     // One global section per type; a later one of the same type replaces it.
+    // The document observes it (it leaves the document when deleted
+    // elsewhere) and gives it to the sections of its type.
     void setGlobalSection(KVXAppGlobalSection* globalSection);
     std::vector<KVXAppGlobalSection*> globalSections() const;
+    bool holdsGlobalSection(const KVXAppGlobalSection* globalSection) const;
 
     KVXToolkit::KVXManifest* manifest() const { return _manifest; }
     void setManifest(KVXToolkit::KVXManifest* manifest) { _manifest = manifest; }
 
+    void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
     void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
 
 private:
@@ -67,11 +75,18 @@ private:
 
     static const KVXCore::KVXOwnable* _Key(const KVXAppSection* section);
     void _forget(_Index::iterator held);
+    void _addGlobalSection(KVXAppGlobalSection* globalSection, bool own);
+    // Takes a global section out of the map and out of its sections.
+    bool _forgetGlobalSection(const KVXCore::KVXOwnable* globalSection);
+    // A removed section still owned here, or one no longer.
+    void _keepRemoved(KVXAppSection* section);
 
     _Index _sectionIndex;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
     _ByType _sectionsByType;
     _Order _documentOrder;
+    // Sections and global sections out of the document that it still owns.
+    std::map<const KVXCore::KVXOwnable*, KVXAppSection*> _removedOwned;
     KVXToolkit::KVXManifest* _manifest;
 };
 

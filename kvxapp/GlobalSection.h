@@ -1,21 +1,24 @@
 #ifndef KVXAPP_GLOBALSECTION_H
 #define KVXAPP_GLOBALSECTION_H
 
-#include "kvxcore/String.h"
-
-namespace KVXToolkit {
-class KVXGlobalSection;
-}
+#include "kvx/package/GlobalSection.h"
+#include "kvxapp/Section.h"
 
 namespace KVXApplicationFramework {
 
-// The host's application object for a global section: the component asks it
-// only for its toolkit section and for its section type.
-class KVXAppGlobalSection {
+// A global section of a document: an application section whose toolkit
+// section is a global one. A document keeps its global sections by type,
+// apart from the sections it shows in order, and gives each section the
+// global section of its type.
+class KVXAppGlobalSection : public KVXAppSection {
 public:
-    virtual ~KVXAppGlobalSection() = default;
-    virtual KVXToolkit::KVXGlobalSection* toolkitSection() const = 0;
-    virtual const KVXCore::KVXString& sectionType() const = 0;
+    explicit KVXAppGlobalSection(const KVXCore::KVXString& sectionType) : KVXAppSection(sectionType) {}
+
+    // Null without a toolkit section, or with one that is not global.
+    KVXToolkit::KVXGlobalSection* toolkitSection() const override
+    {
+        return dynamic_cast<KVXToolkit::KVXGlobalSection*>(KVXAppSection::toolkitSection());
+    }
 };
 
 } // namespace KVXApplicationFramework

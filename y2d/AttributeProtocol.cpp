@@ -30,6 +30,19 @@ WT_Result wt_skip_ascii_operand(const WT_Opcode& opcode, WT_Stream& stream)
     return opcode.skip_past_matching_paren(stream);
 }
 
+WT_Result wt_peek_byte(WT_Stream& stream, uint8_t& byte)
+{
+    WT_RETURN_IF_FAILED(stream.read_byte(byte));
+    return stream.put_back_byte(byte);
+}
+
+WT_Result wt_read_closing_brace(WT_Stream& stream)
+{
+    uint8_t byte = 0;
+    WT_RETURN_IF_FAILED(stream.read_byte(byte));
+    return byte == '}' ? WT_Result::Success : WT_Result::Corrupt_Data;
+}
+
 WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren)
 {
     uint8_t byte;

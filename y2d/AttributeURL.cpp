@@ -2,21 +2,22 @@
 
 #include "y2d/AttributeProtocol.h"
 
+WT_Attribute_URL::WT_Attribute_URL(const WT_Attribute_URL& other)
+    : WT_URL_Base(other), _attribute_id(other._attribute_id)
+{
+}
+
+WT_Attribute_URL& WT_Attribute_URL::operator=(const WT_Attribute_URL& other)
+{
+    WT_URL_Base::operator=(other);
+    _attribute_id = other._attribute_id;
+    return *this;
+}
+
 void WT_Attribute_URL::clear()
 {
-    _items.clear();
+    url().clear();
     _attribute_id = No_Attribute;
-}
-
-// The opcode's forms are read and written with the attributes of its kind.
-WT_Result WT_Attribute_URL::materialize(const WT_Opcode&, WT_Stream&)
-{
-    return WT_Result::Internal_Error;
-}
-
-WT_Result WT_Attribute_URL::serialize(WT_Stream&) const
-{
-    return WT_Result::Internal_Error;
 }
 
 WT_Result WT_Attribute_URL::process(WT_Stream& stream)
@@ -26,7 +27,11 @@ WT_Result WT_Attribute_URL::process(WT_Stream& stream)
 
 WT_Result WT_Attribute_URL::sync(WT_Stream& stream) const
 {
-    stream.rendition().attribute_url() = *this;
+    try {
+        stream.rendition().attribute_url() = *this;
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
     return serialize(stream);
 }
 
@@ -34,12 +39,17 @@ bool WT_Attribute_URL::operator==(const WT_Attribute& other) const
 {
     if (other.object_id() != Object_Id)
         return false;
-    const WT_Attribute_URL& url = static_cast<const WT_Attribute_URL&>(other);
-    return url._instance_number == _instance_number && url._attribute_id == _attribute_id && url._items == _items;
+    const WT_Attribute_URL& other_url = static_cast<const WT_Attribute_URL&>(other);
+    return other_url._instance_number == _instance_number && other_url._attribute_id == _attribute_id &&
+           other_url.url() == url();
 }
 
 WT_Result WT_Attribute_URL::default_action(WT_Attribute_URL& url, WT_Stream& stream)
 {
-    stream.rendition().attribute_url() = url;
+    try {
+        stream.rendition().attribute_url() = url;
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
     return WT_Result::Success;
 }

@@ -2,15 +2,27 @@
 
 #include "y2d/AttributeProtocol.h"
 
-// The opcode's forms are read and written with the attributes of its kind.
-WT_Result WT_Code_Page::materialize(const WT_Opcode&, WT_Stream&)
+WT_Result WT_Code_Page::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    return WT_Result::Internal_Error;
+    if (opcode.type() != WT_Opcode::Extended_ASCII)
+        return WT_Result::Wrong_Opcode_Form;
+    WT_RETURN_IF_FAILED(wt_read_ascii_value(opcode, stream, _stage, [&] { return stream.read_ascii_integer(_value); }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
-WT_Result WT_Code_Page::serialize(WT_Stream&) const
+WT_Result WT_Code_Page::serialize(WT_Stream& stream) const
 {
-    return WT_Result::Internal_Error;
+    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
+    WT_RETURN_IF_FAILED(stream.write_new_line());
+    WT_RETURN_IF_FAILED(stream.write_text("(CodePage "));
+    WT_RETURN_IF_FAILED(stream.write_ascii_integer(_value));
+    return stream.write_text(")");
+}
+
+WT_Result WT_Code_Page::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    return wt_skip_ascii_operand(opcode, stream);
 }
 
 WT_Result WT_Code_Page::process(WT_Stream& stream)

@@ -3,11 +3,13 @@
 #include "y2d/Stream.h"
 
 #include "y2d/Contour.h"
+#include "y2d/Origin.h"
 #include "y2d/PlotInfo.h"
 #include "y2d/Units.h"
 
 // The kinds whose default keeps what was read: the attributes go into the
-// current rendition, the units into its metadata.
+// current rendition, the units into its metadata, an origin's point becomes
+// the current point.
 #define WT_KEPT_KINDS(X)                                                      \
     X(WT_Attribute_URL, attribute_url_action)                                 \
     X(WT_Background, background_action)                                       \
@@ -33,6 +35,7 @@
     X(WT_Marker_Glyph, marker_glyph_action)                                   \
     X(WT_Marker_Size, marker_size_action)                                     \
     X(WT_Node, node_action)                                                   \
+    X(WT_Origin, origin_action)                                               \
     X(WT_Pen_Pattern, pen_pattern_action)                                     \
     X(WT_PenPat_Options, penpat_options_action)                               \
     X(WT_Plot_Info, plot_info_action)                                         \
@@ -74,6 +77,10 @@ void WT_Stream::install_default_actions()
     end_of_kvx_action = &end_of_stream_action;
 #define WT_INSTALL_KIND_ACTION(Kind, action) action = &Kind::default_action;
     WT_KEPT_KINDS(WT_INSTALL_KIND_ACTION)
+#define WT_INSTALL_METADATA_ACTION(Kind, Id, Field, Word, action, member) action = &Kind::default_action;
+    WT_METADATA_TEXT_KINDS(WT_INSTALL_METADATA_ACTION)
+    WT_METADATA_TIME_KINDS(WT_INSTALL_METADATA_ACTION)
+#undef WT_INSTALL_METADATA_ACTION
 #undef WT_INSTALL_KIND_ACTION
 
     stream_close_action = &default_close_action;

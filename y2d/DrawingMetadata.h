@@ -1,6 +1,7 @@
 #ifndef Y2D_DRAWINGMETADATA_H
 #define Y2D_DRAWINGMETADATA_H
 
+#include "y2d/Metadata.h"
 #include "y2d/NamedViewList.h"
 #include "y2d/Units.h"
 
@@ -32,6 +33,9 @@ public:
 
     uint32_t fields_defined() const { return _fields_defined; }
     void set_fields_defined(uint32_t fields) { _fields_defined = fields; }
+    // Writes the members the defined fields name, in the stream's fixed
+    // order, then clears the fields.
+    WT_Result sync(WT_Stream& stream);
 
     int32_t major_revision() const { return _major_revision; }
     int32_t minor_revision() const { return _minor_revision; }
@@ -48,12 +52,24 @@ public:
     WT_Units& units() { return _units; }
     const WT_Units& units() const { return _units; }
 
+    // The informational texts and time stamps, as the stream last gave them.
+#define WT_DECLARE_METADATA_ACCESSORS(Kind, Id, Field, Word, action, member)                \
+    Kind& member() { return _##member; }                                                    \
+    const Kind& member() const { return _##member; }
+    WT_METADATA_TEXT_KINDS(WT_DECLARE_METADATA_ACCESSORS)
+    WT_METADATA_TIME_KINDS(WT_DECLARE_METADATA_ACCESSORS)
+#undef WT_DECLARE_METADATA_ACCESSORS
+
 private:
     uint32_t _fields_defined = 0;
     int32_t _major_revision = 0;
     int32_t _minor_revision = 0;
     WT_Named_View_List _named_view_list;
     WT_Units _units;
+#define WT_DECLARE_METADATA_MEMBER(Kind, Id, Field, Word, action, member) Kind _##member;
+    WT_METADATA_TEXT_KINDS(WT_DECLARE_METADATA_MEMBER)
+    WT_METADATA_TIME_KINDS(WT_DECLARE_METADATA_MEMBER)
+#undef WT_DECLARE_METADATA_MEMBER
 };
 
 #endif

@@ -3,7 +3,8 @@
 
 #include "y2d/IntegerAttribute.h"
 
-// The macro that the macro draws that follow place (streams from version 6.01).
+// The macro that the macro draws that follow place (streams from version
+// 6.01), in the marker glyph's form; targets up to 6.00 are Not_Valid_Here.
 class WT_Macro_Index : public WT_Integer_Attribute {
 public:
     static constexpr int32_t Object_Id = 107;

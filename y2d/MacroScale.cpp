@@ -1,16 +1,20 @@
 #include "y2d/MacroScale.h"
 
 #include "y2d/AttributeProtocol.h"
+#include "y2d/MarkerForms.h"
 
-// The opcode's forms are read and written with the attributes of its kind.
-WT_Result WT_Macro_Scale::materialize(const WT_Opcode&, WT_Stream&)
+WT_Result WT_Macro_Scale::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    return WT_Result::Internal_Error;
+    WT_RETURN_IF_FAILED(wt_read_scale_form(opcode, stream, _value));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
-WT_Result WT_Macro_Scale::serialize(WT_Stream&) const
+WT_Result WT_Macro_Scale::serialize(WT_Stream& stream) const
 {
-    return WT_Result::Internal_Error;
+    if (!wt_writes_macros(stream.options().target_version))
+        return WT_Result::Not_Valid_Here;
+    return wt_write_scale_form(stream, _value);
 }
 
 WT_Result WT_Macro_Scale::process(WT_Stream& stream)
@@ -18,8 +22,12 @@ WT_Result WT_Macro_Scale::process(WT_Stream& stream)
     return stream.macro_scale_action(*this, stream);
 }
 
+// The other version family's attribute shares the bit; this one is
+// neither written nor made current there.
 WT_Result WT_Macro_Scale::sync(WT_Stream& stream) const
 {
+    if (!wt_writes_macros(stream.options().target_version))
+        return WT_Result::Not_Valid_Here;
     return wt_sync_attribute(*this, stream.rendition().macro_scale(), stream);
 }
 

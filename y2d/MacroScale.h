@@ -3,7 +3,8 @@
 
 #include "y2d/IntegerAttribute.h"
 
-// The scale of the macro draws that follow (streams from version 6.01).
+// The scale of the macro draws that follow (streams from version 6.01), in
+// the marker size's forms; targets up to 6.00 are Not_Valid_Here.
 class WT_Macro_Scale : public WT_Integer_Attribute {
 public:
     static constexpr int32_t Object_Id = 106;

@@ -3,7 +3,9 @@
 
 #include "y2d/IntegerAttribute.h"
 
-// The glyph of the polymarkers that follow (streams up to version 6.00).
+// The glyph of the polymarkers that follow (streams up to version 6.00):
+// "G " and the decimal value in every output; later targets are
+// Not_Valid_Here.
 class WT_Marker_Glyph : public WT_Integer_Attribute {
 public:
     static constexpr int32_t Object_Id = 37;

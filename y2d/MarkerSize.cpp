@@ -1,16 +1,18 @@
 #include "y2d/MarkerSize.h"
 
 #include "y2d/AttributeProtocol.h"
+#include "y2d/MarkerForms.h"
 
-// The opcode's forms are read and written with the attributes of its kind.
-WT_Result WT_Marker_Size::materialize(const WT_Opcode&, WT_Stream&)
+WT_Result WT_Marker_Size::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    return WT_Result::Internal_Error;
+    WT_RETURN_IF_FAILED(wt_read_scale_form(opcode, stream, _value));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
-WT_Result WT_Marker_Size::serialize(WT_Stream&) const
+WT_Result WT_Marker_Size::serialize(WT_Stream& stream) const
 {
-    return WT_Result::Internal_Error;
+    return wt_write_scale_form(stream, _value);
 }
 
 WT_Result WT_Marker_Size::process(WT_Stream& stream)
@@ -18,8 +20,12 @@ WT_Result WT_Marker_Size::process(WT_Stream& stream)
     return stream.marker_size_action(*this, stream);
 }
 
+// The other version family's attribute shares the bit; this one is
+// neither written nor made current there.
 WT_Result WT_Marker_Size::sync(WT_Stream& stream) const
 {
+    if (wt_writes_macros(stream.options().target_version))
+        return WT_Result::Not_Valid_Here;
     return wt_sync_attribute(*this, stream.rendition().marker_size(), stream);
 }
 

@@ -3,7 +3,8 @@
 
 #include "y2d/IntegerAttribute.h"
 
-// The size of the polymarkers that follow (streams up to version 6.00).
+// The size of the polymarkers that follow (streams up to version 6.00):
+// 's' and an int32, or "S " and the decimal value in ASCII.
 class WT_Marker_Size : public WT_Integer_Attribute {
 public:
     static constexpr int32_t Object_Id = 36;

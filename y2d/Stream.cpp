@@ -296,6 +296,28 @@ WT_Result WT_Stream::flush_pending_drawable()
     return WT_Result::Success;
 }
 
+WT_Result WT_Stream::merge_or_delay_drawable(const WT_Geometry& drawable)
+{
+    // A drawable held back while merging was on goes first, so that the
+    // drawables keep their order.
+    if (!_options.allow_drawable_merging) {
+        WT_RETURN_IF_FAILED(flush_pending_drawable());
+        return drawable.dump(*this);
+    }
+    if (_pending_drawable && _pending_drawable->object_id() == drawable.object_id()) {
+        try {
+            if (_pending_drawable->merge(drawable))
+                return WT_Result::Success;
+        } catch (const std::bad_alloc&) {
+            return WT_Result::Out_Of_Memory;
+        } catch (WT_Result thrown) {
+            return thrown;
+        }
+    }
+    WT_RETURN_IF_FAILED(flush_pending_drawable());
+    return drawable.delay(*this);
+}
+
 void WT_Stream::increment_paren_depth()
 {
     if (_paren_depth < INT32_MAX)

@@ -5,6 +5,7 @@
 #include "y2d/ByteRing.h"
 #include "y2d/ItemLists.h"
 #include "y2d/Layer.h"
+#include "y2d/NodeList.h"
 #include "y2d/ObjectActions.h"
 #include "y2d/Opcode.h"
 #include "y2d/Result.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class WT_Font_Metrics;
 class WT_Geometry;
 class WT_Opcode_Statistics;
 
@@ -138,6 +140,10 @@ public:
     WT_Layer_List& layer_list() { return _layer_list; }
     WT_Node_List& object_node_list() { return _object_node_list; }
     WT_Dash_Pattern_List& dash_pattern_list() { return _dash_pattern_list; }
+
+    // What measures texts: the system's fonts unless a caller gives its own.
+    WT_Font_Metrics& font_metrics();
+    void set_font_metrics(std::shared_ptr<WT_Font_Metrics> metrics) { _font_metrics = std::move(metrics); }
 
     // --- The object loop ---------------------------------------------------
     WT_Result read_next_opcode();
@@ -266,6 +272,10 @@ public:
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
     // Writes the pending drawable and drops it; on failure it stays.
     WT_Result flush_pending_drawable();
+    // With merging on, offers the drawable to the pending one of its kind,
+    // else writes what is pending and holds a copy of this one back; with
+    // merging off, writes it at once.
+    WT_Result merge_or_delay_drawable(const WT_Geometry& drawable);
 
 private:
     void install_default_actions();
@@ -313,6 +323,7 @@ private:
     int32_t _next_instance_number = 1;
     int32_t _next_viewport_identity = 0;
     bool _legacy_plot_units = false;
+    std::shared_ptr<WT_Font_Metrics> _font_metrics;
 
     // Reading state.
     int64_t _source_position = 0;

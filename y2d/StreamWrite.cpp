@@ -218,12 +218,17 @@ WT_Result WT_Stream::write_ascii_short(int16_t value)
 
 WT_Result WT_Stream::write_ascii_double(double value)
 {
+    // "inf" and "nan" are no numbers to a reader.
+    if (!std::isfinite(value))
+        return WT_Result::Internal_Error;
     char text[80];
     return write(format_double(text, value, 11, 0), text);
 }
 
 WT_Result WT_Stream::write_ascii_padded_double(double value)
 {
+    if (!std::isfinite(value))
+        return WT_Result::Internal_Error;
     char text[80];
     return write(format_double(text, value, 6, 11), text);
 }

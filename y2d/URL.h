@@ -4,6 +4,8 @@
 #include "y2d/Object.h"
 #include "y2d/StreamString.h"
 
+#include <unordered_map>
+
 // One URL: its index within the stream, its address and its name.
 class WT_URL_Item : public WT_Item {
 public:
@@ -39,7 +41,8 @@ private:
 };
 
 // URL items, in order; the list owns copies. The URLs of one opcode, or
-// those a stream has defined so far.
+// those a stream has defined so far, which grow with the stream: a long
+// list finds an index without walking its items.
 class WT_URL_List : public WT_Object, public WT_Item_List {
 public:
     static constexpr int32_t Object_Id = 64;
@@ -51,10 +54,12 @@ public:
     // The same number of items with equal addresses and names, pair by pair.
     bool operator==(const WT_URL_List& other) const;
 
-    int32_t count() const;
+    int32_t count() const { return _count; }
     void clear() { remove_all(); }
+    void remove_all() override;
     // Appends a copy. Throws Out_Of_Memory.
     void add(const WT_URL_Item& item);
+    // The first item with the index, or none.
     WT_URL_Item* find(int32_t index) const;
     void mark_emitted(int32_t index);
 
@@ -62,34 +67,77 @@ public:
     int32_t object_id() const override { return Object_Id; }
     WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result process(WT_Stream& stream) override;
+    // The items, one blank between them: from target version 0.37 on an item
+    // the stream has defined already is its index alone, any other one its
+    // definition "(index address name)"; before, the first address alone.
     WT_Result serialize(WT_Stream& stream) const override;
     WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
+
+private:
+    static constexpr int32_t Indexed_From = 16;
+
+    int32_t _count = 0;
+    bool _indexed = false;
+    // The first item of each index, once the list is long.
+    std::unordered_map<int32_t, WT_URL_Item*> _by_index;
+};
+
+// What the URL and the attribute URL share: a list of URL items in the
+// ASCII opcode "(URL ...)" or "(AttributeURL ...)".
+class WT_URL_Base : public WT_Attribute {
+public:
+    WT_URL_List& url() { return _items; }
+    const WT_URL_List& url() const { return _items; }
+    int32_t instance_number() const { return _instance_number; }
+
+    // Every call takes the stream's next instance number.
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    // The code page goes out first, so that it holds for the texts.
+    WT_Result serialize(WT_Stream& stream) const override;
+    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
+
+protected:
+    WT_URL_Base() = default;
+    // The items and the instance; a read in progress is not carried over.
+    WT_URL_Base(const WT_URL_Base& other);
+    WT_URL_Base& operator=(const WT_URL_Base& other);
+
+    // The opcode's name, "(" included.
+    virtual const char* opcode_word() const = 0;
+
+    int32_t _instance_number = -1;
+
+private:
+    WT_Result materialize_items(const WT_Opcode& opcode, WT_Stream& stream);
+    WT_Result materialize_address(const WT_Opcode& opcode, WT_Stream& stream);
+
+    int32_t _index_read = 0;
+    WT_Stream_String _address_read;
+    WT_Stream_String _name_read;
+    WT_URL_List _items;
+    // Streams before version 0.37 carry an address alone; its items are
+    // numbered in the order read.
+    int32_t _old_items_read = 0;
+    int32_t _stage = 0;
 };
 
 // The URLs that the drawables after it link to.
-class WT_URL : public WT_Attribute {
+class WT_URL : public WT_URL_Base {
 public:
     static constexpr int32_t Object_Id = 63;
 
     WT_URL() = default;
 
-    WT_URL_List& url() { return _items; }
-    const WT_URL_List& url() const { return _items; }
-    int32_t instance_number() const { return _instance_number; }
-
     int32_t object_id() const override { return Object_Id; }
-    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result process(WT_Stream& stream) override;
-    WT_Result serialize(WT_Stream& stream) const override;
     WT_Result sync(WT_Stream& stream) const override;
     // Equal instances with as many items, or equal items.
     bool operator==(const WT_Attribute& other) const override;
 
     static WT_Result default_action(WT_URL& url, WT_Stream& stream);
 
-private:
-    int32_t _instance_number = -1;
-    WT_URL_List _items;
+protected:
+    const char* opcode_word() const override { return "(URL"; }
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "kvx/package/Entity.h"
 
+#include "kvx/package/utility/GraphWalk.h"
 #include "kvx/package/utility/IdList.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -24,6 +25,24 @@ KVXEntity::~KVXEntity()
             parent->_children.erase(this);
 }
 
+void KVXEntity::DeleteAll(const std::vector<KVXEntity*>& entities)
+{
+    std::unordered_set<const KVXEntity*> doomed;
+    const std::vector<KVXEntity*> unique = KVXDistinct(entities, doomed);
+    for (KVXEntity* entity : unique) {
+        for (KVXEntity* child : entity->_children.list.elements())
+            if (!doomed.count(child))
+                child->_parents.erase(entity);
+        for (KVXEntity* parent : entity->_parents.list.elements())
+            if (!doomed.count(parent))
+                parent->_children.erase(entity);
+        entity->_children.clear();
+        entity->_parents.clear();
+    }
+    for (KVXEntity* entity : unique)
+        delete entity;
+}
+
 bool KVXEntity::Links::contains(const KVXEntity* entity) const
 {
     if (!index.empty())
@@ -45,6 +64,12 @@ bool KVXEntity::Links::insert(KVXEntity* entity)
     }
     list.append(entity);
     return true;
+}
+
+void KVXEntity::Links::clear()
+{
+    list.clear();
+    index.clear();
 }
 
 void KVXEntity::Links::erase(const KVXEntity* entity)

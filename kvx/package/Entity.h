@@ -8,6 +8,7 @@
 #include "kvxcore/Vector.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -23,6 +24,11 @@ public:
     explicit KVXEntity(const KVXCore::KVXString& id = KVXCore::KVXString(), KVXContent* content = nullptr);
     // Leaves the lists of its parents and children.
     ~KVXEntity() override;
+
+    // Deletes every entity of the list (each once) in time linear in their
+    // links: those among them simply go, those to entities that stay are
+    // undone on the other side.
+    static void DeleteAll(const std::vector<KVXEntity*>& entities);
 
     // Links both sides, each entity at most once on either side.
     void addChildEntity(KVXEntity* child);
@@ -59,6 +65,7 @@ private:
         bool contains(const KVXEntity* entity) const;
         bool insert(KVXEntity* entity);
         void erase(const KVXEntity* entity);
+        void clear();
     };
 
     Links _parents;

@@ -137,11 +137,13 @@ KVXContent* KVXManifest::provideContent(KVXContent* content)
         delete content;
         return nullptr;
     }
-    KVXContent* kept = _contentManager->insertContent(content, true);
     // A second content of the same id is not kept by the manager.
-    if (kept != content)
+    _contentManager->insertContent(content, true);
+    if (!_contentManager->holds(content)) {
         delete content;
-    return kept;
+        return nullptr;
+    }
+    return content;
 }
 
 void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)

@@ -1,10 +1,12 @@
 #include "kvx/package/Object.h"
 
+#include "kvx/package/utility/GraphWalk.h"
 #include "kvx/package/utility/IdList.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
 
+#include <unordered_set>
 #include <utility>
 
 namespace KVXToolkit {
@@ -30,6 +32,23 @@ KVXObject::~KVXObject()
     std::swap(children, _children);
     for (KVXObject* child : children.elements())
         child->_parent = nullptr;
+}
+
+void KVXObject::DeleteAll(const std::vector<KVXObject*>& objects)
+{
+    std::unordered_set<const KVXObject*> doomed;
+    const std::vector<KVXObject*> unique = KVXDistinct(objects, doomed);
+    for (KVXObject* object : unique) {
+        if (object->_parent && !doomed.count(object->_parent))
+            object->_parent->removeChildObject(object);
+        for (KVXObject* child : object->_children.elements())
+            if (!doomed.count(child))
+                child->_parent = nullptr;
+        object->_parent = nullptr;
+        object->_children.clear();
+    }
+    for (KVXObject* object : unique)
+        delete object;
 }
 
 bool KVXObject::hasAncestor(const KVXObject* object) const

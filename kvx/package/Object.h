@@ -7,6 +7,8 @@
 
 #include "kvxcore/Vector.h"
 
+#include <vector>
+
 namespace KVXToolkit {
 
 // One drawable occurrence of an entity, which it inherits from. Objects form
@@ -23,6 +25,10 @@ public:
     KVXObject(const KVXCore::KVXString& id, KVXEntity* entity, KVXContent* content);
     // Leaves its parent; its children are left without one.
     ~KVXObject() override;
+
+    // Deletes every object of the list (each once) in time linear in their
+    // number: links among them simply go, a parent that stays loses its child.
+    static void DeleteAll(const std::vector<KVXObject*>& objects);
 
     // Takes the child from a former parent first. A child that is this
     // object or one of its ancestors is refused: the tree would become a

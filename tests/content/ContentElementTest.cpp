@@ -190,7 +190,7 @@ TEST(ContentElementTest, WritesOnlyIntoContentDocuments)
               "<Outer><kvx:Property name=\"p\" value=\"v\" category=\"c\"/><kvx:Properties id=\"n\" "
               "label=\"nested\"/></Outer>");
 
-    KVXContent content(nullptr, u"c");
+    KVXContent content(&kvxContentManager(), u"c");
     KVXRenderable renderable(u"r", &content);
     EXPECT_EQ(renderable.content(), &content);
     EXPECT_EQ(kvxText(renderable.id()), "r");

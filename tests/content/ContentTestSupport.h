@@ -5,6 +5,7 @@
 #include "tests/package/PackageTestSupport.h"
 
 #include "kvx/package/Class.h"
+#include "kvx/package/ContentManager.h"
 #include "kvx/package/ContentElement.h"
 #include "kvx/package/Entity.h"
 #include "kvx/package/Feature.h"
@@ -22,6 +23,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A manager for contents that tests make on their own.
+inline KVXToolkit::KVXContentManager& kvxContentManager()
+{
+    static KVXToolkit::KVXContentManager manager;
+    return manager;
+}
 
 // A set or element as the containers write it.
 inline std::string kvxSerialize(KVXToolkit::KVXPropertySet& set, uint32_t flags, KVXCore::KVXUUID* ids = nullptr)

@@ -73,8 +73,8 @@ TEST(PropertySetTest, ClosingAndAddingAreChecked)
 
 TEST(PropertySetTest, OwnedTreeFollowsTheContent)
 {
-    KVXContent first(nullptr, u"first");
-    KVXContent second(nullptr, u"second");
+    KVXContent first(&kvxContentManager(), u"first");
+    KVXContent second(&kvxContentManager(), u"second");
     KVXPropertySet root(u"root");
     KVXPropertySet* child = owned(&root, "child");
     KVXPropertySet* grandchild = owned(child, "grandchild");
@@ -307,7 +307,7 @@ TEST(PropertySetTest, DeepTreesAndLongChainsNeedNoRecursion)
 {
     const int depth = 50000;
     Pool pool;
-    KVXContent content(nullptr, u"c");
+    KVXContent content(&kvxContentManager(), u"c");
     {
         KVXPropertySet root(u"root");
         KVXPropertySet* set = &root;

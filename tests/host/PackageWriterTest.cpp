@@ -688,6 +688,8 @@ TEST(PackageWriter, RefusesTargetsThatAreNoRegularFile)
         EXPECT_FALSE(S_ISREG(status.st_mode)) << target << " is still what it was";
     }
     EXPECT_EQ(filesIn(dir), 0u);
+}
+
 TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
 {
     KVXTestTempDir dir;
@@ -745,7 +747,7 @@ TEST(PackageWriter, AFailureInTheMiddleOfADocumentIsRaised)
          u"There must be at least one document interface"},
         {"a content that cannot be written",
          [](KVXPackageWriter& writer, Sections& sections, KVXContentManager& contents) {
-             contents.insertContent(new KVXContent(nullptr, u"made"));
+             contents.addContent(u"made");
              writer.setContentManager(&contents, false);
              writer.addSection(sections.sheet());
          },

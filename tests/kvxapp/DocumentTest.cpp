@@ -1,7 +1,9 @@
 #include "kvxapp/Document.h"
 
+#include "kvxapp/GlobalSection.h"
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
+#include "kvx/package/GlobalSection.h"
 #include "kvx/package/Manifest.h"
 #include "kvx/package/ModelSection.h"
 #include "kvx/package/SheetSection.h"
@@ -124,6 +126,79 @@ TEST(AppDocumentTest, ASectionDeletedElsewhereLeavesTheDocument)
     document.addSection(lent, false, nullptr, true);
     delete lent;
     EXPECT_EQ(document.sectionCount(), 0u);
+}
+
+// Counts the deletions of the sections it watches.
+struct DeletionWatch : KVXCore::KVXOwner {
+    void ownableDeleted(KVXCore::KVXOwnable*) override { ++deleted; }
+    int deleted = 0;
+};
+
+TEST(AppDocumentTest, ASectionRemovedButStillOwnedEndsWithTheDocument)
+{
+    DeletionWatch watch;
+    KVXAppSection* kept = sheet(u"Kept", 1);
+    KVXAppSection* taken = sheet(u"Taken", 2);
+    KVXAppSection* back = sheet(u"Back", 3);
+    DeletionWatch other;
+    {
+        KVXAppDocument document;
+        for (KVXAppSection* s : {kept, taken, back}) {
+            s->observe(&watch);
+            document.addSection(s, true, nullptr, true);
+            EXPECT_EQ(document.removeSection(s, false), s);
+        }
+        // Another owner takes one over; another comes back into the document.
+        taken->own(&other);
+        document.addSection(back, true, nullptr, true);
+        EXPECT_EQ(watch.deleted, 0);
+    }
+    EXPECT_EQ(watch.deleted, 2) << "the one removed and kept, and the one back in the document";
+    EXPECT_EQ(taken->owner(), &other);
+    delete taken;
+}
+
+KVXAppGlobalSection* sheetGlobal()
+{
+    auto* global = new KVXAppGlobalSection(KVXString(KVXEPlotGlobalSection::kType));
+    global->setToolkitSection(new KVXEPlotGlobalSection(KVXString(u"global"), KVXString(), nullptr));
+    return global;
+}
+
+TEST(AppDocumentTest, GlobalSectionsAreKeptByTypeApartFromTheSections)
+{
+    KVXAppDocument document;
+    KVXAppSection* first = new KVXAppSection(KVXString(KVXEPlotGlobalSection::kType));
+    document.addSection(first, true, nullptr, true);
+    KVXAppGlobalSection* global = sheetGlobal();
+    ASSERT_NE(global->toolkitSection(), nullptr) << "the toolkit section as the global one it is";
+    document.addSection(global, true, first, false);
+    EXPECT_EQ(document.sectionCount(), 1u) << "not among the sections shown";
+    EXPECT_TRUE(document.holdsGlobalSection(global));
+    ASSERT_EQ(document.globalSections().size(), 1u);
+    EXPECT_EQ(first->globalSection(), global) << "the sections of its type get it";
+    KVXAppSection* later = new KVXAppSection(KVXString(KVXEPlotGlobalSection::kType));
+    document.addSection(later, true, nullptr, true);
+    EXPECT_EQ(later->globalSection(), global);
+
+    // Taken out as the drop command's undo does, and put back.
+    EXPECT_EQ(document.removeSection(global, false), global);
+    EXPECT_TRUE(document.globalSections().empty());
+    EXPECT_EQ(first->globalSection(), nullptr);
+    document.addSection(global, true, nullptr, true);
+    EXPECT_EQ(first->globalSection(), global);
+
+    // One deleted elsewhere leaves the document and its sections.
+    KVXAppGlobalSection* lent = sheetGlobal();
+    document.removeSection(global, true);
+    document.setGlobalSection(lent);
+    EXPECT_EQ(first->globalSection(), lent);
+    delete lent;
+    EXPECT_TRUE(document.globalSections().empty());
+    EXPECT_EQ(first->globalSection(), nullptr);
+    std::unique_ptr<KVXAppGlobalSection> stranger(sheetGlobal());
+    EXPECT_EQ(messageOf<KVXCore::KVXDoesNotExistException>([&] { document.removeSection(stranger.get(), false); }),
+              u"Section not in document");
 }
 
 TEST(AppDocumentTest, SaveRefusesEmptyDocumentsAndMissingManifests)

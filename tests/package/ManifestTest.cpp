@@ -22,11 +22,18 @@ using namespace KVXCore;
 
 namespace {
 
+// The package the recorded contents would be read from.
+KVXTestPackageReader& contentSource()
+{
+    static KVXTestPackageReader reader;
+    return reader;
+}
+
 // Records what the reader provides, deleting every object.
 class RecordingReader : public KVXManifestReader {
 public:
     std::vector<std::string> provided;
-    explicit RecordingReader(uint8_t mask) : KVXManifestReader(nullptr, mask) {}
+    explicit RecordingReader(uint8_t mask) : KVXManifestReader(&contentSource(), mask) {}
 
     double provideVersion(double v) override
     {
@@ -182,7 +189,7 @@ TEST(Manifest, KeepsWhatItReads)
 
 TEST(Manifest, DuplicatesAreDroppedAndFreed)
 {
-    KVXManifest manifest(u"id");
+    KVXManifest manifest(u"id", &contentSource());
     kvxParse("<Manifest><Interfaces><Interface objectId=\"I\" name=\"first\"/><Interface objectId=\"I\" "
              "name=\"second\"/></Interfaces><Contents><Content contentId=\"C\"/><Content contentId=\"C\"/>"
              "</Contents><Dependencies><Dependency/></Dependencies></Manifest>",
@@ -265,7 +272,8 @@ TEST(ContentManager, KeepsContentsByIdWithAPrimary)
     KVXContent* b = manager.insertContent(new KVXContent(&reader, u"B"));
     KVXContent* a = manager.insertContent(new KVXContent(&reader, u"A"));
     KVXContent* twin = new KVXContent(&reader, u"A");
-    EXPECT_EQ(manager.insertContent(twin), a);
+    EXPECT_EQ(manager.insertContent(twin), twin);
+    EXPECT_EQ(manager.getContent(u"A"), a);
     delete twin;
     EXPECT_EQ(manager.primaryContent(), b);
     EXPECT_EQ(manager.getContent(KVXString()), b);

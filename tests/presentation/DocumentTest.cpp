@@ -42,7 +42,7 @@ void buildTree(KVXContentPresentationContainer& presentations, KVXResource& icon
 TEST(DocumentTest, WritingATreeTwiceGivesTheSameWellFormedBytesAndReadsBackTheSame)
 {
     KVXResource icon(u"icon", u"icon", u"image/png", u"i.png");
-    KVXContent content(nullptr, u"C");
+    KVXContent content(&kvxContentManager(), u"C");
     KVXContentElement element(u"el", &content);
     KVXTestPresentationResource resource;
     buildTree(resource, icon, element);

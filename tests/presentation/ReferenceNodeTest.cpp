@@ -1,6 +1,7 @@
 #include "tests/presentation/PresentationTestSupport.h"
 
 #include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
 #include "kvx/package/ContentElement.h"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ struct DescriptorFixture {
 TEST(ReferenceNodeTest, TheDescriptorPassRegistersEachContentOnce)
 {
     DescriptorFixture f;
-    KVXContent first(nullptr, u"C1"), second(nullptr, u"C2");
+    KVXContent first(&kvxContentManager(), u"C1"), second(&kvxContentManager(), u"C2");
     KVXContentElement a(u"a", &first), b(u"b", &first), c(u"c", &second), loose(u"l");
     auto* plain = new KVXContentPresentationNode(u"", u"plain");
     f.view->addNode(plain);
@@ -193,7 +194,7 @@ TEST(ReferenceNodeTest, TheDescriptorPassRegistersEachContentOnce)
 TEST(ReferenceNodeTest, OnlyTheDescriptorPassRegistersAndOnlyWithAResource)
 {
     DescriptorFixture f;
-    KVXContent content(nullptr, u"C");
+    KVXContent content(&kvxContentManager(), u"C");
     KVXContentElement element(u"e", &content);
     auto* node = new KVXContentPresentationReferenceNode(u"", u"n");
     node->setContentElement(&element);
@@ -213,7 +214,7 @@ TEST(ReferenceNodeTest, OnlyTheDescriptorPassRegistersAndOnlyWithAResource)
 TEST(ReferenceNodeTest, NeitherFlagVisitsNoChildren)
 {
     DescriptorFixture f;
-    KVXContent content(nullptr, u"C");
+    KVXContent content(&kvxContentManager(), u"C");
     KVXContentElement element(u"e", &content);
     auto* outer = new KVXContentPresentationReferenceNode(u"", u"outer");
     auto* inner = new KVXContentPresentationReferenceNode(u"", u"inner");
@@ -229,8 +230,9 @@ TEST(ReferenceNodeTest, NeitherFlagVisitsNoChildren)
 TEST(ReferenceNodeTest, ElementsAndContentsMayGoWhileNodesPointAtThem)
 {
     DescriptorFixture f;
-    auto* unloaded = new KVXContent(nullptr, u"kept");
-    auto* deleted = new KVXContent(nullptr, u"deleted");
+    KVXContentManager manager;
+    auto* unloaded = new KVXContent(&manager, u"kept");
+    auto* deleted = new KVXContent(&manager, u"deleted");
     // The content's unload deletes its elements; the node still knows the
     // element's id and the content it draws on.
     auto* element = new KVXContentElement(u"e", unloaded);

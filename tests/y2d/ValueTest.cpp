@@ -372,8 +372,6 @@ TEST(Values, AsciiWritersFormatLikeTheCLibrary)
         {[](WT_Stream& s) { return s.write_ascii_double(1e21); }, "1e+21"},
         {[](WT_Stream& s) { return s.write_ascii_double(123456789012.0); }, "1.2345678901e+11"},
         {[](WT_Stream& s) { return s.write_ascii_double(-0.0); }, "-0"},
-        {[](WT_Stream& s) { return s.write_ascii_double(HUGE_VAL); }, "inf"},
-        {[](WT_Stream& s) { return s.write_ascii_padded_double(-HUGE_VAL); }, "       -inf"},
         {[points](WT_Stream& s) { return s.write_ascii_points(2, points); }, "1,2 -3,4"},
         {[points](WT_Stream& s) { return s.write_ascii_padded_points(2, points); },
          "00000000001,00000000002 -0000000003,00000000004"},
@@ -382,6 +380,13 @@ TEST(Values, AsciiWritersFormatLikeTheCLibrary)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(written(c.writer), c.expected);
+    }
+    // No reader takes "inf" or "nan" for a number: they are not written.
+    for (double value : {HUGE_VAL, -HUGE_VAL, double(NAN)}) {
+        Raw raw;
+        EXPECT_EQ(raw.stream.write_ascii_double(value), WT_Result::Internal_Error);
+        EXPECT_EQ(raw.stream.write_ascii_padded_double(value), WT_Result::Internal_Error);
+        EXPECT_EQ(raw.file.data, "");
     }
     // The same as printf in the C locale.
     char printed[64];

@@ -18,6 +18,19 @@ namespace KVXToolkit {
 // walk raises instead of growing without bound.
 constexpr size_t kKVXWalkPathLimit = size_t(1) << 20;
 
+// The non-null nodes of the list, each once, in the order first met; seen
+// is left holding them all.
+template <typename Node>
+std::vector<Node*> KVXDistinct(const std::vector<Node*>& nodes, std::unordered_set<const Node*>& seen)
+{
+    std::vector<Node*> out;
+    out.reserve(nodes.size());
+    for (Node* node : nodes)
+        if (node && seen.insert(node).second)
+            out.push_back(node);
+    return out;
+}
+
 // Breadth-first from the start nodes, each node visited once, the first
 // time it is met; nodes already in visited are passed over. visit(node,
 // next) looks at the node, appends the nodes below it to next and answers

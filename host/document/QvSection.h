@@ -1,0 +1,58 @@
+#ifndef KVXHOST_DOCUMENT_QVSECTION_H
+#define KVXHOST_DOCUMENT_QVSECTION_H
+
+#include "kvxapp/Section.h"
+#include "platform/com/ComTypes.h"
+
+// The host's section: an application section with the title, plot order,
+// name and change state the host shows for it.
+class QvSection : public KVXApplicationFramework::KVXAppSection {
+public:
+    // Whether the section has changes since it was last saved.
+    class ChangeState {
+    public:
+        void markChanged()
+        {
+            _changed = true;
+            ++_marks;
+        }
+        // A save that succeeded clears the changes; one that failed keeps them.
+        void setSaved(bool saved)
+        {
+            _lastSaved = saved;
+            if (saved)
+                _changed = false;
+        }
+        bool changed() const { return _changed; }
+        bool lastSaved() const { return _lastSaved; }
+        int marks() const { return _marks; }
+
+    private:
+        bool _changed = false;
+        bool _lastSaved = false;
+        int _marks = 0;
+    };
+
+    explicit QvSection(const KVXCore::KVXString& sectionType);
+
+    // From the toolkit section; E_POINTER for a null out, E_FAIL without a
+    // toolkit section.
+    virtual HRESULT getTitle(KVXCore::KVXString* title);
+    virtual HRESULT getPlotOrder(double* plotOrder);
+    virtual HRESULT setTitle(const KVXCore::KVXString& title);
+    virtual HRESULT setPlotOrder(double plotOrder);
+    // The toolkit section's name (empty without one).
+    virtual void name(KVXCore::KVXString& name) const;
+    virtual ChangeState* changeState() { return &_changeState; }
+    // Forgets what the host has drawn of the section, as when the section
+    // has just come into a document; the host draws it anew.
+    virtual void invalidate() { ++_invalidations; }
+
+    int invalidations() const { return _invalidations; }
+
+private:
+    ChangeState _changeState;
+    int _invalidations;
+};
+
+#endif

@@ -1,0 +1,32 @@
+// What the legacy converter and the 3D-view capture answer until they are
+// built: honestly that they cannot do it, touching nothing.
+#include "StandInTestSupport.h"
+
+#include "QuillsetEditor/Capture3DView.h"
+#include "QuillsetEditor/KvxConverter.h"
+
+#include <fstream>
+
+TEST(StubsTest, TheConverterSaysNotSupportedAndLeavesTheOutputAlone)
+{
+    TempDir folder;
+    std::ofstream(folder.file("old.drw")) << "drawing";
+    std::ofstream(folder.file("out.kvx")) << "before";
+    std::u16string source = wideOf(folder.file("old.drw")), output = wideOf(folder.file("out.kvx"));
+    std::u16string missing = wideOf(folder.file("none.drw"));
+    KvxConverter::CKvxConverter converter;
+    EXPECT_EQ(converter.Convert(source.c_str(), output.c_str(), source.c_str(), u"/b", u""), E_NOTIMPL);
+    EXPECT_EQ(converter.Convert(missing.c_str(), output.c_str(), missing.c_str(), u"/b", u""),
+              KvxConverter::CKvxConverter::kCannotOpenFile);
+    std::ifstream in(folder.file("out.kvx"));
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "before");
+}
+
+TEST(StubsTest, TheCaptureSaysNotSupportedAndLeavesHandledAlone)
+{
+    VARIANT_BOOL handled = VARIANT_FALSE;
+    EXPECT_EQ(capture3DViewToMarkupSheet(nullptr, &handled), E_NOTIMPL);
+    EXPECT_EQ(handled, VARIANT_FALSE);
+}

@@ -1,0 +1,311 @@
+#include "DrawableFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const WT_Result OK = WT_Result::Success;
+using Points = std::vector<WT_Point>;
+
+Points points_of(const WT_Point_Set_Drawable& drawable)
+{
+    return Points(drawable.points(), drawable.points() + drawable.count());
+}
+
+// Every object a stream holds, read back as the stream's loop reads them.
+std::vector<std::unique_ptr<WT_Object>> read_all(int32_t version, const std::string& data)
+{
+    Y2DReader in(version, data + "(EndOfKVX)", 1);
+    std::vector<std::unique_ptr<WT_Object>> objects;
+    for (;;) {
+        WT_Result result;
+        std::unique_ptr<WT_Object> object = y2dReadObject(in, result);
+        EXPECT_TRUE(result == OK || result == WT_Result::End_Of_Stream) << int(result);
+        if (!object || result != OK)
+            return objects;
+        objects.push_back(std::move(object));
+    }
+}
+
+template <typename Kind>
+std::string write_one(const Kind& drawable, int32_t version, bool binary, bool merging = true)
+{
+    Y2DWriter out(version, binary);
+    out.stream.options().allow_drawable_merging = merging;
+    EXPECT_EQ(drawable.serialize(out.stream), OK);
+    EXPECT_EQ(out.stream.flush_pending_drawable(), OK);
+    return out.written();
+}
+
+TEST(PointSetDrawables, EveryKindReadsBackAsWrittenInBothForms)
+{
+    Points far = {{-70000, 3}, {5, 90000}, {6, 6}, {0, 0}, {1, 2}};
+    Points near = {{1, 2}, {3, 4}, {5, 6}};
+    Points segment = {{1, 2}, {-300, 40000}};
+    for (bool binary : {true, false}) {
+        for (const Points* points : {&far, &near, &segment}) {
+            int32_t count = int32_t(points->size());
+            auto check = [&](const WT_Point_Set_Drawable& drawable, int32_t version, int32_t id) {
+                std::string data = write_one(drawable, version, binary);
+                std::vector<std::unique_ptr<WT_Object>> objects = read_all(version, data);
+                ASSERT_FALSE(objects.empty()) << data;
+                const WT_Object& last = *objects.back();
+                ASSERT_EQ(last.object_id(), id) << data;
+                EXPECT_EQ(points_of(static_cast<const WT_Point_Set_Drawable&>(last)), *points) << binary << data;
+            };
+            check(WT_Polyline(count, points->data(), false), 601, WT_Polyline::Object_Id);
+            check(WT_Polygon(count, points->data(), false), 601, WT_Polygon::Object_Id);
+            if (count >= 3)
+                check(WT_Triangle_Strip(count, points->data(), false), 601, WT_Triangle_Strip::Object_Id);
+            check(WT_Polymarker(count, points->data(), false), 600, WT_Polymarker::Object_Id);
+            check(WT_Macro_Draw(count, points->data(), false), 601, WT_Macro_Draw::Object_Id);
+        }
+    }
+}
+
+TEST(PointSetDrawables, ASegmentHasFormsWithoutACount)
+{
+    Points near = {{1, 2}, {-3, 4}};
+    EXPECT_EQ(write_one(WT_Polyline(2, near.data(), false), 601, true), y2dBytes({0x0C, 1, 0, 2, 0, 0xFC, 0xFF, 2, 0}));
+    EXPECT_EQ(write_one(WT_Polyline(2, near.data(), false), 601, false), "\r\n   L 1,2 -3,4");
+    Points far = {{1, 2}, {40000, 2}};
+    std::string data = write_one(WT_Polyline(2, far.data(), false), 601, true);
+    EXPECT_EQ(data.size(), 17u);
+    EXPECT_EQ(data[0], 'l');
+}
+
+TEST(PointSetDrawables, PolylinesThatContinueEachOtherAreMergedByTheTable)
+{
+    Points a = {{0, 0}, {10, 0}};
+    struct Case {
+        Points next;
+        Points merged; // empty: no merge
+    } cases[] = {
+        {{{0, 0}, {0, 10}}, {{0, 10}, {0, 0}, {10, 0}}},
+        {{{10, 0}, {10, 10}}, {{0, 0}, {10, 0}, {10, 10}}},
+        {{{20, 0}, {10, 0}}, {{0, 0}, {10, 0}, {20, 0}}},
+        {{{5, 5}, {0, 0}}, {{5, 5}, {0, 0}, {10, 0}}},
+        {{{1, 1}, {2, 2}}, {}},
+    };
+    for (const Case& c : cases) {
+        WT_Polyline pending(2, a.data(), true);
+        WT_Polyline next(int32_t(c.next.size()), c.next.data(), false);
+        EXPECT_EQ(pending.merge(next), !c.merged.empty());
+        EXPECT_EQ(points_of(pending), c.merged.empty() ? a : c.merged);
+    }
+
+    // Through the stream: one opcode for two polylines, written when
+    // something else is.
+    Y2DWriter out(601, false);
+    ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, cases[2].next.data(), false).serialize(out.stream), OK);
+    EXPECT_EQ(out.written(), "");
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    EXPECT_EQ(out.written(), "\r\n   P 3 0,0 10,0 20,0");
+}
+
+TEST(PointSetDrawables, MergingInFrontStaysCheapAndKeepsTheOrder)
+{
+    // Each polyline ends where the pending one starts: points go in front.
+    WT_Point first[2] = {{1, 0}, {0, 0}};
+    WT_Polyline pending(2, first, true);
+    for (int32_t i = 1; i < 5000; ++i) {
+        WT_Point next[2] = {{i + 1, 0}, {i, 0}};
+        ASSERT_TRUE(pending.merge(WT_Polyline(2, next, false)));
+    }
+    ASSERT_EQ(pending.count(), 5001);
+    for (int32_t i = 0; i <= 5000; ++i)
+        ASSERT_EQ(pending.points()[i], WT_Point(5000 - i, 0));
+}
+
+TEST(PointSetDrawables, TriangleStripsMergeAtASharedEdge)
+{
+    struct Case {
+        Points a;
+        Points b;
+        Points merged; // empty: no merge
+    } cases[] = {
+        // Two single triangles; the first is turned so that the shared edge is its last.
+        {{{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        {{{0, 1}, {0, 0}, {1, 0}}, {{1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+        // The four edge cases with strips of four.
+        {{{2, 0}, {3, 0}, {4, 0}, {5, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{2, 0}, {3, 0}, {4, 0}, {5, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{5, 0}, {4, 0}, {3, 0}, {2, 0}},
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {{{2, 0}, {3, 0}, {4, 0}, {5, 0}}, {{3, 0}, {2, 0}, {8, 0}, {9, 0}},
+         {{9, 0}, {8, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        // A single triangle turned to continue the end, then the start.
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{3, 0}, {7, 7}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {7, 7}}},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{7, 7}, {1, 0}, {0, 0}}, {{7, 7}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{7, 7}, {8, 8}, {9, 9}}, {}},
+    };
+    for (const Case& c : cases) {
+        WT_Triangle_Strip pending(int32_t(c.a.size()), c.a.data(), true);
+        Points b = c.b;
+        WT_Triangle_Strip next(int32_t(b.size()), b.data(), false);
+        bool merged = pending.merge(next);
+        EXPECT_EQ(merged, !c.merged.empty()) << c.b[0].x;
+        if (merged) {
+            EXPECT_EQ(points_of(pending), c.merged) << c.b[0].x;
+        }
+        EXPECT_EQ(b, c.b);
+    }
+}
+
+TEST(PointSetDrawables, MarkersAreAppended)
+{
+    Points a = {{1, 1}, {2, 2}};
+    Points b = {{9, 9}};
+    WT_Polymarker pending(2, a.data(), true);
+    EXPECT_TRUE(pending.merge(WT_Polymarker(1, b.data(), false)));
+    EXPECT_EQ(points_of(pending), (Points{{1, 1}, {2, 2}, {9, 9}}));
+}
+
+TEST(PointSetDrawables, TheFillIsSwitchedForWhatIsDrawn)
+{
+    Points triangle = {{0, 0}, {10, 0}, {0, 10}};
+    Y2DWriter out(601, true);
+    out.stream.options().allow_drawable_merging = false;
+    out.stream.rendition().fill() = WT_Fill(true);
+    ASSERT_EQ(WT_Polyline(3, triangle.data(), false).serialize(out.stream), OK);
+    EXPECT_EQ(out.written()[0], 'f');
+    ASSERT_EQ(WT_Polygon(3, triangle.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(out.written().size(), 2 * (1 + 1 + 1 + 12));
+    EXPECT_EQ(out.written()[15], 'F');
+    // Read with the fill as it stands, the same opcode is each kind.
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 4u);
+    EXPECT_EQ(objects[1]->object_id(), WT_Polyline::Object_Id);
+    EXPECT_EQ(objects[3]->object_id(), WT_Polygon::Object_Id);
+}
+
+TEST(PointSetDrawables, APendingPolylineIsWrittenBeforeAPolymarkerIsHeldBack)
+{
+    Points line = {{0, 0}, {10, 0}, {10, 10}};
+    Points markers = {{5, 5}};
+    Y2DWriter out(600, true);
+    ASSERT_EQ(WT_Polyline(3, line.data(), false).serialize(out.stream), OK);
+    EXPECT_EQ(out.written(), "");
+    ASSERT_EQ(WT_Polymarker(1, markers.data(), false).serialize(out.stream), OK);
+    EXPECT_EQ(out.written(), y2dBytes({0x10, 3, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0}));
+    ASSERT_NE(out.stream.pending_drawable(), nullptr);
+    EXPECT_EQ(out.stream.pending_drawable()->object_id(), WT_Polymarker::Object_Id);
+}
+
+TEST(PointSetDrawables, TurningMergingOffWritesWhatIsPendingFirst)
+{
+    // The second list starts far away: an origin goes in front of it, and
+    // the pending polyline must not land between the two.
+    Points first = {{0, 0}, {10, 0}, {20, 5}};
+    Points far = {{100000, 0}, {100001, 1}, {100002, 2}};
+    Y2DWriter out(601, true);
+    ASSERT_EQ(WT_Polyline(3, first.data(), false).serialize(out.stream), OK);
+    out.stream.options().allow_drawable_merging = false;
+    ASSERT_EQ(WT_Polyline(3, far.data(), false).serialize(out.stream), OK);
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), first);
+    EXPECT_EQ(objects[1]->object_id(), WT_Origin::Object_Id);
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[2])), far);
+}
+
+TEST(PointSetDrawables, ReadingAppliesTheStreamTransform)
+{
+    Points points = {{1, 2}, {3, 4}, {5, 6}};
+    for (bool binary : {true, false}) {
+        std::string data = write_one(WT_Polymarker(3, points.data(), false), 600, binary);
+        Y2DReader in(600, data + "(EndOfKVX)", 1);
+        in.stream.options().apply_transform = true;
+        in.stream.options().transform.translate = WT_Point(100, 0);
+        in.stream.options().transform.rotation = 180;
+        WT_Result result;
+        std::unique_ptr<WT_Object> object = y2dReadObject(in, result);
+        ASSERT_EQ(result, OK);
+        EXPECT_EQ(points_of(static_cast<const WT_Polymarker&>(*object)),
+                  (Points{{0x7FFFFFFF - 101, 0x7FFFFFFF - 2}, {0x7FFFFFFF - 103, 0x7FFFFFFF - 4},
+                          {0x7FFFFFFF - 105, 0x7FFFFFFF - 6}}));
+    }
+}
+
+TEST(PointSetDrawables, WhatCannotBeWrittenWritesNothing)
+{
+    Points two = {{0, 0}, {1, 1}};
+    Y2DWriter out(601, true);
+    EXPECT_EQ(WT_Triangle_Strip(2, two.data(), false).serialize(out.stream), OK);
+    EXPECT_EQ(WT_Polymarker(2, two.data(), false).serialize(out.stream), WT_Result::Not_Valid_Here);
+    EXPECT_EQ(out.stream.pending_drawable(), nullptr);
+    Y2DWriter old(600, true);
+    EXPECT_EQ(WT_Macro_Draw(2, two.data(), false).serialize(old.stream), WT_Result::Not_Valid_Here);
+    EXPECT_EQ(out.written() + old.written(), "");
+}
+
+TEST(PointSetDrawables, LongMergedPolylinesAreHeldWhole)
+{
+    // The pending copy and the merge keep every point of a list the
+    // count coding cannot hold; it is written in the ASCII form.
+    Points line(70000);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = WT_Point(int32_t(i), 0);
+    Points tail = {line.back(), {0, 5}};
+    Y2DWriter out(601, true);
+    ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, tail.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 1u);
+    line.push_back(tail[1]);
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), line);
+}
+
+TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)
+{
+    struct Case {
+        std::string data;
+        bool fill;
+    } cases[] = {
+        {y2dBytes({0x0C, 1, 0, 1, 0, 1, 0, 1, 0}), false},
+        {"l" + std::string(16, '\1'), false},
+        {"L 1,2 3,4", false},
+        {y2dBytes({0x10, 1, 1, 0, 1, 0}), false},
+        {"p" + y2dBytes({1}) + std::string(8, '\1'), false},
+        {"P 2 1,1 2,2", false},
+        {"P 2 1,1 2,2", true},
+        {y2dBytes({0x10, 1, 1, 0, 1, 0}), true},
+        {"T 3 1,1 2,2 3,3", false},
+        {y2dBytes({0x8D, 1, 1, 0, 1, 0}), false},
+    };
+    for (const Case& c : cases) {
+        Y2DReader in(601, c.data + "(EndOfKVX)", 1);
+        in.stream.rendition().fill() = WT_Fill(c.fill);
+        ASSERT_EQ(y2dUntilDone([&] { return in.opcode.get_opcode(in.stream); }), OK);
+        WT_Result result;
+        std::unique_ptr<WT_Object> object(y2dDrawableObject(in.opcode, in.stream, result));
+        ASSERT_TRUE(object);
+        ASSERT_EQ(y2dUntilDone([&] { return object->skip_operand(in.opcode, in.stream); }), OK) << c.data;
+        ASSERT_EQ(y2dUntilDone([&] { return in.opcode.get_opcode(in.stream); }), OK);
+        EXPECT_TRUE(in.opcode.token_is("(EndOfKVX")) << c.data;
+    }
+}
+
+TEST(PointSetDrawables, BoundsWidenByHalfTheLineWeight)
+{
+    Points points = {{0, 0}, {10, -4}};
+    Y2DWriter out(601, true);
+    out.stream.rendition().line_weight() = WT_Line_Weight(9);
+    WT_Polyline line(2, points.data(), false);
+    EXPECT_EQ(line.bounds(&out.stream), WT_Box(WT_Point(-4, -8), WT_Point(14, 4)));
+    WT_Polyline empty;
+    EXPECT_EQ(empty.bounds(nullptr), WT_Box(WT_Point(INT32_MAX, INT32_MAX), WT_Point(INT32_MIN, INT32_MIN)));
+    WT_Point edge(INT32_MAX, 0);
+    WT_Polymarker marker(1, &edge, false);
+    out.stream.rendition().line_weight() = WT_Line_Weight(4);
+    EXPECT_EQ(marker.bounds(&out.stream).max.x, INT32_MAX);
+}
+
+} // namespace

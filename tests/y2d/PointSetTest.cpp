@@ -1,0 +1,224 @@
+#include "DrawableFactory.h"
+
+#include "y2d/PointSet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const WT_Result OK = WT_Result::Success;
+
+std::vector<WT_Point> line_of(size_t count, int32_t step = 1)
+{
+    std::vector<WT_Point> points;
+    for (size_t i = 0; i < count; ++i)
+        points.emplace_back(int32_t(i) * step, -int32_t(i) * step);
+    return points;
+}
+
+// Writes the set with the polyline's opcodes.
+std::string written(const WT_Point_Set_Data& set, bool binary, WT_Point start = WT_Point())
+{
+    Y2DWriter out(601, binary);
+    out.stream.set_current_point(start);
+    EXPECT_EQ(set.serialize(out.stream, 'P', 'p', 0x10), OK);
+    return out.written();
+}
+
+// Reads a point set of the form its opcode names from the bytes.
+std::vector<WT_Point> read_back(const std::string& data, WT_Point start = WT_Point(), WT_Result* outcome = nullptr)
+{
+    Y2DReader in(601, data, 1);
+    in.stream.set_current_point(start);
+    WT_Point_Set_Data set;
+    WT_Result result = y2dUntilDone([&] { return in.opcode.get_opcode(in.stream); });
+    if (result == OK && in.opcode.byte() == 'O') {
+        WT_Origin origin;
+        result = y2dUntilDone([&] { return origin.materialize(in.opcode, in.stream); });
+        origin.process(in.stream);
+        if (result == OK)
+            result = y2dUntilDone([&] { return in.opcode.get_opcode(in.stream); });
+    }
+    if (result == OK) {
+        result = y2dUntilDone([&] {
+            switch (in.opcode.byte()) {
+            case 'P':
+                return set.materialize_ascii(in.stream);
+            case 'p':
+                return set.materialize_32(in.stream);
+            default:
+                return set.materialize_16(in.stream);
+            }
+        });
+    }
+    if (outcome)
+        *outcome = result;
+    return std::vector<WT_Point>(set.points(), set.points() + set.count());
+}
+
+TEST(PointSets, CountsAreCodedInOneOrThreeBytes)
+{
+    struct Case {
+        size_t count;
+        std::string coded;
+    } cases[] = {
+        {1, y2dBytes({0x01})},
+        {255, y2dBytes({0xFF})},
+        {256, y2dBytes({0x00, 0x00, 0x00})},
+        {65791, y2dBytes({0x00, 0xFF, 0xFF})},
+    };
+    for (const Case& c : cases) {
+        // Points at the current point: every difference fits 16 bits.
+        std::vector<WT_Point> points(c.count);
+        WT_Point_Set_Data set(int32_t(c.count), points.data(), false);
+        std::string data = written(set, true);
+        EXPECT_EQ(data.substr(0, 1 + c.coded.size()), char(0x10) + c.coded) << c.count;
+        EXPECT_EQ(data.size(), 1 + c.coded.size() + 4 * c.count);
+        EXPECT_EQ(read_back(data + "(EndOfKVX)").size(), c.count);
+    }
+}
+
+TEST(PointSets, MoreThanTheCountCodingHoldsKeepTheASCIIFormWithoutLineBreaks)
+{
+    std::vector<WT_Point> points(65792, WT_Point(1, 2));
+    WT_Point_Set_Data set(65792, points.data(), true);
+    ASSERT_EQ(set.count(), 65792);
+    std::string data = written(set, true);
+    EXPECT_EQ(data.substr(0, 38), "P 65792 1,2 1,2 1,2 1,2    1,2 1,2 1,2");
+    EXPECT_EQ(data.find('\r'), std::string::npos);
+    EXPECT_EQ(read_back(data + "(EndOfKVX)"), points);
+}
+
+TEST(PointSets, AFarStartIsReachedByAnOriginOnlyWhenTheShortFormPaysForIt)
+{
+    std::vector<WT_Point> three = {{100000, 0}, {100001, 1}, {100002, 2}};
+    WT_Point_Set_Data set(3, three.data(), false);
+    std::string data = written(set, true);
+    EXPECT_EQ(data, "O" + y2dInt32s({100000, 0}) + y2dBytes({0x10, 3, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(read_back(data + "(EndOfKVX)"), three);
+
+    WT_Point_Set_Data two(2, three.data(), false);
+    data = written(two, true);
+    EXPECT_EQ(data, "p" + y2dBytes({2}) + y2dInt32s({100000, 0, 1, 1}));
+    EXPECT_EQ(read_back(data + "(EndOfKVX)"), std::vector<WT_Point>(three.begin(), three.begin() + 2));
+}
+
+TEST(PointSets, ASinglePointNearTheCurrentPointTakesTheShortForm)
+{
+    WT_Point point(5, -7);
+    WT_Point_Set_Data set(1, &point, false);
+    EXPECT_EQ(written(set, true, WT_Point(3, 3)), y2dBytes({0x10, 1, 2, 0, 0xF6, 0xFF}));
+}
+
+TEST(PointSets, RelativeReadsMoveTheCurrentPointAndASCIIReadsDoNot)
+{
+    Y2DReader in(601, y2dBytes({1, 0xFF, 0xFF, 5, 0}) + " 1 7,8 (EndOfKVX)");
+    in.stream.set_current_point(WT_Point(100, 100));
+    WT_Point_Set_Data set;
+    ASSERT_EQ(set.materialize_16(in.stream), OK);
+    EXPECT_EQ(set.points()[0], WT_Point(99, 105));
+    EXPECT_EQ(in.stream.current_point(), WT_Point(99, 105));
+    EXPECT_FALSE(set.relative());
+    ASSERT_EQ(set.materialize_ascii(in.stream), OK);
+    EXPECT_EQ(set.points()[0], WT_Point(7, 8));
+    EXPECT_EQ(in.stream.current_point(), WT_Point(99, 105));
+}
+
+TEST(PointSets, ACallersArrayIsNeverChanged)
+{
+    std::vector<WT_Point> points = {{1, 1}, {2, 2}, {3, 3}};
+    std::vector<WT_Point> original = points;
+    WT_Point_Set_Data set(3, points.data(), false);
+    Y2DWriter out(601, true);
+    out.stream.options().apply_transform = true;
+    out.stream.options().transform.translate = WT_Point(1000, 0);
+    ASSERT_EQ(set.serialize(out.stream, 'P', 'p', 0x10), OK);
+    EXPECT_EQ(points, original);
+    EXPECT_EQ(set.capacity(), 0);
+    set.transform(out.stream.options().transform);
+    set.relativize(out.stream);
+    EXPECT_EQ(points, original);
+    EXPECT_NE(set.capacity(), 0);
+    // Made relative to where the write left the current point.
+    EXPECT_EQ(set.points()[0], WT_Point(1001 - 1003, 1 - 3));
+}
+
+TEST(PointSets, TheTransformScalesTranslatesAndTurnsByQuarters)
+{
+    WT_Transform transform;
+    transform.translate = WT_Point(10, 20);
+    transform.x_scale = 2;
+    transform.y_scale = 3;
+    struct Case {
+        int32_t rotation;
+        WT_Point expected;
+    } cases[] = {
+        {0, {12, 23}},
+        {90, {0x7FFFFFFF - 23, 12}},
+        {180, {0x7FFFFFFF - 12, 0x7FFFFFFF - 23}},
+        {270, {23, 0x7FFFFFFF - 12}},
+    };
+    for (const Case& c : cases) {
+        transform.rotation = c.rotation;
+        EXPECT_EQ(WT_Point::transform(WT_Point(1, 1), transform), c.expected) << c.rotation;
+    }
+    transform.rotation = 45;
+    EXPECT_THROW(WT_Point::transform(WT_Point(1, 1), transform), WT_Result);
+
+    // Writing refuses the angle without writing anything.
+    Y2DWriter out(601, true);
+    out.stream.options().apply_transform = true;
+    out.stream.options().transform = transform;
+    WT_Point point(1, 1);
+    WT_Point_Set_Data set(1, &point, false);
+    EXPECT_EQ(set.serialize(out.stream, 'P', 'p', 0x10), WT_Result::Internal_Error);
+    EXPECT_EQ(out.written(), "");
+}
+
+TEST(PointSets, ASCIIListsBreakTheLineBeforeEveryFourthPoint)
+{
+    std::vector<WT_Point> points = line_of(9);
+    WT_Point_Set_Data set(9, points.data(), false);
+    std::string data = written(set, false);
+    EXPECT_EQ(data, "\r\n   P 9 0,0 1,-1 2,-2 3,-3\r\n       4,-4 5,-5 6,-6 7,-7\r\n       8,-8");
+    EXPECT_EQ(read_back(data + "(EndOfKVX)"), points);
+}
+
+TEST(PointSets, ReadsResumeInEveryFormAndWritesEachFormBack)
+{
+    // Far points take the 32-bit form, near ones the 16-bit form.
+    for (int32_t step : {1, 100000}) {
+        for (bool binary : {true, false}) {
+            std::vector<WT_Point> points = line_of(300, step);
+            WT_Point_Set_Data set(300, points.data(), false);
+            std::string data = written(set, binary, WT_Point(-5, 5));
+            EXPECT_EQ(read_back(data + "(EndOfKVX)", WT_Point(-5, 5)), points) << step << binary;
+        }
+    }
+}
+
+TEST(PointSets, HostileCountsAreRefusedBeforeAnythingIsAllocated)
+{
+    struct Case {
+        std::string data;
+        WT_Result expected;
+    } cases[] = {
+        {"P 0 1,1", WT_Result::Corrupt_Data},
+        {"P -3 1,1", WT_Result::Corrupt_Data},
+        {"P 4294967296 1,1", WT_Result::Corrupt_Data},
+        // A count the points never follow: the read runs out of bytes
+        // without reserving room for two thousand million points.
+        {"P 2000000000 1,1 2,2", WT_Result::End_Of_File},
+        {"p" + y2dBytes({0, 0xFF, 0xFF, 1, 2}), WT_Result::End_Of_File},
+    };
+    for (const Case& c : cases) {
+        WT_Result result = OK;
+        read_back(c.data, WT_Point(), &result);
+        EXPECT_EQ(result, c.expected) << c.data;
+    }
+}
+
+} // namespace
