@@ -53,12 +53,6 @@ RowStitcher* makeStitcher(int kind, bool keyed, const PixelValue& key)
 template <class Pixel>
 RowSplitter* makeSplitter(int kind, bool keyed, const PixelValue& key)
 {
-    // An RGB key asks for the alpha test, as the copiers do.
-    if (keyed && sizeof(Pixel) == 4 && key.pixelType == kRgbPixel) {
-        if (isColumnKind(kind))
-            return new (std::nothrow) TransparentColumnRowSplitter<uint32_t, AlphaTest>(kind, key);
-        return new (std::nothrow) TransparentRowSplitter<uint32_t, AlphaTest>(kind, key);
-    }
     if (isColumnKind(kind)) {
         if (keyed)
             return new (std::nothrow) TransparentColumnRowSplitter<Pixel, KeyTest<Pixel>>(kind, key);

@@ -78,10 +78,9 @@ public:
 // The factories return a new object that the caller deletes, or null for a
 // data type outside 0 to 4 or when memory runs out. A keyed member skips
 // source pixels equal to the key (whole pixels of the data type's width);
-// for 32-bit data it may test the alpha byte instead (Rgba members: the
-// stitchers for any key but plain 32-bit data, the copiers and splitters for
-// an RGB key). A keyed request without a key uses a zero key of pixel type
-// 0. One-bit keyed members ignore the key: their 0 bits are transparent.
+// for 32-bit data it may test the alpha byte instead (Rgba members). A keyed
+// request without a key uses a zero key of pixel type 0. One-bit keyed
+// members ignore the key: their 0 bits are transparent.
 
 // Kinds 0 to 3; null for any other.
 RowStitcher* createRowStitcher(int dataType, int kind, bool keyed, const PixelValue* key);

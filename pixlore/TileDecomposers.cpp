@@ -2,6 +2,7 @@
 
 #include "pixlore/DataModel.h"
 #include "pixlore/PIXLORESession.h"
+#include "pixlore/PixelRowOperations.h"
 #include "pixlore/RgbaBlending.h"
 #include "pixlore/SessionCallbacks.h"
 #include "pixlore/TiledImage.h"
@@ -10,6 +11,23 @@
 #include <new>
 
 namespace Pixlore {
+
+namespace {
+
+// An RGB key keeps the transparency of RGBA rows: pixels whose alpha is 0
+// are left out, whatever their colour (the factory's 32-bit splitters
+// compare whole pixels with the key).
+RowSplitter* pasteSplitter(int32_t dataType, int32_t kind, bool keyed, const PixelValue& key)
+{
+    if (keyed && dataType == kThirtyTwoBit && key.pixelType == kRgbPixel) {
+        if (kind == kColumnForward || kind == kColumnReversed)
+            return new (std::nothrow) RgbaTransparentColumnRowSplitter(kind, key);
+        return new (std::nothrow) RgbaTransparentRowSplitter(kind, key);
+    }
+    return createRowSplitter(dataType, kind, keyed, &key);
+}
+
+} // namespace
 
 // ClippedDraw ------------------------------------------------------------------
 
@@ -307,8 +325,7 @@ TiledImageTopDownRowDecomposer::TiledImageTopDownRowDecomposer(TiledImage* targe
                                                                const PixelValue& key, bool reversed)
     : TiledImageDecomposer(target, source, origin, false, reversed)
 {
-    _setSplitter(createRowSplitter(target->getDataModel()->dataType(), mirror ? kRightToLeft : kLeftToRight, keyed,
-                                   &key),
+    _setSplitter(pasteSplitter(target->getDataModel()->dataType(), mirror ? kRightToLeft : kLeftToRight, keyed, key),
                  mirror != 0);
 }
 
@@ -343,7 +360,7 @@ TiledImageLeftRightColumnDecomposer::TiledImageLeftRightColumnDecomposer(TiledIm
     : TiledImageDecomposer(target, source, origin, true, reversed)
 {
     int32_t splitKind = kind == kColumnForward ? kColumnForward : kColumnReversed;
-    _setSplitter(createRowSplitter(target->getDataModel()->dataType(), splitKind, keyed, &key),
+    _setSplitter(pasteSplitter(target->getDataModel()->dataType(), splitKind, keyed, key),
                  splitKind == kColumnReversed);
 }
 
