@@ -73,17 +73,15 @@ void ImageContextRegistry::detachAll()
 {
     // A context being deleted meanwhile either left the registry already or
     // waits on the anchor and then finds the image gone.
-    _anchor->detach();
-    _contexts.lock();
-    while (_contexts.getCount() > 0)
-        _contexts.removeObject(_contexts.getAt(0));
-    _contexts.unlock();
-}
-
-ImageContextImp* createImageContext(ImageImp*, int32_t, const Size&, const PixelPoint&, int32_t)
-{
-    // No context implementation is built into the library yet.
-    return nullptr;
+    _anchor->detach([this] {
+        _contexts.lock();
+        while (_contexts.getCount() > 0) {
+            void* context = _contexts.getAt(0);
+            static_cast<ImageContextImp*>(context)->imageGone();
+            _contexts.removeObject(context);
+        }
+        _contexts.unlock();
+    });
 }
 
 } // namespace Pixlore

@@ -289,6 +289,17 @@ private:
     Pixlore::PixelValue _clear;
 };
 
+// A plain data model of each data type.
+inline const Pixlore::DataModel& modelOf(int32_t dataType)
+{
+    using Pixlore::DataModel;
+    static const DataModel models[] = {DataModel(1, Pixlore::kOneBit, 1), DataModel(1, Pixlore::kEightBit, 8),
+                                       DataModel(1, Pixlore::kSixteenBit, 16),
+                                       DataModel(1, Pixlore::kThirtyTwoBit, 32),
+                                       DataModel(1, Pixlore::kSixtyFourBit, 64)};
+    return models[dataType];
+}
+
 } // namespace PixloreTest
 
 #endif

@@ -11,6 +11,7 @@ using namespace Pixlore;
 using PixloreTest::differences;
 using PixloreTest::drain;
 using PixloreTest::expectRaises;
+using PixloreTest::modelOf;
 using PixloreTest::Pixels;
 using PixloreTest::pixelsOf;
 using PixloreTest::providerOf;
@@ -37,14 +38,6 @@ protected:
         return image;
     }
 };
-
-const DataModel& modelOf(int32_t dataType)
-{
-    static const DataModel models[] = {DataModel(1, kOneBit, 1), DataModel(1, kEightBit, 8),
-                                       DataModel(1, kSixteenBit, 16), DataModel(1, kThirtyTwoBit, 32),
-                                       DataModel(1, kSixtyFourBit, 64)};
-    return models[dataType];
-}
 
 } // namespace
 
