@@ -4,6 +4,8 @@
 #include "pixlore/FormatCodecSampleFormatProperty.h"
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/PIXLORESession.h"
+#include "pixlore/ReorientFilter.h"
+#include "pixlore/ResampledRowProviders.h"
 #include "pixlore/SourcePageTables.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
@@ -333,6 +335,61 @@ RowProviderInterface* FileReadDescriptorImp::getRegionRowProvider(const Size& si
     region->setFirst(origin.y, origin.x);
     region->setLast(last.y, last.x);
     return new ReadRowProviderImp(rows.release(), *_model);
+}
+
+RowProviderInterface* FileReadDescriptorImp::getSubsampledRowProvider(const Size& size, const PixelPoint& origin,
+                                                                     const Size& target)
+{
+    ReadImageFileFrameInterface* frame = getFrame();
+    std::unique_ptr<RowIteratorInterface> rows(frame && _model ? frame->getRowIterator() : nullptr);
+    SubSamplingRowIteratorInterface* sampled = dynamic_cast<SubSamplingRowIteratorInterface*>(rows.get());
+    if (!sampled)
+        return nullptr;
+    PixelPoint last;
+    lastCorner(last, origin, size);
+    sampled->setTargetSize(target);
+    sampled->setFirst(origin.y, origin.x);
+    sampled->setLast(last.y, last.x);
+    return new ReadRowProviderImp(rows.release(), *_model);
+}
+
+RowProviderInterface* FileReadDescriptorImp::getScaledRowProvider(const double& scale, int32_t kernel)
+{
+    ReadImageFileFrameInterface* frame = getFrame();
+    if (!frame || !_model)
+        return nullptr;
+    Size stored;
+    getSize(stored);
+    const double width = double(stored.width) * scale, height = double(stored.height) * scale;
+    // A factor that makes no size (not a number, or beyond what a size holds) makes no rows.
+    if (!(width < 2147483647.0) || !(height < 2147483647.0) || !(width > -1.0) || !(height > -1.0))
+        return nullptr;
+    const Size target{std::max(1, int32_t(width)), std::max(1, int32_t(height))};
+    std::unique_ptr<RowProviderInterface> rows;
+    bool scaled = false;
+    Size exact, available;
+    SubSamplingInterface* sampling = dynamic_cast<SubSamplingInterface*>(frame);
+    if (sampling && sampling->getSubsampledSize(stored, target, exact, available)) {
+        scaled = exact.width == target.width && exact.height == target.height;
+        rows.reset(getSubsampledRowProvider(stored, PixelPoint{0, 0}, scaled ? target : available));
+        if (!rows)
+            scaled = false;
+    }
+    if (!rows)
+        rows.reset(getRowProvider());
+    if (!rows)
+        return nullptr;
+    RowProviderInterface* result = rows.release();
+    if (!scaled) {
+        result = kernel == 0 ? createScale(result, target)
+                             : createResampledProvider(result, target, kernel, true, false, false, nullptr);
+        if (!result)
+            return nullptr;
+    }
+    const int32_t orientation = frame->getOrientation();
+    if (orientation != 0)
+        result = new ReorientFilter(result, orientation);
+    return result;
 }
 
 int32_t FileReadDescriptorImp::getFrameCount()

@@ -48,6 +48,9 @@ public:
     virtual FormatCodecPropertyInterface* getPropertyByName(const StringBuffer& name) = 0;
     virtual FormatCodecPropertyInterface* getProperty(int32_t id) = 0;
     virtual RowProviderInterface* getRowProvider() = 0;
+    // The frame's rows scaled by the factor (kernel 0: nearest neighbour,
+    // else a resampling kernel) and turned upright; null when none can be made.
+    virtual RowProviderInterface* getScaledRowProvider(const double& scale, int32_t kernel) = 0;
     virtual int32_t getFrameCount() = 0;
     virtual FileSpecifier getSourceSpecifier(int32_t frame) = 0;
     virtual ~FileReadDescriptorRep();
@@ -92,6 +95,7 @@ public:
     FormatCodecPropertyInterface* getPropertyByName(const StringBuffer& name) override;
     FormatCodecPropertyInterface* getProperty(int32_t id) override;
     RowProviderInterface* getRowProvider() override;
+    RowProviderInterface* getScaledRowProvider(const double& scale, int32_t kernel) override;
     int32_t getFrameCount() override;
     FileSpecifier getSourceSpecifier(int32_t frame) override;
 
@@ -102,6 +106,8 @@ public:
     bool isOpenedFromStream() const { return _openedFromStream; }
     // The rows of a region of the frame, as stored.
     RowProviderInterface* getRegionRowProvider(const Size& size, const PixelPoint& origin);
+    // The same, delivered at the target size by the frame's own sub-sampling.
+    RowProviderInterface* getSubsampledRowProvider(const Size& size, const PixelPoint& origin, const Size& target);
 
 private:
     // The model of the open frame.

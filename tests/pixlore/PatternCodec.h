@@ -4,7 +4,7 @@
 // A codec of generated images, so that large files cost no disk: a name
 // "pattern-<width>x<height>-<kind>-<features>-<edge>-<orientation>" names an
 // image whose pixels follow from their place. kind 3 is 8-bit gray, 1 is
-// RGB; features 1 reads whole tiles of the edge, 2 cuts tiles from rows,
+// RGB, 2 a palette that claims 300 entries; features 1 reads whole tiles of the edge, 2 cuts tiles from rows,
 // 4 reads regions. Everything it does is counted.
 #include "CodecTestSupport.h"
 #include "ImageTestSupport.h"
@@ -99,7 +99,15 @@ public:
         _dataType = spec.dataType();
         _bitsUsedPerPixel = spec.kind == 1 ? 32 : 8;
         _orientation = spec.orientation;
+        if (spec.kind == 2) {
+            uint8_t rgb[3 * 256];
+            for (int i = 0; i < 3 * 256; ++i)
+                rgb[i] = uint8_t(i * 7);
+            _setPalette(256, rgb);
+        }
     }
+    // A codec that reports more entries than a palette holds.
+    int32_t getPaletteCount() const override { return _spec.kind == 2 ? 300 : 0; }
     bool supportsReadMode(int32_t mode) const override
     {
         return mode == 0 || (mode == 1 && (_spec.features & 1)) || (mode == 2 && (_spec.features & 2)) ||
