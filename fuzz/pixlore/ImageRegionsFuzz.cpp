@@ -4,13 +4,17 @@
 // the tile grid, whatever they say. The input picks the image (kind, data
 // type, size), then a list of operations, each with a source (size, origin,
 // runs that may lie, rows that may come short) taken from the bytes that
-// follow. A static image sits between guard bytes that must stay intact.
+// follow; contexts then read, write and lend at coordinates of their own,
+// and reads are scaled or resampled to sizes of their own. A static image
+// sits between guard bytes that must stay intact.
 // Seeds: a few hand-made operation lists, and the inputs a libFuzzer run kept.
 #include "pixlore/ColorModel.h"
 #include "pixlore/DataModel.h"
 #include "pixlore/FileSpecifier.h"
+#include "pixlore/ImageContext.h"
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/PIXLORESession.h"
+#include "pixlore/ResampledRowProviders.h"
 #include "pixlore/RowProviderInterface.h"
 #include "pixlore/StaticImage.h"
 #include "pixlore/TiledImage.h"
@@ -145,12 +149,83 @@ void drain(RowProviderInterface* provider)
         rows->getNextRow(row);
 }
 
+// A context over a region, then units, runs and tiles at any coordinates.
+void useContext(ImageImp& image, Input& input)
+{
+    Size size{input.coordinate(), input.coordinate()};
+    PixelPoint at{input.coordinate(), input.coordinate()};
+    const uint8_t mode = input.byte();
+    std::unique_ptr<ImageContextRep> context(image.createContext(mode & 1, size, at, 1 + (mode >> 5)));
+    if (!context)
+        return;
+    if (mode & 2)
+        context->setBoundsChecking(false);
+    std::vector<uint64_t> run(64, 0);
+    for (int step = 0; step < 8 && !input.empty(); ++step) {
+        const uint8_t what = input.byte();
+        const int32_t x = input.coordinate(), y = input.coordinate();
+        try {
+            switch (what % 8) {
+            case 0:
+                context->getBit(x, y);
+                context->getByte(x, y);
+                break;
+            case 1:
+                context->getShort(x, y);
+                context->getInt(x, y);
+                context->getLong(x, y);
+                break;
+            case 2:
+                context->setBit(x, y, what);
+                context->setShort(x, y, int16_t(x));
+                break;
+            case 3:
+                context->setInt(x, y, x);
+                context->setLong(x, y, y);
+                context->setPixel(x, y, context->getPixel(x, y));
+                break;
+            case 4:
+                context->getRun(y, x, input.number(64), run.data());
+                break;
+            case 5:
+                context->putRun(y, x, input.number(64), run.data());
+                context->fillRun(y, x, input.number(64), PixelValue(context->getPixelType(), 3));
+                break;
+            case 6: {
+                void* data = nullptr;
+                if (context->lendTile(x, y, data))
+                    (what & 8) ? (void)context->returnTileWritten() : context->returnTile();
+                context->isTileStored(x, y);
+                break;
+            }
+            default:
+                context->flush();
+                break;
+            }
+        } catch (PIXLOREException* raised) {
+            delete raised;
+        }
+    }
+}
+
 void run(ImageImp& image, const DataModel& model, Input& input)
 {
-    for (int op = 0; op < 6 && !input.empty(); ++op) {
+    for (int op = 0; op < 8 && !input.empty(); ++op) {
         uint8_t choice = input.byte();
         try {
-            switch (choice % 6) {
+            switch (choice % 8) {
+            case 6:
+                useContext(image, input);
+                break;
+            case 7: {
+                const Size target{1 + input.number(300), 1 + input.number(300)};
+                const int32_t kernel = input.byte() % 8;
+                RowProviderInterface* rows = image.read(*image.getSize(), PixelPoint{0, 0}, 4);
+                drain(kernel == 7 ? createScale(rows, target)
+                                  : createResampledProvider(rows, target, kernel, choice & 8, choice & 16, false,
+                                                            nullptr));
+                break;
+            }
             case 0: {
                 PixelPoint at{input.coordinate(), input.coordinate()};
                 image.paste(new HostileRows(model, input), at, choice & 8);
