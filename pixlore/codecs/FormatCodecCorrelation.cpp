@@ -1,5 +1,7 @@
 #include "pixlore/codecs/FormatCodecCorrelation.h"
 
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+
 namespace Pixlore {
 
 FormatCodecCorrelation::FormatCodecCorrelation()
@@ -170,6 +172,42 @@ void FormatCodecGeoCorrelation::getCitation(StringBuffer& citation) const
 void FormatCodecGeoCorrelation::setCitation(const StringBuffer& citation)
 {
     _citation = citation;
+}
+
+namespace {
+
+template <class Visit>
+void visitValidCorrelations(FormatCodecPropertySetIterator* correlations, Visit visit)
+{
+    if (!correlations)
+        return;
+    for (correlations->start(); !correlations->isDone(); correlations->next()) {
+        const FormatCodecCorrelation* correlation =
+            dynamic_cast<const FormatCodecCorrelation*>(correlations->getCurrent());
+        correlations->releaseCurrent();
+        if (correlation && correlation->isValid() && !visit(*correlation))
+            return;
+    }
+}
+
+} // namespace
+
+FormatCodecPropertyInterface* cloneFirstValidCorrelation(FormatCodecPropertySetIterator* correlations)
+{
+    FormatCodecPropertyInterface* found = nullptr;
+    visitValidCorrelations(correlations, [&](const FormatCodecCorrelation& correlation) {
+        found = correlation.clone();
+        return false;
+    });
+    return found;
+}
+
+void addValidCorrelations(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into)
+{
+    visitValidCorrelations(correlations, [&](const FormatCodecCorrelation& correlation) {
+        into.addProperty(&correlation);
+        return true;
+    });
 }
 
 } // namespace Pixlore

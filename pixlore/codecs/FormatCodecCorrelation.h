@@ -72,6 +72,14 @@ protected:
     StringBuffer _citation;
 };
 
+class FormatCodecPropertySetIterator;
+
+// A new copy of the first correlation of the list whose values are usable;
+// null without one or without a list.
+FormatCodecPropertyInterface* cloneFirstValidCorrelation(FormatCodecPropertySetIterator* correlations);
+// Adds a copy of every correlation of the list whose values are usable.
+void addValidCorrelations(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);
+
 } // namespace Pixlore
 
 #endif

@@ -24,7 +24,7 @@ int32_t clampInto(int32_t value, int32_t extent)
 
 RegionRowIterator::RegionRowIterator(int32_t height, int32_t width, int32_t bitsPerPixel)
     : _height(height), _width(width), _bitsPerPixel(bitsPerPixel), _frameRowByteCount(0), _state(kIdle),
-      _passOpen(false), _currentRow(0), _loadedRow(-1)
+      _passOpen(false), _currentRow(0), _loadedRow(-1), _loaded(nullptr)
 {
     bool knownBits = bitsPerPixel == 1 || bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 32 ||
                      bitsPerPixel == 64;
@@ -75,7 +75,7 @@ void RegionRowIterator::getRow(DataBuffer& row)
         invalidCall();
     if (_loadedRow != _currentRow) {
         try {
-            _readRow(_currentRow, _row.data());
+            _loaded = _frameRow(_currentRow, _row.data());
         } catch (...) {
             // A reader that failed is not asked again in this pass.
             _endPass();
@@ -83,7 +83,7 @@ void RegionRowIterator::getRow(DataBuffer& row)
         }
         _loadedRow = _currentRow;
     }
-    _copyRegion(row.data());
+    _copyRegion(_loaded, row.data());
 }
 
 bool RegionRowIterator::next()
@@ -149,10 +149,9 @@ void RegionRowIterator::getLast(int32_t& row, int32_t& column) const
     column = _lastColumn;
 }
 
-void RegionRowIterator::_copyRegion(uint8_t* target) const
+void RegionRowIterator::_copyRegion(const uint8_t* source, uint8_t* target) const
 {
     const int32_t width = getWidth();
-    const uint8_t* source = _row.data();
     if (_bitsPerPixel >= 8) {
         size_t pixelBytes = static_cast<size_t>(_bitsPerPixel / 8);
         std::memcpy(target, source + pixelBytes * _firstColumn, pixelBytes * width);

@@ -41,12 +41,22 @@ protected:
 
     // Bytes of one whole row of the frame.
     int32_t _frameRowBytes() const { return _frameRowByteCount; }
+    // The pass has stepped past its last row.
+    bool _pastLastRow() const { return _state == kPastEnd; }
 
     // A pass over the region begins (again); the first row it reads is at
     // least the region's first.
     virtual void _beginRows() {}
     // Fills row (_frameRowBytes bytes) with the frame's row index.
     virtual void _readRow(int32_t index, uint8_t* row) = 0;
+    // The frame's row index: by default read into own with _readRow; a
+    // codec that already holds the row as delivered answers where, saving
+    // a copy. Valid until the next call or the end of the pass.
+    virtual const uint8_t* _frameRow(int32_t index, uint8_t* own)
+    {
+        _readRow(index, own);
+        return own;
+    }
     // The pass ends; free what it held.
     virtual void _endRows() {}
 
@@ -56,7 +66,7 @@ private:
     // Last before first in either direction: no rows at all.
     bool _isEmpty() const;
     void _endPass();
-    void _copyRegion(uint8_t* target) const;
+    void _copyRegion(const uint8_t* source, uint8_t* target) const;
 
     int32_t _height;
     int32_t _width;
@@ -69,7 +79,8 @@ private:
     State _state;
     bool _passOpen; // _beginRows was called and _endRows not yet
     int32_t _currentRow;
-    int32_t _loadedRow; // the frame row held in _row, -1 for none
+    int32_t _loadedRow; // the frame row at _loaded, -1 for none
+    const uint8_t* _loaded;
     std::vector<uint8_t> _row;
 };
 

@@ -1,0 +1,158 @@
+#include "pixlore/codecs/jfif/JfifFormatCodec.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/CodecVersion.h"
+#include "pixlore/codecs/jfif/JfifDecoder.h"
+#include "pixlore/codecs/jfif/JfifProperties.h"
+#include "pixlore/codecs/jfif/JfifReadFile.h"
+#include "pixlore/codecs/jfif/JfifWriteFile.h"
+
+#include <limits>
+
+namespace Pixlore {
+
+const char* const JfifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,JfifFormatCodec,KESTRELBUILD";
+
+const JfifFormatCodecApiVersion jfifFormatCodecApiVersion;
+
+void JfifFormatCodec::getVersion(int32_t& major, int32_t& minor, int32_t& build) const
+{
+    readCodecVersion(kVersionText, major, minor, build);
+}
+
+void JfifFormatCodec::getApiVersion(int32_t& major, int32_t& minor) const
+{
+    readCodecApiVersion(kVersionText, major, minor);
+}
+
+int32_t JfifFormatCodec::getAccessFlags() const
+{
+    return kReads | kWrites;
+}
+
+bool JfifFormatCodec::canCreateFile(const FileSpecifier& target) const
+{
+    return canCreateFileAt(target);
+}
+
+bool JfifFormatCodec::isFallbackFormat() const
+{
+    return false;
+}
+
+bool JfifFormatCodec::reservedFlagA() const
+{
+    return false;
+}
+
+bool JfifFormatCodec::reservedFlagB() const
+{
+    return false;
+}
+
+bool JfifFormatCodec::supportsFeature(int32_t feature) const
+{
+    return feature == 1 || feature == kStreamingFeature;
+}
+
+bool JfifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
+{
+    if (propertyId != FormatCodecPropertyInterface::kCodecSpecific || !name)
+        return false;
+    StringBuffer comment;
+    loadCodecString(JfifTextIds::kComment, comment);
+    return comment == *name;
+}
+
+int32_t JfifFormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool JfifFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(JfifTextIds::kExtension, text);
+}
+
+bool JfifFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(JfifTextIds::kFormatName, text);
+}
+
+bool JfifFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(JfifTextIds::kFormatDescription, text);
+}
+
+void JfifFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(JfifTextIds::kLibraryVersion, text);
+}
+
+int32_t JfifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    std::shared_ptr<CodecInputFile> input = std::make_shared<CodecInputFile>();
+    if (file.type() != FileSpecifier::kFileSystemPath || file.path().byteLength() <= 1 || !input->open(file))
+        return kNotRecognised;
+    uint8_t start[4] = {};
+    if (input->readAt(0, start, sizeof start) != int64_t(sizeof start) || start[0] != 0xFF || start[1] != 0xD8 ||
+        start[2] != 0xFF)
+        return kNotRecognised;
+    JfifDecoder decoder(input);
+    if (!decoder.tryReadHeader())
+        return kDamaged;
+    return decoder.info().arith_code ? kUnsupportedVariant : kRecognised;
+}
+
+bool JfifFormatCodec::canWrite(const DataModel& model, Size size) const
+{
+    const int32_t largest = std::numeric_limits<int32_t>::max();
+    if (size.width <= 0 || size.height <= 0 || size.width >= largest || size.height >= largest)
+        return false;
+    if (model.colorModelKind() == 1)
+        return model.dataType() == 3 && (model.bitsUsedPerPixel() == 24 || model.bitsUsedPerPixel() == 32);
+    return model.colorModelKind() == 3 && model.dataType() == 1 && model.bitsUsedPerPixel() == 8;
+}
+
+ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new JfifReadFile(this, file, nullptr);
+}
+
+ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file)
+{
+    return openReadFile(file, nullptr);
+}
+
+WriteImageFileInterface* JfifFormatCodec::createWriteFile()
+{
+    return new JfifWriteFile(this);
+}
+
+ReadImageFileInterface* JfifFormatCodec::reopenReadFile(const ReadImageFileInterface& other)
+{
+    FileSpecifier file = other.copyFileSpecifier(0);
+    return openReadFile(file);
+}
+
+ReadImageFileInterface* JfifFormatCodec::openReadStream(DataStreamInterface* stream)
+{
+    return new JfifReadFile(this, stream);
+}
+
+WriteImageFileInterface* JfifFormatCodec::createWriteStream(DataStreamInterface* stream)
+{
+    return new JfifWriteFile(this, stream);
+}
+
+bool JfifFormatCodec::getCustomPropertyName(int32_t index, StringBuffer& text) const
+{
+    if (index != 0 && index != 1)
+        return false;
+    loadCodecString(index == 0 ? JfifTextIds::kComment : JfifTextIds::kProgressiveOutput, text);
+    return true;
+}
+
+} // namespace Pixlore
