@@ -88,6 +88,14 @@ TEST_F(FileReadDescriptors, ScaledReadsComeUpright)
     EXPECT_EQ(oriented.height, 100);
     Pixels upright = drain(implementation->getScaledRowProvider(1.0, 0));
     EXPECT_EQ(differences(upright, PixloreTest::constructed(patternPixels(spec(100, 40)), 5)), 0);
+    // Every stored orientation comes as the image built from the file lays it.
+    for (int32_t orientation = 0; orientation < 8; ++orientation) {
+        FileReadDescriptor stored(file(patternName(70, 30, 3, 0, 256, orientation)));
+        EXPECT_EQ(differences(drain(stored.getImplementation()->getScaledRowProvider(1.0, 0)),
+                              PixloreTest::constructed(patternPixels(spec(70, 30)), orientation)),
+                  0)
+            << orientation;
+    }
 
     FileReadDescriptor plain(file(patternName(100, 100, 3, 0)));
     Pixels tiny = drain(plain.getImplementation()->getScaledRowProvider(0.001, 0));

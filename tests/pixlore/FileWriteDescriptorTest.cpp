@@ -132,6 +132,11 @@ TEST_F(FileWriteDescriptors, TheFrameIsDescribedInOrder)
     LoggingFile::refuseFrames = true;
     PixloreTest::expectRaises<FileDescriptorException>(4, [&] { file.createImageFrame(palette, Size{7, 3}); });
     EXPECT_TRUE(FileWriteDescriptor::canWrite(&codec, palette, Size{7, 3}));
+    // No frame: nothing to copy to; a codec that does not stream takes no stream.
+    FileWriteDescriptorImp* implementation = dynamic_cast<FileWriteDescriptorImp*>(file.getRepresentation());
+    ASSERT_NE(implementation, nullptr);
+    EXPECT_FALSE(implementation->setStream(nullptr));
+    EXPECT_EQ(implementation->getProperties(), nullptr);
 }
 
 // Packed rows: a 1-bit row of 13 pixels is 2 bytes, an RGB row of 3 is 12.
