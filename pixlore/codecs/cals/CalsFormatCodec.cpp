@@ -1,0 +1,113 @@
+#include "pixlore/codecs/cals/CalsFormatCodec.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecByteReader.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/cals/CalsHeader.h"
+#include "pixlore/codecs/cals/CalsProperties.h"
+#include "pixlore/codecs/cals/CalsReadFile.h"
+#include "pixlore/codecs/cals/CalsWriteFile.h"
+#include "pixlore/codecs/ccitt/CCITTEncoder.h"
+
+#include <cstring>
+
+namespace Pixlore {
+
+const char* const CalsFormatCodec::kVersionText = ",4,0,1,1,0068,0002,CalsFormatCodec,KESTRELBUILD";
+
+const CalsFormatCodecApiVersion calsFormatCodecApiVersion;
+
+CalsFormatCodec::CalsFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+bool CalsFormatCodec::supportsFeature(int32_t feature) const
+{
+    return feature == 0 || feature == kStreamingFeature;
+}
+
+bool CalsFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
+{
+    if (propertyId == FormatCodecPropertyInterface::kDensity ||
+        propertyId == FormatCodecPropertyInterface::kCorrelation)
+        return true;
+    return propertyId == FormatCodecPropertyInterface::kCodecSpecific && name && name->byteLength() > 2 &&
+           CalsHeader::recordOfKey(narrowName(*name)) >= 0;
+}
+
+int32_t CalsFormatCodec::getFileExtensionCount() const
+{
+    return 6;
+}
+
+bool CalsFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
+{
+    const int32_t id = index >= 1 && index <= 4 ? CalsTextIds::kExtension + index
+                       : index == 5             ? CalsTextIds::kSixthExtension
+                                                : CalsTextIds::kExtension;
+    return loadCodecString(id, text);
+}
+
+bool CalsFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(CalsTextIds::kFormatName, text);
+}
+
+bool CalsFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(CalsTextIds::kFormatDescription, text);
+}
+
+void CalsFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(CalsTextIds::kLibraryVersion, text);
+}
+
+int32_t CalsFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    if (!openToIdentify(file, input))
+        return kNotRecognised;
+    uint8_t record[CalsHeader::kRecordBytes];
+    auto recordAt = [&](int64_t offset, const char* key) {
+        return input.readAt(offset, record, sizeof record) == int64_t(sizeof record) &&
+               std::memcmp(record, key, std::strlen(key)) == 0;
+    };
+    if (!recordAt(0, "srcdocid:") && !recordAt(CalsHeader::kRecordBytes, "dstdocid:"))
+        return kNotRecognised;
+    if (!recordAt(6 * CalsHeader::kRecordBytes, "rtype:"))
+        return kNotRecognised;
+    CalsHeader header;
+    uint8_t bytes[CalsHeader::kBytes];
+    std::memset(bytes, ' ', sizeof bytes);
+    std::memcpy(bytes + 6 * CalsHeader::kRecordBytes, record, sizeof record);
+    header.take(bytes, sizeof bytes);
+    return header.firstNumber(CalsHeader::kRasterType) == 1 ? kRecognised : kUnsupportedVariant;
+}
+
+bool CalsFormatCodec::canWrite(const DataModel& model, Size size) const
+{
+    return model.dataType() == kOneBit && size.width >= 1 && size.width <= CCITTEncoder::kMaxWidth &&
+           size.height >= 1;
+}
+
+ReadImageFileInterface* CalsFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new CalsReadFile(this, file, nullptr);
+}
+
+WriteImageFileInterface* CalsFormatCodec::createWriteFile()
+{
+    return new CalsWriteFile(this);
+}
+
+ReadImageFileInterface* CalsFormatCodec::openReadStream(DataStreamInterface* stream)
+{
+    return new CalsReadFile(this, stream);
+}
+
+WriteImageFileInterface* CalsFormatCodec::createWriteStream(DataStreamInterface* stream)
+{
+    return new CalsWriteFile(this, stream);
+}
+
+} // namespace Pixlore

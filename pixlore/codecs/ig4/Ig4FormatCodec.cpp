@@ -1,0 +1,86 @@
+#include "pixlore/codecs/ig4/Ig4FormatCodec.h"
+
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/ig4/Ig4Properties.h"
+#include "pixlore/codecs/ig4/Ig4ReadFile.h"
+#include "pixlore/codecs/rastertrailer/RasterTrailer.h"
+
+namespace Pixlore {
+
+const char* const Ig4FormatCodec::kVersionText = ",4,0,1,0,0068,0002,Ig4FormatCodec,KESTRELBUILD";
+
+const Ig4FormatCodecApiVersion ig4FormatCodecApiVersion;
+
+Ig4FormatCodec::Ig4FormatCodec() : NativeFormatCodec(kVersionText) {}
+
+int32_t Ig4FormatCodec::getAccessFlags() const
+{
+    return kReads;
+}
+
+bool Ig4FormatCodec::canCreateFile(const FileSpecifier&) const
+{
+    return false;
+}
+
+bool Ig4FormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
+{
+    if (propertyId != FormatCodecPropertyInterface::kCodecSpecific)
+        return propertyId == FormatCodecPropertyInterface::kCorrelation;
+    // The names of the codec's own kinds 1 to 7.
+    static const int32_t kKindNames[7] = {6106, 6108, 6110, 6112, 6114, 6116, 6118};
+    return name && isNameOfText(*name, kKindNames, 7);
+}
+
+int32_t Ig4FormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool Ig4FormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(Ig4TextIds::kExtension, text);
+}
+
+bool Ig4FormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(Ig4TextIds::kFormatName, text);
+}
+
+bool Ig4FormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(Ig4TextIds::kFormatDescription, text);
+}
+
+void Ig4FormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(Ig4TextIds::kLibraryVersion, text);
+}
+
+int32_t Ig4FormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    RasterTrailer trailer;
+    if (!openToIdentify(file, input) || !trailer.read(input, RasterTrailer::kIg4Kind))
+        return kNotRecognised;
+    return kRecognised;
+}
+
+bool Ig4FormatCodec::canWrite(const DataModel&, Size) const
+{
+    return false;
+}
+
+ReadImageFileInterface* Ig4FormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new Ig4ReadFile(this, file, nullptr);
+}
+
+WriteImageFileInterface* Ig4FormatCodec::createWriteFile()
+{
+    return nullptr;
+}
+
+} // namespace Pixlore

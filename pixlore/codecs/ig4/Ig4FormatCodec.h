@@ -1,0 +1,41 @@
+#ifndef PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
+#define PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
+
+#include "pixlore/codecs/NativeFormatCodec.h"
+
+namespace Pixlore {
+
+// IG4 files, read only: one bitonal image in strips of group 4 code, with
+// the trailer directory that locates the strips and carries the image's
+// placement, resolution, foreground colour and raster edits.
+class Ig4FormatCodec : public NativeFormatCodec {
+public:
+    static const char* const kVersionText;
+
+    Ig4FormatCodec();
+
+    int32_t getAccessFlags() const override;
+    bool canCreateFile(const FileSpecifier& target) const override;
+    // Correlation (7), and the codec's own kinds by name (0).
+    bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
+    int32_t getFileExtensionCount() const override;
+    bool getFileExtension(int32_t index, StringBuffer& text) const override;
+    bool getFormatName(StringBuffer& text) const override;
+    bool getFormatDescription(StringBuffer& text) const override;
+    void getLibraryVersion(StringBuffer& text) const override;
+    // Recognised only with a trailer of the IG4 kind; never 1 or 3.
+    int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
+    bool canWrite(const DataModel& model, Size size) const override;
+    using NativeFormatCodec::openReadFile;
+    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
+    // Null: the codec only reads.
+    WriteImageFileInterface* createWriteFile() override;
+};
+
+class Ig4FormatCodecApiVersion : public FormatCodecApiVersionInterface {};
+
+extern const Ig4FormatCodecApiVersion ig4FormatCodecApiVersion;
+
+} // namespace Pixlore
+
+#endif

@@ -1,0 +1,70 @@
+#include "pixlore/codecs/pcx/PcxFormatCodec.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/pcx/PcxHeader.h"
+#include "pixlore/codecs/pcx/PcxProperties.h"
+#include "pixlore/codecs/pcx/PcxReadFile.h"
+#include "pixlore/codecs/pcx/PcxWriteFile.h"
+
+namespace Pixlore {
+
+const char* const PcxFormatCodec::kVersionText = ",4,0,1,0,0068,0002,PcxFormatCodec,KESTRELBUILD";
+
+const PcxFormatCodecApiVersion pcxFormatCodecApiVersion;
+
+PcxFormatCodec::PcxFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+bool PcxFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
+{
+    return propertyId == FormatCodecPropertyInterface::kCorrelation;
+}
+
+int32_t PcxFormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool PcxFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(PcxTextIds::kExtension, text);
+}
+
+bool PcxFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(PcxTextIds::kFormatName, text);
+}
+
+bool PcxFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(PcxTextIds::kFormatDescription, text);
+}
+
+int32_t PcxFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    PcxHeader header;
+    if (!openToIdentify(file, input) || !header.read(input))
+        return kNotRecognised;
+    return header.check();
+}
+
+bool PcxFormatCodec::canWrite(const DataModel& model, Size size) const
+{
+    return PcxWriteFileFrame::canWrite(model.colorModelKind(), model.dataType(), model.bitsUsedPerPixel(),
+                                       size.height, size.width);
+}
+
+ReadImageFileInterface* PcxFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new PcxReadFile(this, file, nullptr);
+}
+
+WriteImageFileInterface* PcxFormatCodec::createWriteFile()
+{
+    return new PcxWriteFile(this);
+}
+
+} // namespace Pixlore

@@ -1,0 +1,120 @@
+#include "pixlore/codecs/pcx/PcxReadFile.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/pcx/PcxProperties.h"
+
+#include <cstring>
+
+namespace Pixlore {
+
+PcxReadFile::PcxReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
+                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
+      _correlations(std::move(correlations))
+{
+    _valid = _input->open(file);
+}
+
+ReadImageFileFrameInterface* PcxReadFile::_createFrame(int32_t)
+{
+    PcxHeader header;
+    if (!header.read(*_input) || header.check() != ImageFormatCodec::kRecognised || header.width() == 0 ||
+        header.height() == 0)
+        return nullptr;
+    return new PcxReadFileFrame(_input, header, _correlations);
+}
+
+PcxReadFileFrame::PcxReadFileFrame(std::shared_ptr<CodecInputFile> input, const PcxHeader& header,
+                                   std::shared_ptr<FormatCodecPropertySetIterator> correlations)
+    : _input(std::move(input)), _header(header), _correlations(std::move(correlations)), _endPaletteRead(false)
+{
+    _frameNumber = 1;
+    _height = header.height();
+    _width = header.width();
+    const int32_t bits = header.pixelBits();
+    _bitsUsedPerPixel = bits;
+    // 256 entries, those the file does not give black.
+    uint8_t palette[3 * 256] = {};
+    if (bits == 8 && header.version() == 5) {
+        const int64_t at = _input->size() - PcxHeader::kEndPaletteBytes;
+        _endPaletteRead = at > PcxHeader::kBytes &&
+                          _input->readAt(at, palette, PcxHeader::kEndPaletteBytes) == PcxHeader::kEndPaletteBytes;
+        if (!_endPaletteRead)
+            std::memset(palette, 0, sizeof palette);
+    }
+    if (!_endPaletteRead)
+        std::memcpy(palette, header.headerColorMap(), 3 * PcxHeader::kHeaderEntries);
+    if (bits == 1) {
+        _dataType = kOneBit;
+        _colorModelKind = kBitonalKind;
+        // An all-alike map reads as black and white.
+        if (std::memcmp(palette, palette + 3, 3) == 0)
+            for (int channel = 0; channel < 3; ++channel)
+                palette[3 + channel] = static_cast<uint8_t>(palette[channel] - 1);
+        _setPalette(2, palette);
+    } else if (bits == 4 || bits == 8) {
+        _dataType = kEightBit;
+        const int32_t count = 1 << bits;
+        bool ramp = true;
+        for (int32_t index = 0; index < count && ramp; ++index)
+            ramp = palette[3 * index] == index && palette[3 * index + 1] == index && palette[3 * index + 2] == index;
+        const bool gray = header.saysGray() || ramp;
+        _colorModelKind = gray ? kGrayKind : kPaletteKind;
+        _setPalette(count, palette);
+        for (int value = 0; value < 16; ++value)
+            _tables.nibbles[value] = static_cast<uint8_t>(gray ? value * 17 : value);
+        _tables.gray = gray && bits == 8;
+        for (int value = 0; value < 256; ++value)
+            _tables.grayMap[value] = palette[3 * value];
+    } else {
+        _dataType = kThirtyTwoBit;
+        _colorModelKind = kRgbKind;
+    }
+}
+
+RowIteratorInterface* PcxReadFileFrame::getRowIterator()
+{
+    switch (_header.pixelBits()) {
+    case 1:
+        return new PcxRowIterator_1_1(_input, _header, _tables);
+    case 4:
+        return new PcxRowIterator_4_8(_input, _header, _tables);
+    case 8:
+        return new PcxRowIterator_8_8(_input, _header, _tables);
+    case 24:
+        return new PcxRowIterator_24_32(_input, _header, _tables);
+    default:
+        return nullptr;
+    }
+}
+
+FormatCodecPropertyInterface* PcxReadFileFrame::_newDensity() const
+{
+    if (_header.horizontalDpi() == 0 || _header.verticalDpi() == 0)
+        return nullptr;
+    return new PcxDensityProperty(_header.horizontalDpi(), _header.verticalDpi());
+}
+
+FormatCodecPropertySetIterator* PcxReadFileFrame::getProperties()
+{
+    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), _correlations.get());
+}
+
+FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(const StringBuffer& name)
+{
+    return keepIfNamed(_newDensity(), name);
+}
+
+FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(int32_t id)
+{
+    if (id == FormatCodecPropertyInterface::kDensity)
+        return _newDensity();
+    if (id == FormatCodecPropertyInterface::kCorrelation)
+        return cloneFirstUsableCorrelation(_correlations.get());
+    return nullptr;
+}
+
+} // namespace Pixlore

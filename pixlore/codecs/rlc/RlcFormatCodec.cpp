@@ -1,0 +1,98 @@
+#include "pixlore/codecs/rlc/RlcFormatCodec.h"
+
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/rastertrailer/RasterTrailer.h"
+#include "pixlore/codecs/rlc/RlcProperties.h"
+#include "pixlore/codecs/rlc/RlcReadFile.h"
+
+namespace Pixlore {
+
+const char* const RlcFormatCodec::kVersionText = ",4,0,1,0,0068,0002,RlcFormatCodec,KESTRELBUILD";
+
+const RlcFormatCodecApiVersion rlcFormatCodecApiVersion;
+
+RlcFormatCodec::RlcFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+int32_t RlcFormatCodec::getAccessFlags() const
+{
+    return kReads;
+}
+
+bool RlcFormatCodec::canCreateFile(const FileSpecifier&) const
+{
+    return false;
+}
+
+bool RlcFormatCodec::reservedFlagA() const
+{
+    return true;
+}
+
+bool RlcFormatCodec::supportsFeature(int32_t feature) const
+{
+    return feature == 0 || feature == 4;
+}
+
+bool RlcFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
+{
+    if (propertyId != FormatCodecPropertyInterface::kCodecSpecific)
+        return propertyId == FormatCodecPropertyInterface::kCorrelation;
+    // The names of the codec's own kinds 1 to 8.
+    static const int32_t kKindNames[8] = {12108, 12106, 12110, 12112, 12114, 12116, 12118, 12120};
+    return name && isNameOfText(*name, kKindNames, 8);
+}
+
+int32_t RlcFormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool RlcFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(RlcTextIds::kExtension, text);
+}
+
+bool RlcFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(RlcTextIds::kFormatName, text);
+}
+
+bool RlcFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(RlcTextIds::kFormatDescription, text);
+}
+
+void RlcFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(RlcTextIds::kLibraryVersion, text);
+}
+
+int32_t RlcFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    if (!openToIdentify(file, input) || input.size() <= 4)
+        return kNotRecognised;
+    RasterTrailer trailer;
+    if (trailer.read(input, RasterTrailer::kRlcKind))
+        return kRecognised;
+    return rlcRunsAreSound(input) ? kRecognised : kNotRecognised;
+}
+
+bool RlcFormatCodec::canWrite(const DataModel&, Size) const
+{
+    return false;
+}
+
+ReadImageFileInterface* RlcFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
+{
+    return new RlcReadFile(this, file, resolver, nullptr);
+}
+
+WriteImageFileInterface* RlcFormatCodec::createWriteFile()
+{
+    return nullptr;
+}
+
+} // namespace Pixlore

@@ -1,0 +1,90 @@
+#include "pixlore/codecs/targa/TargaFormatCodec.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/targa/TargaHeader.h"
+#include "pixlore/codecs/targa/TargaProperties.h"
+#include "pixlore/codecs/targa/TargaReadFile.h"
+#include "pixlore/codecs/targa/TargaWriteFile.h"
+
+namespace Pixlore {
+
+const char* const TargaFormatCodec::kVersionText = ",4,0,1,0,0068,0002,TargaFormatCodec,KESTRELBUILD";
+
+const TargaFormatCodecApiVersion targaFormatCodecApiVersion;
+
+TargaFormatCodec::TargaFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+bool TargaFormatCodec::isFallbackFormat() const
+{
+    return true;
+}
+
+bool TargaFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
+{
+    return propertyId == FormatCodecPropertyInterface::kCorrelation;
+}
+
+int32_t TargaFormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool TargaFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(TargaTextIds::kExtension, text);
+}
+
+bool TargaFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(TargaTextIds::kFormatName, text);
+}
+
+bool TargaFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(TargaTextIds::kFormatDescription, text);
+}
+
+void TargaFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(TargaTextIds::kLibraryVersion, text);
+}
+
+int32_t TargaFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    TargaHeader header;
+    if (!openToIdentify(file, input) || !header.read(input))
+        return kNotRecognised;
+    return header.check();
+}
+
+bool TargaFormatCodec::canWrite(const DataModel& model, Size size) const
+{
+    if (size.width < 1 || size.height < 1 || size.width > 65534 || size.height > 65534)
+        return false;
+    const int32_t bits = model.bitsUsedPerPixel();
+    switch (model.colorModelKind()) {
+    case kRgbKind:
+        return bits == 24 || bits == 32;
+    case kPaletteKind:
+    case kGrayKind:
+        return bits == 8;
+    default:
+        return false;
+    }
+}
+
+ReadImageFileInterface* TargaFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new TargaReadFile(this, file, nullptr);
+}
+
+WriteImageFileInterface* TargaFormatCodec::createWriteFile()
+{
+    return new TargaWriteFile(this);
+}
+
+} // namespace Pixlore
