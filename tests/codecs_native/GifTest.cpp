@@ -210,4 +210,26 @@ TEST_F(GifFiles, FilesWithoutAReadableImageGiveNoFrame)
     EXPECT_EQ(back.picture.width, 2);
 }
 
+TEST_F(GifFiles, InterlacedPictureHoldsOnlyWhatItsDataCodes)
+{
+    // 30000 x 30000 interlaced from a few bytes: only the coded rows are
+    // held, the rest read as 255.
+    const std::string descriptor("\x2c\0\0\0\0\x30\x75\x30\x75\x40", 10);
+    const std::string path = put(header(descriptor + std::string("\x08\x03\x00\x01\x00\x00\x3b", 7)));
+    std::unique_ptr<Pixlore::ReadImageFileInterface> file(codec.openReadFile(pathSpecifier(path)));
+    ASSERT_TRUE(file);
+    std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame(file->openFrame(0));
+    ASSERT_TRUE(frame);
+    std::unique_ptr<Pixlore::RowIteratorInterface> iterator(frame->getRowIterator());
+    Pixlore::DataBuffer row(iterator->getBytesPerRow());
+    iterator->start();
+    iterator->getRow(row);
+    EXPECT_EQ(row.data()[0], 0);
+    EXPECT_EQ(row.data()[1], 255);
+    iterator->next();
+    iterator->getRow(row);
+    EXPECT_EQ(row.data()[0], 255);
+    iterator->finish();
+}
+
 } // namespace

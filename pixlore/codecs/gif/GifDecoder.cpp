@@ -30,7 +30,7 @@ GifDecoder::GifDecoder(std::shared_ptr<const CodecInputFile> input)
     : _input(std::move(input)), _position(0), _dataStart(0), _width(0), _height(0), _entries(0),
       _transparentIndex(-1), _interlaced(false), _wholeImage(false), _minimumCodeSize(0), _codeSize(0), _codeMask(0),
       _clearCode(0), _endCode(0), _nextCode(0), _codeLimit(0), _previousCode(0), _firstCharacter(0), _stackSize(0),
-      _bits(0), _bitCount(0), _blockLeft(0), _endOfData(true)
+      _bits(0), _bitCount(0), _blockLeft(0), _endOfData(true), _storedRows(0)
 {
     std::memset(_colorTable, 255, sizeof _colorTable);
 }
@@ -179,18 +179,37 @@ bool GifDecoder::restart()
     if (!_interlaced)
         return true;
     freeWholeImage();
+    // Rows are kept in file order as far as the data reaches, so a short
+    // file that names a huge picture holds only what it codes.
+    const size_t rowBytes = size_t(_width);
     try {
-        _image.assign(size_t(_width) * size_t(_height), 0);
+        for (int32_t row = 0; row < _height && !_endOfData; ++row) {
+            _image.resize(_image.size() + rowBytes, 0);
+            _decodeInto(_image.data() + _image.size() - rowBytes);
+        }
     } catch (const std::bad_alloc&) {
+        freeWholeImage();
         return false;
     }
-    static const int32_t kFirst[] = {0, 4, 2, 1};
-    static const int32_t kStep[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int32_t row = kFirst[pass]; row < _height; row += kStep[pass])
-            decodeRow(row, &_image[size_t(row) * size_t(_width)]);
+    _storedRows = _width > 0 ? static_cast<int32_t>(_image.size() / rowBytes) : _height;
     _wholeImage = true;
     return true;
+}
+
+int32_t GifDecoder::_storedRow(int32_t row) const
+{
+    // Pass 1 holds every eighth row from 0, pass 2 every eighth from 4,
+    // pass 3 every fourth from 2, pass 4 every other from 1.
+    const int32_t first = (_height + 7) / 8;
+    const int32_t second = (_height + 3) / 8;
+    const int32_t third = (_height + 1) / 4;
+    if (row % 8 == 0)
+        return row / 8;
+    if (row % 8 == 4)
+        return first + row / 8;
+    if (row % 4 == 2)
+        return first + second + row / 4;
+    return first + second + third + row / 2;
 }
 
 void GifDecoder::freeWholeImage()
@@ -238,8 +257,13 @@ int32_t GifDecoder::_readCode()
 bool GifDecoder::decodeRow(int32_t row, uint8_t* destination)
 {
     if (_wholeImage) {
-        if (row >= 0 && row < _height)
-            std::memcpy(destination, &_image[size_t(row) * size_t(_width)], size_t(_width));
+        if (row < 0 || row >= _height)
+            return true;
+        const int32_t stored = _storedRow(row);
+        if (stored < _storedRows)
+            std::memcpy(destination, &_image[size_t(stored) * size_t(_width)], size_t(_width));
+        else
+            std::memset(destination, kMissingPixel, size_t(_width));
         return true;
     }
     return _decodeInto(destination);
@@ -251,6 +275,10 @@ bool GifDecoder::_decodeInto(uint8_t* destination)
         if (_stackSize > 0) {
             destination[column] = _stack[--_stackSize];
             continue;
+        }
+        if (_endOfData && _bitCount < _codeSize) {
+            std::memset(destination + column, kMissingPixel, size_t(_width - column));
+            return true;
         }
         int32_t code = _readCode();
         if (code < 0) {

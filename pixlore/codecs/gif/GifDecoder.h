@@ -52,6 +52,8 @@ private:
     int32_t _readCode();
     bool _nextDataByte(uint8_t& byte);
     bool _decodeInto(uint8_t* destination);
+    // Where a row of an interlaced image lies in file order.
+    int32_t _storedRow(int32_t row) const;
 
     std::shared_ptr<const CodecInputFile> _input;
     std::unique_ptr<CodecByteReader> _reader;
@@ -64,7 +66,7 @@ private:
     int32_t _transparentIndex;
     bool _interlaced;
     bool _wholeImage;
-    std::vector<uint8_t> _image;
+    std::vector<uint8_t> _image; // rows of an interlaced image in file order
 
     int32_t _minimumCodeSize;
     int32_t _codeSize;
@@ -84,6 +86,7 @@ private:
     int32_t _bitCount;
     int32_t _blockLeft;
     bool _endOfData;
+    int32_t _storedRows; // of an interlaced image, in file order
 };
 
 } // namespace Pixlore
