@@ -16,8 +16,9 @@ class CodecInputFile;
 class FlicFrameDecoder {
 public:
     static constexpr size_t kHeaderBytes = 128;
-    // Pictures of more pixels are refused.
-    static constexpr int64_t kMaxPixels = int64_t(1) << 30;
+    // Pictures of more pixels are refused: far beyond any animation, and a
+    // frame is held whole however little of the file codes it.
+    static constexpr int64_t kMaxPixels = int64_t(1) << 26;
 
     // False when the header cannot be read whole or the picture is too large.
     bool decode(const CodecInputFile& input);
