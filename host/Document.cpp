@@ -36,7 +36,11 @@ HostDocument::~HostDocument()
 void HostDocument::_clear()
 {
     for (KVXAppSection* section : sections()) {
-        section->unregisterLoadingHandlers(*this);
+        // A section added by hand, not loaded here, never registered any.
+        try {
+            section->unregisterLoadingHandlers(*this);
+        } catch (const KVXCore::KVXDoesNotExistException&) {
+        }
         removeSection(section, true);
     }
     for (KVXAppGlobalSection* global : globalSections())

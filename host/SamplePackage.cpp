@@ -1,9 +1,18 @@
 #include "host/SamplePackage.h"
 
+#include "host/Y2DBuffer.h"
+
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/File.h"
 #include "kvxcore/Owner.h"
+#include "kvx/package/Class.h"
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
+#include "kvx/package/Entity.h"
+#include "kvx/package/Feature.h"
+#include "kvx/package/Group.h"
 #include "kvx/package/ModelSection.h"
+#include "kvx/package/Object.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/SheetSection.h"
 #include "kvx/package/Source.h"
@@ -38,16 +47,45 @@ struct SampleModel : KVXCore::KVXOwner {
         return section;
     }
 
-    void addResource(KVXSection* section, const KVXCore::KVXWChar* role, const char* mime, const char* href,
-                     std::string data)
+    KVXResource* addResource(KVXSection* section, const KVXCore::KVXWChar* role, const char* mime, const char* href,
+                             std::string data)
     {
         bytes.push_back(std::make_unique<std::string>(std::move(data)));
         auto* resource = new KVXResource(KVXString(href), KVXString(role), KVXString(mime), KVXString(href));
         resource->attachInputStream(new KVXCore::KVXBufferInputStream(bytes.back()->data(), bytes.back()->size()),
                                     int32_t(bytes.back()->size()));
         section->addResource(resource, true, true, true, nullptr);
+        return resource;
     }
 };
+
+// The bracket's parts: a class of fasteners with a shared finish, a bolt
+// feature, the bracket entity and its object with two bolts, and a group.
+KVXContentManager* sampleContents()
+{
+    std::unique_ptr<KVXContentManager> manager(new KVXContentManager(nullptr));
+    KVXContent* content = manager->addContent(u"BracketParts");
+    KVXPropertySet* finish = content->addSharedPropertySet(u"Finish", u"finish");
+    finish->addProperty(u"coating", u"zinc", u"surface", u"string", KVXString());
+    KVXClass* fastener = content->addClass(nullptr, u"fastener");
+    fastener->setLabel(u"Fastener");
+    fastener->addProperty(u"standard", u"ISO 4017", u"part", u"string", KVXString());
+    fastener->referencePropertySet(finish);
+    KVXFeature* bolt = content->addFeature(fastener, u"bolt");
+    bolt->addProperty(u"diameter", u"8", u"geometry", u"double", u"mm");
+    KVXEntity* bracket = content->addEntity(nullptr, u"bracket");
+    bracket->addFeature(bolt);
+    KVXEntity* screw = content->addEntity(bracket, u"screw");
+    screw->addClass(fastener);
+    KVXObject* part = content->addObject(bracket, nullptr, u"bracket-1");
+    part->addProperty(u"mass", u"0.42", u"physical", u"double", u"kg");
+    content->addObject(screw, part, u"bracket-1.screw-1")->addFeature(bolt);
+    content->addObject(screw, part, u"bracket-1.screw-2")->addFeature(bolt);
+    KVXGroup* all = content->addGroup(u"fixings");
+    all->addMember(content->findElement(u"bracket-1.screw-1"));
+    all->addMember(content->findElement(u"bracket-1.screw-2"));
+    return manager.release();
+}
 
 std::string pattern(size_t n, char first)
 {
@@ -64,16 +102,22 @@ void writeSamplePackage(const KVXString& path, const KVXString& password)
     SampleModel model;
     KVXSection* sheet1 = model.keep(new KVXEPlotSection(u"Ground floor", KVXString(), 1, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet1, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "plan.y2d",
-                      pattern(40000, 'a'));
+                      Y2DBuffer::SampleDrawing(0));
     model.addResource(sheet1, KVXResourceRole::kThumbnail, "image/png", "plan_thumb.png", pattern(900, 'A'));
     KVXSection* sheet2 = model.keep(new KVXEPlotSection(u"First floor", KVXString(), 2, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet2, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "upper.y2d",
-                      pattern(25000, 'k'));
+                      Y2DBuffer::SampleDrawing(1));
     KVXSection* part = model.keep(new KVXZAreziSection(KVXString(), u"Bracket", nullptr));
     model.addResource(part, KVXResourceRole::k3DStreamingGraphics, "application/x-y3d", "bracket.y3d",
                       pattern(60000, '0'));
+    KVXResource* parts = model.addResource(
+        part, KVXResourceRole::kContentDefinition, "text/xml", "parts.xml",
+        "<SectionContent version=\"1.0\"><Instances><Instance id=\"shown\" renderableRef=\"bracket-1\"/>"
+        "</Instances></SectionContent>");
+    part->updateResourceContentMapping(parts, KVXString(), u"BracketParts");
 
     KVXPackageWriter writer(KVXCore::KVXFile(path), password, nullptr);
+    writer.setContentManager(sampleContents(), true);
     for (KVXSection* section : model.sections)
         writer.addSection(section);
     writer.write(KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), -1);

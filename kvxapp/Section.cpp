@@ -281,12 +281,12 @@ KVXToolkit::KVXObjectDefinition* KVXAppSection::getObjectDefinition()
     return definition.release();
 }
 
-void KVXAppSection::getContentDefinition(ContentList& /*contents*/)
+void KVXAppSection::getContentDefinition(ContentList& contents)
 {
     if (!_toolkitSection)
         KVX_THROW(KVXCore::KVXNullPointerException, u"The toolkit section pointer is NULL, content cannot be loaded",
                   "KVXApplicationFramework::KVXAppSection::getContentDefinition");
-    // Content documents are read by the content model, which this build does not hold yet.
+    _toolkitSection->getContentDefinition(contents, nullptr, true);
 }
 
 } // namespace KVXApplicationFramework

@@ -2,7 +2,9 @@
 // this table says which slot starts with which.
 #include "y2d/Stream.h"
 
+#include "y2d/CompressionMarker.h"
 #include "y2d/Contour.h"
+#include "y2d/NamedView.h"
 #include "y2d/Origin.h"
 #include "y2d/PlotInfo.h"
 #include "y2d/Units.h"
@@ -17,9 +19,11 @@
     X(WT_Code_Page, code_page_action)                                         \
     X(WT_Color, color_action)                                                 \
     X(WT_Color_Map, color_map_action)                                         \
+    X(WT_Compression_Marker, compressed_data_moniker_action)                  \
     X(WT_Contrast_Color, contrast_color_action)                               \
     X(WT_Dash_Pattern, dash_pattern_action)                                   \
     X(WT_Delineate, delineate_action)                                         \
+    X(WT_Directory, directory_action)                                         \
     X(WT_Fill, fill_action)                                                   \
     X(WT_Fill_Pattern, fill_pattern_action)                                   \
     X(WT_Font, font_action)                                                   \
@@ -34,6 +38,7 @@
     X(WT_Macro_Scale, macro_scale_action)                                     \
     X(WT_Marker_Glyph, marker_glyph_action)                                   \
     X(WT_Marker_Size, marker_size_action)                                     \
+    X(WT_Named_View, named_view_action)                                       \
     X(WT_Node, node_action)                                                   \
     X(WT_Origin, origin_action)                                               \
     X(WT_Pen_Pattern, pen_pattern_action)                                     \

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-// A rectangle of the drawing with a name, which a view can refer to. Its
-// stream forms come with the named views' own reading and writing; here it
-// is what the named-view list and the view hold of it.
+// A rectangle of the drawing with a name, which a view can refer to:
+// "(NamedView min-corner max-corner name)", ASCII only. Reading one adds a
+// copy to the named-view list of the current rendition.
 class WT_Named_View : public WT_Item, public WT_Object {
 public:
     static constexpr int32_t Object_Id = 42;
@@ -32,12 +32,18 @@ public:
     int32_t object_id() const override { return Object_Id; }
     WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
     WT_Result process(WT_Stream& stream) override;
+    // Written once; a view without a box is Not_Valid_Here.
     WT_Result serialize(WT_Stream& stream) const override;
     WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
+
+    static WT_Result default_action(WT_Named_View& view, WT_Stream& stream);
 
 private:
     std::unique_ptr<WT_Box> _box;
     WT_Stream_String _name;
+    mutable bool _written = false;
+    int32_t _stage = 0;
+    WT_Box _read_box;
 };
 
 #endif

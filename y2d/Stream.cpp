@@ -1,5 +1,6 @@
 #include "y2d/Stream.h"
 
+#include "y2d/Compressor.h"
 #include "y2d/Drawable.h"
 #include "y2d/EndOfKVX.h"
 #include "y2d/OpcodeStatistics.h"
@@ -154,9 +155,13 @@ WT_Result WT_Stream::open()
     // Close has flushed what it could; a drawable it could not write is dropped.
     _pending_drawable.reset();
     _flushing_pending = false;
+    _pending_failure = WT_Result::Success;
+    _directory.clear();
+    _directory.set_file_offset(0);
     _header_seen = false;
     _options.y2d_header_seen = false;
     reset_readers();
+    reset_compression();
 
     WT_RETURN_IF_FAILED(stream_open_action(*this));
 
@@ -178,9 +183,17 @@ WT_Result WT_Stream::open()
         return header.serialize(*this);
     }
     case Block_Read:
-    case Block_Append:
-        // Block streams need the block directory, which is not read yet.
-        return WT_Result::Internal_Error;
+    case Block_Append: {
+        WT_Result result = _file_mode == Block_Read ? open_for_block_read() : open_for_block_append();
+        // A file that cannot be opened as blocks is left as it was.
+        if (result != WT_Result::Success) {
+            stream_close_action(*this);
+            release_current_object();
+            reset_compression();
+            _put_back.clear();
+        }
+        return result;
+    }
     default:
         return WT_Result::Success;
     }
@@ -201,10 +214,18 @@ WT_Result WT_Stream::close()
 
     bool compression = _options.compression_enabled;
     if (is_writing_mode(_file_mode)) {
+        // A drawable whose writing failed before is a failure of the file.
+        if (_pending_drawable && _flushing_pending)
+            keep_first(_pending_failure);
         keep_first(flush_pending_drawable());
         _options.compression_enabled = false;
+        bool blocks = _file_mode == Block_Write || _file_mode == Block_Append;
+        if (blocks && _options.target_version < 600)
+            keep_first(_directory.serialize(*this));
         WT_End_Of_KVX trailer;
         keep_first(trailer.serialize(*this));
+        if (blocks && result == WT_Result::Success)
+            keep_first(rewrite_block_headers());
     }
     keep_first(stream_close_action(*this));
 
@@ -221,6 +242,7 @@ WT_Result WT_Stream::close()
     _options.compression_enabled = compression;
     _put_back.clear();
     reset_readers();
+    reset_compression();
     _statistics.reset();
     return result;
 }
@@ -290,7 +312,11 @@ WT_Result WT_Stream::flush_pending_drawable()
     if (!_pending_drawable || _flushing_pending)
         return WT_Result::Success;
     _flushing_pending = true;
-    WT_RETURN_IF_FAILED(_pending_drawable->dump(*this));
+    WT_Result result = _pending_drawable->dump(*this);
+    if (result != WT_Result::Success) {
+        _pending_failure = result;
+        return result;
+    }
     _flushing_pending = false;
     _pending_drawable.reset();
     return WT_Result::Success;

@@ -3,6 +3,7 @@
 
 #include "y2d/AttributeState.h"
 #include "y2d/ByteRing.h"
+#include "y2d/Directory.h"
 #include "y2d/ItemLists.h"
 #include "y2d/Layer.h"
 #include "y2d/NodeList.h"
@@ -19,8 +20,10 @@
 #include <string>
 #include <vector>
 
+class WT_Compressor;
 class WT_Font_Metrics;
 class WT_Geometry;
+class WT_Uncompressor;
 class WT_Opcode_Statistics;
 
 // A Y2D graphics stream being read or written. A caller sets the file name
@@ -172,8 +175,23 @@ public:
     // wide strings; with a capture, every byte passed over is appended to it.
     WT_Result skip_past_matching_paren(int32_t target_depth, std::vector<uint8_t>* capture = nullptr);
 
+    // The source under the put-back buffer: the decoder of the compressed
+    // section being read, else the raw bytes.
     WT_Result read_from_source(size_t count, size_t& delivered, void* buffer);
     WT_Result skip_in_source(int64_t count, int64_t& moved);
+
+    // --- Compressed sections ------------------------------------------------
+    // The code of the section being read; 0 outside one.
+    int32_t pending_uncompression() const { return _pending_uncompression; }
+    void set_pending_uncompression(int32_t code) { _pending_uncompression = code; }
+    // The bytes of the file: first those a decoder read past the end of its
+    // section, then the read action's.
+    WT_Result read_raw(size_t count, size_t& delivered, void* buffer);
+    WT_Result seek_raw(int64_t count, int64_t& moved);
+    // A decoder gives back what it read past its section; read first.
+    WT_Result put_back_raw(size_t count, const void* bytes);
+    // Reads the "}" after a section's data and drops the decoder.
+    WT_Result end_compressed_section();
 
     int64_t logical_position() const { return _logical_position; }
     int64_t source_position() const { return _source_position; }
@@ -267,6 +285,21 @@ public:
     int32_t tab_level() const { return _tab_level; }
     void set_tab_level(int32_t level) { _tab_level = level; }
 
+    // --- Blocks (streams below version 6.00) ---------------------------------
+    WT_Directory& directory() { return _directory; }
+    const WT_Directory& directory() const { return _directory; }
+    WT_Result add_to_directory(const WT_Block_Ref& block);
+    // The newest record's size becomes the distance from its start.
+    WT_Result update_last_block_size(int64_t position);
+    // Which of the six tails the stream ends in: binary or ASCII, and how
+    // far before the end the directory's offset stands. A stream without
+    // one leaves both as they were.
+    WT_Result find_stream_tail(bool& binary, int64_t& distance);
+    WT_Result seek_to_directory();
+    // Writes every record again at its block's start, now with its size.
+    WT_Result rewrite_block_headers();
+    WT_Result rewrite_block_header(const WT_Block_Ref& block);
+
     // --- The drawable held back for merging --------------------------------
     WT_Geometry* pending_drawable() const { return _pending_drawable.get(); }
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
@@ -302,6 +335,14 @@ private:
         return WT_Result::Success;
     }
     void release_current_object();
+    WT_Result open_for_block_read();
+    WT_Result open_for_block_append();
+    // After a seek: nothing read ahead is valid any more.
+    WT_Result repositioned();
+    WT_Result seek_exactly(int64_t distance, WT_Result failure);
+    // Drops the coders and what a decoder gave back.
+    void reset_compression();
+    WT_Result create_uncompressor();
 
     void* _handle = nullptr;
     WT_Stream_String _filename;
@@ -317,6 +358,7 @@ private:
     WT_Layer_List _layer_list;
     WT_Node_List _object_node_list;
     WT_Dash_Pattern_List _dash_pattern_list;
+    WT_Directory _directory;
     bool _header_seen = false;
     WT_Point _current_point;
     int32_t _next_incarnation = 1;
@@ -344,8 +386,15 @@ private:
     WT_Byte_Ring _put_back;
     WT_Byte_Ring _token_buffer;
 
+    std::unique_ptr<WT_Compressor> _compressor;
+    std::unique_ptr<WT_Uncompressor> _uncompressor;
+    int32_t _pending_uncompression = 0;
+    WT_Byte_Ring _raw_put_back;
+
     std::unique_ptr<WT_Geometry> _pending_drawable;
     bool _flushing_pending = false;
+    // Why the pending drawable could not be written.
+    WT_Result _pending_failure = WT_Result::Success;
 
     // Scratch of the resumable readers: one stage per reader kind.
     struct Reader_Scratch {

@@ -14,18 +14,6 @@ bool is_whitespace(uint8_t byte)
 
 } // namespace
 
-WT_Result WT_Stream::read_from_source(size_t count, size_t& delivered, void* buffer)
-{
-    delivered = 0;
-    return stream_read_action(*this, count, delivered, buffer);
-}
-
-WT_Result WT_Stream::skip_in_source(int64_t count, int64_t& moved)
-{
-    moved = 0;
-    return stream_seek_action(*this, count, moved);
-}
-
 WT_Result WT_Stream::read(size_t count, void* buffer)
 {
     // A pending skip is passed first, from the put-back buffer and then at

@@ -107,16 +107,6 @@ bool needs_quotes(const char* text, size_t length)
 
 } // namespace
 
-WT_Result WT_Stream::write(size_t count, const void* bytes)
-{
-    if (count == 0)
-        return WT_Result::Success;
-    // Compressed sections need a section coder; none is installed.
-    if (_options.compression_enabled)
-        return WT_Result::Internal_Error;
-    return stream_write_action(*this, count, bytes);
-}
-
 WT_Result WT_Stream::write_text(const char* text)
 {
     return text ? write(std::strlen(text), text) : WT_Result::Success;

@@ -30,7 +30,11 @@ WT_Result WT_Unrecognised_Opcode::materialize(const WT_Opcode& opcode, WT_Stream
             while (_remaining > 0) {
                 uint8_t chunk[65536];
                 size_t count = _remaining < int64_t(sizeof chunk) ? size_t(_remaining) : sizeof chunk;
-                WT_RETURN_IF_FAILED(stream.read(count, chunk));
+                WT_Result result = stream.read(count, chunk);
+                // The file ends before the size the opcode claims.
+                if (result == WT_Result::End_Of_File)
+                    return WT_Result::Corrupt_Data;
+                WT_RETURN_IF_FAILED(result);
                 _bytes.insert(_bytes.end(), chunk, chunk + count);
                 _remaining -= int64_t(count);
             }

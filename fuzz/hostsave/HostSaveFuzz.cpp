@@ -93,9 +93,12 @@ bool saveAndCompare(const std::string& path, const char16_t* password)
     const std::string& copy = copyPath();
     ::unlink(copy.c_str());
     const KVXCore::KVXString used = document.password();
+    // Contents are carried as they stand (merge mode 0): a merging save
+    // writes the sections' contents as one by design, and the
+    // content_document target checks merging itself.
     try {
         document.save(KVXCore::KVXFile(KVXCore::KVXString(copy.c_str())), used, KVXCore::KVXString(),
-                      KVXCore::KVXString(), KVXCore::KVXString(), KVXCore::KVXString(), KVXCore::KVXString(), 1, 1);
+                      KVXCore::KVXString(), KVXCore::KVXString(), KVXCore::KVXString(), KVXCore::KVXString(), 0, 1);
     } catch (const KVXCore::KVXException&) {
         if (exists(copy))
             std::abort();

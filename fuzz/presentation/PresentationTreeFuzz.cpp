@@ -1,12 +1,17 @@
-// Reads outside bytes as a presentation document: every object built from
-// its attributes, nested as the document nests them. Then gives reference
+// Reads outside bytes as a presentation document into a presentation
+// resource, the document's own reader. Then gives reference
 // nodes URIs for the property references of their view, deletes some of
 // those references, and writes: two writes give the same bytes, what is
 // written parses, and reading and writing again settle at once. The
 // descriptor pass and the resource lookup run on the whole tree.
-#include "tests/presentation/PresentationTreeReader.h"
+#include "fuzz/presentation/PresentationFuzzRead.h"
 
-#include "kvx/package/Resource.h"
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationReferenceNode.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationView.h"
+#include "kvx/presentation/PropertyReference.h"
+
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -23,9 +28,9 @@ namespace {
 
 using namespace KVXToolkit;
 
-class Resource : public KVXResource, public KVXContentPresentationContainer {
+class Resource : public KVXContentPresentationResource {
 public:
-    Resource() : KVXResource(u"", u"content presentation", u"text/xml", u"p.xml") {}
+    Resource() : KVXContentPresentationResource(nullptr) {}
 };
 
 KVXCore::KVXUUID& ids()
@@ -44,19 +49,6 @@ std::string write(KVXContentPresentationContainer& presentations, uint32_t flags
     serializer.endElement();
     serializer.releaseStream();
     return std::string(reinterpret_cast<const char*>(stream.buffer()), stream.bytes());
-}
-
-// False when the bytes are no document the reader takes.
-bool read(const uint8_t* data, size_t size, KVXContentPresentationContainer& into)
-{
-    KVXCore::KVXBufferInputStream in(data, size);
-    KVXPresentationTreeReader reader(into);
-    try {
-        KVXXMLParseDocument(in, reader);
-    } catch (const KVXCore::KVXException&) {
-        return false;
-    }
-    return true;
 }
 
 template <typename Element, typename Visit>
@@ -107,7 +99,7 @@ void exercise(Resource& resource)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Resource resource;
-    if (!read(data, size, resource))
+    if (!kvxFuzzRead(data, size, resource))
         return 0;
     exercise(resource);
     write(resource, kKVXXMLDescriptor | kKVXXMLElementStarted);
@@ -118,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Read back, every URI is kept by id, so the order of a node's URIs may
     // change once; from then on reading and writing change nothing.
     Resource again, third;
-    if (!read(reinterpret_cast<const uint8_t*>(first.data()), first.size(), again))
+    if (!kvxFuzzRead(first.data(), first.size(), again))
         std::abort();
     const std::string second = write(again, kKVXXMLPresentation);
-    if (!read(reinterpret_cast<const uint8_t*>(second.data()), second.size(), third))
+    if (!kvxFuzzRead(second.data(), second.size(), third))
         std::abort();
     if (write(third, kKVXXMLPresentation) != second)
         std::abort();

@@ -6,7 +6,7 @@
 namespace KVXHost {
 
 // kvxhost info PACKAGE: the version, the sections in order with their
-// resources, and the global sections.
+// resources and presentations (with their views), and the global sections.
 class InfoCommand : public CliCommand {
 public:
     static std::unique_ptr<CliCommand> Create();

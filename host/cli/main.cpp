@@ -2,6 +2,7 @@
 // host's document, the way the host application opens and saves them. Each
 // subcommand lives in a file pair of its own and is listed in the table below.
 #include "host/cli/Command.h"
+#include "host/cli/DumpCommand.h"
 #include "host/cli/InfoCommand.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/SaveCommand.h"
@@ -19,6 +20,7 @@ namespace {
 
 const KVXHost::CliCommandMaker kCommands[] = {
     &KVXHost::InfoCommand::Create,
+    &KVXHost::DumpCommand::Create,
     &KVXHost::SaveCommand::Create,
     &KVXHost::SampleCommand::Create,
 };

@@ -9,6 +9,7 @@
 #include "kvx/package/Object.h"
 #include "kvx/package/PropertySet.h"
 #include "kvx/package/reader/PackageReader.h"
+#include "kvx/package/utility/ElementMaps.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include "kvxcore/Exception.h"
@@ -23,25 +24,37 @@ namespace {
 
 const char16_t* const kDocumentSuffix = u".content.xml";
 
-// The values of a map in key order.
-template <typename Value>
-std::vector<Value> valuesOf(const KVXCore::KVXStringKeySkipList<Value>& map)
+const char kUnload[] = "KVXToolkit::KVXContent::unload";
+const char16_t* const kSchemaLocation = u"http://www.quorvex.com/schemas/kvx/content.xsd";
+
+bool isChildObject(KVXPropertySet*)
 {
-    std::vector<Value> out;
-    out.reserve(map.size());
-    KVXCore::KVXPointer<typename KVXCore::KVXStringKeySkipList<Value>::ConstIterator> it(map.constIterator());
-    if (!it)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", "KVXToolkit::KVXContent::unload");
-    for (; it->valid(); it->next())
-        out.push_back(it->value());
-    return out;
+    return false;
 }
 
-template <typename Value>
-Value findIn(const KVXCore::KVXStringKeySkipList<Value>& map, const KVXCore::KVXString& id)
+bool isChildObject(KVXObject* object)
 {
-    const Value* found = map.find(id);
-    return found ? *found : nullptr;
+    return object->parent() != nullptr;
+}
+
+// One section of the document: its elements in id order, the objects
+// without a parent only (each writes its children inside itself).
+template <typename Value>
+void writeSection(KVXXMLSerializer& serializer, uint32_t flags, const char16_t* name,
+                  const KVXCore::KVXStringKeySkipList<Value>& map)
+{
+    if (map.size() == 0)
+        return;
+    serializer.startElement(name, u"kvx:");
+    KVXCore::KVXPointer<typename KVXCore::KVXStringKeySkipList<Value>::ConstIterator> it(map.constIterator());
+    if (!it)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", "KVXToolkit::KVXContent::serializeXML");
+    for (; it->valid(); it->next()) {
+        Value element = it->value();
+        if (element && !isChildObject(element))
+            element->serializeXML(serializer, flags);
+    }
+    serializer.endElement();
 }
 
 template <typename Element>
@@ -120,8 +133,24 @@ void KVXContent::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
         serializer.endElement();
         return;
     }
-    if (flags & (kKVXXMLContent | kKVXXMLSectionContent))
-        KVX_THROW(KVXCore::KVXNotImplementedException, u"Not supported", "KVXToolkit::KVXContent::serializeXML");
+    if (!(flags & kKVXXMLContent))
+        return;
+    KVXCore::KVXString namespaceValue(u"KVX-Content:");
+    namespaceValue.append(_version);
+    KVXCore::KVXString schemaLocation(namespaceValue);
+    schemaLocation.append(u" ");
+    schemaLocation.append(kSchemaLocation);
+    serializer.startElement(u"Content", namespacePrefix(flags));
+    serializer.addAttribute(u"kvx", namespaceValue, u"xmlns:");
+    serializer.addAttribute(u"schemaLocation", schemaLocation, u"xmlns:");
+    serializer.addAttribute(u"version", _version);
+    writeSection(serializer, flags, u"SharedProperties", _sharedPropertySets);
+    writeSection(serializer, flags, u"Classes", _classes);
+    writeSection(serializer, flags, u"Features", _features);
+    writeSection(serializer, flags, u"Entities", _entities);
+    writeSection(serializer, flags, u"Objects", _objects);
+    writeSection(serializer, flags, u"Groups", _groups);
+    serializer.endElement();
 }
 
 const KVXCore::KVXString& KVXContent::href() const
@@ -235,14 +264,14 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
     KVXCore::KVXPointer<KVXPropertySet> set(allocated(new (std::nothrow) KVXPropertySet(label), function));
     set->setId(key);
     set->setContent(this);
-    KVXPropertySet* replaced = findIn(_sharedPropertySets, key);
+    KVXPropertySet* replaced = KVXFindById(_sharedPropertySets, key);
     if (replaced)
-        _replacedSets.push_back(replaced);
+        _setAside.sets.push_back(replaced);
     try {
         _sharedPropertySets.insert(key, set.get(), true);
     } catch (...) {
         if (replaced)
-            _replacedSets.pop_back();
+            _setAside.sets.pop_back();
         throw;
     }
     return set.release();
@@ -250,20 +279,20 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
 
 KVXClass* KVXContent::findClass(const KVXCore::KVXString& id) const
 {
-    return findIn(_classes, id);
+    return KVXFindById(_classes, id);
 }
 
 KVXContentElement* KVXContent::findElement(const KVXCore::KVXString& id) const
 {
-    if (KVXObject* object = findIn(_objects, id))
+    if (KVXObject* object = KVXFindById(_objects, id))
         return object;
-    if (KVXGroup* group = findIn(_groups, id))
+    if (KVXGroup* group = KVXFindById(_groups, id))
         return group;
-    if (KVXEntity* entity = findIn(_entities, id))
+    if (KVXEntity* entity = KVXFindById(_entities, id))
         return entity;
-    if (KVXFeature* feature = findIn(_features, id))
+    if (KVXFeature* feature = KVXFindById(_features, id))
         return feature;
-    return findIn(_classes, id);
+    return KVXFindById(_classes, id);
 }
 
 void KVXContent::unload()
@@ -271,14 +300,21 @@ void KVXContent::unload()
     // Taken out of the maps first, so nothing can find an element that is
     // being deleted; entities and objects go together, without walking
     // their links one deletion at a time.
-    const std::vector<KVXClass*> classes = valuesOf(_classes);
-    const std::vector<KVXEntity*> entities = valuesOf(_entities);
-    const std::vector<KVXFeature*> features = valuesOf(_features);
-    const std::vector<KVXObject*> objects = valuesOf(_objects);
-    const std::vector<KVXGroup*> groups = valuesOf(_groups);
-    const std::vector<KVXPropertySet*> sets = valuesOf(_sharedPropertySets);
-    std::vector<KVXPropertySet*> replaced;
-    replaced.swap(_replacedSets);
+    std::vector<KVXClass*> classes = KVXValuesInIdOrder(_classes, kUnload);
+    std::vector<KVXEntity*> entities = KVXValuesInIdOrder(_entities, kUnload);
+    std::vector<KVXFeature*> features = KVXValuesInIdOrder(_features, kUnload);
+    std::vector<KVXObject*> objects = KVXValuesInIdOrder(_objects, kUnload);
+    std::vector<KVXGroup*> groups = KVXValuesInIdOrder(_groups, kUnload);
+    std::vector<KVXPropertySet*> sets = KVXValuesInIdOrder(_sharedPropertySets, kUnload);
+    _SetAside aside;
+    std::swap(aside, _setAside);
+    _replaced.clear();
+    classes.insert(classes.end(), aside.classes.begin(), aside.classes.end());
+    entities.insert(entities.end(), aside.entities.begin(), aside.entities.end());
+    features.insert(features.end(), aside.features.begin(), aside.features.end());
+    objects.insert(objects.end(), aside.objects.begin(), aside.objects.end());
+    groups.insert(groups.end(), aside.groups.begin(), aside.groups.end());
+    sets.insert(sets.end(), aside.sets.begin(), aside.sets.end());
     ResourceInstanceMap instances;
     instances.swap(_instancesByResource);
     _classes.clear();
@@ -307,8 +343,6 @@ void KVXContent::unload()
         for (KVXInstance* instance : resource.second)
             delete instance;
     for (KVXPropertySet* set : sets)
-        delete set;
-    for (KVXPropertySet* set : replaced)
         delete set;
     _loaded = false;
 }
@@ -344,9 +378,9 @@ KVXInstance* KVXContent::provideInstance(KVXInstance* instance, const KVXCore::K
     if (!instance)
         return nullptr;
     KVXCore::KVXPointer<KVXInstance> held(instance);
-    KVXRenderable* renderable = findIn(_objects, renderableRef);
+    KVXRenderable* renderable = KVXFindById(_objects, renderableRef);
     if (!renderable)
-        renderable = findIn(_features, renderableRef);
+        renderable = KVXFindById(_features, renderableRef);
     if (!renderable)
         KVX_THROW(KVXCore::KVXUnexpectedException, u"The renderable element for the instance could not be determined.",
                   "KVXToolkit::KVXContent::provideInstance");
@@ -378,11 +412,6 @@ void KVXContent::_resetParse()
     _deferredChildEntities.clear();
     _deferredGroupMembers.clear();
     _deferredPropertySets.clear();
-}
-
-void KVXContent::mergeContent(KVXContent*, bool)
-{
-    KVX_THROW(KVXCore::KVXNotImplementedException, u"Not supported", "KVXToolkit::KVXContent::mergeContent");
 }
 
 } // namespace KVXToolkit

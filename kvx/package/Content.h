@@ -13,6 +13,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,8 @@ public:
     using KVXXMLBuildable::parseAttributeList;
     // The manifest's "Content" element: the first "href" and "contentId".
     void parseAttributeList(KVXXMLAttributes attributes) override;
-    // The manifest reference (0x10); the document forms are not written here yet.
+    // The manifest reference (0x10), else the content document (0x100);
+    // nothing for any other form.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
     // The id followed by ".content.xml", made when first asked for and kept.
@@ -92,11 +94,36 @@ public:
     virtual void unloadResource(const KVXCore::KVXString& resourceObjectId);
     virtual bool isResourceLoaded(const KVXCore::KVXString& resourceObjectId) const;
     virtual bool isLoaded() const { return _loaded; }
+
+    // Reads the document into the content once, through the filter and
+    // under the mask. A document that cannot be read whole leaves the
+    // content empty and not loaded.
+    virtual void load(KVXContentReader* filter, uint32_t providerFlags);
+    // Reads the document into another callback; the content does not change.
+    virtual void load(KVXXMLCallback& callback);
+
+    // Takes the other content's elements in, matched by id; with
+    // keepExisting a value held here wins. Both are loaded first. A merge
+    // that fails changes nothing here, and the other content is only read.
     virtual void mergeContent(KVXContent* other, bool keepExisting);
-    // Whether mergeContent can take this content's elements into another or
-    // another's into this one. The merge is not built here yet, so a content
-    // is only carried as it stands.
-    virtual bool canMerge() const { return false; }
+
+    // The content reader's hooks: each element is kept under its id and its
+    // references resolved, at once or when its section or the document ends.
+    const char* provideVersion(const char* version) override;
+    KVXClass* provideClass(KVXClass* element, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXFeature* provideFeature(KVXFeature* element, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXEntity* provideEntity(KVXEntity* element, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXObject* provideObject(KVXObject* element, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXGroup* provideGroup(KVXGroup* element, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXPropertySet* provideSharedProperty(KVXPropertySet* set, KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXObject* provideChildObject(KVXObject* child, KVXObject* parent,
+                                  KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    KVXPropertySet* providePropertySet(KVXPropertySet* set, KVXPropertyContainer* owner,
+                                       KVXXMLBuildable::tUnresolvedList& unresolved) override;
+    void resolveClasses() override;
+    void resolveEntities() override;
+    void resolveGroups() override;
+    void resolvePropertySets() override;
 
     // Draws the instance from the object or else the feature the reference
     // names, and keeps it under its id and its resource.
@@ -111,6 +138,15 @@ public:
     void setContentManager(KVXContentManager* manager) { _manager = manager; }
     KVXPackageReader* packageReader() const { return KVXContentReader::packageReader(); }
     const KVXCore::KVXString& version() const { return _version; }
+    void setVersion(const KVXCore::KVXString& version) { _version = version; }
+
+    // An element a document named with an id its kind already held: the
+    // later one is kept, the earlier one set aside until the content unloads.
+    struct tReplacedElement {
+        const char16_t* kind;
+        KVXCore::KVXString id;
+    };
+    const std::vector<tReplacedElement>& replacedElements() const { return _replaced; }
 
     const ClassMap& classes() const { return _classes; }
     const FeatureMap& features() const { return _features; }
@@ -123,6 +159,10 @@ public:
 
 protected:
     void _setLoaded(bool loaded) { _loaded = loaded; }
+    // Parses the document with expat into the callback. A stream that
+    // reports bytes but gives none, and a document that ends early, are
+    // read errors (KVXIOException, with the line for a parse error).
+    static void _parseContentDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback);
     // The content's own share of a parse that broke off goes with the reader's.
     void _resetParse() override;
 
@@ -150,10 +190,18 @@ protected:
     DeferredList<KVXGroup> _deferredGroupMembers;
     DeferredList<KVXPropertySet> _deferredPropertySets;
     // During a merge: each set of the other content and its counterpart here.
-    std::map<KVXPropertySet*, KVXPropertySet*> _mergeMapping;
-    // Shared sets that another took the place of, kept while elements may
-    // still refer to them.
-    std::vector<KVXPropertySet*> _replacedSets;
+    std::unordered_map<KVXPropertySet*, KVXPropertySet*> _mergeMapping;
+    // Elements and shared sets that another took the place of under their
+    // id, kept while elements may still refer to them.
+    struct _SetAside {
+        std::vector<KVXClass*> classes;
+        std::vector<KVXFeature*> features;
+        std::vector<KVXEntity*> entities;
+        std::vector<KVXObject*> objects;
+        std::vector<KVXGroup*> groups;
+        std::vector<KVXPropertySet*> sets;
+    } _setAside;
+    std::vector<tReplacedElement> _replaced;
 
 private:
     KVXContent(const KVXContent&) = delete;
@@ -166,6 +214,27 @@ private:
                   const char16_t* taken, const char* function);
     KVXCore::KVXString _newId(const KVXCore::KVXString& id);
     void _dropInstance(KVXInstance* instance);
+    // Opens the document; a reader that has no such entry is a read error.
+    KVXCore::KVXInputStream* _openDocument(const char* function);
+    // Registers what a document delivered under its id (a new one when it
+    // has none and the content can draw one), setting aside what it replaces.
+    // Returns the element set aside, if any.
+    template <typename Element>
+    Element* _keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::vector<Element*>& setAside, Element* element,
+               const char16_t* kind);
+    void _deferSets(KVXPropertySet* set, const KVXCore::KVXString& text);
+
+    // The merge, in its steps.
+    class _MergeJournal;
+    void _validateMerge(KVXContent& other);
+    void _mergeElements(KVXContent& other, bool keepExisting, _MergeJournal& journal);
+    void _mergePropertySet(KVXPropertySet* source, KVXPropertySet* destination, bool keepExisting, bool matchById,
+                           _MergeJournal& journal);
+    void _mergeObjects(KVXContent& other, bool keepExisting, _MergeJournal& journal);
+    void _acquireChildObjects(KVXObject* source, KVXObject* destination, bool keepExisting, _MergeJournal& journal);
+    void _acquirePropertySetReferences(KVXPropertySet* source, KVXPropertySet* destination);
+    void _mergeReferences(KVXContent& other);
+    KVXPropertySet* _counterpart(KVXPropertySet* source) const;
 };
 
 } // namespace KVXToolkit

@@ -1,7 +1,7 @@
 #include "kvx/package/DataSection.h"
 
 #include "kvx/package/Interface.h"
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/ImageResource.h"
 #include "kvx/package/writer/XMLSerializer.h"

@@ -1,36 +1,13 @@
 #include "kvx/package/ObjectDefinitionResource.h"
 
+#include "kvx/package/utility/SharedDocumentStream.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
 #include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
-
-#include <new>
 
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
-
-namespace {
-
-const size_t kInitialDocumentBytes = 16384;
-
-// Reads a document whose bytes it shares with the resource.
-class DocumentStream : public KVXCore::KVXBufferInputStream {
-public:
-    explicit DocumentStream(const std::shared_ptr<const std::vector<uint8_t>>& bytes)
-        : KVXCore::KVXBufferInputStream(bytes->data(), bytes->size()), _bytes(bytes)
-    {
-    }
-    ~DocumentStream() override = default;
-
-private:
-    std::shared_ptr<const std::vector<uint8_t>> _bytes;
-};
-
-} // namespace
 
 KVXObjectDefinitionResource::KVXObjectDefinitionResource(const KVXString& rootElementName, const KVXString& role)
     : KVXResource(KVXString(), role, KVXString(u"text/xml"), KVXString()), _rootElementName(rootElementName)
@@ -53,30 +30,7 @@ const KVXXMLNamespace& KVXObjectDefinitionResource::addNamespace(const KVXString
 
 KVXCore::KVXInputStream* KVXObjectDefinitionResource::getInputStream(bool)
 {
-    const char* function = "KVXToolkit::KVXObjectDefinitionResource::getInputStream";
-    KVXCore::KVXPointer<KVXCore::KVXBufferOutputStream> buffer(
-        new (std::nothrow) KVXCore::KVXBufferOutputStream(kInitialDocumentBytes, 0));
-    if (!buffer)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
-    KVXCore::KVXUUID ids;
-    KVXCore::KVXPointer<KVXXMLSerializer> serializer(new (std::nothrow) KVXXMLSerializer(&ids));
-    if (!serializer)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate serializer", function);
-    serializer->attach(buffer.get());
-    serializeXML(*serializer, kKVXXMLObjectDefinition);
-    serializer->releaseStream();
-
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
-    KVXCore::KVXInputStream* stream = nullptr;
-    try {
-        const uint8_t* held = buffer->buffer();
-        bytes = std::make_shared<const std::vector<uint8_t>>(held, held + buffer->bytes());
-        stream = new DocumentStream(bytes);
-    } catch (const std::bad_alloc&) {
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate stream", function);
-    }
-    _document = bytes;
-    return stream;
+    return KVXWriteSharedDocument(*this, kKVXXMLObjectDefinition, "KVXToolkit::KVXObjectDefinitionResource::getInputStream", _document);
 }
 
 void KVXObjectDefinitionResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)

@@ -1,6 +1,7 @@
 #include "kvx/package/PackageElementBuilder.h"
 
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/package/Content.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/DefinedObject.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
@@ -57,6 +58,15 @@ KVXContentPresentationResource* KVXPackageElementBuilder::buildContentPresentati
                                                                                         KVXPackageReader* reader)
 {
     return build<KVXContentPresentationResource>(attributes, reader, kBuild);
+}
+
+KVXContent* KVXPackageElementBuilder::buildContent(KVXXMLAttributes attributes, KVXPackageReader* reader)
+{
+    KVXCore::KVXPointer<KVXContent> content(new (std::nothrow) KVXContent(reader, KVXString()));
+    if (!content)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate KVXXMLBuildable object", kBuild);
+    content->parseAttributeList(attributes);
+    return content.release();
 }
 
 KVXDefinedObject* KVXPackageElementBuilder::buildDefinedObject(KVXXMLAttributes attributes)

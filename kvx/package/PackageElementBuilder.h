@@ -6,6 +6,7 @@
 
 namespace KVXToolkit {
 
+class KVXContent;
 class KVXContentPresentationResource;
 class KVXDefinedObject;
 class KVXDefinedObjectInstance;
@@ -29,6 +30,9 @@ public:
     virtual KVXGraphicResource* buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader);
     virtual KVXContentPresentationResource* buildContentPresentationResource(KVXXMLAttributes attributes,
                                                                              KVXPackageReader* reader);
+    // A content document named in a manifest, on the reader, its id taken
+    // from the attributes.
+    virtual KVXContent* buildContent(KVXXMLAttributes attributes, KVXPackageReader* reader);
     // Built with an empty id.
     virtual KVXDefinedObject* buildDefinedObject(KVXXMLAttributes attributes);
     virtual KVXDefinedObjectInstance* buildDefinedObjectInstance(KVXXMLAttributes attributes, int sequenceNumber);

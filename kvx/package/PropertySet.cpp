@@ -102,6 +102,13 @@ void KVXPropertySet::referencePropertySet(KVXPropertySet* set)
     KVXPropertyContainer::referencePropertyContainer(set);
 }
 
+void KVXPropertySet::takeSetIdentity(const KVXPropertySet& other)
+{
+    _setId = other._setId;
+    _schemaId = other._schemaId;
+    _closed = other._closed;
+}
+
 void KVXPropertySet::setClosed(const KVXString& setId)
 {
     if (setId.isEmpty())

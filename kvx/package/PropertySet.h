@@ -81,6 +81,8 @@ public:
 
     // Stores the set id and closes the set for good.
     void setClosed(const KVXCore::KVXString& setId);
+    // The set id, the schema id and the closed flag of the other set.
+    void takeSetIdentity(const KVXPropertySet& other);
     // The set and its owned tree follow the content; a null one is ignored.
     void setContent(KVXContent* content);
 

@@ -1,6 +1,8 @@
 #include "kvx/package/Section.h"
 
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"
@@ -19,34 +21,12 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <vector>
 
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-namespace {
-
-// Passes a stream on, but turns a read that hands out nothing while bytes
-// are still reported into a read error, so no reading loop can spin on it.
-class ReadGuard : public KVXCore::KVXInputStream {
-public:
-    explicit ReadGuard(KVXCore::KVXInputStream& source) : _source(source) {}
-
-    uint64_t available() override { return _source.available(); }
-    size_t read(void* buffer, size_t count) override
-    {
-        size_t n = _source.read(buffer, count);
-        if (n == 0 && count != 0)
-            KVX_THROW(KVXCore::KVXIOException, u"Failed to read the document", "KVXToolkit::KVXSection::_parseDocument");
-        return n;
-    }
-    int64_t seek(int origin, int64_t offset) override { return _source.seek(origin, offset); }
-
-private:
-    KVXCore::KVXInputStream& _source;
-};
-
-} // namespace
 
 KVXSection::Factory::Factory(const KVXString& type) : _type(type) {}
 
@@ -81,7 +61,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
       _plotOrder(plotOrder),
       _source(source),
       _packageReader(nullptr),
-      _contentManager(nullptr)
+      _contentManager(nullptr),
+      _presentationsRead(false)
 {
 }
 
@@ -93,7 +74,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXSt
       _version(0.0),
       _plotOrder(-1.0),
       _packageReader(reader),
-      _contentManager(nullptr)
+      _contentManager(nullptr),
+      _presentationsRead(false)
 {
 }
 
@@ -171,7 +153,7 @@ void KVXSection::setPlotOrder(double plotOrder)
 
 void KVXSection::_parseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& reader)
 {
-    ReadGuard guarded(stream);
+    KVXXMLReadGuard guarded(stream, "KVXToolkit::KVXSection::_parseDocument");
     KVXXMLParseDocument(guarded, reader);
 }
 
@@ -214,6 +196,114 @@ KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
     KVXString href = descriptor->href();
     readDescriptor(*reader, *descriptor);
     return findResourceByHREF(href);
+}
+
+namespace {
+
+// Reads one resource under its object id, and sets the id (and a filter
+// given for the read) back however the read ends.
+class ResourceRead {
+public:
+    ResourceRead(KVXContentResourceReader& reader, const KVXString& objectId, KVXContentResourceReader* filter)
+        : _reader(reader), _filter(reader.filter()), _filtered(filter != nullptr)
+    {
+        if (filter)
+            _reader.setFilter(filter);
+        _reader.setResourceObjectID(objectId);
+    }
+    ~ResourceRead()
+    {
+        _reader.setResourceObjectID(KVXString());
+        if (_filtered)
+            _reader.setFilter(_filter);
+    }
+
+private:
+    KVXContentResourceReader& _reader;
+    KVXContentResourceReader* _filter;
+    bool _filtered;
+};
+
+} // namespace
+
+KVXContent* KVXSection::getContentDefinition(KVXResource* resource, KVXContentResourceReader* filter, bool load)
+{
+    const char* function = "KVXToolkit::KVXSection::getContentDefinition";
+    if (!resource || resource->role() != KVXResourceRole::kContentDefinition)
+        return nullptr;
+    auto named = _contentMap.find(resource);
+    if (named == _contentMap.end())
+        KVX_THROW(KVXCore::KVXUnexpectedException, u"Could not determine the content ID associated with resource.",
+                  function);
+    KVXContent* content = _contentManager ? _contentManager->getContent(named->second) : nullptr;
+    if (!content)
+        KVX_THROW(KVXCore::KVXUnexpectedException, u"No content found for the content resource.", function);
+    if (load)
+        content->load(nullptr, KVXContentReader::kProvideAll);
+    else if (!content->isLoaded())
+        return nullptr;
+    const KVXString objectId = resource->objectId();
+    if (content->isResourceLoaded(objectId))
+        return content;
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, function));
+    KVXContentResourceReader& reader = *content;
+    try {
+        ResourceRead read(reader, objectId, filter);
+        _parseDocument(*stream, reader);
+    } catch (...) {
+        // Read again in full next time, never taken as read from half.
+        content->unloadResource(objectId);
+        throw;
+    }
+    return content;
+}
+
+void KVXSection::getContentDefinition(ContentList& list, KVXContentResourceReader* filter, bool load)
+{
+    KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(KVXResourceRole::kContentDefinition));
+    for (; resources && resources->valid(); resources->next()) {
+        KVXResource* resource = resources->get();
+        if (KVXContent* content = getContentDefinition(resource, filter, load))
+            list.insert(resource->objectId(), content, true);
+    }
+}
+
+KVXCore::KVXIterator<KVXContent*>* KVXSection::getContentDefinition(KVXContentResourceReader* filter, bool load)
+{
+    ContentList list;
+    getContentDefinition(list, filter, load);
+    if (list.size() == 0)
+        return nullptr;
+    KVXCore::KVXPointer<KVXCore::KVXCachingIterator<KVXContent*>> contents(
+        new (std::nothrow) KVXCore::KVXCachingIterator<KVXContent*>(16));
+    KVXCore::KVXPointer<ContentList::ConstIterator> it(list.constIterator());
+    if (!contents || !it)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator",
+                  "KVXToolkit::KVXSection::getContentDefinition");
+    for (; it->valid(); it->next())
+        contents->add(it->value());
+    contents->reset();
+    return contents.release();
+}
+
+void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXCore::KVXInputStream& stream)
+{
+    _parseDocument(stream, reader);
+}
+
+void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXResource* resource)
+{
+    const char* function = "KVXToolkit::KVXSection::readContentResources";
+    auto readOne = [&](KVXResource& one) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(one, function));
+        ResourceRead read(reader, one.objectId(), nullptr);
+        readContentResources(reader, *stream);
+    };
+    if (resource)
+        return readOne(*resource);
+    KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(KVXResourceRole::kContentDefinition));
+    for (; resources && resources->valid(); resources->next())
+        readOne(*resources->get());
 }
 
 void KVXSection::getResourceContentMapping(ContentIdMap& map) const
@@ -282,6 +372,70 @@ KVXObjectDefinition* KVXSection::getObjectDefinition(uint8_t providerFlags, KVXR
 KVXObjectDefinition* KVXSection::getObjectDefinition()
 {
     return getObjectDefinition(uint8_t(KVXObjectDefinitionReader::kProvideAll), nullptr);
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXCore::KVXInputStream& stream)
+{
+    reader.startDocument();
+    try {
+        _parseDocument(stream, reader);
+    } catch (...) {
+        reader.startDocument();
+        throw;
+    }
+    reader.endDocument();
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource)
+{
+    static const char* const kFunction = "KVXToolkit::KVXSection::readContentPresentations";
+    if (resource) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, kFunction));
+        readContentPresentations(reader, *stream);
+        return;
+    }
+    for (const KVXCore::KVXWChar* role :
+         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next()) {
+            KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resources->get(), kFunction));
+            readContentPresentations(reader, *stream);
+        }
+    }
+}
+
+void KVXSection::readContentPresentations(uint8_t providerFlags, KVXResource* resource,
+                                          KVXContentPresentationReader* filter)
+{
+    auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resource);
+    if (!presentations)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The resource must be a content presentation resource",
+                  "KVXToolkit::KVXSection::readContentPresentations");
+    presentations->setProviderFlags(providerFlags);
+    if (filter)
+        presentations->setFilter(filter);
+    readContentPresentations(*presentations, resource);
+}
+
+void KVXSection::readContentPresentations()
+{
+    if (_presentationsRead)
+        return;
+    std::vector<KVXContentPresentationResource*> pending;
+    for (const KVXCore::KVXWChar* role :
+         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next()) {
+            auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resources->get());
+            // One read before keeps what it holds; one with no bytes has no document.
+            if (presentations && presentations->empty() &&
+                (presentations->packageReader() || presentations->hasAttachedStream()))
+                pending.push_back(presentations);
+        }
+    }
+    for (KVXContentPresentationResource* presentations : pending)
+        readContentPresentations(*presentations, presentations);
+    _presentationsRead = true;
 }
 
 template <typename Built>

@@ -8,6 +8,8 @@
 #include "kvx/package/utility/ResourceContainer.h"
 
 #include "kvxcore/Functors.h"
+#include "kvxcore/Iterator.h"
+#include "kvxcore/SkipList.h"
 #include "kvxcore/Owner.h"
 #include "kvxcore/Stream.h"
 #include "kvxcore/String.h"
@@ -18,7 +20,10 @@
 
 namespace KVXToolkit {
 
+class KVXContent;
 class KVXContentManager;
+class KVXContentPresentationReader;
+class KVXContentResourceReader;
 class KVXFontResource;
 class KVXGraphicResource;
 class KVXImageResource;
@@ -126,6 +131,25 @@ public:
     // read with their own reader when none is given.
     virtual KVXResource* readDescriptor(KVXSectionDescriptorReader* reader);
 
+    // Contents by the object id of the resource that names them.
+    typedef KVXCore::KVXStringKeySkipList<KVXContent*> ContentList;
+
+    // The content a "content definition" resource names, with the
+    // resource's instances read into it once (through the filter); null for
+    // another role, and, unless asked to load, for a content not loaded. A
+    // resource that cannot be read whole leaves none of its instances.
+    virtual KVXContent* getContentDefinition(KVXResource* resource, KVXContentResourceReader* filter, bool load);
+    // The same for every "content definition" resource, in role order, into
+    // the list (replacing), or into a new iterator of the contents in object
+    // id order (null when there are none) that the caller deletes.
+    virtual void getContentDefinition(ContentList& list, KVXContentResourceReader* filter, bool load);
+    virtual KVXCore::KVXIterator<KVXContent*>* getContentDefinition(KVXContentResourceReader* filter, bool load);
+    // Parses the stream into the reader.
+    virtual void readContentResources(KVXContentResourceReader& reader, KVXCore::KVXInputStream& stream);
+    // The resource's document under its object id, or with none that of every
+    // "content definition" resource.
+    virtual void readContentResources(KVXContentResourceReader& reader, KVXResource* resource);
+
     // Adds (object id, content id) for every resource content id.
     virtual void getResourceContentMapping(ContentIdMap& map) const;
     virtual void updateResourceContentMapping(KVXResource* resource, const KVXCore::KVXString& oldId,
@@ -142,6 +166,23 @@ public:
     // provider flags from the resource (or all of them); the caller deletes it.
     virtual KVXObjectDefinition* getObjectDefinition(uint8_t providerFlags, KVXResource* resource);
     virtual KVXObjectDefinition* getObjectDefinition();
+
+    // Parses the stream into the presentation reader. A document that
+    // breaks off leaves the reader ready for the next one.
+    virtual void readContentPresentations(KVXContentPresentationReader& reader, KVXCore::KVXInputStream& stream);
+    // The resource's document, or with none every resource of role "content
+    // presentation" and then of role "markup content presentation".
+    virtual void readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource);
+    // The resource's document read into the resource itself, which must be a
+    // content presentation resource, with the provider flags (and the
+    // filter, when one is given) set on it.
+    virtual void readContentPresentations(uint8_t providerFlags, KVXResource* resource,
+                                          KVXContentPresentationReader* filter = nullptr);
+    // Once: every presentation resource that holds no presentation yet reads
+    // its own document. Resources of those roles of another kind, or with no
+    // bytes to give, are passed over.
+    virtual void readContentPresentations();
+    bool presentationsRead() const { return _presentationsRead; }
 
     // The section's resources replace one of the same href that is held.
     KVXResource* buildResource(KVXXMLAttributes attributes, KVXPackageReader* reader) override;
@@ -236,6 +277,7 @@ private:
     KVXContentManager* _contentManager;
     ContentMap _contentMap;
     tPublishOptions _publishOptions;
+    bool _presentationsRead;
 };
 
 } // namespace KVXToolkit

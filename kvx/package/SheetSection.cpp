@@ -1,7 +1,7 @@
 #include "kvx/package/SheetSection.h"
 
 #include "kvx/package/Interface.h"
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"

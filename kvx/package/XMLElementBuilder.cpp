@@ -14,6 +14,13 @@
 #include "kvx/package/Source.h"
 #include "kvx/package/Units.h"
 
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationModelViewNode.h"
+#include "kvx/presentation/ContentPresentationNode.h"
+#include "kvx/presentation/ContentPresentationReferenceNode.h"
+#include "kvx/presentation/ContentPresentationView.h"
+#include "kvx/presentation/PropertyReference.h"
+
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 
@@ -72,6 +79,38 @@ KVXPropertySet* KVXXMLElementBuilder::buildPropertySet(KVXXMLAttributes attribut
 KVXInstance* KVXXMLElementBuilder::buildInstance(KVXXMLAttributes attributes)
 {
     return build<KVXInstance>(attributes);
+}
+
+KVXContentPresentation* KVXXMLElementBuilder::buildContentPresentation(KVXXMLAttributes attributes)
+{
+    return build<KVXContentPresentation>(attributes);
+}
+
+KVXContentPresentationView* KVXXMLElementBuilder::buildContentPresentationView(KVXXMLAttributes attributes)
+{
+    return build<KVXContentPresentationView>(attributes);
+}
+
+KVXPropertyReference* KVXXMLElementBuilder::buildPropertyReference(KVXXMLAttributes attributes)
+{
+    return build<KVXPropertyReference>(attributes);
+}
+
+KVXContentPresentationNode* KVXXMLElementBuilder::buildContentPresentationNode(KVXXMLAttributes attributes)
+{
+    return build<KVXContentPresentationNode>(attributes);
+}
+
+KVXContentPresentationReferenceNode* KVXXMLElementBuilder::buildContentPresentationReferenceNode(
+    KVXXMLAttributes attributes)
+{
+    return build<KVXContentPresentationReferenceNode>(attributes);
+}
+
+KVXContentPresentationModelViewNode* KVXXMLElementBuilder::buildContentPresentationModelViewNode(
+    KVXXMLAttributes attributes)
+{
+    return build<KVXContentPresentationModelViewNode>(attributes);
 }
 
 KVXBookmark* KVXXMLElementBuilder::buildBookmark(KVXXMLAttributes attributes)

@@ -7,6 +7,11 @@ namespace KVXToolkit {
 
 class KVXBookmark;
 class KVXClass;
+class KVXContentPresentation;
+class KVXContentPresentationModelViewNode;
+class KVXContentPresentationNode;
+class KVXContentPresentationReferenceNode;
+class KVXContentPresentationView;
 class KVXEntity;
 class KVXFeature;
 class KVXGroup;
@@ -15,6 +20,7 @@ class KVXInterface;
 class KVXObject;
 class KVXPaper;
 class KVXProperty;
+class KVXPropertyReference;
 class KVXPropertySet;
 class KVXSource;
 class KVXUnits;
@@ -45,6 +51,14 @@ public:
     virtual KVXPropertySet* buildPropertySet(KVXXMLAttributes attributes,
                                              KVXXMLBuildable::tUnresolvedList& unresolved);
     virtual KVXInstance* buildInstance(KVXXMLAttributes attributes);
+
+    // The elements of presentation documents, each built with an empty id and label.
+    virtual KVXContentPresentation* buildContentPresentation(KVXXMLAttributes attributes);
+    virtual KVXContentPresentationView* buildContentPresentationView(KVXXMLAttributes attributes);
+    virtual KVXPropertyReference* buildPropertyReference(KVXXMLAttributes attributes);
+    virtual KVXContentPresentationNode* buildContentPresentationNode(KVXXMLAttributes attributes);
+    virtual KVXContentPresentationReferenceNode* buildContentPresentationReferenceNode(KVXXMLAttributes attributes);
+    virtual KVXContentPresentationModelViewNode* buildContentPresentationModelViewNode(KVXXMLAttributes attributes);
 };
 
 } // namespace KVXToolkit

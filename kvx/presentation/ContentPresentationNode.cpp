@@ -29,6 +29,7 @@ KVXContentPresentationNode::KVXContentPresentationNode(const KVXString& label, c
 
 KVXContentPresentationNode::~KVXContentPresentationNode()
 {
+    _notifyDelete();
     if (_container)
         _container->_release(this);
 }

@@ -6,6 +6,7 @@
 
 #include "kvx/package/XML.h"
 
+#include "kvxcore/Owner.h"
 #include "kvxcore/String.h"
 
 namespace KVXToolkit {
@@ -18,10 +19,12 @@ class KVXXMLSerializer;
 // three icons (default, active, expanded), each a URI or a package resource
 // (with the section that holds it) from which the URI is made when the node
 // is written. It holds its child nodes. The resources and sections belong
-// to others; a node forgets one that is deleted.
+// to others; a node forgets one that is deleted. It is an ownable so that
+// an index of nodes hears of its deletion.
 class KVXContentPresentationNode : public KVXContentPresentationNodeContainer,
                                    public KVXXMLBuildable,
-                                   public KVXXMLSerializable {
+                                   public KVXXMLSerializable,
+                                   public KVXCore::KVXOwnable {
 public:
     explicit KVXContentPresentationNode(const KVXCore::KVXString& label = KVXCore::KVXString(),
                                         const KVXCore::KVXString& id = KVXCore::KVXString());

@@ -63,6 +63,10 @@ public:
     // For the link watch.
     void _linkDeleted(KVXCore::KVXOwnable* gone);
 
+protected:
+    // "PropertyReferenceURIs" with every URI the node keeps; nothing when it keeps none.
+    void _serializePropertyReferenceURIs(KVXXMLSerializer& serializer);
+
 private:
     // A URI kept for a reference object, numbered in the order the
     // references were first given one, which is the order of writing.
@@ -73,7 +77,6 @@ private:
     typedef KVXCore::KVXSkipList<KVXPropertyReference*, ReferenceURI> URIsByReference;
 
     void _serializeReferenceAttributes(KVXXMLSerializer& serializer);
-    void _serializePropertyReferenceURIs(KVXXMLSerializer& serializer);
 
     KVXCore::KVXString _contentElementRefs;
     KVXContent* _content;

@@ -22,6 +22,7 @@ KVXContentPresentationView::KVXContentPresentationView(const KVXString& label, c
 
 KVXContentPresentationView::~KVXContentPresentationView()
 {
+    _notifyDelete();
     if (_container)
         _container->_release(this);
 }

@@ -5,17 +5,20 @@
 
 #include "kvx/package/XML.h"
 
+#include "kvxcore/Owner.h"
 #include "kvxcore/String.h"
 
 namespace KVXToolkit {
 
 // One view of a presentation: the properties it shows (property
 // references), optionally tied to one property set or one property schema,
-// and a tree of nodes. It owns both.
+// and a tree of nodes. It owns both. It is an ownable so that an index of
+// views hears of its deletion.
 class KVXContentPresentationView : public KVXPropertyReferenceContainer,
                                    public KVXContentPresentationNodeContainer,
                                    public KVXXMLBuildable,
-                                   public KVXXMLSerializable {
+                                   public KVXXMLSerializable,
+                                   public KVXCore::KVXOwnable {
 public:
     explicit KVXContentPresentationView(const KVXCore::KVXString& label = KVXCore::KVXString(),
                                         const KVXCore::KVXString& id = KVXCore::KVXString());

@@ -49,6 +49,24 @@ void HeadlessUserInterface::runDialog(ShownDialog& dialog)
         dialog.close();
 }
 
+bool UserInterface::saveFileDialog(const FileDialogRequest&, std::u16string& chosen)
+{
+    chosen.clear();
+    return false;
+}
+
+bool ScriptedUserInterface::saveFileDialog(const FileDialogRequest& request, std::u16string& chosen)
+{
+    std::pair<bool, std::u16string> answer{false, std::u16string()};
+    if (!_savePaths.empty()) {
+        answer = _savePaths.front();
+        _savePaths.pop_front();
+    }
+    _saveDialogs.push_back(FileDialogRecord{request, answer.first, answer.second});
+    chosen = answer.first ? answer.second : std::u16string();
+    return answer.first;
+}
+
 UserInterface& userInterface()
 {
     UserInterface* service = current().load();

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr UINT MB_OK = 0x0;
@@ -68,6 +69,18 @@ private:
     UINT _templateId;
 };
 
+// What the common save dialog shows: its owner, title, initial folder,
+// proposed file name, filters (description, pattern) and flags.
+struct FileDialogRequest {
+    HWND owner = nullptr;
+    std::u16string title;
+    std::u16string initialFolder;
+    std::u16string fileName;
+    std::vector<std::pair<std::u16string, std::u16string>> filters;
+    DWORD filterIndex = 0;
+    DWORD flags = 0;
+};
+
 // Plays the user's part in message boxes and dialogs.
 class UserInterface {
 public:
@@ -75,6 +88,9 @@ public:
     virtual int messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style) = 0;
     // Called once the dialog is up; acts until it ends or gives up.
     virtual void runDialog(ShownDialog& dialog) = 0;
+    // The path the user chose to save to; false when cancelled, as nobody
+    // there does.
+    virtual bool saveFileDialog(const FileDialogRequest& request, std::u16string& chosen);
 };
 
 // The answer nobody is there to give: the safe one of each box (OK alone,
@@ -135,6 +151,12 @@ struct ControlRecord {
     RECT rect;
 };
 
+struct FileDialogRecord {
+    FileDialogRequest request;
+    bool chosen;
+    std::u16string path;
+};
+
 struct DialogRecord {
     HWND owner;
     UINT templateId;
@@ -154,16 +176,23 @@ class ScriptedUserInterface : public UserInterface {
 public:
     void answerMessageBox(int answer) { _answers.push_back(answer); }
     void answerDialog(std::vector<DialogAction> actions) { _scripts.push_back(std::move(actions)); }
+    // The next save dialog chooses the path; cancelSaveDialog cancels it.
+    void answerSaveDialog(const std::u16string& path) { _savePaths.push_back({true, path}); }
+    void cancelSaveDialog() { _savePaths.push_back({false, std::u16string()}); }
 
     const std::vector<MessageBoxRecord>& messageBoxes() const { return _boxes; }
     const std::vector<DialogRecord>& dialogs() const { return _dialogs; }
-    size_t unusedAnswers() const { return _answers.size() + _scripts.size(); }
+    const std::vector<FileDialogRecord>& saveDialogs() const { return _saveDialogs; }
+    size_t unusedAnswers() const { return _answers.size() + _scripts.size() + _savePaths.size(); }
 
     int messageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style) override;
     void runDialog(ShownDialog& dialog) override;
+    bool saveFileDialog(const FileDialogRequest& request, std::u16string& chosen) override;
 
 private:
     std::deque<int> _answers;
+    std::deque<std::pair<bool, std::u16string>> _savePaths;
+    std::vector<FileDialogRecord> _saveDialogs;
     std::deque<std::vector<DialogAction>> _scripts;
     std::vector<MessageBoxRecord> _boxes;
     std::vector<DialogRecord> _dialogs;

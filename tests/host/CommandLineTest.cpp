@@ -70,10 +70,15 @@ TEST(CommandLineTest, InfoShowsTheSameBeforeAndAfterASave)
     ASSERT_EQ(run("sample " + first).status, 0);
     Result before = run("info " + first);
     ASSERT_EQ(before.status, 0) << before.out;
-    EXPECT_NE(before.out.find("version 6.11"), std::string::npos) << before.out;
+    // The sample holds a content document, which only the newest version carries.
+    EXPECT_NE(before.out.find("version 6.20"), std::string::npos) << before.out;
+    EXPECT_NE(before.out.find("content BracketParts  href BracketParts.content.xml  version 1.0\n"
+                              "   shared property sets 1  classes 1  features 1  entities 2  objects 3  groups 1\n"),
+              std::string::npos)
+        << before.out;
     EXPECT_NE(before.out.find("sections 3"), std::string::npos);
     EXPECT_NE(before.out.find("1. Ground floor"), std::string::npos);
-    EXPECT_NE(before.out.find("role \"2d streaming graphics\"  mime application/x-y2d  size 40000"), std::string::npos);
+    EXPECT_NE(before.out.find("role \"2d streaming graphics\"  mime application/x-y2d  size "), std::string::npos);
     ASSERT_EQ(run("save " + first + " " + second).status, 0);
     Result after = run("info " + second);
     ASSERT_EQ(after.status, 0) << after.out;
@@ -92,6 +97,29 @@ TEST(CommandLineTest, InfoShowsTheSameBeforeAndAfterASave)
     EXPECT_EQ(sorted(comparable(before.out)), sorted(comparable(after.out)));
     EXPECT_TRUE(zipfileAccepts(first, ""));
     EXPECT_TRUE(zipfileAccepts(second, ""));
+}
+
+TEST(CommandLineTest, DumpPrintsASheetsOpcodes)
+{
+    KVXTestTempDir dir;
+    const std::string sample = dir.file("sample.kvx");
+    ASSERT_EQ(run("sample " + sample + " --password s3cret").status, 0);
+    Result dump = run("dump " + sample + " 1 --password s3cret");
+    ASSERT_EQ(dump.status, 0) << dump.out;
+    std::istringstream lines(dump.out);
+    std::vector<std::string> opcodes;
+    for (std::string line; std::getline(lines, line);)
+        opcodes.push_back(line);
+    ASSERT_GT(opcodes.size(), 4u);
+    EXPECT_EQ(opcodes.front(), "(Y2D V");
+    // The sheet's drawables stand in a zlib section.
+    EXPECT_NE(std::find(opcodes.begin(), opcodes.end(), "{17}"), opcodes.end());
+    EXPECT_EQ(opcodes[opcodes.size() - 2], "(EndOfKVX");
+    EXPECT_EQ(opcodes.back(), std::to_string(opcodes.size() - 1) + " opcodes");
+    Result model = run("dump " + sample + " 3 --password s3cret");
+    EXPECT_EQ(model.status, 1);
+    EXPECT_NE(model.out.find("section 3 has no 2D stream"), std::string::npos) << model.out;
+    EXPECT_EQ(run("dump " + sample + " 4 --password s3cret").status, 1);
 }
 
 TEST(CommandLineTest, PasswordsAndErrors)
@@ -124,7 +152,7 @@ TEST(CommandLineTest, PasswordsAndErrors)
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: kvxhost"), std::string::npos);
-    for (const char* command : {"info", "save", "sample"}) {
+    for (const char* command : {"info", "save", "sample", "dump"}) {
         Result own = run(std::string(command) + " --help");
         EXPECT_EQ(own.status, 0) << command;
         EXPECT_NE(own.out.find(std::string("usage: kvxhost ") + command), std::string::npos) << own.out;

@@ -11,7 +11,7 @@
 #include "kvxapp/PackageMessages.h"
 #include "kvx/package/Bookmark.h"
 #include "kvx/package/ContentManager.h"
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GlobalSection.h"
 #include "kvx/package/ImageResource.h"

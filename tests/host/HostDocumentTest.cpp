@@ -183,7 +183,7 @@ TEST(HostDocumentTest, SavedUnderAnotherNameItReadsTheSame)
     double plotOrder = 0;
     for (KVXAppSection* s : reopened.sections())
         EXPECT_EQ(s->toolkitSection()->plotOrder(), ++plotOrder);
-    EXPECT_EQ(before.size(), 4u);
+    EXPECT_EQ(before.size(), 5u);
     EXPECT_EQ(resourceBytes(reopened), before);
 }
 

@@ -515,14 +515,13 @@ TEST(PackageWriter, LentContentsAreWrittenAndGivenBack)
 
 namespace {
 
-// A content that takes part in merging, and refuses the merge.
+// A content that cannot be read, so it cannot be merged.
 class RefusingContent : public KVXContent {
 public:
     RefusingContent(KVXPackageReader* reader, const KVXString& id) : KVXContent(reader, id) {}
-    bool canMerge() const override { return true; }
-    void mergeContent(KVXContent*, bool) override
+    void load(KVXContentReader*, uint32_t) override
     {
-        KVX_THROW(KVXIOException, u"Merge refused", "RefusingContent::mergeContent");
+        KVX_THROW(KVXIOException, u"Merge refused", "RefusingContent::load");
     }
 };
 
@@ -690,16 +689,19 @@ TEST(PackageWriter, RefusesTargetsThatAreNoRegularFile)
     EXPECT_EQ(filesIn(dir), 0u);
 }
 
-TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
+TEST(PackageWriter, LentContentsAreMergedIntoACopyAndTheDocumentKeepsItsOwn)
 {
     KVXTestTempDir dir;
     const std::string path = dir.file("p.kvx");
     Contents source;
-    source.entries[u"A.content.xml"] = "<content a/>";
-    source.entries[u"B.content.xml"] = "<content b/>";
+    source.entries[u"A.content.xml"] =
+        "<kvx:Content version=\"1.0\"><kvx:Classes><kvx:Class id=\"a\" label=\"A\"/></kvx:Classes></kvx:Content>";
+    source.entries[u"B.content.xml"] =
+        "<kvx:Content><kvx:Classes><kvx:Class id=\"a\" label=\"other\"/><kvx:Class id=\"b\" classRefs=\"a\"/>"
+        "</kvx:Classes></kvx:Content>";
     KVXContentManager document(&source);
-    document.insertContent(new KVXContent(&source, u"A"));
-    document.insertContent(new KVXContent(&source, u"B"));
+    KVXContent* a = document.insertContent(new KVXContent(&source, u"A"));
+    KVXContent* b = document.insertContent(new KVXContent(&source, u"B"));
     Sections sections;
     KVXSection* sheet = sections.sheet();
     sheet->setContentManager(&document);
@@ -714,14 +716,57 @@ TEST(PackageWriter, ContentsThatCannotBeMergedAreCarriedWithTheirReferences)
         writer.addSection(sheet);
         write(writer);
     }
-    EXPECT_EQ(entry(path, u"A.content.xml"), "<content a/>");
-    EXPECT_EQ(entry(path, u"B.content.xml"), "<content b/>");
-    EXPECT_EQ(ra->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
-    EXPECT_EQ(rb->contentIds().elements(), std::vector<KVXString>{KVXString(u"B")});
+    // One content, A, holding both classes; B is gone from the package.
+    const std::string merged = entry(path, u"A.content.xml");
+    EXPECT_NE(merged.find("<kvx:Class id=\"a\" label=\"A\"/>"), std::string::npos) << merged;
+    EXPECT_NE(merged.find("<kvx:Class id=\"b\" classRefs=\"a \"/>"), std::string::npos) << merged;
+    EXPECT_FALSE(KVXHost::HostPackageReader::Open(path.c_str())->hasEntry(u"B.content.xml"));
     const std::u16string descriptorName = wide(sheet->name()) + u"\\descriptor.xml";
     const std::string descriptor = entry(path, descriptorName.c_str());
-    EXPECT_NE(descriptor.find("contentIds=\"A "), std::string::npos) << descriptor;
-    EXPECT_NE(descriptor.find("contentIds=\"B "), std::string::npos) << descriptor;
+    EXPECT_EQ(descriptor.find("contentIds=\"B "), std::string::npos) << descriptor;
+    // The open document still has both contents, each as it was.
+    EXPECT_EQ(document.contents(), (std::vector<KVXContent*>{a, b}));
+    EXPECT_EQ(a->classes().size(), 1u);
+    EXPECT_EQ(b->classes().size(), 2u);
+    EXPECT_EQ(ra->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
+    EXPECT_EQ(rb->contentIds().elements(), std::vector<KVXString>{KVXString(u"B")});
+}
+
+TEST(PackageWriter, AnOwnedManagerMergesIntoItsPrimaryOnceForEveryReference)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Sections sections;
+    KVXSection* one = sections.sheet();
+    KVXSection* two = sections.sheet();
+    std::vector<KVXResource*> refs{resource(one, u"content definition", "x", u"a.xml"),
+                                   resource(one, u"2d streaming graphics", "y", u"a.y2d"),
+                                   resource(two, u"content definition", "z", u"b.xml")};
+    auto* contents = new KVXContentManager(nullptr);
+    contents->addContent(u"A")->addClass(nullptr, u"a");
+    contents->addContent(u"B")->addClass(nullptr, u"b");
+    for (KVXResource* r : refs)
+        (r == refs[2] ? two : one)->updateResourceContentMapping(r, KVXString(), u"B");
+    one->setContentManager(contents);
+    two->setContentManager(contents);
+    KVXManifest* manifest = nullptr;
+    {
+        KVXPackageWriter writer(KVXFile(path.c_str()), KVXString());
+        writer.setContentManager(contents, true);
+        writer.setContentMergeMode(1);
+        writer.addSection(one);
+        writer.addSection(two);
+        write(writer);
+        manifest = writer.manifest();
+        // B went into A, once, and is gone; every reference names A.
+        ASSERT_EQ(manifest->contentManager()->contentCount(), 1u);
+        EXPECT_EQ(manifest->contentManager()->getContent(u"A")->classes().size(), 2u);
+        for (KVXResource* r : refs)
+            EXPECT_EQ(r->contentIds().elements(), std::vector<KVXString>{KVXString(u"A")});
+    }
+    const std::string merged = entry(path, u"A.content.xml");
+    EXPECT_NE(merged.find("<kvx:Class id=\"a\"/><kvx:Class id=\"b\"/>"), std::string::npos) << merged;
+    EXPECT_FALSE(KVXHost::HostPackageReader::Open(path.c_str())->hasEntry(u"B.content.xml"));
 }
 
 // A failure while a document is being written reaches the caller as its
@@ -745,13 +790,14 @@ TEST(PackageWriter, AFailureInTheMiddleOfADocumentIsRaised)
              writer.addGlobalSection(sections.keep(new KVXEPlotGlobalSection(u"G", u"G", nullptr)));
          },
          u"There must be at least one document interface"},
-        {"a content that cannot be written",
+        {"a content whose document is missing",
          [](KVXPackageWriter& writer, Sections& sections, KVXContentManager& contents) {
-             contents.addContent(u"made");
+             static Contents none;
+             contents.insertContent(new KVXContent(&none, u"gone"));
              writer.setContentManager(&contents, false);
              writer.addSection(sections.sheet());
          },
-         u"Not supported"},
+         u"Error acquiring streams"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

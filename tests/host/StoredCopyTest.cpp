@@ -161,7 +161,7 @@ TEST(StoredCopy, EncryptedEntriesAreCopiedUnderTheSamePasswordOnly)
         load(reopened, saved, c.password);
         after = entriesOf(reopened);
         auto savedInfo = rawInfo(dir, saved, narrow(c.password));
-        ASSERT_EQ(before.size(), 4u);
+        ASSERT_EQ(before.size(), 5u);
         for (auto& entry : before) {
             const Stored& was = sourceInfo[entry.second];
             const Stored& is = savedInfo[after[entry.first]];

@@ -1,5 +1,6 @@
-// What the legacy converter and the 3D-view capture answer until they are
-// built: honestly that they cannot do it, touching nothing.
+// What the legacy converter answers for what is no drawing, and the 3D-view
+// capture until it is built: honestly that they cannot do it, touching
+// nothing.
 #include "StandInTestSupport.h"
 
 #include "QuillsetEditor/Capture3DView.h"
@@ -7,7 +8,7 @@
 
 #include <fstream>
 
-TEST(StubsTest, TheConverterSaysNotSupportedAndLeavesTheOutputAlone)
+TEST(StubsTest, TheConverterRefusesWhatIsNoDrawingAndLeavesTheOutputAlone)
 {
     TempDir folder;
     std::ofstream(folder.file("old.drw")) << "drawing";
@@ -15,9 +16,8 @@ TEST(StubsTest, TheConverterSaysNotSupportedAndLeavesTheOutputAlone)
     std::u16string source = wideOf(folder.file("old.drw")), output = wideOf(folder.file("out.kvx"));
     std::u16string missing = wideOf(folder.file("none.drw"));
     KvxConverter::CKvxConverter converter;
-    EXPECT_EQ(converter.Convert(source.c_str(), output.c_str(), source.c_str(), u"/b", u""), E_NOTIMPL);
-    EXPECT_EQ(converter.Convert(missing.c_str(), output.c_str(), missing.c_str(), u"/b", u""),
-              KvxConverter::CKvxConverter::kCannotOpenFile);
+    EXPECT_EQ(converter.Convert(source.c_str(), output.c_str(), source.c_str(), u"/b", u""), E_FAIL);
+    EXPECT_EQ(converter.Convert(missing.c_str(), output.c_str(), missing.c_str(), u"/b", u""), E_FAIL);
     std::ifstream in(folder.file("out.kvx"));
     std::string kept;
     in >> kept;

@@ -2,9 +2,9 @@
 #define KVX_TESTS_PRESENTATION_PRESENTATIONTESTSUPPORT_H
 
 #include "tests/content/ContentTestSupport.h"
-#include "tests/presentation/PresentationTreeReader.h"
 
 #include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/presentation/ContentPresentationNode.h"
 #include "kvx/presentation/ContentPresentationReferenceNode.h"
 #include "kvx/presentation/ContentPresentationView.h"
@@ -20,12 +20,15 @@
 #include <string>
 #include <vector>
 
-// Stands for the content presentation resource: a package resource that
-// holds presentations.
-class KVXTestPresentationResource : public KVXToolkit::KVXResource,
-                                    public KVXToolkit::KVXContentPresentationContainer {
+// A content presentation resource of no package.
+class KVXTestPresentationResource : public KVXToolkit::KVXContentPresentationResource {
 public:
-    KVXTestPresentationResource() : KVXToolkit::KVXResource(u"", u"content presentation", u"text/xml", u"p.xml") {}
+    KVXTestPresentationResource() : KVXToolkit::KVXContentPresentationResource(nullptr)
+    {
+        setRole(u"content presentation");
+        setMimeType(u"text/xml");
+        setHref(u"p.xml");
+    }
 };
 
 // Remembers which objects of a test were deleted, by a name of the test's choosing.
@@ -84,11 +87,15 @@ inline std::string kvxPresentationDocument(KVXToolkit::KVXContentPresentationCon
         ids);
 }
 
-// Reads a presentation document into the container.
+// Reads a presentation document into a resource and moves what it read into the container.
 inline void kvxReadPresentations(const std::string& document, KVXToolkit::KVXContentPresentationContainer& into)
 {
-    KVXPresentationTreeReader reader(into);
-    kvxParse(document, reader);
+    KVXTestPresentationResource read;
+    kvxParse(document, read);
+    read.endDocument();
+    std::unique_ptr<KVXToolkit::KVXContentPresentationContainer::ElementIterator> all(read.getPresentations());
+    for (; all->valid(); all->next())
+        into.addPresentation(all->get());
 }
 
 #endif

@@ -65,7 +65,7 @@ Seen fetchAll(const std::string& bytes, size_t chunk = std::string::npos, bool k
 
 const std::string kWide = std::string("{\x02\0\0\0", 5) + "\xAC\x20)\x00" + "}";
 const std::string kBinaryUnknown = std::string("{\x06\0\0\0\x0A\x00\x01)\x03}", 11);
-const std::string kMixed = "(Y2D V06.01)\r\n(Author 'A. N. Other')\r\n(Layer 1 " + kWide + ")" + kBinaryUnknown +
+const std::string kMixed = "(Y2D V06.01)\r\n(Writer 'A. N. Other')\r\n(Tier 1 " + kWide + ")" + kBinaryUnknown +
                            "(Future (Nested 'x)') 1 2)\r\n(EndOfKVX)\r\n";
 
 TEST(ObjectLoop, FetchesEveryObjectToTheTrailer)
@@ -74,8 +74,8 @@ TEST(ObjectLoop, FetchesEveryObjectToTheTrailer)
     EXPECT_EQ(seen.end, WT_Result::End_Of_Stream);
     EXPECT_EQ(seen.ids, (std::vector<int32_t>{16, 0, 0, 0, 0, 19}));
     ASSERT_EQ(seen.kept.size(), 4u);
-    EXPECT_EQ(seen.kept[0], "(Author 'A. N. Other')");
-    EXPECT_EQ(seen.kept[1], "(Layer 1 " + kWide + ")");
+    EXPECT_EQ(seen.kept[0], "(Writer 'A. N. Other')");
+    EXPECT_EQ(seen.kept[1], "(Tier 1 " + kWide + ")");
     EXPECT_EQ(seen.kept[2], kBinaryUnknown);
     EXPECT_EQ(seen.kept[3], "(Future (Nested 'x)') 1 2)");
 }
@@ -105,7 +105,7 @@ TEST(ObjectLoop, TheSixTrailerEndingsAllEndTheLoop)
                            "}\r\n(EndOfKVX)\r\n", "}\r\r\n(EndOfKVX)\r\r\n", "}(EndOfKVX)\r\n"};
     for (const char* tail : tails) {
         // A directory-like last opcode whose closing byte begins the tail.
-        std::string last = tail[0] == ')' ? std::string("(Directory 1") : std::string("{\x03\0\0\0\x60\x01", 7);
+        std::string last = tail[0] == ')' ? std::string("(Catalog 1") : std::string("{\x03\0\0\0\x61\x01", 7);
         Seen seen = fetchAll("(Y2D V06.01)" + last + tail);
         EXPECT_EQ(seen.end, WT_Result::End_Of_Stream) << tail;
         EXPECT_EQ(seen.ids, (std::vector<int32_t>{16, 0, 19})) << tail;
@@ -192,9 +192,10 @@ TEST(ObjectLoop, AnUnknownBinaryOpcodeNeedsASizeThatHoldsItsCode)
         {std::string("\0\0\0\0", 4), WT_Result::Unusable_Data},
         {std::string("\x01\0\0\0", 4), WT_Result::Unusable_Data},
         {std::string("\xFF\xFF\xFF\xFF", 4), WT_Result::Corrupt_Data},
-        // Far more than there is: the loop ends at the end of the data and
-        // allocates only what arrived.
-        {std::string("\xFF\xFF\xFF\x7F", 4), WT_Result::End_Of_File},
+        // Far more than there is: corrupt at the end of the data, having
+        // allocated only what arrived.
+        {std::string("\xFF\xFF\xFF\x7F", 4), WT_Result::Corrupt_Data},
+        {std::string("\x06\0\0\0", 4), WT_Result::Corrupt_Data},
     };
     for (const Case& c : cases) {
         Seen seen = fetchAll("(Y2D V06.01){" + c.size + std::string("\x0A\x00}", 3));

@@ -238,6 +238,21 @@ TEST(StreamLifecycle, AFailedFlushAtCloseIsReportedAndTheFileStillCloses)
     EXPECT_EQ(memory.file.data, "(Y2D V06.01)(EndOfKVX)\r\n");
 }
 
+TEST(StreamLifecycle, ADumpThatFailedBeforeCloseIsReportedByClose)
+{
+    Y2DMemoryStream memory;
+    int dumps = 0;
+    ASSERT_EQ(memory.openForWrite(), WT_Result::Success);
+    auto drawable = std::make_unique<TestDrawable>(&dumps);
+    drawable->dump_result = WT_Result::Write_Failed;
+    memory.stream.set_pending_drawable(std::move(drawable));
+    EXPECT_EQ(memory.stream.flush_pending_drawable(), WT_Result::Write_Failed);
+    // The drawable stays pending and is not tried again; the file is not
+    // reported complete.
+    EXPECT_EQ(memory.stream.close(), WT_Result::Write_Failed);
+    EXPECT_EQ(dumps, 1);
+}
+
 TEST(StreamLifecycle, CloseGivesAFreshCurrentRenditionAndTheTargetVersionMapsFollow)
 {
     Y2DMemoryStream memory("(KVX V00.30)");
@@ -255,15 +270,16 @@ TEST(StreamLifecycle, CloseGivesAFreshCurrentRenditionAndTheTargetVersionMapsFol
     EXPECT_EQ(memory.stream.logical_position(), 0);
 }
 
-TEST(StreamLifecycle, CompressionNeedsASectionCoder)
+TEST(StreamLifecycle, CloseEndsACompressedSectionBeforeTheTrailer)
 {
     Y2DMemoryStream memory;
     ASSERT_EQ(memory.openForWrite(), WT_Result::Success);
     memory.stream.options().compression_enabled = true;
-    EXPECT_EQ(memory.stream.write_text("x"), WT_Result::Internal_Error);
-    // Close switches compression off for the trailer.
+    EXPECT_EQ(memory.stream.write_text("x"), WT_Result::Success);
     EXPECT_EQ(memory.stream.close(), WT_Result::Success);
-    EXPECT_EQ(memory.file.data, "(Y2D V06.01)(EndOfKVX)\r\n");
+    const std::string& data = memory.file.data;
+    EXPECT_EQ(data.substr(0, 19), std::string("(Y2D V06.01){\0\0\0\0\x11\0", 19));
+    EXPECT_EQ(data.substr(data.size() - 13), "}(EndOfKVX)\r\n");
     EXPECT_TRUE(memory.stream.options().compression_enabled);
 }
 

@@ -204,12 +204,7 @@ void KVXManifestReader::_endItem()
 
 KVXContent* KVXManifestReader::_buildContent(KVXXMLAttributes attributes)
 {
-    std::unique_ptr<KVXContent> content(new (std::nothrow) KVXContent(_packageReader, KVXCore::KVXString()));
-    if (!content)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate KVXXMLBuildable object",
-                  "KVXToolkit::KVXManifestReader::_buildContent");
-    content->parseAttributeList(attributes);
-    return content.release();
+    return _builder->buildContent(attributes, _packageReader);
 }
 
 double KVXManifestReader::provideVersion(double version)

@@ -1,6 +1,6 @@
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
-#include "kvx/package/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/ImageResource.h"

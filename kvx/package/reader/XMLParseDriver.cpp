@@ -91,6 +91,14 @@ struct FilterSource {
 
 } // namespace
 
+size_t KVXXMLReadGuard::read(void* buffer, size_t count)
+{
+    const size_t n = _source.read(buffer, count);
+    if (n == 0 && count != 0)
+        KVX_THROW(KVXCore::KVXIOException, u"Failed to read the document", _function);
+    return n;
+}
+
 void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback)
 {
     KVXXMLParseDocument(stream, callback, kKVXMaxXMLDocumentBytes);

@@ -19,6 +19,23 @@ static const uint64_t kKVXMaxXMLDocumentBytes = uint64_t(256) << 20;
 // (or the given limit) raises KVXIOException "Document too large". Exceptions
 // of the callback stop the parse and pass through unchanged.
 void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback);
+
+// Passes a stream on, but turns a read that hands out nothing while bytes
+// are still reported into a read error (KVXIOException "Failed to read the
+// document" naming the function), so no reading loop can spin or stop short
+// on it.
+class KVXXMLReadGuard : public KVXCore::KVXInputStream {
+public:
+    KVXXMLReadGuard(KVXCore::KVXInputStream& source, const char* function) : _source(source), _function(function) {}
+
+    uint64_t available() override { return _source.available(); }
+    size_t read(void* buffer, size_t count) override;
+    int64_t seek(int origin, int64_t offset) override { return _source.seek(origin, offset); }
+
+private:
+    KVXCore::KVXInputStream& _source;
+    const char* _function;
+};
 void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback, uint64_t maxBytes);
 
 } // namespace KVXToolkit

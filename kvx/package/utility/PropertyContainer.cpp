@@ -213,6 +213,19 @@ void KVXPropertyContainer::removeReferencedPropertyContainers(ContainerList& lis
     _referenced.clear();
 }
 
+bool KVXPropertyContainer::removePropertyContainer(KVXPropertyContainer* container)
+{
+    for (ContainerList* list : {&_owned, &_referenced}) {
+        for (size_t i = list->size(); i-- > 0;) {
+            if ((*list)[i] == container) {
+                list->erase(list->begin() + std::ptrdiff_t(i));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void KVXPropertyContainer::removeAllPropertyContainers(ContainerList& list)
 {
     removeOwnedPropertyContainers(list, false);

@@ -54,6 +54,9 @@ public:
     virtual void removeOwnedPropertyContainers(ContainerList& list, bool keepAsReferences);
     virtual void removeReferencedPropertyContainers(ContainerList& list);
     virtual void removeAllPropertyContainers(ContainerList& list);
+    // Takes the last entry of the container out of the owned or else the
+    // referenced ones, without deleting it; false when neither holds it.
+    bool removePropertyContainer(KVXPropertyContainer* container);
     virtual void copyProperties(KVXPropertyContainer* source, bool takeOwned, bool keepReferencesInSource);
     virtual void setId(const KVXCore::KVXString& id);
     // The "Properties" elements: owned sub-containers first, then this one's.

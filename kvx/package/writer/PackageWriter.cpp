@@ -292,39 +292,56 @@ void KVXPackageWriter::_mergeContent()
     std::vector<KVXContent*> excluded;
     std::vector<KVXContent*> lent;
     KVXContent* target = nullptr;
+    // The content the others merge into, or its copy when it is lent.
+    KVXContent* base = nullptr;
 
-    if (_mergeMode != 0 && _canMerge(manager)) {
-        if (manager && (ours || manager->primaryContent())) {
-            target = manager->getContent(KVXString());
+    if (_mergeMode != 0) {
+        base = manager && (ours || manager->primaryContent()) ? manager->getContent(KVXString()) : nullptr;
+        bool others = false;
+        _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
+            KVXContent* content = from->getContent(contentId);
+            others = content && content != base;
+            return !others;
+        });
+        if (!others || ours) {
+            target = base;
         } else {
+            // A lent content is never changed: the merge goes into a copy of
+            // it, which the package holds in its place.
             _ownContents.reset(new KVXContentManager(nullptr));
-            target = _ownContents->getContent(KVXString());
+            target = _ownContents->addContent(base ? base->contentId() : KVXString());
+            if (base) {
+                target->mergeContent(base, false);
+                target->setVersion(base->version());
+            }
         }
+    }
+    if (target) {
         std::set<std::pair<KVXContentManager*, KVXString>> merged;
         for (auto& entry : _sectionManagers) {
             KVXSection* section = entry.first;
             KVXContentManager* from = entry.second;
             if (!from)
                 continue;
-            KVXSection::ContentIdMap map;
-            section->getResourceContentMapping(map);
-            for (auto& pair : map) {
+            // By resource, which a resource not yet given an object id has too.
+            const std::vector<std::pair<KVXResource*, KVXString>> pairs(section->contentMap().begin(),
+                                                                        section->contentMap().end());
+            for (auto& pair : pairs) {
                 if (pair.second.isEmpty())
                     continue;
-                KVXContent* content = from->getContent(pair.second);
-                if (!content || content == target)
-                    continue;
-                if (merged.insert(std::make_pair(from, pair.second)).second) {
+                const auto key = std::make_pair(from, pair.second);
+                if (!merged.count(key)) {
+                    KVXContent* content = from->getContent(pair.second);
+                    if (!content || content == target || content == base)
+                        continue;
                     target->mergeContent(content, _mergeMode == 1);
+                    merged.insert(key);
                     if (from == manager && ours)
                         manager->removeContent(pair.second, KVXString(), true);
                     else
                         excluded.push_back(content);
                 }
-                auto same = map.equal_range(pair.first);
-                bool targetHeld = false;
-                for (auto other = same.first; other != same.second && !targetHeld; ++other)
-                    targetHeld = other->second == target->contentId();
+                const bool targetHeld = pair.first->contentIds().count(target->contentId()) != 0;
                 section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
                 if (!ours)
                     _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});
@@ -356,23 +373,6 @@ void KVXPackageWriter::_mergeContent()
         _writtenContents->insertContent(content, false);
 }
 
-bool KVXPackageWriter::_canMerge(KVXContentManager* manager)
-{
-    // Merging needs every content it would touch to take part; otherwise
-    // the contents are carried as they stand, with their references.
-    if (manager && manager->primaryContent() && !manager->primaryContent()->canMerge())
-        return false;
-    bool any = false, mergeable = true;
-    _forEachReference([&](KVXContentManager* from, const KVXString& contentId) {
-        if (KVXContent* content = from->getContent(contentId)) {
-            mergeable = content->canMerge();
-            any = true;
-        }
-        return mergeable;
-    });
-    return any && mergeable;
-}
-
 void KVXPackageWriter::_forEachReference(const std::function<bool(KVXContentManager*, const KVXString&)>& visit)
 {
     for (auto& entry : _sectionManagers) {
@@ -391,7 +391,7 @@ void KVXPackageWriter::_restoreContentManagers()
     // References changed in sections whose contents are lent go back, so the
     // open document keeps every content it refers to.
     for (auto it = _remaps.rbegin(); it != _remaps.rend(); ++it)
-        it->section->updateResourceContentMapping(it->objectId, it->newId, it->oldId);
+        it->section->updateResourceContentMapping(it->resource, it->newId, it->oldId);
     _remaps.clear();
     _sectionManagers.clear();
     _managedSections.clear();

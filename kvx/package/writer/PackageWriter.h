@@ -85,7 +85,6 @@ private:
     void _writeDescriptor(KVXSection* section);
     void _writeResources(KVXSection* section, bool global);
     void _mergeContent();
-    bool _canMerge(KVXContentManager* manager);
     // Every content reference of the sections with a manager: the manager and
     // the content id, until visit answers false.
     void _forEachReference(const std::function<bool(KVXContentManager*, const KVXCore::KVXString&)>& visit);
@@ -135,10 +134,10 @@ private:
     // Contents made by the writer itself (a merge target), owned.
     std::unique_ptr<KVXContentManager> _ownContents;
     // Content references changed by a merge in sections the writer does not
-    // own the contents of: (section, resource object id, old id, new id).
+    // own the contents of: (section, resource, old id, new id).
     struct _Remap {
         KVXSection* section;
-        KVXCore::KVXString objectId;
+        KVXResource* resource;
         KVXCore::KVXString oldId;
         KVXCore::KVXString newId;
     };

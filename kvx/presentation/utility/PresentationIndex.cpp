@@ -1,0 +1,189 @@
+#include "kvx/presentation/utility/PresentationIndex.h"
+
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationNode.h"
+#include "kvx/presentation/ContentPresentationView.h"
+
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+
+#include <algorithm>
+#include <new>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+namespace {
+
+const char kForget[] = "KVXToolkit::KVXPresentationIndex::forgetPresentation";
+
+template <typename Element, typename Visit>
+void each(KVXCore::KVXIterator<Element*>* iterator, Visit visit)
+{
+    KVXCore::KVXPointer<KVXCore::KVXIterator<Element*>> owned(iterator);
+    if (!owned)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator", kForget);
+    for (; owned->valid(); owned->next())
+        visit(owned->get());
+}
+
+} // namespace
+
+KVXPresentationIndex::~KVXPresentationIndex()
+{
+    clear();
+}
+
+void KVXPresentationIndex::clear()
+{
+    for (auto& entry : _entries)
+        entry.first->unobserve(this);
+    _entries.clear();
+    _nodesById.clear();
+    _viewsById.clear();
+    _nodeList.clear();
+    _listed = 0;
+}
+
+KVXPresentationIndex::Entry& KVXPresentationIndex::_watch(KVXCore::KVXOwnable* object)
+{
+    auto found = _entries.find(object);
+    if (found != _entries.end())
+        return found->second;
+    Entry& entry = _entries[object];
+    object->observe(this);
+    return entry;
+}
+
+void KVXPresentationIndex::enterNode(KVXContentPresentationNode* node)
+{
+    if (!node)
+        return;
+    Entry& entry = _watch(node);
+    entry.node = node;
+    const KVXString& id = node->id();
+    // Nodes without an id are listed, not found by id.
+    if (!id.isEmpty()) {
+        if (std::find(entry.ids.begin(), entry.ids.end(), id) == entry.ids.end())
+            entry.ids.push_back(id);
+        _nodesById.insert(id, node, true);
+    }
+    entry.places.push_back(_nodeList.size());
+    _nodeList.push_back(node);
+    ++_listed;
+}
+
+void KVXPresentationIndex::enterView(KVXContentPresentationView* view)
+{
+    if (!view)
+        return;
+    Entry& entry = _watch(view);
+    entry.view = view;
+    const KVXString& id = view->id();
+    if (id.isEmpty())
+        return;
+    if (std::find(entry.ids.begin(), entry.ids.end(), id) == entry.ids.end())
+        entry.ids.push_back(id);
+    _viewsById.insert(id, view, true);
+}
+
+KVXContentPresentationNode* KVXPresentationIndex::node(const KVXString& id)
+{
+    KVXContentPresentationNode** found = _nodesById.find(id);
+    return found ? *found : nullptr;
+}
+
+KVXContentPresentationView* KVXPresentationIndex::view(const KVXString& id)
+{
+    KVXContentPresentationView** found = _viewsById.find(id);
+    return found ? *found : nullptr;
+}
+
+KVXCore::KVXVectorIterator<KVXContentPresentationNode*>* KVXPresentationIndex::nodes() const
+{
+    try {
+        std::vector<KVXContentPresentationNode*> listed;
+        listed.reserve(_listed);
+        for (KVXContentPresentationNode* node : _nodeList)
+            if (node)
+                listed.push_back(node);
+        return new (std::nothrow) KVXCore::KVXVectorIterator<KVXContentPresentationNode*>(listed);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void KVXPresentationIndex::ownableDeleted(KVXCore::KVXOwnable* gone)
+{
+    // The object is going: nothing of it may be touched but its address.
+    _forget(gone, false);
+}
+
+void KVXPresentationIndex::_forget(KVXCore::KVXOwnable* object, bool observed)
+{
+    auto found = _entries.find(object);
+    if (found == _entries.end())
+        return;
+    const Entry& entry = found->second;
+    for (const KVXString& id : entry.ids) {
+        // A later object of the id keeps it.
+        if (entry.node) {
+            KVXContentPresentationNode** held = _nodesById.find(id);
+            if (held && *held == entry.node)
+                _nodesById.erase(id);
+        }
+        if (entry.view) {
+            KVXContentPresentationView** held = _viewsById.find(id);
+            if (held && *held == entry.view)
+                _viewsById.erase(id);
+        }
+    }
+    for (size_t place : entry.places) {
+        if (place < _nodeList.size() && _nodeList[place] == entry.node) {
+            _nodeList[place] = nullptr;
+            --_listed;
+        }
+    }
+    if (observed)
+        object->unobserve(this);
+    _entries.erase(found);
+    if (_nodeList.size() > 64 && _listed * 2 < _nodeList.size())
+        _compact();
+}
+
+void KVXPresentationIndex::_compact()
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < _nodeList.size(); ++i) {
+        KVXContentPresentationNode* node = _nodeList[i];
+        if (!node)
+            continue;
+        if (kept != i) {
+            auto entry = _entries.find(node);
+            if (entry != _entries.end())
+                std::replace(entry->second.places.begin(), entry->second.places.end(), i, kept);
+            _nodeList[kept] = node;
+        }
+        ++kept;
+    }
+    _nodeList.resize(kept);
+}
+
+void KVXPresentationIndex::forgetPresentation(KVXContentPresentation* presentation)
+{
+    if (!presentation)
+        return;
+    std::vector<KVXContentPresentationNode*> nodes;
+    each(presentation->getViews(), [&](KVXContentPresentationView* view) {
+        each(view->getNodes(), [&](KVXContentPresentationNode* node) { nodes.push_back(node); });
+        _forget(view, true);
+    });
+    // Down the trees from one list, never by recursion.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        each(nodes[i]->getNodes(), [&](KVXContentPresentationNode* node) { nodes.push_back(node); });
+        _forget(nodes[i], true);
+    }
+}
+
+} // namespace KVXToolkit
