@@ -5,6 +5,7 @@
 #include "pixlore/DataBuffer.h"
 #include "pixlore/DataModel.h"
 #include "pixlore/FileSpecifier.h"
+#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecRegistry.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
@@ -178,12 +179,7 @@ private:
     int32_t _row = 0;
 };
 
-} // namespace
-
-namespace Pixlore {
-namespace Imaging {
-
-int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
 {
     Codecs codecs;
     ImageFormatCodec* codec = nullptr;
@@ -267,6 +263,22 @@ int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath,
     width = targetWidth;
     height = targetHeight;
     return kOk;
+}
+
+} // namespace
+
+namespace Pixlore {
+namespace Imaging {
+
+int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+{
+    try {
+        return makeThumbnail(imagePath, thumbnailPath, width, height, depth);
+    } catch (PIXLOREException* raised) {
+        // The codecs raise by pointer; the thumbnail owns what it caught.
+        CaughtException owned(raised);
+        return kFail;
+    }
 }
 
 } // namespace Imaging

@@ -18,7 +18,7 @@ inline constexpr int32_t kThumbnailEdge = 256;
 // Reads the first frame of the image file with whichever codec knows it and
 // writes it, reduced to fit kThumbnailEdge, as a PNG file (gray 8, RGB 24 or
 // RGBA 32 bits). kInvalidArgument for a file no codec reads, kFail for one
-// it cannot; exceptions pass through.
+// it cannot (the codecs' exceptions end here). Memory exhaustion passes through.
 int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth);
 
 } // namespace Imaging

@@ -38,8 +38,10 @@ ThumbsThreadPoolImp::ThumbsThreadPoolImp()
 
 ThumbsThreadPoolImp::~ThumbsThreadPoolImp()
 {
-    // The host stops the pool first; a job still returning from its run is
-    // waited for before it goes.
+    // The monitor must not outlive the members it uses: a host that did not
+    // stop the pool has it stopped here. A job still returning from its run
+    // is waited for before it goes.
+    stop();
     if (_started && _mapMutex.trylock()) {
         for (auto& entry : _running)
             _ended.emplace_back(entry.second.job);

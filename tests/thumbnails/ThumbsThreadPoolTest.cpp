@@ -288,3 +288,21 @@ TEST(ThumbnailResource, TheDiskFileGoesWithTheResource)
     EXPECT_TRUE(ThumbThread::isPngThumbnailType(KVXString(u"image/png")));
     EXPECT_FALSE(ThumbThread::isPngThumbnailType(KVXString(u"image/jpeg")));
 }
+
+TEST_F(ThumbnailPool, DeletingAPoolThatWasNotStoppedStopsItFirst)
+{
+    auto sheet = rasterSheet(u"orphan", image);
+    Gate gate;
+    sheet->gate = &gate;
+    std::unique_ptr<ThumbsThreadPoolImp> pool(static_cast<ThumbsThreadPoolImp*>(ThumbsThreadPool::Create()));
+    ASSERT_TRUE(pool->start(true));
+    pool->enqueue(sheet.get());
+    gate.awaitArrivals(1);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.open();
+    });
+    pool.reset();
+    opener.join();
+    EXPECT_TRUE(sheet->thumbnails().empty());
+}
