@@ -6,6 +6,7 @@
 #include "host/cli/InfoCommand.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/SaveCommand.h"
+#include "host/cli/ThumbnailsCommand.h"
 #include "host/CommandLine.h"
 
 #include "kvxcore/Exception.h"
@@ -23,6 +24,7 @@ const KVXHost::CliCommandMaker kCommands[] = {
     &KVXHost::DumpCommand::Create,
     &KVXHost::SaveCommand::Create,
     &KVXHost::SampleCommand::Create,
+    &KVXHost::ThumbnailsCommand::Create,
 };
 
 } // namespace

@@ -1,6 +1,12 @@
 #include "host/document/QvSection.h"
 
 #include "kvx/package/Section.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/FileName.h"
+#include "kvxcore/TempFile.h"
+
+#include <memory>
+#include <unistd.h>
 
 using KVXCore::KVXString;
 
@@ -45,4 +51,70 @@ HRESULT QvSection::setPlotOrder(double plotOrder)
 void QvSection::name(KVXString& name) const
 {
     name = toolkitSection() ? toolkitSection()->name() : KVXString();
+}
+
+HRESULT QvSection::getName(KVXString* name)
+{
+    if (!name)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(_resourceLock);
+    if (!toolkitSection())
+        return E_FAIL;
+    *name = toolkitSection()->name();
+    return S_OK;
+}
+
+HRESULT QvSection::extractResource(const KVXString& href, KVXString* path)
+{
+    if (!path)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(_resourceLock);
+    KVXToolkit::KVXSection* section = toolkitSection();
+    KVXToolkit::KVXResource* resource = section ? section->findResourceByHREF(href) : nullptr;
+    if (!resource)
+        return E_FAIL;
+    std::unique_ptr<KVXCore::KVXTempFile> local;
+    bool whole = false;
+    try {
+        std::unique_ptr<KVXCore::KVXInputStream> in(resource->getInputStream(false));
+        if (!in)
+            return E_FAIL;
+        // Kept when the object goes: the caller removes it.
+        local.reset(KVXCore::KVXTempFile::Create(KVXString("section_res"), false));
+        KVXCore::KVXOutputStream* out = local->getOutputStream();
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = in->read(buffer, sizeof buffer)) > 0 && out->write(buffer, n) == n) {
+        }
+        out->flush();
+        whole = n == 0;
+    } catch (const KVXCore::KVXException&) {
+    }
+    if (!local)
+        return E_FAIL;
+    const KVXString name = local->file().name();
+    local.reset();
+    if (!whole) {
+        ::unlink(KVXCore::KVXFileNameToUTF8(name).c_str());
+        return E_FAIL;
+    }
+    *path = name;
+    return S_OK;
+}
+
+HRESULT QvSection::addResource(KVXToolkit::KVXResource* resource)
+{
+    std::unique_ptr<KVXToolkit::KVXResource> owned(resource);
+    if (!resource)
+        return E_POINTER;
+    std::lock_guard<std::mutex> lock(_resourceLock);
+    if (!toolkitSection())
+        return E_FAIL;
+    try {
+        toolkitSection()->addResource(owned.release(), true, false, false, nullptr);
+    } catch (const KVXCore::KVXException&) {
+        return E_FAIL;
+    }
+    changeState()->markChanged();
+    return S_OK;
 }

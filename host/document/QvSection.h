@@ -4,6 +4,12 @@
 #include "kvxapp/Section.h"
 #include "platform/com/ComTypes.h"
 
+#include <mutex>
+
+namespace KVXToolkit {
+class KVXResource;
+} // namespace KVXToolkit
+
 // The host's section: an application section with the title, plot order,
 // name and change state the host shows for it.
 class QvSection : public KVXApplicationFramework::KVXAppSection {
@@ -43,6 +49,13 @@ public:
     virtual HRESULT setPlotOrder(double plotOrder);
     // The toolkit section's name (empty without one).
     virtual void name(KVXCore::KVXString& name) const;
+    // The same, for callers on other threads; E_FAIL without a section.
+    virtual HRESULT getName(KVXCore::KVXString* name);
+    // Copies the bytes of the resource of that href into a new local file
+    // the caller removes; E_FAIL when there is no such resource or no bytes.
+    virtual HRESULT extractResource(const KVXCore::KVXString& href, KVXCore::KVXString* path);
+    // The section takes the resource over (deleted on failure).
+    virtual HRESULT addResource(KVXToolkit::KVXResource* resource);
     virtual ChangeState* changeState() { return &_changeState; }
     // Forgets what the host has drawn of the section, as when the section
     // has just come into a document; the host draws it anew.
@@ -53,6 +66,8 @@ public:
 private:
     ChangeState _changeState;
     int _invalidations;
+    // Worker threads extract and add resources while the host thread runs.
+    std::mutex _resourceLock;
 };
 
 #endif

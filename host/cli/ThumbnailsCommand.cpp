@@ -1,0 +1,111 @@
+#include "host/cli/ThumbnailsCommand.h"
+
+#include "QuillsetEditor/thumbnails/ImagingServices.h"
+#include "QuillsetEditor/thumbnails/ThumbsThreadPoolImp.h"
+#include "host/CommandLine.h"
+#include "host/document/QvSection.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
+#include "platform/win/Library.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+namespace KVXHost {
+
+using KVXCore::KVXString;
+
+namespace {
+
+// The library for the command's life; the binding is dropped with it.
+class LoadedImagingServices {
+public:
+    LoadedImagingServices() : _module(loadImagingServicesModule(nullptr)) { _previous = setImagingServicesModule(_module); }
+    ~LoadedImagingServices()
+    {
+        setImagingServicesModule(_previous);
+        if (_module)
+            FreeLibrary(_module);
+    }
+    bool loaded() const { return _module != nullptr; }
+
+private:
+    HMODULE _module;
+    HMODULE _previous;
+};
+
+} // namespace
+
+std::unique_ptr<CliCommand> ThumbnailsCommand::Create()
+{
+    return std::unique_ptr<CliCommand>(new ThumbnailsCommand());
+}
+
+CLI::App* ThumbnailsCommand::addTo(CLI::App& app)
+{
+    CLI::App* command =
+        app.add_subcommand("thumbnails", "Make the thumbnails of the raster sheets of a package and save it");
+    command->add_option("PACKAGE", _package, "The package")->required();
+    command->add_option("-o,--output", _out, "The file to write (default: the package itself)");
+    _password.addTo(*command);
+    return command;
+}
+
+int ThumbnailsCommand::run()
+{
+    LoadedImagingServices imaging;
+    if (!imaging.loaded())
+        throw CliFailure("the imaging-services library " + CliUtf8(KVXString(kImagingServicesLibrary)) +
+                         " was not found in the folder above kvxhost's");
+    HostDocument document;
+    CliOpen(document, _package, _password);
+
+    std::vector<QvSection*> sections;
+    std::map<KVXString, std::string> titles;
+    for (KVXApplicationFramework::KVXAppSection* section : document.sections())
+        if (auto* host = dynamic_cast<QvSection*>(section)) {
+            sections.push_back(host);
+            KVXString name, title;
+            host->name(name);
+            host->getTitle(&title);
+            titles[name] = CliUtf8(title);
+        }
+
+    std::unique_ptr<ThumbsThreadPoolImp> pool(static_cast<ThumbsThreadPoolImp*>(ThumbsThreadPool::Create()));
+    if (!pool || !pool->start(true))
+        throw CliFailure("the thumbnail threads could not be started");
+    for (QvSection* section : sections)
+        pool->enqueue(section);
+    size_t made = 0;
+    auto report = [&] {
+        for (const KVXString& name : pool->takeFinished())
+            std::printf("thumbnail of %s (%zu of %zu sheets)\n", titles[name].c_str(), ++made, sections.size());
+        std::fflush(stdout);
+    };
+    while (pool->servedCount() < sections.size()) {
+        report();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pool->stop();
+    report();
+    pool.reset();
+
+    // Only the sheets that got one count; the others had none to make.
+    size_t thumbnails = 0;
+    for (QvSection* section : sections)
+        if (section->changeState()->changed())
+            ++thumbnails;
+    const std::string target = _out.empty() ? _package : _out;
+    try {
+        document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
+                      KVXString(), KVXString(), KVXString(), 1, -1);
+    } catch (const KVXCore::KVXException& e) {
+        throw CliFailure(target + ": " + CliUtf8(KVXString(e.message())));
+    }
+    std::printf("saved %s with %zu thumbnail%s\n", target.c_str(), thumbnails, thumbnails == 1 ? "" : "s");
+    return 0;
+}
+
+} // namespace KVXHost

@@ -1,0 +1,25 @@
+#ifndef KVXHOST_CLI_THUMBNAILSCOMMAND_H
+#define KVXHOST_CLI_THUMBNAILSCOMMAND_H
+
+#include "host/cli/Command.h"
+
+namespace KVXHost {
+
+// kvxhost thumbnails PACKAGE [-o OUT]: makes the thumbnail of every sheet
+// whose picture is a raster image, through the thumbnail pool, and saves
+// the package (in place, or as OUT).
+class ThumbnailsCommand : public CliCommand {
+public:
+    static std::unique_ptr<CliCommand> Create();
+    CLI::App* addTo(CLI::App& app) override;
+    int run() override;
+
+private:
+    std::string _package;
+    std::string _out;
+    CliPassword _password;
+};
+
+} // namespace KVXHost
+
+#endif

@@ -1,0 +1,285 @@
+#include "imaging/ImageThumbnail.h"
+
+#include "imaging/ThumbnailScaler.h"
+
+#include "pixlore/DataBuffer.h"
+#include "pixlore/DataModel.h"
+#include "pixlore/FileSpecifier.h"
+#include "pixlore/PIXLOREException.h"
+#include "pixlore/codecs/CodecRegistry.h"
+#include "pixlore/codecs/ReadImageFileInterface.h"
+#include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/bmp/BmpFormatCodec.h"
+#include "pixlore/codecs/cals/CalsFormatCodec.h"
+#include "pixlore/codecs/ig4/Ig4FormatCodec.h"
+#include "pixlore/codecs/jfif/JfifFormatCodec.h"
+#include "pixlore/codecs/pcx/PcxFormatCodec.h"
+#include "pixlore/codecs/png/PngFormatCodec.h"
+#include "pixlore/codecs/png/PngStandardProperties.h"
+#include "pixlore/codecs/rlc/RlcFormatCodec.h"
+#include "pixlore/codecs/targa/TargaFormatCodec.h"
+#include "pixlore/codecs/tiff/TiffFormatCodec.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace Pixlore;
+
+namespace {
+
+using namespace Pixlore::Imaging;
+
+// Beyond this a side is taken for a damaged header.
+constexpr int32_t kLargestSide = 1 << 20;
+
+// The codecs in the order the imaging session registers them.
+struct Codecs {
+    PngFormatCodec png;
+    JfifFormatCodec jfif;
+    TiffFormatCodec tiff{1}; // LZW directories read too
+    BmpFormatCodec bmp;
+    PcxFormatCodec pcx;
+    TargaFormatCodec targa;
+    CalsFormatCodec cals;
+    Ig4FormatCodec ig4;
+    RlcFormatCodec rlc;
+    CodecRegistry registry;
+
+    Codecs()
+    {
+        for (ImageFormatCodec* codec : std::initializer_list<ImageFormatCodec*>{&png, &jfif, &tiff, &bmp, &pcx,
+                                                                                &targa, &cals, &ig4, &rlc})
+            registry.registerCodec(codec);
+    }
+};
+
+// What one source row becomes: gray, RGB or RGBA bytes.
+class RowConverter {
+public:
+    RowConverter(ReadImageFileFrameInterface& frame, int32_t width, int32_t bytesPerRow) : _width(width)
+    {
+        _kind = frame.getColorModelKind();
+        _bitsUsed = frame.getBitsUsedPerPixel();
+        _bytesPerPixel = width > 0 ? bytesPerRow / width : 0;
+        _rowBits = int64_t(bytesPerRow) * 8;
+        if (_kind == kPaletteKind) {
+            _palette.assign(256 * 3, 0);
+            const int32_t entries = std::min(256, std::max(0, frame.getPaletteCount()));
+            if (entries > 0)
+                frame.getPalette(entries, _palette.data());
+        }
+        _hasAlpha = _kind == kRgbKind && _bytesPerPixel == 4 && _bitsUsed == 32;
+        _channels = (_kind == kGrayKind || _kind == kBitonalKind) ? 1 : _hasAlpha ? 4 : 3;
+    }
+
+    bool supported() const
+    {
+        switch (_kind) {
+        case kBitonalKind:
+            return _rowBits >= _width;
+        case kGrayKind:
+            return _bytesPerPixel == 1 || _bytesPerPixel == 2;
+        case kPaletteKind:
+            return _bytesPerPixel == 1 ||
+                   ((_bitsUsed == 1 || _bitsUsed == 2 || _bitsUsed == 4) && _rowBits >= int64_t(_width) * _bitsUsed);
+        case kRgbKind:
+            return _bytesPerPixel == 3 || _bytesPerPixel == 4;
+        default:
+            return false;
+        }
+    }
+    int32_t channels() const { return _channels; }
+    bool hasAlpha() const { return _hasAlpha; }
+
+    // Colour is weighted by alpha, so transparent pixels lend no colour.
+    void convert(const uint8_t* in, uint8_t* out) const
+    {
+        for (int32_t x = 0; x < _width; ++x) {
+            switch (_kind) {
+            case kBitonalKind:
+                // A set bit is black, as the codecs deliver bitonal rows.
+                out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+                break;
+            case kGrayKind:
+                // Sixteen-bit samples in the machine's order: the high byte.
+                out[x] = _bytesPerPixel == 2 ? uint8_t(reinterpret_cast<const uint16_t*>(in)[x] >> 8) : in[x];
+                break;
+            case kPaletteKind: {
+                const uint8_t* rgb = &_palette[size_t(index(in, x)) * 3];
+                std::memcpy(out + 3 * x, rgb, 3);
+                break;
+            }
+            default: {
+                const uint8_t* pixel = in + size_t(x) * size_t(_bytesPerPixel);
+                if (_hasAlpha) {
+                    const unsigned alpha = pixel[3];
+                    for (int c = 0; c < 3; ++c)
+                        out[4 * x + c] = uint8_t((pixel[c] * alpha + 127) / 255);
+                    out[4 * x + 3] = uint8_t(alpha);
+                } else {
+                    std::memcpy(out + 3 * x, pixel, 3);
+                }
+            }
+            }
+        }
+    }
+
+private:
+    uint8_t index(const uint8_t* in, int32_t x) const
+    {
+        if (_bytesPerPixel == 1)
+            return in[x];
+        const int32_t bits = _bitsUsed;
+        const int32_t perByte = 8 / bits;
+        const int32_t shift = 8 - bits * (x % perByte + 1);
+        return uint8_t((in[x / perByte] >> shift) & ((1 << bits) - 1));
+    }
+
+    int32_t _width;
+    int32_t _kind;
+    int64_t _rowBits;
+    int32_t _bitsUsed;
+    int32_t _bytesPerPixel;
+    int32_t _channels;
+    bool _hasAlpha;
+    std::vector<uint8_t> _palette;
+};
+
+// The finished thumbnail, handed to the PNG writer row by row.
+class PictureRows : public RowIteratorInterface {
+public:
+    PictureRows(const std::vector<uint8_t>& pixels, int32_t width, int32_t height, int32_t bytesPerRow)
+        : _pixels(pixels), _width(width), _height(height), _bytesPerRow(bytesPerRow)
+    {
+    }
+    int32_t getBytesPerRow() const override { return _bytesPerRow; }
+    void getRow(DataBuffer& row) override
+    {
+        if (_row < _height && row.size() >= _bytesPerRow)
+            std::memcpy(row.data(), &_pixels[size_t(_row) * size_t(_bytesPerRow)], size_t(_bytesPerRow));
+    }
+    bool next() override
+    {
+        ++_row;
+        return true;
+    }
+    int32_t getRowCount() const override { return _height; }
+    int32_t getWidth() const override { return _width; }
+    void start() override { _row = 0; }
+    void finish() override {}
+
+private:
+    const std::vector<uint8_t>& _pixels;
+    int32_t _width;
+    int32_t _height;
+    int32_t _bytesPerRow;
+    int32_t _row = 0;
+};
+
+int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+{
+    Codecs codecs;
+    ImageFormatCodec* codec = nullptr;
+    const FileSpecifier source(imagePath);
+    if (codecs.registry.findCodec(source, nullptr, codec) != ImageFormatCodec::kRecognised || !codec)
+        return kInvalidArgument;
+    std::unique_ptr<ReadImageFileInterface> file(codec->openReadFile(source));
+    if (!file || !file->isValid())
+        return kFail;
+    std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+    if (!frame)
+        return kFail;
+    int32_t sourceHeight = 0, sourceWidth = 0;
+    frame->getSize(sourceHeight, sourceWidth);
+    if (sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > kLargestSide || sourceHeight > kLargestSide)
+        return kFail;
+    std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
+    if (!rows || rows->getWidth() != sourceWidth)
+        return kFail;
+    const int32_t bytesPerRow = rows->getBytesPerRow();
+    if (bytesPerRow <= 0 || int64_t(bytesPerRow) > int64_t(sourceWidth) * 8)
+        return kFail;
+    RowConverter converter(*frame, sourceWidth, bytesPerRow);
+    if (!converter.supported())
+        return kFail;
+
+    int32_t targetWidth = 0, targetHeight = 0;
+    thumbnailSize(sourceWidth, sourceHeight, kThumbnailEdge, targetWidth, targetHeight);
+    const int32_t channels = converter.channels();
+    BoxScaler scaler(sourceWidth, sourceHeight, targetWidth, targetHeight, channels);
+    DataBuffer row(bytesPerRow);
+    std::vector<uint8_t> converted(size_t(sourceWidth) * size_t(channels));
+    rows->start();
+    const int32_t rowCount = std::min(rows->getRowCount(), sourceHeight);
+    for (int32_t y = 0; y < rowCount; ++y) {
+        rows->getRow(row);
+        converter.convert(row.data(), converted.data());
+        scaler.addRow(converted.data());
+        rows->next();
+    }
+    rows->finish();
+    std::vector<uint8_t> pixels = scaler.result();
+
+    // RGB goes to the writer as RGBX; alpha comes back out of its weighting.
+    const int32_t outChannels = channels == 3 ? 4 : channels;
+    std::vector<uint8_t> packed(size_t(targetWidth) * size_t(targetHeight) * size_t(outChannels));
+    for (size_t i = 0, n = size_t(targetWidth) * size_t(targetHeight); i < n; ++i) {
+        const uint8_t* in = &pixels[i * size_t(channels)];
+        uint8_t* out = &packed[i * size_t(outChannels)];
+        if (channels == 1) {
+            out[0] = in[0];
+        } else if (channels == 3) {
+            std::memcpy(out, in, 3);
+            out[3] = 0;
+        } else {
+            const unsigned alpha = in[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = alpha ? uint8_t(std::min(255u, (in[c] * 255u + alpha / 2) / alpha)) : 0;
+            out[3] = uint8_t(alpha);
+        }
+    }
+
+    std::unique_ptr<WriteImageFileInterface> target(codecs.png.createWriteFile());
+    if (!target || !target->setFileSpecifier(FileSpecifier(thumbnailPath)))
+        return kFail;
+    std::unique_ptr<WriteImageFileFrameInterface> written(target->createFrame());
+    depth = channels == 1 ? 8 : channels == 3 ? 24 : 32;
+    written->setColorModelKind(channels == 1 ? kGrayKind : kRgbKind);
+    written->setSize(targetHeight, targetWidth);
+    written->setBitsPerPixel(channels == 1 ? 8 : 32);
+    written->setBitsUsedPerPixel(depth);
+    // The writer keeps the fourth byte only when asked for an alpha channel.
+    if (channels == 4) {
+        const PngTransparency alpha(FormatCodecTransparency::kAlphaChannel);
+        if (!written->setProperty(&alpha))
+            return kFail;
+    }
+    PictureRows out(packed, targetWidth, targetHeight, targetWidth * outChannels);
+    if (target->writeFrame(written.get(), &out) != 0)
+        return kFail;
+    width = targetWidth;
+    height = targetHeight;
+    return kOk;
+}
+
+} // namespace
+
+namespace Pixlore {
+namespace Imaging {
+
+int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+{
+    try {
+        return makeThumbnail(imagePath, thumbnailPath, width, height, depth);
+    } catch (PIXLOREException* raised) {
+        // The codecs raise by pointer; the thumbnail owns what it caught.
+        CaughtException owned(raised);
+        return kFail;
+    }
+}
+
+} // namespace Imaging
+} // namespace Pixlore

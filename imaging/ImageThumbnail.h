@@ -1,0 +1,27 @@
+#ifndef IMAGING_IMAGETHUMBNAIL_H
+#define IMAGING_IMAGETHUMBNAIL_H
+
+#include <cstdint>
+
+namespace Pixlore {
+namespace Imaging {
+
+// Results, with the values the callers' platform gives them.
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
+inline constexpr int32_t kPointer = static_cast<int32_t>(0x80004003u);
+inline constexpr int32_t kInvalidArgument = static_cast<int32_t>(0x80070057u);
+
+// The longer side of a thumbnail.
+inline constexpr int32_t kThumbnailEdge = 256;
+
+// Reads the first frame of the image file with whichever codec knows it and
+// writes it, reduced to fit kThumbnailEdge, as a PNG file (gray 8, RGB 24 or
+// RGBA 32 bits). kInvalidArgument for a file no codec reads, kFail for one
+// it cannot (the codecs' exceptions end here). Memory exhaustion passes through.
+int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth);
+
+} // namespace Imaging
+} // namespace Pixlore
+
+#endif

@@ -1,0 +1,127 @@
+#include "RasterPackage.h"
+#include "ThumbnailTestSupport.h"
+
+#include "host/Document.h"
+
+#include <cstdio>
+
+using namespace ThumbnailTest;
+using KVXCore::KVXString;
+
+namespace {
+
+struct CommandRun {
+    int status;
+    std::string output;
+};
+
+CommandRun runCommand(const std::string& command)
+{
+    CommandRun run{-1, std::string()};
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The bytes of each sheet's thumbnail in the package, by sheet title.
+std::map<std::string, std::string> thumbnailsOf(const std::string& path)
+{
+    std::map<std::string, std::string> found;
+    KVXHost::HostDocument document;
+    EXPECT_TRUE(document.load(KVXString(path.c_str())));
+    for (KVXApplicationFramework::KVXAppSection* section : document.sections()) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> all(
+            toolkit->resourcesOfRole(KVXString(u"thumbnail")));
+        for (; all && all->valid(); all->next()) {
+            KVXToolkit::KVXResource* resource = all->get();
+            EXPECT_EQ(utf8(resource->mimeType()), "image/png");
+            EXPECT_EQ(utf8(resource->title()), "Thumbnail Preview");
+            std::unique_ptr<KVXCore::KVXInputStream> in(resource->getInputStream(false));
+            std::string bytes;
+            char buffer[4096];
+            for (size_t n; in && (n = in->read(buffer, sizeof buffer)) > 0;)
+                bytes.append(buffer, n);
+            EXPECT_EQ(found.count(utf8(toolkit->title())), 0u);
+            found[utf8(toolkit->title())] = bytes;
+        }
+    }
+    return found;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(ThumbnailsCommand, MakesAPngThumbnailOfEveryRasterSheetAndSaves)
+{
+    Folder folder;
+    const std::string wide = makeImage(folder, "wide.png", "-size 640x400 gradient:yellow-navy -swirl 120");
+    const std::string tall = makeImage(folder, "tall.jpg", "-size 300x900 plasma:fractal -seed 7 -quality 92");
+    const std::string gray = makeImage(folder, "gray.png", "-size 180x120 gradient:white-black -colorspace Gray");
+    const std::string package = folder.file("sheets.kvx");
+    writeRasterPackage(package, {{u"Wide", readFile(wide)},
+                                 {u"Tall", readFile(tall), "image/jpeg"},
+                                 {u"Small", readFile(gray)},
+                                 {u"Drawn", readFile(wide), "image/png", true}});
+    const std::string out = folder.file("thumbs.kvx");
+    CommandRun run = runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + package + "' -o '" + out + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("thumbnail of Wide ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("of 4 sheets"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("saved " + out + " with 3 thumbnails"), std::string::npos) << run.output;
+
+    CommandRun zip = runCommand("/usr/bin/python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                         "sys.exit(z.testzip() is not None)\" '" + out + "'");
+    EXPECT_EQ(zip.status, 0) << zip.output;
+
+    std::map<std::string, std::string> thumbnails = thumbnailsOf(out);
+    ASSERT_EQ(thumbnails.size(), 3u);
+    EXPECT_EQ(thumbnails.count("Drawn"), 0u);
+    const struct {
+        const char* title;
+        std::string source;
+        const char* size;
+    } expected[] = {{"Wide", wide, "256x160"}, {"Tall", tall, "85x256"}, {"Small", gray, "180x120"}};
+    for (const auto& one : expected) {
+        SCOPED_TRACE(one.title);
+        const std::string made = folder.file(std::string(one.title) + "_thumb.png");
+        writeBytes(made, thumbnails[one.title]);
+        CommandRun check = runCommand("pngcheck -q '" + made + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+        CommandRun size = runCommand("identify -format '%wx%h' '" + made + "'");
+        EXPECT_EQ(size.output, one.size);
+        // Against ImageMagick's area-averaging reduction of the same image.
+        const std::string theirs = folder.file(std::string(one.title) + "_magick.png");
+        runCommand("convert '" + one.source + "' -filter Box -resize '" + one.size + "!' '" + theirs + "'");
+        CommandRun compare = runCommand("compare -metric RMSE '" + made + "' '" + theirs + "' null:");
+        const size_t open = compare.output.find('(');
+        ASSERT_NE(open, std::string::npos) << compare.output;
+        EXPECT_LT(std::stod(compare.output.substr(open + 1)), 0.02) << compare.output;
+    }
+
+    // CommandRun again on its own output: every raster sheet already has one.
+    CommandRun again = runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + out + "'");
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("with 0 thumbnails"), std::string::npos) << again.output;
+    EXPECT_EQ(thumbnailsOf(out).size(), 3u);
+}
+
+TEST(ThumbnailsCommand, ADamagedPackageIsRefusedAndLeftAlone)
+{
+    Folder folder;
+    const std::string package = folder.file("broken.kvx");
+    writeBytes(package, "(KVX V06.20)PK\x03\x04 not really");
+    CommandRun run = runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + package + "'");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(readFile(package), std::string("(KVX V06.20)PK\x03\x04 not really"));
+}
