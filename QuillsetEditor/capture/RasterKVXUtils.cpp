@@ -293,6 +293,31 @@ HRESULT RasterKVXUtils::encodeBitmapToFile(HBITMAP section, const std::u16string
     return result;
 }
 
+HRESULT RasterKVXUtils::captureRectToPackage(const std::u16string& sheetName, const std::u16string& format,
+                                             const RECT& rect, const std::u16string& packagePath,
+                                             const std::u16string& imagePath)
+{
+    if (imagePath.empty() || sheetName.empty() || packagePath.empty())
+        return E_INVALIDARG;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP copy = captureScreenRect(memory, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left,
+                                     rect.top);
+    HBITMAP section = copy ? createDIBSection(copy, nullptr, BI_RGB) : nullptr;
+    HRESULT result = section ? encodeBitmapToFile(section, format, imagePath, screen) : E_FAIL;
+    if (section)
+        DeleteObject(section);
+    if (copy)
+        DeleteObject(copy);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (FAILED(result))
+        return result;
+    // The raster-to-sheet converter is not part of this build yet; without
+    // it there is no package, which is never answered as success.
+    return E_NOTIMPL;
+}
+
 HRESULT RasterKVXUtils::getDisplayDensity(int* x, HDC display, int* y)
 {
     if (!x || !y)

@@ -23,6 +23,10 @@ public:
     // writes it to the path, which must not exist yet.
     HRESULT encodeBitmapToFile(HBITMAP section, const std::u16string& format, const std::u16string& path,
                                HDC display);
+    // Captures the screen rectangle into the image file and converts that
+    // into a one-sheet package; E_INVALIDARG for an empty name or path.
+    HRESULT captureRectToPackage(const std::u16string& sheetName, const std::u16string& format, const RECT& rect,
+                                 const std::u16string& packagePath, const std::u16string& imagePath);
     HRESULT getDisplayDensity(int* x, HDC display, int* y);
     // A system error code; 13 for an unknown unit name. The outputs start at 0.
     LONG getConfiguredDensity(DWORD* x, DWORD* y, int* unit);
