@@ -1,5 +1,7 @@
 #include "QuillsetEditor/capture/SnapshotGeometry.h"
 
+#include "platform/com/ComTypes.h"
+
 #include <algorithm>
 
 namespace SnapshotGeometry {
@@ -377,6 +379,46 @@ POINT captureOrigin(const Selection& selection)
     if (selection.fullMonitor)
         return {selection.frame.left, selection.frame.top};
     return {selection.frame.left + kFrameBorder, selection.frame.top + kFrameBorder};
+}
+
+HRESULT parseTypedNumber(const std::u16string& text, LONG& value)
+{
+    value = 0;
+    if (text.empty())
+        return E_FAIL;
+    // Decimal digits after optional blanks and a sign, as the run time reads
+    // them; the fields take digits only, so anything else reads as 0.
+    size_t at = 0;
+    while (at < text.size() && (text[at] == u' ' || text[at] == u'\t'))
+        ++at;
+    bool negative = at < text.size() && text[at] == u'-';
+    if (at < text.size() && (text[at] == u'-' || text[at] == u'+'))
+        ++at;
+    long long number = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        number = std::min<long long>(number * 10 + (text[at] - u'0'), 0x7FFFFFFF);
+    value = LONG(negative ? -number : number);
+    if (value == 0 && text != u"0")
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+bool isKeptFromViewer(UINT message, WPARAM hitTest)
+{
+    if (message >= 0x200 && message <= 0x20A)
+        return true;
+    if (message >= 0x100 && message <= 0x108)
+        return true;
+    if (message > 0x400)
+        return true;
+    if (message == 0xA0)
+        return true;
+    if (message >= 0xA1 && message <= 0xA5) {
+        bool caption = hitTest == 2 && message != 0xA4 && message != 0xA5;
+        bool frameParts = hitTest >= 6 && hitTest <= 17;
+        return !caption && !frameParts;
+    }
+    return false;
 }
 
 } // namespace SnapshotGeometry

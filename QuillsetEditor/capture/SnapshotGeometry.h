@@ -3,6 +3,8 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <string>
+
 // The geometry of the snapshot tool's frame and toolbar, apart from any
 // window, so that every rule can be checked on its own. A screen rectangle
 // here is the virtual screen with right and bottom its last column and row;
@@ -77,6 +79,15 @@ Selection applyTypedSize(const Selection& current, LONG typedWidth, LONG typedHe
 void selectionSize(const Selection& selection, LONG& w, LONG& h);
 // The top-left of the area the capture copies.
 POINT captureOrigin(const Selection& selection);
+
+// A field's text as a typed size: S_OK with the value, E_FAIL for an empty
+// text, E_INVALIDARG for one that reads as 0 but is not "0".
+HRESULT parseTypedNumber(const std::u16string& text, LONG& value);
+
+// Whether the tool's message loop keeps a message from the viewer's window
+// (or one inside it): clicks and keys are lost, the caption, the scroll
+// bars, the boxes and the sizing borders still work.
+bool isKeptFromViewer(UINT message, WPARAM hitTest);
 
 } // namespace SnapshotGeometry
 

@@ -209,3 +209,43 @@ TEST(SnapshotToolbar, TypedFullWidthPinsTheSelection)
     EXPECT_EQ(pinned.capture.right, 1024);
     EXPECT_EQ(width(pinned.capture), 300);
 }
+
+TEST(SnapshotToolbar, TypedNumbers)
+{
+    struct Case {
+        const char16_t* text;
+        HRESULT result;
+        LONG value;
+    } cases[] = {{u"120", S_OK, 120}, {u"0", S_OK, 0}, {u"", E_FAIL, 0}, {u"00", E_INVALIDARG, 0},
+                 {u"x", E_INVALIDARG, 0}, {u"99999999999", S_OK, 0x7FFFFFFF}, {u"-5", S_OK, -5}};
+    for (const Case& c : cases) {
+        LONG value = -1;
+        EXPECT_EQ(parseTypedNumber(c.text, value), c.result);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(SnapshotToolbar, ViewerKeepsOnlyItsFrameControls)
+{
+    struct Case {
+        UINT message;
+        WPARAM hitTest;
+        bool kept;
+    } cases[] = {
+        {0x201, 0, true},   // a click in the viewer
+        {0x20A, 0, true},   // the wheel
+        {0x100, 0, true},   // a key
+        {0x401, 0, true},   // the viewer's own messages
+        {0x400, 0, false},  // up to WM_USER they pass
+        {0x0F, 0, false},   // painting
+        {0xA0, 2, true},    // moving over the caption
+        {0xA1, 2, false},   // pressing on the caption
+        {0xA4, 2, true},    // a right click on it
+        {0xA1, 1, true},    // the client area
+        {0xA1, 6, false},   // a scroll bar
+        {0xA4, 17, false},  // a sizing border
+        {0xA1, 18, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isKeptFromViewer(c.message, c.hitTest), c.kept) << std::hex << c.message << " " << c.hitTest;
+}
