@@ -4,6 +4,7 @@
 #include "platform/win/UserInterface.h"
 #include "platform/win/WinError.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -375,14 +376,17 @@ namespace {
 // The screen position of a window's client origin.
 bool origin(const WindowObject& w, POINT* at)
 {
-    if (w.parent == 0) {
-        *at = POINT{w.rect.left, w.rect.top};
-        return true;
+    *at = POINT{w.rect.left, w.rect.top};
+    // Windows nest: each level adds its parent's place.
+    WindowObject level = w;
+    for (int depth = 0; level.parent != 0; ++depth) {
+        WindowObject parent;
+        if (depth > 64 || !lookUp(handleOf(level.parent), &parent))
+            return false;
+        at->x += parent.rect.left;
+        at->y += parent.rect.top;
+        level = parent;
     }
-    WindowObject parent;
-    if (!lookUp(handleOf(w.parent), &parent))
-        return false;
-    *at = POINT{parent.rect.left + w.rect.left, parent.rect.top + w.rect.top};
     return true;
 }
 
@@ -649,3 +653,81 @@ RECT ShownDialog::controlRect(int control) const
 }
 
 } // namespace Platform
+
+namespace {
+
+// Not a dialog and not a control: a window the host or a test places.
+constexpr uint32_t kPlainWindow = 0xFFFF;
+
+void collectDescendants(uintptr_t parent, std::vector<uintptr_t>& out)
+{
+    std::shared_ptr<WindowObject> w = windows().find(handleOf(parent));
+    if (!w)
+        return;
+    for (uintptr_t child : w->children) {
+        out.push_back(child);
+        collectDescendants(child, out);
+    }
+}
+
+} // namespace
+
+HWND PlatformCreatePlainWindow(HWND parent, LPCWSTR text, int x, int y, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    Windows& all = windows();
+    std::shared_ptr<WindowObject> owner;
+    if (parent) {
+        owner = all.find(parent);
+        if (!owner) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+    }
+    auto w = std::make_shared<WindowObject>();
+    w->handle = all.nextHandle();
+    w->parent = reinterpret_cast<uintptr_t>(parent);
+    w->kind = kPlainWindow;
+    w->text = text ? std::u16string(text) : std::u16string();
+    w->rect = RECT{x, y, x + width, y + height};
+    w->visible = true;
+    if (owner)
+        owner->children.push_back(w->handle);
+    all.objects[w->handle] = w;
+    return handleOf(w->handle);
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    Windows& all = windows();
+    std::shared_ptr<WindowObject> w = all.find(window);
+    if (!w || w->kind != kPlainWindow) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    std::vector<uintptr_t> gone{w->handle};
+    collectDescendants(w->handle, gone);
+    if (std::shared_ptr<WindowObject> parent = all.find(handleOf(w->parent)))
+        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), w->handle),
+                               parent->children.end());
+    for (uintptr_t handle : gone)
+        all.objects.erase(handle);
+    return TRUE;
+}
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM parameter)
+{
+    if (!procedure)
+        return FALSE;
+    std::vector<uintptr_t> found;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        collectDescendants(reinterpret_cast<uintptr_t>(parent), found);
+    }
+    // The callback runs without the lock, so it may ask about the windows.
+    for (uintptr_t child : found)
+        if (IsWindow(handleOf(child)) && !procedure(handleOf(child), parameter))
+            break;
+    return TRUE;
+}

@@ -122,6 +122,16 @@ HWND GetFocus();
 // WM_GETTEXT, WM_GETTEXTLENGTH, BM_GETCHECK, BM_SETCHECK and BM_CLICK.
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+
+// A visible window with a text, placed in its parent's client coordinates
+// (the screen's without a parent), as the host lays out its own windows.
+HWND PlatformCreatePlainWindow(HWND parent, LPCWSTR text, int x, int y, int width, int height);
+// Destroys a plain window and every window inside it.
+BOOL DestroyWindow(HWND window);
+typedef BOOL (*WNDENUMPROC)(HWND window, LPARAM parameter);
+// Every descendant, each before its own children, until the callback
+// answers FALSE.
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM parameter);
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
 
 #endif
