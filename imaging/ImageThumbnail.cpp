@@ -34,6 +34,9 @@ using namespace Pixlore::Imaging;
 
 // Beyond this a side is taken for a damaged header.
 constexpr int32_t kLargestSide = 1 << 20;
+// Every claimed pixel is read and averaged, even where a short file codes
+// none of them, so a tiny file must not buy unbounded work.
+constexpr int64_t kLargestArea = int64_t(1) << 29;
 
 // The codecs in the order the imaging session registers them.
 struct Codecs {
@@ -194,7 +197,8 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
         return kFail;
     int32_t sourceHeight = 0, sourceWidth = 0;
     frame->getSize(sourceHeight, sourceWidth);
-    if (sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > kLargestSide || sourceHeight > kLargestSide)
+    if (sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
+        int64_t(sourceWidth) * sourceHeight > kLargestArea)
         return kFail;
     std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
     if (!rows || rows->getWidth() != sourceWidth)

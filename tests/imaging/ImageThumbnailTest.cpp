@@ -142,7 +142,12 @@ TEST_F(ImageThumbnail, FilesNoCodecReadsAreRefused)
     output("/usr/bin/python3 -c \"import struct, zlib, sys; h = struct.pack('>IIBBBBB', 1 << 30, 1 << 30, 8, 2, 0, 0, 0); "
            "c = b'IHDR' + h; open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + struct.pack('>I', len(h)) + c + "
            "struct.pack('>I', zlib.crc32(c)) + b'\\0' * 12)\" '" + huge + "'");
-    for (const std::string& source : {text, truncated, huge, file("missing.png")}) {
+    // A run-length Targa of 60000 x 60000 pixels in a few bytes: every row
+    // would be decoded and averaged.
+    const std::string vast = file("vast.tga");
+    output("/usr/bin/python3 -c \"import struct, sys; open(sys.argv[1], 'wb').write(struct.pack('<BBBHHBHHHHBB', "
+           "0, 0, 10, 0, 0, 0, 0, 0, 60000, 60000, 24, 0x20) + bytes([0xFF, 1, 2, 3]))\" '" + vast + "'");
+    for (const std::string& source : {text, truncated, huge, vast, file("missing.png")}) {
         SCOPED_TRACE(source);
         int width = -1, height = -1, depth = -1;
         int32_t result = kOk;
