@@ -3,6 +3,7 @@
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/FormatPropertyProxies.h"
 #include "QuillsetEditor/commands/CommandContext.h"
+#include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QuillsetEditor/commands/SectionCommands.h"
 #include "QuillsetEditor/editor/Receivers.h"
 #include "platform/com/ClassRegistry.h"
@@ -24,8 +25,8 @@ const std::vector<EditorClass>& editorClasses()
          &Platform::createClassFactory<CFormatPropertyProxy>},
         {&CLSID_ObjectFormatPropertiesProxy, kObjectFormatPropertiesProxyProgId, "ObjectFormatPropertiesProxy Object",
          &Platform::createClassFactory<ObjectFormatPropertiesProxy>},
-        // The drop-file command joins here once it is built; the snapshot
-        // window and toolbar once the capture tools are.
+        {&CLSID_CDropFileCmd, kDropFileCmdProgId, "CDropFileCmd Object", &Platform::createClassFactory<CDropFileCmd>},
+        // The snapshot window and toolbar join once the capture tools are.
         {&CLSID_QuillsetEditorCommandContext, kCommandContextProgId, "QuillsetEditorCommandContext Object",
          &Platform::createClassFactory<QuillsetEditorCommandContext>},
         {&CLSID_QuillsetEditorContextVendor, kContextVendorProgId, "QuillsetEditorContextVendor Object",
