@@ -71,6 +71,22 @@ TEST_F(EditCommandTest, RenameDeleteMoveUndoRedoAndSaveReopenAsExpected)
     EXPECT_EQ(kvxhost("info '" + sample + "'").out, before.out);
 }
 
+TEST_F(EditCommandTest, ADroppedPackageAddsItsSheetsUndoablyAndIsSaved)
+{
+    std::string sample = dir.file("sample.kvx"), extra = dir.file("extra.kvx"), out = dir.file("dropped.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    ASSERT_EQ(kvxhost("sample '" + extra + "'").status, 0);
+    Outcome edit = kvxhost("edit '" + sample + "' drop '" + extra + "' --after 1 rename 1 'Ground plan' undo "
+                           "save-as '" + out + "'");
+    ASSERT_EQ(edit.status, 0) << edit.out;
+    EXPECT_NE(edit.out.find("3 sections added"), std::string::npos) << edit.out;
+    ASSERT_TRUE(accepted(out));
+    Outcome after = kvxhost("info '" + out + "'");
+    ASSERT_EQ(after.status, 0) << after.out;
+    EXPECT_NE(after.out.find("sections 6"), std::string::npos) << after.out;
+    EXPECT_EQ(after.out.find("Ground plan"), std::string::npos) << "the rename was undone";
+}
+
 TEST_F(EditCommandTest, BadStepsAndSectionsFailWithTheirNames)
 {
     std::string sample = dir.file("sample.kvx");
