@@ -122,15 +122,23 @@ BOOL CQuillsetEditorModule::attach(HINSTANCE self)
     return TRUE;
 }
 
+CQuillsetEditorModule::~CQuillsetEditorModule()
+{
+    _releaseFactories();
+}
+
+void CQuillsetEditorModule::_releaseFactories()
+{
+    std::lock_guard<std::mutex> lock(_lock);
+    for (IClassFactory* factory : _factories)
+        if (factory)
+            factory->Release();
+    _factories.clear();
+}
+
 void CQuillsetEditorModule::detach()
 {
-    {
-        std::lock_guard<std::mutex> lock(_lock);
-        for (IClassFactory* factory : _factories)
-            if (factory)
-                factory->Release();
-        _factories.clear();
-    }
+    _releaseFactories();
     HINSTANCE resources = setEditorResourceModule(nullptr);
     if (resources && resources != _self)
         FreeLibrary(resources);

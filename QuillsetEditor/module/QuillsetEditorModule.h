@@ -35,6 +35,10 @@ public:
 
 private:
     CQuillsetEditorModule() = default;
+    // The library is never unloaded before the process ends; its class
+    // factories go with its statics.
+    ~CQuillsetEditorModule();
+    void _releaseFactories();
     void _loadHostLanguage();
 
     HINSTANCE _self = nullptr;
