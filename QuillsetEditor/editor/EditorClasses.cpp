@@ -1,6 +1,7 @@
 #include "QuillsetEditor/editor/EditorClasses.h"
 
 #include "QuillsetEditor/EditorInterfaces.h"
+#include "QuillsetEditor/FormatPropertyProxies.h"
 #include "QuillsetEditor/commands/CommandContext.h"
 #include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QuillsetEditor/commands/SectionCommands.h"
@@ -20,7 +21,12 @@ const std::vector<EditorClass>& editorClasses()
          &Platform::createClassFactory<CReorderSectionCmd>},
         {&CLSID_CChangeSectionCmd, kChangeSectionCmdProgId, "CChangeSectionCmd Object",
          &Platform::createClassFactory<CChangeSectionCmd>},
+        {&CLSID_CFormatPropertyProxy, kFormatPropertyProxyProgId, "CFormatPropertyProxy Object",
+         &Platform::createClassFactory<CFormatPropertyProxy>},
+        {&CLSID_ObjectFormatPropertiesProxy, kObjectFormatPropertiesProxyProgId, "ObjectFormatPropertiesProxy Object",
+         &Platform::createClassFactory<ObjectFormatPropertiesProxy>},
         {&CLSID_CDropFileCmd, kDropFileCmdProgId, "CDropFileCmd Object", &Platform::createClassFactory<CDropFileCmd>},
+        // The snapshot window and toolbar join once the capture tools are.
         {&CLSID_QuillsetEditorCommandContext, kCommandContextProgId, "QuillsetEditorCommandContext Object",
          &Platform::createClassFactory<QuillsetEditorCommandContext>},
         {&CLSID_QuillsetEditorContextVendor, kContextVendorProgId, "QuillsetEditorContextVendor Object",

@@ -3,6 +3,7 @@
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/EditorResources.h"
+#include "QuillsetEditor/editor/HostCommandHandlers.h"
 #include "host/Values.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
@@ -402,10 +403,9 @@ HRESULT QuillsetEditorImp::enableSnapshotTool()
     return S_OK;
 }
 
-HRESULT QuillsetEditorImp::registerCommandHandlers(CommandHandlerMap*)
+HRESULT QuillsetEditorImp::registerCommandHandlers(CommandHandlerMap* table)
 {
-    // The named command handlers come with the module.
-    return E_NOTIMPL;
+    return registerHostCommandHandlers(table);
 }
 
 QvDocument* QuillsetEditorImp::getDocument()

@@ -69,6 +69,12 @@ private:
 
 void CliOpen(HostDocument& document, const std::string& path, CliPassword& password)
 {
+    CliOpenWith(document, path, password, [&] { return document.load(fileNameArgument(path)); });
+}
+
+void CliOpenWith(HostDocument& document, const std::string& path, CliPassword& password,
+                 const std::function<bool()>& load)
+{
     // A password no package could be saved under is refused before anything is read.
     if (password.given())
         password.text();
@@ -76,10 +82,13 @@ void CliOpen(HostDocument& document, const std::string& path, CliPassword& passw
     document.registerMessageHandler(&answer);
     bool loaded = false;
     try {
-        loaded = document.load(fileNameArgument(path));
+        loaded = load();
     } catch (const KVXCore::KVXException& e) {
         document.unregisterMessageHandler(&answer);
         throw CliFailure(path + ": " + CliUtf8(KVXString(e.message())));
+    } catch (...) {
+        document.unregisterMessageHandler(&answer);
+        throw;
     }
     document.unregisterMessageHandler(&answer);
     if (!loaded)

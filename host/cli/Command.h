@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,9 @@ std::string CliUtf8(const KVXCore::KVXString& text);
 // Opens and loads the package into the document, answering its password
 // question with the password given.
 void CliOpen(HostDocument& document, const std::string& path, CliPassword& password);
+// The same with the document's own way of loading; false: loading was stopped.
+void CliOpenWith(HostDocument& document, const std::string& path, CliPassword& password,
+                 const std::function<bool()>& load);
 
 } // namespace KVXHost
 

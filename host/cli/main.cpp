@@ -3,6 +3,7 @@
 // subcommand lives in a file pair of its own and is listed in the table below.
 #include "host/cli/Command.h"
 #include "host/cli/DumpCommand.h"
+#include "host/cli/EditCommand.h"
 #include "host/cli/InfoCommand.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/SaveCommand.h"
@@ -23,6 +24,7 @@ const KVXHost::CliCommandMaker kCommands[] = {
     &KVXHost::InfoCommand::Create,
     &KVXHost::DumpCommand::Create,
     &KVXHost::SaveCommand::Create,
+    &KVXHost::EditCommand::Create,
     &KVXHost::SampleCommand::Create,
     &KVXHost::ThumbnailsCommand::Create,
 };
@@ -32,7 +34,7 @@ const KVXHost::CliCommandMaker kCommands[] = {
 int main(int argc, char** argv)
 {
     KVXHost::prepareCommandLineProcess();
-    CLI::App app("Inspect, save and make KVX packages.", "kvxhost");
+    CLI::App app("Inspect, save, edit and make KVX packages.", "kvxhost");
     app.get_formatter()->label("Usage", "usage");
     app.set_version_flag("--version",
                          "kvxhost " + KVXHost::CliUtf8(KVXCore::KVXString(KVXToolkit::KVXPackageWriter::kToolkitVersion)));

@@ -1,0 +1,119 @@
+// Editing from the command line: the host loads the editing component and
+// drives it step by step, the way the README's session does.
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+class EditCommandTest : public ::testing::Test {
+protected:
+    EditCommandTest() : _registry(dir.file("registry")) {}
+
+    // The component registers itself in a registry file of the test's own.
+    Outcome kvxhost(const std::string& arguments)
+    {
+        std::string command =
+            "KVX_REGISTRY_FILE='" + _registry + "' " + std::string(KVX_HOST_CLI) + " " + arguments + " 2>&1";
+        Outcome outcome{-1, {}};
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return outcome;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            outcome.out.append(buffer, n);
+        int status = pclose(pipe);
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return outcome;
+    }
+    static bool accepted(const std::string& path)
+    {
+        std::string zipfile = "python3 -c 'import zipfile,sys; sys.exit(1 if zipfile.ZipFile(sys.argv[1]).testzip() "
+                              "else 0)' '" + path + "' >/dev/null 2>&1";
+        std::string unzip = "unzip -tq '" + path + "' >/dev/null 2>&1";
+        return std::system(zipfile.c_str()) == 0 && std::system(unzip.c_str()) == 0;
+    }
+
+    KVXTestTempDir dir;
+
+private:
+    std::string _registry;
+};
+
+TEST_F(EditCommandTest, RenameDeleteMoveUndoRedoAndSaveReopenAsExpected)
+{
+    std::string sample = dir.file("sample.kvx"), out = dir.file("edited.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    Outcome before = kvxhost("info '" + sample + "'");
+    ASSERT_EQ(before.status, 0) << before.out;
+
+    Outcome edit = kvxhost("edit '" + sample + "' -o '" + out +
+                           "' rename 1 'Ground plan' delete 2 undo redo undo move 1 2 save");
+    ASSERT_EQ(edit.status, 0) << edit.out;
+    EXPECT_NE(edit.out.find("renamed "), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("deleted "), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("undone"), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("redone"), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("saved " + out), std::string::npos) << edit.out;
+    ASSERT_TRUE(accepted(out));
+    Outcome after = kvxhost("info '" + out + "'");
+    ASSERT_EQ(after.status, 0) << after.out;
+    EXPECT_NE(after.out.find("Ground plan"), std::string::npos) << after.out;
+    // The original is untouched by a save to another file.
+    EXPECT_EQ(kvxhost("info '" + sample + "'").out, before.out);
+}
+
+TEST_F(EditCommandTest, ADroppedPackageAddsItsSheetsUndoablyAndIsSaved)
+{
+    std::string sample = dir.file("sample.kvx"), extra = dir.file("extra.kvx"), out = dir.file("dropped.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    ASSERT_EQ(kvxhost("sample '" + extra + "'").status, 0);
+    Outcome edit = kvxhost("edit '" + sample + "' drop '" + extra + "' --after 1 rename 1 'Ground plan' undo "
+                           "save-as '" + out + "'");
+    ASSERT_EQ(edit.status, 0) << edit.out;
+    EXPECT_NE(edit.out.find("3 sections added"), std::string::npos) << edit.out;
+    ASSERT_TRUE(accepted(out));
+    Outcome after = kvxhost("info '" + out + "'");
+    ASSERT_EQ(after.status, 0) << after.out;
+    EXPECT_NE(after.out.find("sections 6"), std::string::npos) << after.out;
+    EXPECT_EQ(after.out.find("Ground plan"), std::string::npos) << "the rename was undone";
+}
+
+TEST_F(EditCommandTest, BadStepsAndSectionsFailWithTheirNames)
+{
+    std::string sample = dir.file("sample.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    struct Case {
+        std::string steps;
+        std::string said;
+    } cases[] = {
+        {"rename 99 X", "no section 99"},
+        {"frobnicate", "unknown step frobnicate"},
+        {"undo", "nothing to undo"},
+        {"rename", "missing"},
+        {"move 1 0", "no position"},
+        {"", "no steps"},
+        {"drop '" + dir.file("absent.kvx") + "'", "drop"},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = kvxhost("edit '" + sample + "' " + c.steps);
+        EXPECT_NE(outcome.status, 0) << c.steps;
+        EXPECT_NE(outcome.out.find(c.said), std::string::npos) << c.steps << ": " << outcome.out;
+    }
+    Outcome missing = kvxhost("edit '" + dir.file("none.kvx") + "' save");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("none.kvx"), std::string::npos) << missing.out;
+    Outcome help = kvxhost("edit --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("save-as OUT"), std::string::npos) << help.out;
+}
+
+} // namespace
