@@ -3,6 +3,7 @@
 // subcommand lives in a file pair of its own and is listed in the table below.
 #include "host/cli/Command.h"
 #include "host/cli/DumpCommand.h"
+#include "host/cli/ImportCommand.h"
 #include "host/cli/InfoCommand.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/SaveCommand.h"
@@ -23,6 +24,7 @@ const KVXHost::CliCommandMaker kCommands[] = {
     &KVXHost::DumpCommand::Create,
     &KVXHost::SaveCommand::Create,
     &KVXHost::SampleCommand::Create,
+    &KVXHost::ImportCommand::Create,
 };
 
 } // namespace
