@@ -4,9 +4,12 @@
 #include "pixlore/DelayLoadPageSystem.h"
 #include "pixlore/DirectReadPagingSystem.h"
 #include "pixlore/FileSpecifier.h"
+#include "pixlore/Image.h"
 #include "pixlore/ImageRep.h"
 #include "pixlore/PIXLOREException.h"
+#include "pixlore/Synchronization.h"
 #include "pixlore/TemporaryPagingAndJobManager.h"
+#include "pixlore/TiledImage.h"
 #include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/SideFileResolver.h"
 #include "pixlore/posix/WindowsRunTime.h"
@@ -221,6 +224,13 @@ void PIXLORESession::setSourceRetention(int32_t mode)
 int32_t PIXLORESession::getSourceRetention()
 {
     return _sourceRetention;
+}
+
+void PIXLORESession::closeImageSource(const Image& image)
+{
+    MutexLockHolder hold(_lock);
+    if (TiledImage* tiled = dynamic_cast<TiledImage*>(image.getRepresentation()))
+        tiled->closeSource();
 }
 
 int32_t PIXLORESession::getVersion(int32_t& major, int32_t& minor, int32_t& third, int32_t& fourth, int32_t& fifth)

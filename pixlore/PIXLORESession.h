@@ -55,6 +55,7 @@ public:
     bool areDirectTileReadsEnabled() override;
     void setSourceRetention(int32_t mode) override;
     int32_t getSourceRetention() override;
+    void closeImageSource(const Image& image) override;
     int32_t getVersion(int32_t& major, int32_t& minor, int32_t& third, int32_t& fourth, int32_t& fifth) override;
 
     // The registered codec that identifies the file, each handed the

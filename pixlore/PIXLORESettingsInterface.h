@@ -7,6 +7,7 @@ namespace Pixlore {
 
 class FileSpecifier;
 class FormatCodecApiVersionInterface;
+class Image;
 class ImageFormatCodec;
 class PagingVolumeProvider;
 class ProgressMonitor;
@@ -44,6 +45,10 @@ public:
     // for frames that sub-sample.
     virtual void setSourceRetention(int32_t mode) = 0;
     virtual int32_t getSourceRetention() = 0;
+    // Every registered tiled image reading from the same file as this one
+    // closes its descriptor and moves what it still reads from the file into
+    // temporary paging, so the file can be let go. Nothing for other images.
+    virtual void closeImageSource(const Image& image) = 0;
     // The first five numbers of the library's version text; answers the fifth.
     virtual int32_t getVersion(int32_t& major, int32_t& minor, int32_t& third, int32_t& fourth, int32_t& fifth) = 0;
     virtual ~PIXLORESettingsInterface() = default;

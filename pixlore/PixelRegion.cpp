@@ -45,4 +45,26 @@ void PixelRegion::setFromOriginAndSize(const PixelPoint& origin, const Size& siz
     y1 = last.y;
 }
 
+bool isRegionInside(const Size& image, const Size& size, const PixelPoint& origin)
+{
+    PixelRegion inside;
+    return clipRegion(image, size, origin, inside) && inside.x0 == origin.x && inside.y0 == origin.y &&
+           int64_t(inside.x1) - inside.x0 + 1 == size.width && int64_t(inside.y1) - inside.y0 + 1 == size.height;
+}
+
+bool clipRegion(const Size& image, const Size& size, const PixelPoint& origin, PixelRegion& inside)
+{
+    if (size.width < 1 || size.height < 1 || image.width < 1 || image.height < 1)
+        return false;
+    // 64 bits: an origin near the limits plus a size does not wrap.
+    int64_t x0 = std::max<int64_t>(origin.x, 0);
+    int64_t y0 = std::max<int64_t>(origin.y, 0);
+    int64_t x1 = std::min<int64_t>(int64_t(origin.x) + size.width - 1, image.width - 1);
+    int64_t y1 = std::min<int64_t>(int64_t(origin.y) + size.height - 1, image.height - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    inside = PixelRegion{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+    return true;
+}
+
 } // namespace Pixlore

@@ -35,6 +35,12 @@ struct PixelRegion {
     void setFromOriginAndSize(const PixelPoint& origin, const Size& size);
 };
 
+// Whether the region of the given size at origin lies inside an image of the
+// given size: a size of at least 1 x 1 and both corners inside.
+bool isRegionInside(const Size& image, const Size& size, const PixelPoint& origin);
+// The part of that region that lies inside the image; false when none does.
+bool clipRegion(const Size& image, const Size& size, const PixelPoint& origin, PixelRegion& inside);
+
 } // namespace Pixlore
 
 #endif

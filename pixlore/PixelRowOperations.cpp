@@ -393,6 +393,8 @@ PIXLORE_FOR_EACH_KEYED_WIDTH(TransparentPixelCopier)
 template class TransparentRowRowStitcher<uint32_t, AlphaTest>;
 template class TransparentColumnRowStitcher<uint32_t, AlphaTest>;
 template class TransparentPixelCopier<uint32_t, AlphaTest>;
+template class TransparentRowSplitter<uint32_t, AlphaTest>;
+template class TransparentColumnRowSplitter<uint32_t, AlphaTest>;
 
 #undef PIXLORE_FOR_EACH_WIDTH
 #undef PIXLORE_FOR_EACH_KEYED_WIDTH

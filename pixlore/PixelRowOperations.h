@@ -293,6 +293,8 @@ using SixteenBitTransparentRowSplitter = PixelRows::TransparentRowSplitter<uint1
 using ThirtyTwoBitTransparentRowSplitter = PixelRows::TransparentRowSplitter<uint32_t, PixelRows::KeyTest<uint32_t>>;
 using SixtyFourBitTransparentRowSplitter = PixelRows::TransparentRowSplitter<uint64_t, PixelRows::KeyTest<uint64_t>>;
 
+using RgbaTransparentRowSplitter = PixelRows::TransparentRowSplitter<uint32_t, PixelRows::AlphaTest>;
+
 using EightBitColumnRowSplitter = PixelRows::ColumnRowSplitter<uint8_t>;
 using SixteenBitColumnRowSplitter = PixelRows::ColumnRowSplitter<uint16_t>;
 using ThirtyTwoBitColumnRowSplitter = PixelRows::ColumnRowSplitter<uint32_t>;
@@ -306,6 +308,8 @@ using ThirtyTwoBitTransparentColumnRowSplitter =
     PixelRows::TransparentColumnRowSplitter<uint32_t, PixelRows::KeyTest<uint32_t>>;
 using SixtyFourBitTransparentColumnRowSplitter =
     PixelRows::TransparentColumnRowSplitter<uint64_t, PixelRows::KeyTest<uint64_t>>;
+
+using RgbaTransparentColumnRowSplitter = PixelRows::TransparentColumnRowSplitter<uint32_t, PixelRows::AlphaTest>;
 
 using EightBitPixelCopier = PixelRows::PixelCopierOf<uint8_t>;
 using SixteenBitPixelCopier = PixelRows::PixelCopierOf<uint16_t>;

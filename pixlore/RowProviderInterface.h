@@ -4,6 +4,8 @@
 #include "pixlore/DataBuffer.h"
 #include "pixlore/PixelRegion.h"
 
+#include <vector>
+
 namespace Pixlore {
 
 class DataModel;
@@ -36,6 +38,20 @@ public:
 
 // The row's bytes, grown to at least byteCount first.
 uint8_t* prepareRow(DataBuffer& row, int32_t byteCount);
+
+// The provider's next row in row, which holds at least bytesNeeded bytes
+// afterwards whatever the provider did with it (a row it left too short is
+// zeroed instead of being read past).
+uint8_t* fetchRow(RowProviderInterface& provider, DataBuffer& row, int32_t bytesNeeded);
+
+struct PixelRun {
+    int32_t start;
+    int32_t length;
+};
+
+// The runs of the row the provider delivered last, held to 0 .. width - 1
+// and in increasing order; at most getRunCount of them.
+void collectRuns(RowProviderInterface& provider, int32_t width, std::vector<PixelRun>& runs);
 
 } // namespace Pixlore
 

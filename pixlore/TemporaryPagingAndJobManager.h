@@ -212,6 +212,9 @@ private:
     mutable std::mutex _jobMutex;
     IdRegistry _jobs;
     int32_t _jobCount;
+    // Jobs taken out of the registry whose buffers are not yet freed: a
+    // starving job must keep waiting for that memory, not overdraw.
+    int32_t _removalsFreeing = 0;
 };
 
 } // namespace Pixlore

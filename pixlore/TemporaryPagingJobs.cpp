@@ -139,7 +139,7 @@ bool TemporaryPagingAndJobManager::_othersMayRelease(const JobRecord& record)
         if (other != &record && other->thread != record.thread && (other->current.address || other->second.address))
             return true;
     }
-    return false;
+    return _removalsFreeing > 0;
 }
 
 // --- job records -------------------------------------------------------------
@@ -173,6 +173,7 @@ void TemporaryPagingAndJobManager::removeJob(Job* job)
             return;
         _jobs.remove(job->getId());
         --_jobCount;
+        ++_removalsFreeing;
     }
     // Out of the registry: nothing else reaches the record now.
     std::unique_ptr<JobRecord> owned(record);
@@ -181,6 +182,10 @@ void TemporaryPagingAndJobManager::removeJob(Job* job)
     settleQuietly(_runTime, record->currentTransfer.ticket);
     _free(record->current);
     _free(record->second);
+    {
+        std::lock_guard<std::mutex> hold(_jobMutex);
+        --_removalsFreeing;
+    }
     job->setId(-1);
 }
 

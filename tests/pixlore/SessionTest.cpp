@@ -1,4 +1,5 @@
 #include "CodecTestSupport.h"
+#include "ImageTestSupport.h"
 #include "PixloreTestSupport.h"
 
 #include "pixlore/DelayLoadPageSystem.h"
@@ -6,6 +7,7 @@
 #include "pixlore/ImageRep.h"
 #include "pixlore/PIXLORESession.h"
 #include "pixlore/PagingFileExtentTable.h"
+#include "pixlore/StaticImage.h"
 #include "pixlore/SessionCallbacks.h"
 #include "pixlore/TemporaryPagingAndJobManager.h"
 #include "pixlore/codecs/SideFileResolver.h"
@@ -20,14 +22,7 @@ using PixloreTest::ScratchFolder;
 
 namespace {
 
-class TestImage : public ImageImp {
-public:
-    int32_t getRegistryId() const override { return _id; }
-    void setRegistryId(int32_t id) override { _id = id; }
-
-private:
-    int32_t _id = 0;
-};
+using TestImage = StaticImage;
 
 class CountedResolver : public SideFileResolver {
 public:
@@ -222,8 +217,7 @@ TEST_F(Session, TheImageLoadModeChangesOnlyWithoutImages)
         EXPECT_STREQ(raised->getMessage().data(), "Must be called before loading any images");
     }
     EXPECT_EQ(session->getImageLoadMode(), 2);
-    class PlainRep : public ImageRep {
-    } plain;
+    PixloreTest::ForeignImage plain;
     session->registerImage(&plain); // not an ImageImp: ignored
     session->unregisterImage(&first);
     session->unregisterImage(&second);
