@@ -1,6 +1,7 @@
 #include "QuillsetEditor/raster/Raster2KVX.h"
 
 #include "kvxcore/File.h"
+#include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
 #include "kvx/package/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
@@ -131,6 +132,9 @@ CRaster2KVXImp::~CRaster2KVXImp() = default;
 
 CRaster2KVXImp::Sheets::~Sheets()
 {
+    // A package never written leaves its streams attached.
+    for (KVXResource* image : images)
+        delete image->getInputStream(false);
     for (KVXSection* section : list)
         delete section;
 }

@@ -11,6 +11,7 @@
 
 namespace KVXToolkit {
 class KVXPackageWriter;
+class KVXResource;
 class KVXSection;
 class KVXSource;
 } // namespace KVXToolkit
@@ -161,6 +162,8 @@ public:
     // converter ends: the package is written before that.
     struct Sheets : KVXCore::KVXOwner {
         std::vector<KVXToolkit::KVXSection*> list;
+        // The sheets' images, whose streams are ours until the writer takes them.
+        std::vector<KVXToolkit::KVXResource*> images;
         ~Sheets() override;
     };
     Sheets sheets;

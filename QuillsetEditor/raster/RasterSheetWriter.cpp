@@ -105,6 +105,7 @@ void CRaster2KVXImp::WriteSheet(CRaster2KVXImp& converter, KVXPackageWriter& wri
     image->setGraphicAttributes(transform, nullptr, nullptr, true, 0, 0, 0);
     image->setImageAttributes(converter.bitsPerPixel, false, false, 0, nullptr);
     image->attachInputStream(new KVXCore::KVXBufferInputStream(bytes, size), int32_t(size));
+    converter.sheets.images.push_back(image.get());
     section->addResource(image.release(), true, true, true, nullptr);
     // The package writer only lends the sheet: the converter keeps it.
     section->own(&converter.sheets);
