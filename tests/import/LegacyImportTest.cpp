@@ -16,10 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string kvxhost(const std::string& arguments, int& status)
+// The converter's temporary files go to a folder of the test's own, where
+// no other test looks for what is left behind.
+std::string kvxhost(const fs::path& temporary, const std::string& arguments, int& status)
 {
     std::string out;
-    FILE* pipe = popen((std::string(KVX_HOST_CLI) + " " + arguments + " 2>&1").c_str(), "r");
+    std::string command = "TMPDIR=" + temporary.string() + " " + KVX_HOST_CLI + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return out;
     char buffer[4096];
@@ -35,6 +38,8 @@ TEST(LegacyImportTest, ALegacyDrawingBecomesAOneSheetPackage)
     char pattern[] = "/tmp/kvxlegacyXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     fs::path dir = pattern;
+    fs::path temporary = dir / "tmp";
+    fs::create_directory(temporary);
     std::string drawing = (dir / "old.kvx").string();
     {
         WT_Stream stream;
@@ -48,20 +53,21 @@ TEST(LegacyImportTest, ALegacyDrawingBecomesAOneSheetPackage)
     }
     std::string out = (dir / "new.kvx").string();
     int status = -1;
-    std::string text = kvxhost("import " + drawing + " -o " + out, status);
+    std::string text = kvxhost(temporary, "import " + drawing + " -o " + out, status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("old.kvx: 1 sheet"), std::string::npos) << text;
-    text = kvxhost("info " + out, status);
+    text = kvxhost(temporary, "info " + out, status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("sections 1"), std::string::npos) << text;
-    text = kvxhost("dump " + out + " 1", status);
+    text = kvxhost(temporary, "dump " + out + " 1", status);
     EXPECT_EQ(status, 0) << text;
 
     // With other files it is refused, and nothing is written.
     std::string mixed = (dir / "mixed.kvx").string();
-    text = kvxhost("import " + drawing + " " + drawing + " -o " + mixed, status);
+    text = kvxhost(temporary, "import " + drawing + " " + drawing + " -o " + mixed, status);
     EXPECT_EQ(status, 1) << text;
     EXPECT_FALSE(fs::exists(mixed));
+    EXPECT_TRUE(fs::is_empty(temporary)) << "temporary files left behind";
     fs::remove_all(dir);
 }
 
