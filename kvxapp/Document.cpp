@@ -21,6 +21,10 @@ KVXAppDocument::KVXAppDocument() : _manifest(nullptr) {}
 
 KVXAppDocument::~KVXAppDocument()
 {
+    std::vector<Watcher*> watchers;
+    watchers.swap(_watchers);
+    for (Watcher* watcher : watchers)
+        watcher->documentEnded();
     // Sections it owns end with it, also those it removed and kept; the
     // others forget it, so nothing tells a deleted document about their
     // deletion later.
@@ -54,6 +58,17 @@ void KVXAppDocument::_keepRemoved(KVXAppSection* section)
 const KVXCore::KVXOwnable* KVXAppDocument::_Key(const KVXAppSection* section)
 {
     return static_cast<const KVXCore::KVXOwnable*>(section);
+}
+
+void KVXAppDocument::addWatcher(Watcher* watcher)
+{
+    if (watcher && std::find(_watchers.begin(), _watchers.end(), watcher) == _watchers.end())
+        _watchers.push_back(watcher);
+}
+
+void KVXAppDocument::removeWatcher(Watcher* watcher)
+{
+    _watchers.erase(std::remove(_watchers.begin(), _watchers.end(), watcher), _watchers.end());
 }
 
 bool KVXAppDocument::holdsSection(const KVXAppSection* section) const
@@ -99,6 +114,8 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     else
         section->observe(this);
     _removedOwned.erase(_Key(section));
+    for (Watcher* watcher : _watchers)
+        watcher->sectionAdded(section);
 }
 
 void KVXAppDocument::_addGlobalSection(KVXAppGlobalSection* globalSection, bool own)
@@ -150,6 +167,9 @@ bool KVXAppDocument::holdsGlobalSection(const KVXAppGlobalSection* globalSection
 
 void KVXAppDocument::_forget(_Index::iterator held)
 {
+    KVXAppSection* section = *held->second.order;
+    for (Watcher* watcher : _watchers)
+        watcher->sectionRemoved(section);
     _documentOrder.erase(held->second.order);
     _sectionsByType.erase(held->second.byType);
     _sectionIndex.erase(held);

@@ -25,6 +25,18 @@ class KVXAppDocument : public KVXCore::KVXOwner {
 public:
     static constexpr KVXCore::KVXWChar kModelSectionType[] = u"com.quorvex.kvx.zArezi";
 
+    // Told as sections (not global sections) enter and leave the document,
+    // so a view can keep its own index of them instead of scanning.
+    class Watcher {
+    public:
+        virtual ~Watcher() = default;
+        virtual void sectionAdded(KVXAppSection* section) = 0;
+        // Also for a section deleted elsewhere: then only its address may be used.
+        virtual void sectionRemoved(KVXAppSection* section) = 0;
+        // The document is going; nothing more may be asked of it.
+        virtual void documentEnded() = 0;
+    };
+
     KVXAppDocument();
     ~KVXAppDocument() override;
 
@@ -55,6 +67,10 @@ public:
     void setGlobalSection(KVXAppGlobalSection* globalSection);
     std::vector<KVXAppGlobalSection*> globalSections() const;
     bool holdsGlobalSection(const KVXAppGlobalSection* globalSection) const;
+
+    // Not owned; a watcher added twice is told once.
+    void addWatcher(Watcher* watcher);
+    void removeWatcher(Watcher* watcher);
 
     KVXToolkit::KVXManifest* manifest() const { return _manifest; }
     void setManifest(KVXToolkit::KVXManifest* manifest) { _manifest = manifest; }
@@ -88,6 +104,7 @@ private:
     // Sections and global sections out of the document that it still owns.
     std::map<const KVXCore::KVXOwnable*, KVXAppSection*> _removedOwned;
     KVXToolkit::KVXManifest* _manifest;
+    std::vector<Watcher*> _watchers;
 };
 
 } // namespace KVXApplicationFramework

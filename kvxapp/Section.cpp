@@ -64,6 +64,8 @@ void KVXAppSection::setToolkitSection(KVXToolkit::KVXSection* section)
         return;
     KVXToolkit::KVXSection* previous = _toolkitSection;
     _toolkitSection = section;
+    // The section now goes by another name.
+    KVXToolkit::KVXSection::NoteNameChange();
     if (previous && previous->owner() == this)
         delete previous;
     if (section)

@@ -2,6 +2,7 @@
 
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/commands/CommandContext.h"
+#include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QuillsetEditor/commands/SectionCommands.h"
 #include "QuillsetEditor/editor/Receivers.h"
 #include "platform/com/ClassRegistry.h"
@@ -19,6 +20,7 @@ const std::vector<EditorClass>& editorClasses()
          &Platform::createClassFactory<CReorderSectionCmd>},
         {&CLSID_CChangeSectionCmd, kChangeSectionCmdProgId, "CChangeSectionCmd Object",
          &Platform::createClassFactory<CChangeSectionCmd>},
+        {&CLSID_CDropFileCmd, kDropFileCmdProgId, "CDropFileCmd Object", &Platform::createClassFactory<CDropFileCmd>},
         {&CLSID_QuillsetEditorCommandContext, kCommandContextProgId, "QuillsetEditorCommandContext Object",
          &Platform::createClassFactory<QuillsetEditorCommandContext>},
         {&CLSID_QuillsetEditorContextVendor, kContextVendorProgId, "QuillsetEditorContextVendor Object",

@@ -1,15 +1,16 @@
-// Decoding BMP, PCX and Targa files whole, each timed against ImageMagick's
+// Decoding BMP, PCX, Targa and GIF files whole, each timed against ImageMagick's
 // convert turning the same file into raw RGBA in the same iteration (counter
 // "ratio": our time over convert's; convert's includes starting the
 // program). Pictures of 256 and 2048 pixels a side (64 times the pixels)
 // show decoding linear: "ns_per_pixel" stays flat. The files are made by
 // convert from one synthetic picture: 24-bit BMP, 8-bit run-length BMP,
-// 24-bit PCX, 24-bit run-length Targa.
+// 24-bit PCX, 24-bit run-length Targa, GIF plain and interlaced.
 #include "pixlore/DataBuffer.h"
 #include "pixlore/StringBuffer.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
+#include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
@@ -37,12 +38,15 @@ struct Format {
 BmpFormatCodec bmpCodec;
 PcxFormatCodec pcxCodec;
 TargaFormatCodec targaCodec;
+GifFormatCodec gifCodec;
 
 const Format kFormats[] = {
     {"bmp", "BMP3:%s", &bmpCodec},
     {"rle8.bmp", "-colors 200 -type Palette -compress RLE BMP3:%s", &bmpCodec},
     {"pcx", "PCX:%s", &pcxCodec},
     {"tga", "-compress RLE TGA:%s", &targaCodec},
+    {"gif", "GIF:%s", &gifCodec},
+    {"interlaced.gif", "-interlace GIF GIF:%s", &gifCodec},
 };
 
 std::string folder()
@@ -127,7 +131,7 @@ void decodeAgainstConvert(benchmark::State& state)
     state.counters["ns_per_pixel"] = 1e9 * ours / (double(state.iterations()) * side * side);
 }
 BENCHMARK(decodeAgainstConvert)
-    ->ArgsProduct({{0, 1, 2, 3}, {256, 2048}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {256, 2048}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

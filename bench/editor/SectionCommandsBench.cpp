@@ -1,6 +1,7 @@
 // Deleting every other sheet of a document through the editor, as one
 // command group, and undoing it: at 1,000 and 64,000 sheets the cost per
-// sheet should stay flat.
+// sheet should stay flat, also when the sheet shown is among those deleted
+// (the viewer then looks for it, not yet back, after each sheet undone).
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/EditorClasses.h"
 #include "QuillsetEditor/editor/QuillsetEditorImp.h"
@@ -24,7 +25,7 @@ void deleteDocumentEditor(DocumentEditor* editor)
 }
 
 struct EditedDocument {
-    explicit EditedDocument(int sheets)
+    EditedDocument(int sheets, bool showDeleted)
     {
         for (int i = 0; i < sheets; ++i) {
             std::u16string name = u"sheet_";
@@ -43,11 +44,11 @@ struct EditedDocument {
         document.setDocumentEditor(DocumentEditor::create(&document), &deleteDocumentEditor);
         viewer = KVXHost::HostViewer::Create();
         viewer->showDocument(&document);
-        // A sheet that stays is shown, so undo shows it again.
+        // A sheet that stays, or the first deleted, which undo brings back last.
         VARIANT shown;
         VariantInit(&shown);
         shown.vt = VT_BSTR;
-        shown.bstrVal = SysAllocString(u"sheet_1");
+        shown.bstrVal = SysAllocString(showDeleted ? u"sheet_0" : u"sheet_1");
         viewer->put_SectionAsynchronous(shown);
         VariantClear(&shown);
         editor.reset(new QuillsetEditorImp(static_cast<IQvQuillsetViewer*>(viewer.get())));
@@ -84,14 +85,25 @@ struct EditedDocument {
     VARIANT array{};
 };
 
-void BM_DeleteHalfAndUndo(benchmark::State& state)
+void deleteHalfAndUndo(benchmark::State& state, bool showDeleted)
 {
-    EditedDocument edited(int(state.range(0)));
+    EditedDocument edited(int(state.range(0)), showDeleted);
     for (auto _ : state)
         edited.deleteAndUndo();
     state.SetItemsProcessed(state.iterations() * int64_t(edited.names.size()));
 }
+
+void BM_DeleteHalfAndUndo(benchmark::State& state)
+{
+    deleteHalfAndUndo(state, false);
+}
+
+void BM_DeleteHalfWithTheShownAndUndo(benchmark::State& state)
+{
+    deleteHalfAndUndo(state, true);
+}
 BENCHMARK(BM_DeleteHalfAndUndo)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteHalfWithTheShownAndUndo)->Arg(1000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

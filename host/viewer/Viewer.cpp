@@ -59,6 +59,8 @@ HostViewer::HostViewer()
       _markupsVisible(VARIANT_TRUE),
       _hasPresenter(true),
       _sectionByName(false),
+      _nameChanges(0),
+      _shown(nullptr),
       _presenter(new HostPresenter),
       _added(*this, "SectionsAddedMessage", &describeSections),
       _deleted(*this, "SectionsDeletedMessage", &describeSections),
@@ -68,7 +70,11 @@ HostViewer::HostViewer()
     _clientWindow = reinterpret_cast<HWND>(&_windowToken);
 }
 
-HostViewer::~HostViewer() = default;
+HostViewer::~HostViewer()
+{
+    if (_document)
+        _document->removeWatcher(this);
+}
 
 void* HostViewer::interfaceFor(REFIID iid)
 {
@@ -88,37 +94,95 @@ void* HostViewer::interfaceFor(REFIID iid)
 
 void HostViewer::showDocument(KVXApplicationFramework::KVXAppDocument* document)
 {
+    if (_document)
+        _document->removeWatcher(this);
     _document = document;
-    _byName.clear();
     _current.clear();
+    _shown = nullptr;
+    _byName.clear();
+    _filed.clear();
     if (_document) {
+        _document->addWatcher(this);
         std::vector<KVXApplicationFramework::KVXAppSection*> sections = _document->sections();
-        if (!sections.empty())
+        if (!sections.empty()) {
             _current = sectionName(sections.front());
+            _shown = sections.front();
+        }
     }
+    _reindex();
+}
+
+void HostViewer::_index(KVXApplicationFramework::KVXAppSection* section)
+{
+    auto* host = dynamic_cast<QvSection*>(section);
+    if (!host)
+        return;
+    std::u16string name = sectionName(host);
+    _byName.emplace(name, host);
+    _filed[section] = _Filed{std::move(name), host};
+}
+
+void HostViewer::_reindex()
+{
+    _nameChanges = KVXToolkit::KVXSection::NameChanges();
+    auto shown = _shown ? _filed.find(_shown) : _filed.end();
+    if (shown != _filed.end() && shown->second.name == _current) {
+        _current = sectionName(shown->second.section);
+    }
+    _byName.clear();
+    _filed.clear();
+    if (!_document)
+        return;
+    _byName.reserve(_document->sectionCount());
+    _filed.reserve(_document->sectionCount());
+    for (KVXApplicationFramework::KVXAppSection* section : _document->sections())
+        _index(section);
+}
+
+void HostViewer::sectionAdded(KVXApplicationFramework::KVXAppSection* section)
+{
+    _index(section);
+}
+
+void HostViewer::sectionRemoved(KVXApplicationFramework::KVXAppSection* section)
+{
+    // The section may be being deleted: only its address is used.
+    if (section == _shown)
+        _shown = nullptr;
+    auto filed = _filed.find(section);
+    if (filed == _filed.end())
+        return;
+    auto range = _byName.equal_range(filed->second.name);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == filed->second.section) {
+            _byName.erase(it);
+            break;
+        }
+    }
+    _filed.erase(filed);
+}
+
+void HostViewer::documentEnded()
+{
+    _document = nullptr;
+    _shown = nullptr;
+    _byName.clear();
+    _filed.clear();
 }
 
 QvSection* HostViewer::findSection(const std::u16string& name)
 {
     if (!_document || name.empty())
         return nullptr;
-    auto fresh = [&](QvSection* section) {
-        if (!_document->holdsSection(section) || !section->toolkitSection())
-            return false;
-        const KVXCore::KVXString& held = section->toolkitSection()->name();
-        const KVXCore::KVXWChar* units = held;
-        return held.chars() == name.size() && std::equal(name.begin(), name.end(), units);
-    };
+    if (_nameChanges != KVXToolkit::KVXSection::NameChanges())
+        _reindex();
+    // Of sections sharing a name (the writer gives each its own), any one.
     auto found = _byName.find(name);
-    if (found != _byName.end() && fresh(found->second))
-        return found->second;
-    _byName.clear();
-    _byName.reserve(_document->sectionCount());
-    for (KVXApplicationFramework::KVXAppSection* section : _document->sections())
-        if (auto* host = dynamic_cast<QvSection*>(section))
-            _byName.emplace(sectionName(host), host);
-    found = _byName.find(name);
-    return found == _byName.end() ? nullptr : found->second;
+    if (found == _byName.end())
+        return nullptr;
+    if (name == _current)
+        _shown = found->second;
+    return found->second;
 }
 
 std::vector<std::u16string> HostViewer::_sectionNames() const
@@ -325,9 +389,11 @@ HRESULT HostViewer::put_SectionAsynchronous(VARIANT section)
     if (section.vt != VT_BSTR)
         return DISP_E_TYPEMISMATCH;
     std::u16string name = wideOf(section.bstrVal);
-    if (!findSection(name))
+    QvSection* found = findSection(name);
+    if (!found)
         return E_INVALIDARG;
     _current = name;
+    _shown = found;
     return S_OK;
 }
 

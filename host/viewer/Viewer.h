@@ -11,6 +11,7 @@
 #include "host/viewer/Presenter.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
+#include "kvxapp/Document.h"
 
 #include <functional>
 #include <map>
@@ -19,9 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-namespace KVXApplicationFramework {
-class KVXAppDocument;
-}
 
 namespace KVXHost {
 
@@ -34,6 +32,7 @@ class HostViewer : public IQvQuillsetViewer,
                    public IQvKvxViewer,
                    public IQvServiceHandler,
                    public IQuillsetViewer,
+                   public KVXApplicationFramework::KVXAppDocument::Watcher,
                    public Recorder {
 public:
     typedef Platform::ComObject<HostViewer> Object;
@@ -105,8 +104,14 @@ public:
     // Shows the document (not owned) from its first section; null shows none.
     void showDocument(KVXApplicationFramework::KVXAppDocument* document);
     KVXApplicationFramework::KVXAppDocument* document() const { return _document; }
-    // The section of that name in the document shown, or null.
+    // The section of that name in the document shown, or null; a hit and a
+    // miss cost the same.
     QvSection* findSection(const std::u16string& name);
+
+    // KVXAppDocument::Watcher: keeps the index by name as the document changes.
+    void sectionAdded(KVXApplicationFramework::KVXAppSection* section) override;
+    void sectionRemoved(KVXApplicationFramework::KVXAppSection* section) override;
+    void documentEnded() override;
     void setEditor(void* editor) { _editor = editor; }
     void* editor() const { return _editor; }
     void setClientWindow(HWND window) { _clientWindow = window; }
@@ -144,6 +149,10 @@ private:
     HRESULT _sectionList(const char* call, IQvSections** sections);
     HRESULT _register(const char* call, MessageSpy& spy, const VARIANT& dispatcher, bool add);
     std::vector<std::u16string> _sectionNames() const;
+    void _index(KVXApplicationFramework::KVXAppSection* section);
+    // After a rename (a save renames every section) the index is made anew,
+    // and the section shown keeps being shown under its new name.
+    void _reindex();
 
     KVXApplicationFramework::KVXAppDocument* _document;
     void* _editor;
@@ -158,8 +167,18 @@ private:
     bool _hasPresenter;
     bool _sectionByName;
     std::map<std::u16string, VARIANT_BOOL> _enabled;
-    // Names to sections, rebuilt when a lookup misses or finds it stale.
-    std::unordered_map<std::u16string, QvSection*> _byName;
+    // The document's sections by name, kept as sections come and go; and
+    // the name each was filed under, to take it out again.
+    struct _Filed {
+        std::u16string name;
+        QvSection* section;
+    };
+    std::unordered_multimap<std::u16string, QvSection*> _byName;
+    std::unordered_map<const KVXApplicationFramework::KVXAppSection*, _Filed> _filed;
+    // The section changes of names the index has seen.
+    uint64_t _nameChanges;
+    // The section last found under the current name, to follow it through a rename.
+    const KVXApplicationFramework::KVXAppSection* _shown;
     std::function<HRESULT(BSTR)> _onSourcePath;
     ServiceAnswers _services;
     std::unique_ptr<HostPresenter> _presenter;

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <new>
 #include <vector>
+#include <atomic>
 
 namespace KVXToolkit {
 
@@ -91,6 +92,21 @@ void KVXSection::parseAttributeList(KVXXMLAttributes attributes)
     KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3, [this](size_t which, const char* value) {
         (which == 0 ? _name : which == 1 ? _type : _title) = value;
     });
+    NoteNameChange();
+}
+
+namespace {
+std::atomic<uint64_t> nameChanges{0};
+}
+
+uint64_t KVXSection::NameChanges()
+{
+    return nameChanges.load(std::memory_order_acquire);
+}
+
+void KVXSection::NoteNameChange()
+{
+    nameChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void KVXSection::rename(const KVXString& id)
@@ -99,6 +115,7 @@ void KVXSection::rename(const KVXString& id)
     name.append(u"_");
     name.append(id);
     _name = name;
+    NoteNameChange();
 }
 
 void KVXSection::setTitle(const KVXString& title)

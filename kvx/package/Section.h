@@ -110,6 +110,10 @@ public:
     void parseAttributeList(KVXXMLAttributes attributes) override;
     // The name becomes type + "_" + id.
     virtual void rename(const KVXCore::KVXString& id);
+    // Counts every change of any section's name, in any thread, so an index
+    // by name knows when it must be rebuilt.
+    static uint64_t NameChanges();
+    static void NoteNameChange();
     virtual void setTitle(const KVXCore::KVXString& title);
     virtual void setLabel(const KVXCore::KVXString& label);
     virtual const KVXCore::KVXString& label() const;

@@ -108,6 +108,26 @@ FormatCodecPropertyInterface* cloneFirstUsableCorrelation(FormatCodecPropertySet
     return found;
 }
 
+void addEveryCorrelation(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into)
+{
+    if (!correlations)
+        return;
+    for (correlations->start(); !correlations->isDone(); correlations->next()) {
+        into.addProperty(correlations->getCurrent());
+        correlations->releaseCurrent();
+    }
+}
+
+FormatCodecPropertyInterface* cloneFirstCorrelation(FormatCodecPropertySetIterator* correlations)
+{
+    if (!correlations || correlations->getCount() == 0)
+        return nullptr;
+    correlations->start();
+    FormatCodecPropertyInterface* first = correlations->getCurrent()->clone();
+    correlations->releaseCurrent();
+    return first;
+}
+
 bool isUsableCorrelation(const FormatCodecPropertyInterface* property)
 {
     const FormatCodecCorrelation* correlation = dynamic_cast<const FormatCodecCorrelation*>(property);

@@ -53,6 +53,11 @@ private:
 // copies added to another list, or a new copy of the first (null for none).
 void addUsableCorrelations(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);
 FormatCodecPropertyInterface* cloneFirstUsableCorrelation(FormatCodecPropertySetIterator* correlations);
+// Every correlation of a list that may be null, usable or not, as a write
+// frame offers its side files: copies added to another list, or a new copy
+// of the first (null for none).
+void addEveryCorrelation(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);
+FormatCodecPropertyInterface* cloneFirstCorrelation(FormatCodecPropertySetIterator* correlations);
 // Whether a property handed to a write frame is a correlation to keep.
 bool isUsableCorrelation(const FormatCodecPropertyInterface* property);
 

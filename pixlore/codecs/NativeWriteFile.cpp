@@ -53,6 +53,7 @@ int32_t NativeWriteFile::_writeFrame(WriteImageFileFrameBase& frame, RowIterator
             unlink(path.c_str());
         raiseWriteError();
     }
+    _imageWritten(frame);
     return status;
 }
 

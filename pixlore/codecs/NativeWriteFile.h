@@ -32,6 +32,9 @@ protected:
     // Writes the image into output and answers the codec's status.
     virtual int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows,
                                 CodecOutputFile& output) = 0;
+    // Called once the image file is complete and closed, for the files that
+    // go beside it: what fails here leaves the image in place.
+    virtual void _imageWritten(WriteImageFileFrameBase&) {}
 
 private:
     CodecOutputFile _output;

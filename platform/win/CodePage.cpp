@@ -175,6 +175,11 @@ UINT GetACP()
     return CP_UTF8;
 }
 
+int _getmbcp()
+{
+    return int(CP_UTF8);
+}
+
 namespace Platform {
 
 std::u16string toUtf16(const std::string& utf8)

@@ -24,6 +24,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceByt
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceUnits, LPSTR target, int capacity,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 UINT GetACP();
+// The run time's multibyte code page: UTF-8, like the ANSI code page.
+int _getmbcp();
 
 namespace Platform {
 

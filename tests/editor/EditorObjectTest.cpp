@@ -117,14 +117,15 @@ TEST_F(EditorObjectTest, ReorderWithDifferentCountsTransmitsNothing)
     VariantClear(&orders);
 }
 
-TEST_F(EditorObjectTest, EmptyDropsAreRefusedAndDropsWaitForTheirCommand)
+TEST_F(EditorObjectTest, EmptyDropsAreRefusedAndADropOfNoFileChangesNothing)
 {
     VARIANT none = textArray({});
     EXPECT_EQ(editor->dropFiles(ComBSTR(u"S1"), ComBSTR(), none), E_INVALIDARG);
     VariantClear(&none);
-    // Until its command exists a drop cannot be made, and says so.
-    EXPECT_TRUE(FAILED(editor->dropFile(nullptr, nullptr, ComBSTR(u"x.kvx"), VARIANT_FALSE, nullptr, VARIANT_FALSE)));
     EXPECT_EQ(receiver()->undoDepth(), 0u);
+    std::vector<std::u16string> names = sectionNames();
+    EXPECT_EQ(editor->dropFile(nullptr, nullptr, ComBSTR(u"x.kvx"), VARIANT_FALSE, nullptr, VARIANT_FALSE), S_OK);
+    EXPECT_EQ(sectionNames(), names);
 }
 
 TEST_F(EditorObjectTest, DocumentCommandsFollowTheSwitch)

@@ -361,3 +361,24 @@ TEST_F(SavingTest, AnUnwritableChoiceIsExplainedAndAskedAgain)
     EXPECT_EQ(scripted.messageBoxes()[0].text.rfind(u"The folder does not exist.", 0), 0u);
     EXPECT_EQ(scripted.saveDialogs().size(), 2u);
 }
+
+TEST_F(SavingTest, TheSheetShownStaysShownThroughASave)
+{
+    // The writer gives every section a new name; the viewer follows them.
+    QvSection* two = titled(u"Two");
+    ASSERT_NE(two, nullptr);
+    const std::u16string before = wide(two->toolkitSection()->name().toUTF8<std::string>());
+    VARIANT shown;
+    VariantInit(&shown);
+    shown.vt = VT_BSTR;
+    shown.bstrVal = SysAllocString(before.c_str());
+    ASSERT_EQ(viewer->put_SectionAsynchronous(shown), S_OK);
+    VariantClear(&shown);
+    ASSERT_EQ(editor->doSave(true, true), S_OK);
+    const std::u16string after = wide(two->toolkitSection()->name().toUTF8<std::string>());
+    ASSERT_NE(after, before);
+    EXPECT_EQ(viewer->currentSection(), two);
+    EXPECT_EQ(viewer->currentSectionName(), after);
+    EXPECT_EQ(viewer->findSection(after), two);
+    EXPECT_EQ(viewer->findSection(before), nullptr);
+}

@@ -28,6 +28,24 @@ QvSection* makeSection(const char16_t* name, const char16_t* title, double plotO
     return section;
 }
 
+// Counts how often anything asks a section for its toolkit section, which
+// is how the viewer learns a name.
+class CountedSection : public QvSection {
+public:
+    static size_t asked;
+    CountedSection(const char16_t* name) : QvSection(KVXString(u"com.quorvex.kvx.rIrez"))
+    {
+        setToolkitSection(new KVXToolkit::KVXSection(KVXString(u"com.quorvex.kvx.rIrez"), KVXString(name),
+                                                     KVXString(u"Sheet"), nullptr));
+    }
+    KVXToolkit::KVXSection* toolkitSection() const override
+    {
+        ++asked;
+        return QvSection::toolkitSection();
+    }
+};
+size_t CountedSection::asked = 0;
+
 std::u16string textOf(BSTR text)
 {
     std::u16string out = wideOf(text);
@@ -92,6 +110,44 @@ TEST_F(ViewerTest, SectionsAreFoundByNameAndNeverOnceTheyLeft)
     Platform::ComBSTR renamed(second->toolkitSection()->name());
     EXPECT_EQ(private2->get_QvSection_CObject(name, &value), DISP_E_BADINDEX);
     EXPECT_EQ(private2->get_QvSection_CObject(renamed, &value), S_OK);
+}
+
+TEST_F(ViewerTest, AMissReadsNoNames)
+{
+    // Undoing a delete that took the sheet shown asks for that sheet after
+    // each sheet comes back; were every miss a scan, that undo would be
+    // quadratic.
+    const int count = 200;
+    std::vector<QvSection*> added;
+    for (int i = 0; i < count; ++i) {
+        std::string digits = "extra_" + std::to_string(i);
+        added.push_back(new CountedSection(std::u16string(digits.begin(), digits.end()).c_str()));
+    }
+    Platform::ComBSTR missing(u"sheet_9");
+    VARIANT value;
+    CountedSection::asked = 0;
+    for (QvSection* section : added) {
+        document.addSection(section, true, nullptr, true);
+        EXPECT_EQ(private2->get_QvSection_CObject(missing, &value), DISP_E_BADINDEX);
+    }
+    EXPECT_LE(CountedSection::asked, size_t(2 * count)) << "each added section is read once, not on every miss";
+    EXPECT_EQ(viewer->findSection(u"extra_7"), added[7]);
+    document.removeSection(added[7], true);
+    EXPECT_EQ(viewer->findSection(u"extra_7"), nullptr);
+    EXPECT_EQ(viewer->findSection(u"extra_8"), added[8]);
+}
+
+TEST_F(ViewerTest, AViewerOutlivesTheDocumentItShows)
+{
+    auto* shown = new KVXApplicationFramework::KVXAppDocument;
+    shown->addSection(makeSection(u"sheet_1", u"One", 1), true, nullptr, true);
+    viewer->showDocument(shown);
+    ASSERT_NE(viewer->currentSection(), nullptr);
+    delete shown;
+    EXPECT_EQ(viewer->document(), nullptr);
+    EXPECT_EQ(viewer->currentSection(), nullptr);
+    viewer->showDocument(&document);
+    EXPECT_EQ(viewer->currentSection(), first);
 }
 
 TEST_F(ViewerTest, TheCollectionsListTheSectionsInDocumentOrder)

@@ -8,6 +8,7 @@
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpReadFile.h"
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 namespace Pixlore {
 
@@ -61,9 +62,9 @@ bool BmpFormatCodec::canWrite(const DataModel& model, Size size) const
                                        size.height, size.width);
 }
 
-ReadImageFileInterface* BmpFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* BmpFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new BmpReadFile(this, file, nullptr);
+    return new BmpReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* BmpFormatCodec::createWriteFile()

@@ -6,6 +6,7 @@
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpRLERowIterator.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 namespace Pixlore {
 
@@ -45,6 +46,12 @@ BmpReadFileFrame::BmpReadFileFrame(std::shared_ptr<CodecInputFile> input, const 
     if (header.isInfoHeader() && header.xResolution > 0) {
         _densityX = header.xResolution;
         _densityY = header.yResolution;
+    }
+    if (_correlations) {
+        // Side files start from the file's resolution, in pixels per metre.
+        const bool known = _densityX > 0 && _densityY > 0;
+        loadSideFileCorrelations(*_correlations, _height, _width,
+                                 known ? Vector2d(1.0 / _densityX, 1.0 / _densityY) : Vector2d(1, 1), known ? 4 : 0);
     }
     const int32_t count = header.paletteCount();
     if (count > 0) {

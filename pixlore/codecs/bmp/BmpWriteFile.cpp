@@ -6,6 +6,7 @@
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 #include <cmath>
 #include <cstring>
@@ -91,7 +92,10 @@ void storeRow(const uint8_t* row, uint8_t* stored, int32_t bitCount, int32_t wid
 
 } // namespace
 
-BmpWriteFileFrame::BmpWriteFileFrame() : _bitCount(0), _xResolution(0), _yResolution(0), _colorsUsed(0) {}
+BmpWriteFileFrame::BmpWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : _bitCount(0), _xResolution(0), _yResolution(0), _colorsUsed(0), _correlations(std::move(correlations))
+{
+}
 
 bool BmpWriteFileFrame::canWrite(int32_t kind, int32_t dataType, int32_t bitsUsed, int32_t height, int32_t width)
 {
@@ -196,7 +200,9 @@ BmpDensityProperty* BmpWriteFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* BmpWriteFileFrame::getProperties()
 {
-    return collectFrameProperties<BmpPropertySetIterator>(_newDensity(), nullptr);
+    FormatCodecPropertySetIterator* properties = collectFrameProperties<BmpPropertySetIterator>(_newDensity(), nullptr);
+    addEveryCorrelation(_correlations.get(), *properties);
+    return properties;
 }
 
 FormatCodecPropertyInterface* BmpWriteFileFrame::getProperty(const StringBuffer& name)
@@ -206,6 +212,8 @@ FormatCodecPropertyInterface* BmpWriteFileFrame::getProperty(const StringBuffer&
 
 FormatCodecPropertyInterface* BmpWriteFileFrame::getProperty(int32_t id)
 {
+    if (id == FormatCodecPropertyInterface::kCorrelation)
+        return cloneFirstCorrelation(_correlations.get());
     return id == FormatCodecPropertyInterface::kDensity ? _newDensity() : nullptr;
 }
 
@@ -259,7 +267,14 @@ BmpWriteFile::BmpWriteFile(ImageFormatCodec* codec) : NativeWriteFile(codec, "BM
 
 WriteImageFileFrameInterface* BmpWriteFile::createFrame()
 {
-    return hasOutputFile() ? new BmpWriteFileFrame : nullptr;
+    return hasOutputFile() ? new BmpWriteFileFrame(writingCorrelations(_codec, _target)) : nullptr;
+}
+
+void BmpWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+{
+    BmpWriteFileFrame& frame = static_cast<BmpWriteFileFrame&>(base);
+    const int32_t bitCount = frame.colorModelKind() == kRgbKind ? 24 : frame.bitCount();
+    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(), bitCount);
 }
 
 WriteImageFileFrameBase* BmpWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const

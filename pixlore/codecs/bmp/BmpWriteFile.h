@@ -5,6 +5,7 @@
 #include "pixlore/codecs/bmp/BmpProperties.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Pixlore {
 
@@ -14,7 +15,10 @@ namespace Pixlore {
 // gray entries, bitonal ones the palette (white, black).
 class BmpWriteFileFrame : public WriteImageFileFrameBase {
 public:
-    BmpWriteFileFrame();
+    // correlations, which may be null, are the target's side files for writing.
+    explicit BmpWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
+    // The correlations given to the frame, saved beside the image once written.
+    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     // Whether an image of that colour model kind, data type, bits used and
     // size can be written, its file size within the 32-bit size field.
@@ -52,6 +56,8 @@ private:
     int32_t _yResolution;
     int32_t _colorsUsed;
     BmpPropertySetIterator _keptCorrelations;
+    // The side files offered to the caller (null without a file target).
+    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new BMP file: created exclusively when its target is given, one frame.
@@ -67,6 +73,8 @@ protected:
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     // Answers 1.
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
+    // Saves the side files of the correlations the frame was given.
+    void _imageWritten(WriteImageFileFrameBase& frame) override;
 };
 
 } // namespace Pixlore

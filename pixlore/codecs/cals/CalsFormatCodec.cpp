@@ -9,6 +9,7 @@
 #include "pixlore/codecs/cals/CalsReadFile.h"
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 #include <cstring>
 
@@ -90,9 +91,9 @@ bool CalsFormatCodec::canWrite(const DataModel& model, Size size) const
            size.height >= 1;
 }
 
-ReadImageFileInterface* CalsFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* CalsFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new CalsReadFile(this, file, nullptr);
+    return new CalsReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* CalsFormatCodec::createWriteFile()

@@ -6,6 +6,7 @@
 #include "pixlore/codecs/cals/CalsProperties.h"
 #include "pixlore/codecs/cals/CalsStreamIo.h"
 #include "pixlore/codecs/ccitt/CCITTDecoder.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 #include <cstring>
 
@@ -81,6 +82,8 @@ CalsReadFileFrame::CalsReadFileFrame(std::shared_ptr<DataStreamInterface> stream
     _dataType = kOneBit;
     _bitsUsedPerPixel = 1;
     _orientation = header.orientation();
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width);
 }
 
 RowIteratorInterface* CalsReadFileFrame::getRowIterator()

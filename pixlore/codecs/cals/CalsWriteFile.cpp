@@ -6,6 +6,7 @@
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/NativeWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +15,10 @@
 
 namespace Pixlore {
 
-CalsWriteFileFrame::CalsWriteFileFrame() : _compatibility(false) {}
+CalsWriteFileFrame::CalsWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : _compatibility(false), _correlations(std::move(correlations))
+{
+}
 
 void CalsWriteFileFrame::setSize(int32_t height, int32_t width)
 {
@@ -53,6 +57,7 @@ FormatCodecPropertySetIterator* CalsWriteFileFrame::getProperties()
     addHeaderProperties(_header, *properties);
     CalsCompatabilityProperty compatibility(_compatibility);
     properties->addProperty(&compatibility);
+    addEveryCorrelation(_correlations.get(), *properties);
     return properties;
 }
 
@@ -122,7 +127,7 @@ CalsWriteFile::~CalsWriteFile() = default;
 
 WriteImageFileFrameInterface* CalsWriteFile::createFrame()
 {
-    return new CalsWriteFileFrame;
+    return new CalsWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
 }
 
 bool CalsWriteFile::_openTarget(const FileSpecifier& target)
@@ -149,7 +154,7 @@ void CalsWriteFile::_put(const uint8_t* bytes, size_t count)
 
 int32_t CalsWriteFile::_writeFrame(WriteImageFileFrameBase& base, RowIteratorInterface& rows)
 {
-    const CalsWriteFileFrame& frame = static_cast<const CalsWriteFileFrame&>(base);
+    CalsWriteFileFrame& frame = static_cast<CalsWriteFileFrame&>(base);
     const int32_t width = frame.frameWidth();
     const size_t rowBytes = (size_t(width) + 7) / 8;
     try {
@@ -193,6 +198,8 @@ int32_t CalsWriteFile::_writeFrame(WriteImageFileFrameBase& base, RowIteratorInt
             unlink(path.c_str());
         raiseWriteError();
     }
+    // The image is complete; a side file that fails now leaves it in place.
+    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), width, 1);
     return 1;
 }
 

@@ -6,6 +6,8 @@
 #include "pixlore/codecs/cals/CalsHeader.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
 
+#include <memory>
+
 namespace Pixlore {
 
 class DataStreamInterface;
@@ -14,7 +16,10 @@ class DataStreamInterface;
 // text records, density and orientation.
 class CalsWriteFileFrame : public WriteImageFileFrameBase {
 public:
-    CalsWriteFileFrame();
+    // correlations, which may be null, are the target's side files for writing.
+    explicit CalsWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
+    // The correlations given to the frame, saved beside the image once written.
+    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     void setSize(int32_t height, int32_t width) override;
     // Raises "Invalid Color Model" (6) for any kind but bitonal.
@@ -40,6 +45,8 @@ private:
     CalsHeader _header;
     bool _compatibility;
     CalsPropertySetIterator _keptCorrelations;
+    // The side files offered to the caller (null without a file target).
+    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A CALS file, created exclusively when its target is given, or a caller's

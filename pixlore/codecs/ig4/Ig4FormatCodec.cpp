@@ -3,6 +3,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
@@ -73,9 +74,9 @@ bool Ig4FormatCodec::canWrite(const DataModel&, Size) const
     return false;
 }
 
-ReadImageFileInterface* Ig4FormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* Ig4FormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new Ig4ReadFile(this, file, nullptr);
+    return new Ig4ReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* Ig4FormatCodec::createWriteFile()

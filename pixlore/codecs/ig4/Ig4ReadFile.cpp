@@ -5,6 +5,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/ccitt/CCITTDecoder.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 
@@ -88,6 +89,8 @@ Ig4ReadFileFrame::Ig4ReadFileFrame(std::shared_ptr<CodecInputFile> input, int32_
     _colorModelKind = kBitonalKind;
     _dataType = kOneBit;
     _bitsUsedPerPixel = 1;
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width);
 }
 
 RowIteratorInterface* Ig4ReadFileFrame::getRowIterator()

@@ -3,6 +3,7 @@
 #include "pixlore/DataModel.h"
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/jfif/JfifDecoder.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
@@ -116,9 +117,9 @@ bool JfifFormatCodec::canWrite(const DataModel& model, Size size) const
     return model.colorModelKind() == 3 && model.dataType() == 1 && model.bitsUsedPerPixel() == 8;
 }
 
-ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new JfifReadFile(this, file, nullptr);
+    return new JfifReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file)

@@ -1,6 +1,7 @@
 #include "pixlore/codecs/jfif/JfifReadFile.h"
 
 #include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/jfif/JfifRowIterator.h"
 
@@ -37,6 +38,13 @@ JfifReadFileFrame::JfifReadFileFrame(const FileSpecifier& file,
         return;
     _source = std::make_shared<JfifSource>(input);
     _readHeader();
+    if (!_correlations)
+        return;
+    // The side files start from the image's own density, in inches or centimetres.
+    const jpeg_decompress_struct& info = _source->headerDecoder()->info();
+    const int32_t units = info.density_unit == 1 ? 6 : info.density_unit == 2 ? 3 : 0;
+    const Vector2d pixelSize(info.X_density ? 1.0 / info.X_density : 1.0, info.Y_density ? 1.0 / info.Y_density : 1.0);
+    loadSideFileCorrelations(*_correlations, _height, _width, pixelSize, units);
 }
 
 JfifReadFileFrame::JfifReadFileFrame(DataStreamInterface* stream)

@@ -7,6 +7,7 @@
 #include "pixlore/codecs/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/jfif/JfifLibrary.h"
@@ -285,7 +286,7 @@ JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec, DataStreamInterface* strea
 
 WriteImageFileFrameInterface* JfifWriteFile::createFrame()
 {
-    return new JfifWriteFileFrame(nullptr);
+    return new JfifWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
 }
 
 bool JfifWriteFile::_openTarget(const FileSpecifier& target)
@@ -364,6 +365,8 @@ int32_t JfifWriteFile::_writeFrame(WriteImageFileFrameBase& base, RowIteratorInt
     jfifCall(compressor.errors, [&] { jpeg_finish_compress(info); });
     if (!_stream && !file.commit())
         throwException<FileIOException>("Write file error", 5);
+    // The image is written; a side file that fails afterwards does not undo it.
+    saveSideFileCorrelations(given, frame.frameHeight(), frame.frameWidth(), 8);
     return 0;
 }
 

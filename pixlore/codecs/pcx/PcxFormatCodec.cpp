@@ -4,6 +4,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 #include "pixlore/codecs/pcx/PcxReadFile.h"
@@ -57,9 +58,9 @@ bool PcxFormatCodec::canWrite(const DataModel& model, Size size) const
                                        size.height, size.width);
 }
 
-ReadImageFileInterface* PcxFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* PcxFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new PcxReadFile(this, file, nullptr);
+    return new PcxReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* PcxFormatCodec::createWriteFile()

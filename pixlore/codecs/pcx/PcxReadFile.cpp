@@ -4,6 +4,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 
 #include <cstring>
@@ -36,6 +37,12 @@ PcxReadFileFrame::PcxReadFileFrame(std::shared_ptr<CodecInputFile> input, const 
     _width = header.width();
     const int32_t bits = header.pixelBits();
     _bitsUsedPerPixel = bits;
+    if (_correlations) {
+        // Side files start from the file's resolution, in dots per inch.
+        const uint16_t x = header.horizontalDpi(), y = header.verticalDpi();
+        loadSideFileCorrelations(*_correlations, _height, _width,
+                                 x && y ? Vector2d(1.0 / x, 1.0 / y) : Vector2d(1, 1), 6);
+    }
     // 256 entries, those the file does not give black.
     uint8_t palette[3 * 256] = {};
     if (bits == 8 && header.version() == 5) {

@@ -6,6 +6,7 @@
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 
 #include <cstring>
@@ -55,7 +56,8 @@ void encodePcxLine(const uint8_t* line, size_t count, CodecWriteBuffer& out)
     }
 }
 
-PcxWriteFileFrame::PcxWriteFileFrame() : _planeBits(0), _dpiX(0), _dpiY(0)
+PcxWriteFileFrame::PcxWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : _planeBits(0), _dpiX(0), _dpiY(0), _correlations(std::move(correlations))
 {
     for (int32_t index = 0; index < kMaxPaletteEntries; ++index)
         std::memset(_palette + 3 * index, index, 3);
@@ -131,7 +133,7 @@ PcxDensityProperty* PcxWriteFileFrame::_newDensity() const
 
 FormatCodecPropertySetIterator* PcxWriteFileFrame::getProperties()
 {
-    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), nullptr);
+    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), _correlations.get());
 }
 
 FormatCodecPropertyInterface* PcxWriteFileFrame::getProperty(const StringBuffer& name)
@@ -214,7 +216,14 @@ PcxWriteFile::PcxWriteFile(ImageFormatCodec* codec) : NativeWriteFile(codec, "PC
 
 WriteImageFileFrameInterface* PcxWriteFile::createFrame()
 {
-    return new PcxWriteFileFrame;
+    return new PcxWriteFileFrame(writingCorrelations(_codec, _target));
+}
+
+void PcxWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+{
+    PcxWriteFileFrame& frame = static_cast<PcxWriteFileFrame&>(base);
+    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(),
+                             frame.bitsPerPixel());
 }
 
 WriteImageFileFrameBase* PcxWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace Pixlore {
 
@@ -14,7 +15,10 @@ namespace Pixlore {
 // palette at the end, the gray ramp unless a palette was given.
 class PcxWriteFileFrame : public WriteImageFileFrameBase {
 public:
-    PcxWriteFileFrame();
+    // correlations, which may be null, are the target's side files for writing.
+    explicit PcxWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
+    // The correlations given to the frame, saved beside the image once written.
+    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     static bool canWrite(int32_t kind, int32_t dataType, int32_t bitsUsed, int32_t height, int32_t width);
 
@@ -51,6 +55,8 @@ private:
     uint16_t _dpiX;
     uint16_t _dpiY;
     PcxPropertySetIterator _keptCorrelations;
+    // The side files offered to the caller (null without a file target).
+    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new PCX file: created exclusively when its target is given, one frame.
@@ -64,6 +70,8 @@ protected:
     WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
+    // Saves the side files of the correlations the frame was given.
+    void _imageWritten(WriteImageFileFrameBase& frame) override;
 };
 
 // Run-length encodes one line: runs of up to 63 equal bytes as 192 + count

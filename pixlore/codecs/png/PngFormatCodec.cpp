@@ -5,6 +5,7 @@
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/png/PngLibrary.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngReadFile.h"
@@ -140,9 +141,9 @@ bool PngFormatCodec::canWrite(const DataModel& model, Size size) const
     return size.width > 0 && size.height > 0 && model.colorModelKind() != 0;
 }
 
-ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new PngReadFile(this, file, nullptr);
+    return new PngReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file)

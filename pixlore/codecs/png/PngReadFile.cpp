@@ -2,6 +2,7 @@
 
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngRowIterator.h"
 
@@ -69,6 +70,8 @@ PngReadFileFrame0::PngReadFileFrame0(std::shared_ptr<PngSource> source,
     }
     const std::vector<uint8_t>& palette = _source->palette();
     _setPalette(static_cast<int32_t>(palette.size() / 3), palette.data());
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width);
 }
 
 RowIteratorInterface* PngReadFileFrame0::getRowIterator()

@@ -6,6 +6,7 @@
 #include "pixlore/codecs/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/png/PngCustomProperties.h"
 #include "pixlore/codecs/png/PngLibrary.h"
@@ -301,7 +302,7 @@ PngWriteFile::PngWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream)
 
 WriteImageFileFrameInterface* PngWriteFile::createFrame()
 {
-    return new PngWriteFileFrame(nullptr);
+    return new PngWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
 }
 
 bool PngWriteFile::_openTarget(const FileSpecifier& target)
@@ -420,6 +421,8 @@ int32_t PngWriteFile::_writeFrame(WriteImageFileFrameBase& base, RowIteratorInte
     pngCall(png, [&] { png_write_end(png, info); });
     if (!_stream && !output.file.commit())
         throwException<FileIOException>("Write file error", 5);
+    // The image is written; a side file that fails afterwards does not undo it.
+    saveSideFileCorrelations(given, height, width, frame.bitsUsedPerPixel());
     return 0;
 }
 

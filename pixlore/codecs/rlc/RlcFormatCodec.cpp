@@ -3,6 +3,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 #include "pixlore/codecs/rlc/RlcProperties.h"
 #include "pixlore/codecs/rlc/RlcReadFile.h"
@@ -87,7 +88,7 @@ bool RlcFormatCodec::canWrite(const DataModel&, Size) const
 
 ReadImageFileInterface* RlcFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new RlcReadFile(this, file, resolver, nullptr);
+    return new RlcReadFile(this, file, resolver, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* RlcFormatCodec::createWriteFile()

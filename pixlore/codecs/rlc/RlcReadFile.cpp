@@ -6,6 +6,7 @@
 #include "pixlore/codecs/ImageFormatCodec.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/SideFileResolver.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/rlc/RlcProperties.h"
 
 #include <algorithm>
@@ -179,6 +180,8 @@ RlcReadFileFrame::RlcReadFileFrame(const FileSpecifier& file, const FileSpecifie
     _colorModelKind = kBitonalKind;
     _dataType = kOneBit;
     _bitsUsedPerPixel = 1;
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width);
 }
 
 RowIteratorInterface* RlcReadFileFrame::getRowIterator()

@@ -4,6 +4,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 #include "pixlore/codecs/targa/TargaReadFile.h"
@@ -77,9 +78,9 @@ bool TargaFormatCodec::canWrite(const DataModel& model, Size size) const
     }
 }
 
-ReadImageFileInterface* TargaFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* TargaFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new TargaReadFile(this, file, nullptr);
+    return new TargaReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* TargaFormatCodec::createWriteFile()

@@ -5,6 +5,7 @@
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 
 #include <algorithm>
@@ -110,6 +111,8 @@ TargaReadFileFrame::TargaReadFileFrame(std::shared_ptr<const TargaPicture> pictu
     _bitsUsedPerPixel = _picture->bitsUsedPerPixel();
     static const int32_t kOrientations[4] = {2, 3, 0, 1};
     _orientation = kOrientations[(header.descriptor() >> 4) & 3];
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width, Vector2d(1, 1), 4);
     if (!_picture->palette.empty())
         _setPalette(static_cast<int32_t>(_picture->palette.size() / 3), _picture->palette.data());
 }

@@ -6,6 +6,7 @@
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 
 #include <cstring>
 #include <memory>
@@ -112,7 +113,10 @@ size_t TargaHeaderWriter::colorMapBytes() const
     return _bytes[2] == 1 ? size_t(TargaHeader::kMaxColorMapEntries) * (_alpha ? 4 : 3) : 0;
 }
 
-TargaWriteFileFrame::TargaWriteFileFrame() : _alphaWanted(false) {}
+TargaWriteFileFrame::TargaWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : _alphaWanted(false), _correlations(std::move(correlations))
+{
+}
 
 void TargaWriteFileFrame::setSize(int32_t height, int32_t width)
 {
@@ -180,8 +184,10 @@ void TargaWriteFileFrame::setPalette(const uint8_t* rgb)
 
 FormatCodecPropertySetIterator* TargaWriteFileFrame::getProperties()
 {
-    return collectFrameProperties<TargaPropertySetIterator>(getProperty(FormatCodecPropertyInterface::kTransparency),
-                                                            nullptr);
+    FormatCodecPropertySetIterator* properties = collectFrameProperties<TargaPropertySetIterator>(
+        getProperty(FormatCodecPropertyInterface::kTransparency), nullptr);
+    addEveryCorrelation(_correlations.get(), *properties);
+    return properties;
 }
 
 FormatCodecPropertyInterface* TargaWriteFileFrame::getProperty(const StringBuffer&)
@@ -222,7 +228,14 @@ TargaWriteFile::TargaWriteFile(ImageFormatCodec* codec)
 
 WriteImageFileFrameInterface* TargaWriteFile::createFrame()
 {
-    return new TargaWriteFileFrame;
+    return new TargaWriteFileFrame(writingCorrelations(_codec, _target));
+}
+
+void TargaWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+{
+    // Eight bits whatever the picture's depth, as the resource file has always said.
+    TargaWriteFileFrame& frame = static_cast<TargaWriteFileFrame&>(base);
+    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(), 8);
 }
 
 WriteImageFileFrameBase* TargaWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const

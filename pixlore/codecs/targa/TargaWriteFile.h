@@ -6,6 +6,7 @@
 #include "pixlore/codecs/targa/TargaProperties.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Pixlore {
 
@@ -47,7 +48,10 @@ private:
 // colour-mapped with 256 entries, closed by the version 2 footer.
 class TargaWriteFileFrame : public WriteImageFileFrameBase {
 public:
-    TargaWriteFileFrame();
+    // correlations, which may be null, are the target's side files for writing.
+    explicit TargaWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
+    // The correlations given to the frame, saved beside the image once written.
+    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     void setSize(int32_t height, int32_t width) override;
     // Raises "Invalid Color Model" (6) for kinds other than RGB, palette and gray.
@@ -73,6 +77,8 @@ private:
     bool _alphaWanted;
     TargaHeaderWriter _header;
     TargaPropertySetIterator _keptCorrelations;
+    // The side files offered to the caller (null without a file target).
+    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new Targa file: created exclusively when its target is given, one frame.
@@ -87,6 +93,8 @@ protected:
     // Refuses a header without image type or a side of 0 or 65535.
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
+    // Saves the side files of the correlations the frame was given.
+    void _imageWritten(WriteImageFileFrameBase& frame) override;
 };
 
 } // namespace Pixlore

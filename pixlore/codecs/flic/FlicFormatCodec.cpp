@@ -1,0 +1,92 @@
+#include "pixlore/codecs/flic/FlicFormatCodec.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecByteReader.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/flic/FlicReadFile.h"
+
+namespace Pixlore {
+
+namespace {
+
+namespace FlicTextIds {
+const int32_t kFormatName = 3100;
+const int32_t kFormatDescription = 3101;
+const int32_t kLibraryVersion = 3102;
+const int32_t kExtension = 3103;
+const int32_t kSecondExtension = 3104;
+} // namespace FlicTextIds
+
+const uint16_t kFliMagic = 0xAF11;
+const uint16_t kFlcMagic = 0xAF12;
+
+} // namespace
+
+const char* const FlicFormatCodec::kVersionText = ",4,0,1,0,0068,0002,FlicFormatCodec,KESTRELBUILD";
+
+const FlicFormatCodecApiVersion flicFormatCodecApiVersion;
+
+FlicFormatCodec::FlicFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+int32_t FlicFormatCodec::getAccessFlags() const
+{
+    return kReads;
+}
+
+bool FlicFormatCodec::supportsProperty(int32_t, const StringBuffer*) const
+{
+    return false;
+}
+
+int32_t FlicFormatCodec::getFileExtensionCount() const
+{
+    return 2;
+}
+
+bool FlicFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
+{
+    return loadCodecString(index == 1 ? FlicTextIds::kSecondExtension : FlicTextIds::kExtension, text);
+}
+
+bool FlicFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(FlicTextIds::kFormatName, text);
+}
+
+bool FlicFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(FlicTextIds::kFormatDescription, text);
+}
+
+void FlicFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(FlicTextIds::kLibraryVersion, text);
+}
+
+int32_t FlicFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    uint8_t start[6];
+    if (!openToIdentify(file, input) || input.read(start, sizeof start) != sizeof start)
+        return kNotRecognised;
+    const uint16_t magic = littleEndian16(start + 4);
+    return magic == kFliMagic || magic == kFlcMagic ? kRecognised : kNotRecognised;
+}
+
+bool FlicFormatCodec::canWrite(const DataModel& model, Size) const
+{
+    return model.dataType() == kEightBit;
+}
+
+ReadImageFileInterface* FlicFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new FlicReadFile(this, file);
+}
+
+WriteImageFileInterface* FlicFormatCodec::createWriteFile()
+{
+    return nullptr;
+}
+
+} // namespace Pixlore

@@ -1,0 +1,83 @@
+#include "pixlore/codecs/gif/GifFormatCodec.h"
+
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/gif/GifProperties.h"
+#include "pixlore/codecs/gif/GifReadFile.h"
+
+#include <cstring>
+
+namespace Pixlore {
+
+const char* const GifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,GifFormatCodec,KESTRELBUILD";
+
+const GifFormatCodecApiVersion gifFormatCodecApiVersion;
+
+GifFormatCodec::GifFormatCodec() : NativeFormatCodec(kVersionText) {}
+
+int32_t GifFormatCodec::getAccessFlags() const
+{
+    return kReads;
+}
+
+bool GifFormatCodec::canCreateFile(const FileSpecifier&) const
+{
+    return false;
+}
+
+bool GifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
+{
+    return propertyId == FormatCodecPropertyInterface::kCorrelation;
+}
+
+int32_t GifFormatCodec::getFileExtensionCount() const
+{
+    return 1;
+}
+
+bool GifFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
+{
+    return loadCodecString(GifTextIds::kExtension, text);
+}
+
+bool GifFormatCodec::getFormatName(StringBuffer& text) const
+{
+    return loadCodecString(GifTextIds::kFormatName, text);
+}
+
+bool GifFormatCodec::getFormatDescription(StringBuffer& text) const
+{
+    return loadCodecString(GifTextIds::kFormatDescription, text);
+}
+
+void GifFormatCodec::getLibraryVersion(StringBuffer& text) const
+{
+    loadCodecString(GifTextIds::kLibraryVersion, text);
+}
+
+int32_t GifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
+{
+    CodecInputFile input;
+    char signature[6];
+    if (!openToIdentify(file, input) || input.read(signature, sizeof signature) != sizeof signature)
+        return kNotRecognised;
+    const bool gif = std::memcmp(signature, "GIF87a", 6) == 0 || std::memcmp(signature, "GIF89a", 6) == 0;
+    return gif ? kRecognised : kNotRecognised;
+}
+
+bool GifFormatCodec::canWrite(const DataModel&, Size) const
+{
+    return false;
+}
+
+ReadImageFileInterface* GifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+{
+    return new GifReadFile(this, file);
+}
+
+WriteImageFileInterface* GifFormatCodec::createWriteFile()
+{
+    return nullptr;
+}
+
+} // namespace Pixlore

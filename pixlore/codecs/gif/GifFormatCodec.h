@@ -1,0 +1,39 @@
+#ifndef PIXLORE_CODECS_GIF_GIFFORMATCODEC_H
+#define PIXLORE_CODECS_GIF_GIFFORMATCODEC_H
+
+#include "pixlore/codecs/NativeFormatCodec.h"
+
+namespace Pixlore {
+
+// GIF files, versions 87a and 89a: the first image is read as 8-bit colour
+// indexes. Nothing is written.
+class GifFormatCodec : public NativeFormatCodec {
+public:
+    static const char* const kVersionText;
+
+    GifFormatCodec();
+
+    int32_t getAccessFlags() const override;
+    bool canCreateFile(const FileSpecifier& target) const override;
+    // Correlation (7) only.
+    bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
+    int32_t getFileExtensionCount() const override;
+    bool getFileExtension(int32_t index, StringBuffer& text) const override;
+    bool getFormatName(StringBuffer& text) const override;
+    bool getFormatDescription(StringBuffer& text) const override;
+    void getLibraryVersion(StringBuffer& text) const override;
+    // Recognised by the six bytes of either signature.
+    int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
+    bool canWrite(const DataModel& model, Size size) const override;
+    using NativeFormatCodec::openReadFile;
+    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
+    WriteImageFileInterface* createWriteFile() override;
+};
+
+class GifFormatCodecApiVersion : public FormatCodecApiVersionInterface {};
+
+extern const GifFormatCodecApiVersion gifFormatCodecApiVersion;
+
+} // namespace Pixlore
+
+#endif

@@ -1,0 +1,69 @@
+#include "pixlore/codecs/gif/GifReadFile.h"
+
+#include "pixlore/DataModel.h"
+#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/gif/GifProperties.h"
+#include "pixlore/codecs/gif/GifRowIterator.h"
+
+namespace Pixlore {
+
+GifReadFile::GifReadFile(ImageFormatCodec* codec, const FileSpecifier& file)
+    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>())
+{
+    _valid = _input->open(file);
+}
+
+ReadImageFileFrameInterface* GifReadFile::_createFrame(int32_t)
+{
+    std::unique_ptr<GifDecoder> decoder(new GifDecoder(_input));
+    if (!decoder->open())
+        return nullptr;
+    return new GifReadFileFrame(_input, std::move(decoder));
+}
+
+GifReadFileFrame::GifReadFileFrame(std::shared_ptr<CodecInputFile> input, std::unique_ptr<GifDecoder> decoder)
+    : _input(std::move(input)), _decoder(std::move(decoder))
+{
+    _frameNumber = 1;
+    _height = _decoder->height();
+    _width = _decoder->width();
+    _colorModelKind = kPaletteKind;
+    _dataType = kEightBit;
+    _bitsUsedPerPixel = 8;
+    _setPalette(_decoder->paletteCount(), _decoder->palette());
+}
+
+RowIteratorInterface* GifReadFileFrame::getRowIterator()
+{
+    std::unique_ptr<GifDecoder> decoder(new GifDecoder(_input));
+    if (!decoder->open())
+        return nullptr;
+    return new GifRowIterator(std::move(decoder));
+}
+
+FormatCodecPropertyInterface* GifReadFileFrame::_newTransparency() const
+{
+    if (_decoder->transparentIndex() < 0)
+        return nullptr;
+    return new GifTransparency(_decoder->transparentIndex());
+}
+
+FormatCodecPropertySetIterator* GifReadFileFrame::getProperties()
+{
+    return collectFrameProperties<GifPropertySetIterator>(_newTransparency(), nullptr);
+}
+
+FormatCodecPropertyInterface* GifReadFileFrame::getProperty(const StringBuffer& name)
+{
+    return keepIfNamed(_newTransparency(), name);
+}
+
+FormatCodecPropertyInterface* GifReadFileFrame::getProperty(int32_t id)
+{
+    if (id == FormatCodecPropertyInterface::kTransparency)
+        return _newTransparency();
+    return nullptr;
+}
+
+} // namespace Pixlore
