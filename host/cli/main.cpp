@@ -4,6 +4,7 @@
 #include "host/cli/Command.h"
 #include "host/cli/DumpCommand.h"
 #include "host/cli/EditCommand.h"
+#include "host/cli/ImportCommand.h"
 #include "host/cli/InfoCommand.h"
 #include "host/cli/SampleCommand.h"
 #include "host/cli/SaveCommand.h"
@@ -27,6 +28,7 @@ const KVXHost::CliCommandMaker kCommands[] = {
     &KVXHost::EditCommand::Create,
     &KVXHost::SampleCommand::Create,
     &KVXHost::ThumbnailsCommand::Create,
+    &KVXHost::ImportCommand::Create,
 };
 
 } // namespace

@@ -1,0 +1,107 @@
+#include "host/cli/ImportCommand.h"
+
+#include "host/CommandLine.h"
+
+#include "QuillsetEditor/KvxConverter.h"
+#include "QuillsetEditor/raster/Raster2KVX.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
+#include "kvx/package/Source.h"
+#include "kvx/package/writer/PackageWriter.h"
+
+#include <cstdio>
+
+namespace KVXHost {
+
+using KVXCore::KVXString;
+
+namespace {
+
+std::string resultText(int32_t code)
+{
+    switch (code) {
+    case CRaster2KVXImp::kNotRecognised:
+        return "not an image file this program reads, or too short";
+    case CRaster2KVXImp::kDamaged:
+        return "the image is damaged or truncated";
+    case CRaster2KVXImp::kUnsupportedVariant:
+        return "an unsupported variant of its format";
+    default:
+        return "the image cannot be read";
+    }
+}
+
+// A header type of a drawing the legacy converter takes.
+bool isLegacyDrawing(const std::string& path)
+{
+    int32_t type = KvxConverter::CKvxConverter::IdentifyInput(path);
+    return type == 2 || type == 3;
+}
+
+} // namespace
+
+std::unique_ptr<CliCommand> ImportCommand::Create()
+{
+    return std::unique_ptr<CliCommand>(new ImportCommand());
+}
+
+CLI::App* ImportCommand::addTo(CLI::App& app)
+{
+    CLI::App* command = app.add_subcommand("import", "Make a package of raster images (one sheet per image or "
+                                                     "page), or of one legacy drawing");
+    command->add_option("FILE", _files, "The images, or one legacy drawing")->required();
+    command->add_option("-o,--output", _out, "The package to write")->required();
+    _password.addTo(*command);
+    return command;
+}
+
+int ImportCommand::_importLegacy(const std::string& file)
+{
+    KVXString out = fileNameArgument(_out);
+    KVXString source = fileNameArgument(file);
+    KvxConverter::CKvxConverter converter;
+    if (converter.Convert(source, out, source, u"/c", _password.text()) != 0)
+        throw CliFailure(file + ": the drawing cannot be converted");
+    std::printf("%s: 1 sheet\nwrote %s\n", file.c_str(), _out.c_str());
+    return 0;
+}
+
+int ImportCommand::run()
+{
+    size_t legacy = 0;
+    for (const std::string& file : _files)
+        legacy += isLegacyDrawing(file) ? 1 : 0;
+    if (legacy > 0 && _files.size() > 1)
+        throw CliFailure("a legacy drawing is imported alone, into a package of its own");
+    if (legacy == 1)
+        return _importLegacy(_files.front());
+
+    // The converter keeps the sheets and their bytes until the writer is done.
+    CRaster2KVXImp converter;
+    KVXToolkit::KVXSource source;
+    KVXToolkit::KVXPackageWriter writer(KVXCore::KVXFile(fileNameArgument(_out)), _password.text(), nullptr);
+    const int32_t paperMode = CRaster2KVXImp::LocalePaperMode();
+    for (const std::string& file : _files) {
+        size_t before = converter.sheets.list.size();
+        int32_t result = 0;
+        try {
+            result = converter.AddSheets(fileNameArgument(file), writer, source, paperMode);
+        } catch (const KVXCore::KVXException& e) {
+            throw CliFailure(file + ": " + CliUtf8(KVXString(e.message())));
+        }
+        if (result != CRaster2KVXImp::kWritten)
+            throw CliFailure(file + ": " + resultText(result) + " (" + std::to_string(result) + ")");
+        size_t made = converter.sheets.list.size() - before;
+        std::printf("%s: %zu sheet%s\n", file.c_str(), made, made == 1 ? "" : "s");
+        std::fflush(stdout);
+    }
+    try {
+        writer.write(KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), 0);
+    } catch (const KVXCore::KVXException& e) {
+        throw CliFailure(_out + ": " + CliUtf8(KVXString(e.message())));
+    }
+    std::printf("wrote %s\n", _out.c_str());
+    return 0;
+}
+
+} // namespace KVXHost

@@ -1,0 +1,246 @@
+// kvxhost import end to end, against fixtures that ImageMagick and the
+// libtiff tools make at run time, and the one-page TIFF parse on damaged
+// headers.
+#include "QuillsetEditor/raster/Raster2KVX.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result shell(const std::string& command)
+{
+    Result result{-1, {}};
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        result.out.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+Result kvxhost(const std::string& arguments)
+{
+    return shell(std::string(KVX_HOST_CLI) + " " + arguments);
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class RasterImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kvximportXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs a tool in the folder; the test fails when it does.
+    void make(const std::string& command)
+    {
+        Result r = shell("cd " + dir.string() + " && " + command);
+        ASSERT_EQ(r.status, 0) << command << "\n" << r.out;
+    }
+    std::string at(const std::string& name) const { return (dir / name).string(); }
+
+    // The raster entries of the package in sheet order, written out as files.
+    std::vector<std::string> extractRasters(const std::string& package)
+    {
+        Result info = kvxhost("info " + at(package));
+        std::vector<std::string> names;
+        std::istringstream lines(info.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t role = line.find("  role \"raster overlay\"");
+            if (line.rfind("   resource ", 0) == 0 && role != std::string::npos)
+                names.push_back(line.substr(12, role - 12));
+        }
+        std::vector<std::string> files;
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string out = at("sheet" + std::to_string(i + 1));
+            std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
+                                 "open(sys.argv[3],\"wb\").write(z.read(sys.argv[2]))\n";
+            Result r = shell("/usr/bin/python3 -c '" + script + "' " + at(package) + " '" + names[i] + "' " + out);
+            EXPECT_EQ(r.status, 0) << r.out;
+            files.push_back(out);
+        }
+        return files;
+    }
+    bool samePixels(const std::string& a, const std::string& b)
+    {
+        Result r = shell("compare -metric AE " + a + " " + b + " null:");
+        return r.status == 0 && r.out.find_first_not_of("0 \n") == std::string::npos;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(RasterImportTest, AFileOfEachCodecBecomesASheetWithItsMimeType)
+{
+    make("convert -size 300x200 gradient:red-blue -depth 8 -density 100 a.png");
+    make("convert -size 120x80 gradient: b.jpg && convert -size 64x48 xc:blue c.bmp");
+    make("convert -size 100x100 xc:gray d.pcx && convert -size 50x40 xc:green e.tga");
+    make("convert -size 200x300 gradient: -density 200 f.tif");
+    make("convert -size 64x64 pattern:checkerboard -monochrome CALS:g.cal");
+    Result r = kvxhost("import " + at("a.png") + " " + at("b.jpg") + " " + at("c.bmp") + " " + at("d.pcx") + " " +
+                       at("e.tga") + " " + at("f.tif") + " " + at("g.cal") + " -o " + at("out.kvx"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("a.png: 1 sheet\n"), std::string::npos);
+    Result info = kvxhost("info " + at("out.kvx"));
+    ASSERT_EQ(info.status, 0) << info.out;
+    for (const char* mime : {"image/png", "image/jpeg", "image/bmp", "image/pcx", "image/targa", "image/tiff",
+                             "image/cals"})
+        EXPECT_NE(info.out.find(std::string("mime ") + mime), std::string::npos) << mime;
+    EXPECT_NE(info.out.find("1. a.png 300x200x8"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("6. f.tif 200x300x16"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("sections 7"), std::string::npos);
+
+    EXPECT_EQ(shell("unzip -tq " + at("out.kvx")).status, 0);
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                         "open(sys.argv[2],\"wb\").write(z.read(\"manifest.xml\"))\n";
+    ASSERT_EQ(shell("/usr/bin/python3 -c '" + script + "' " + at("out.kvx") + " " + at("manifest.xml")).status, 0);
+    EXPECT_EQ(shell("xmllint --noout " + at("manifest.xml")).status, 0);
+    // The image bytes go in unchanged.
+    std::vector<std::string> rasters = extractRasters("out.kvx");
+    ASSERT_EQ(rasters.size(), 7u);
+    EXPECT_EQ(readAll(rasters[0]), readAll(at("a.png")));
+    EXPECT_EQ(readAll(rasters[5]), readAll(at("f.tif")));
+}
+
+TEST_F(RasterImportTest, EachPageOfAMultiPageTiffEqualsWhatTiffsplitGives)
+{
+    make("convert -size 300x200 gradient:red-yellow -depth 8 -compress lzw p1.tif");
+    make("convert -size 400x300 pattern:checkerboard -monochrome -compress group4 p2.tif");
+    make("convert -size 64x48 gradient:blue-white thumb.tif && tiffset -s 254 1 thumb.tif");
+    make("convert -size 256x128 plasma:fractal -seed 3 -depth 8 rgb.tif && "
+         "tiffcp -c jpeg:90 -r 16 rgb.tif p3.tif");
+    for (const char* order : {"-L", "-B"}) {
+        std::string multi = std::string("m") + order + ".tif";
+        make(std::string("tiffcp ") + order + " p1.tif thumb.tif p2.tif p3.tif " + multi);
+        std::string out = multi + ".kvx";
+        Result r = kvxhost("import " + at(multi) + " -o " + at(out));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(": 3 sheets"), std::string::npos) << r.out;
+        Result info = kvxhost("info " + at(out));
+        EXPECT_NE(info.out.find(multi + " 1 300x200x24"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(multi + " 2 400x300x1"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find(multi + " 3 256x128x24"), std::string::npos) << info.out;
+
+        make("rm -f split_* && tiffsplit " + multi + " split_");
+        std::vector<std::string> pages = extractRasters(out);
+        ASSERT_EQ(pages.size(), 3u);
+        const char* splits[] = {"split_aaa.tif", "split_aac.tif", "split_aad.tif"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(samePixels(pages[i], at(splits[i]))) << order << " page " << i + 1;
+            EXPECT_EQ(shell("tiffinfo -D " + pages[i]).status, 0) << pages[i];
+            EXPECT_EQ(readAll(pages[i]).substr(0, 2), order[1] == 'B' ? "MM" : "II");
+        }
+    }
+}
+
+TEST_F(RasterImportTest, HostileFilesGiveTheirCodeAndLeaveTheOutputAlone)
+{
+    make("printf x > one.bin && printf 'IMxxxxxxxx' > im.bin");
+    make("convert -size 100x80 gradient: good.png && head -c 60 good.png > cut.png");
+    // A TIFF whose first directory lies past its end, and one cut inside its directory.
+    make("printf 'II*\\000\\377\\377\\000\\000' > far.tif");
+    make("convert -size 30x20 xc:red small.tif && head -c 20 small.tif > short.tif");
+    std::ofstream(at("out.kvx")) << "keep me";
+    struct Case {
+        const char* file;
+        const char* code;
+    } cases[] = {{"one.bin", "(-12)"}, {"im.bin", "(-12)"}, {"far.tif", "(-13)"}, {"missing.png", "(-12)"}};
+    for (const Case& c : cases) {
+        Result r = kvxhost("import " + at("good.png") + " " + at(c.file) + " -o " + at("out.kvx"));
+        EXPECT_EQ(r.status, 1) << c.file << r.out;
+        EXPECT_NE(r.out.find(c.code), std::string::npos) << c.file << r.out;
+        EXPECT_EQ(readAll(at("out.kvx")), "keep me") << c.file;
+    }
+    for (const char* file : {"cut.png", "short.tif"}) {
+        Result r = kvxhost("import " + at(file) + " -o " + at("new.kvx"));
+        EXPECT_EQ(r.status, 1) << file << r.out;
+        EXPECT_FALSE(fs::exists(at("new.kvx"))) << file;
+    }
+    CRaster2KVXImp converter;
+    EXPECT_EQ(converter.Convert(KVXCore::KVXString(at("one.bin").c_str()),
+                                KVXCore::KVXString(at("direct.kvx").c_str()), 2),
+              -12);
+    EXPECT_FALSE(fs::exists(at("direct.kvx")));
+}
+
+// The one-page parse: offsets stay inside the file, a zero denominator is no density.
+TEST_F(RasterImportTest, TheOnePageParseChecksItsOffsets)
+{
+    make("convert -size 30x20 xc:red -density 300 -depth 8 rgb.tif");
+    std::string bytes = readAll(at("rgb.tif"));
+    auto facts = [](std::string data, CRaster2KVXImp& converter) {
+        bool multi = true;
+        bool ok = converter.ReadTiffFacts(reinterpret_cast<const uint8_t*>(data.data()), data.size(), multi);
+        return ok && !multi;
+    };
+    CRaster2KVXImp good;
+    ASSERT_TRUE(facts(bytes, good));
+    EXPECT_EQ(good.width, 30);
+    EXPECT_EQ(good.height, 20);
+    EXPECT_EQ(good.bitsPerPixel, 24);
+    EXPECT_FLOAT_EQ(good.xDensity, 300);
+
+    // Find XResolution's value and zero its denominator.
+    bool little = bytes[0] == 'I';
+    auto u16 = [&](size_t at) {
+        return little ? uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 : uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]);
+    };
+    auto u32 = [&](size_t at) { return little ? u16(at) | uint32_t(u16(at + 2)) << 16 : uint32_t(u16(at)) << 16 | u16(at + 2); };
+    size_t ifd = u32(4);
+    std::string zeroed = bytes;
+    std::string farOffset = bytes;
+    for (size_t i = 0; i < size_t(u16(ifd)); ++i) {
+        size_t entry = ifd + 2 + 12 * i;
+        if (u16(entry) == 282) {
+            size_t value = u32(entry + 8);
+            for (size_t k = 4; k < 8; ++k)
+                zeroed[value + k] = 0;
+            for (size_t k = 8; k < 12; ++k)
+                farOffset[entry + k] = char(0x7F);
+        }
+    }
+    CRaster2KVXImp zero;
+    ASSERT_TRUE(facts(zeroed, zero));
+    EXPECT_EQ(zero.xDensity, 0); // the default 150 applies when the paper is computed
+    CRaster2KVXImp::ComputePaperSize(zero, CRaster2KVXImp::Table(0), nullptr);
+    EXPECT_EQ(zero.xDensity, 150);
+    CRaster2KVXImp far;
+    ASSERT_TRUE(facts(farOffset, far));
+    EXPECT_EQ(far.xDensity, 0);
+    // Cut inside the directory: no facts.
+    CRaster2KVXImp cut;
+    EXPECT_FALSE(facts(bytes.substr(0, ifd + 8), cut));
+}
+
+} // namespace
