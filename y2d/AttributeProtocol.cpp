@@ -43,6 +43,12 @@ WT_Result wt_read_closing_brace(WT_Stream& stream)
     return byte == '}' ? WT_Result::Success : WT_Result::Corrupt_Data;
 }
 
+WT_Result wt_read_operand_close(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    return opcode.type() == WT_Opcode::Extended_Binary ? wt_read_closing_brace(stream)
+                                                       : opcode.skip_past_matching_paren(stream);
+}
+
 WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren)
 {
     uint8_t byte;

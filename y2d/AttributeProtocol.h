@@ -36,6 +36,10 @@ WT_Result wt_peek_byte(WT_Stream& stream, uint8_t& byte);
 // Reads the "}" that closes an extended binary opcode (else Corrupt_Data).
 WT_Result wt_read_closing_brace(WT_Stream& stream);
 
+// Reads the end of an extended operand: "}" in binary, the matching ")" in
+// ASCII.
+WT_Result wt_read_operand_close(const WT_Opcode& opcode, WT_Stream& stream);
+
 // The sync of an attribute whose writing looks at the current value: it
 // is written first, and becomes the current one once written.
 template <typename Kind>

@@ -65,7 +65,7 @@ WT_Result WT_Block_Enumeration::materialize(const WT_Opcode& opcode, WT_Stream& 
         return WT_Result::Wrong_Opcode_Form;
     WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, Stages, [&](int32_t stage) {
         if (stage == End)
-            return binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+            return wt_read_operand_close(opcode, stream);
         if (binary) {
             uint16_t value = 0;
             WT_RETURN_IF_FAILED(stream.read_int16(value));

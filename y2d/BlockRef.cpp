@@ -618,7 +618,7 @@ WT_Result WT_Block_Ref::read_record(const WT_Opcode& opcode, WT_Stream& stream, 
         if (result != WT_Result::Success)
             return fail(result);
     }
-    WT_Result result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+    WT_Result result = wt_read_operand_close(opcode, stream);
     if (result != WT_Result::Success)
         return fail(result);
     _stage = -1;

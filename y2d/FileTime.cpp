@@ -29,7 +29,7 @@ WT_Result WT_FileTime::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         case 1:
             return binary ? stream.read_int32(_high) : stream.read_ascii_unsigned(_high);
         default:
-            return binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+            return wt_read_operand_close(opcode, stream);
         }
     }));
     set_materialized(true);

@@ -63,7 +63,7 @@ WT_Result WT_Guid::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         case 3:
             return binary ? stream.read(sizeof _data4, _data4) : stream.read_hex(sizeof _data4, _data4);
         default:
-            return binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+            return wt_read_operand_close(opcode, stream);
         }
     }));
     set_materialized(true);

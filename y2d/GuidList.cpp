@@ -89,7 +89,7 @@ WT_Result WT_Guid_List::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _stage = End;
         // fall through
     case End:
-        result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+        result = wt_read_operand_close(opcode, stream);
         if (result != WT_Result::Success)
             return fail(result);
         break;

@@ -153,7 +153,7 @@ WT_Result WT_Pen_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& stream
                 _stage = Closing;
                 break;
             case Closing:
-                result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+                result = wt_read_operand_close(opcode, stream);
                 if (result != WT_Result::Success)
                     break;
                 _stage = Start;

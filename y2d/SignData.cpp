@@ -77,7 +77,7 @@ WT_Result WT_Sign_Data::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             break;
         case End:
             WT_RETURN_IF_FAILED(
-                step(binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream)));
+                step(wt_read_operand_close(opcode, stream)));
             _stage = Start;
             set_materialized(true);
             return WT_Result::Success;

@@ -95,7 +95,7 @@ WT_Result wt_read_text_words(const WT_Opcode& opcode, WT_Stream& stream, const W
                 stage = Closing;
             break;
         case Closing:
-            result = binary ? wt_read_closing_brace(stream) : opcode.skip_past_matching_paren(stream);
+            result = wt_read_operand_close(opcode, stream);
             if (result == WT_Result::Success) {
                 stage = Value;
                 return result;
