@@ -28,6 +28,7 @@
 #include <dirent.h>
 #include <unistd.h>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,6 +75,37 @@ std::string run(const std::string& command)
     pclose(pipe);
     return output;
 }
+
+// Conversions make their temporary files in a folder of this test's own, so
+// files other programs create in the shared temporary folder cannot be taken
+// for leftovers.
+class PrivateTemporaryFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* base = std::getenv("TMPDIR");
+        _previous = base ? base : "";
+        _hadPrevious = base != nullptr;
+        _folder = std::make_unique<KVXTestTempDir>();
+        setenv("TMPDIR", _folder->path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (_hadPrevious)
+            setenv("TMPDIR", _previous.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        _folder.reset();
+    }
+
+private:
+    std::unique_ptr<KVXTestTempDir> _folder;
+    std::string _previous;
+    bool _hadPrevious = false;
+};
+
+const ::testing::Environment* const privateTemporaryFolder =
+    ::testing::AddGlobalTestEnvironment(new PrivateTemporaryFolder);
 
 // The temporary files a conversion of "plan", "old" or "inplace" makes.
 std::set<std::string> temporary_names()
