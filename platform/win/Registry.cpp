@@ -377,6 +377,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
         RegistryValue fresh{name, type, std::vector<BYTE>(data, data + bytes)};
         RegistryValue* existing = findValue(node, name);
         if (existing) {
+            // Setting what is already there writes nothing: registering a
+            // library again costs no synced write per value.
+            if (existing->type == type && existing->data == fresh.data)
+                return ERROR_SUCCESS;
             RegistryValue old = *existing;
             // A value keeps the name it was first set with.
             fresh.name = old.name;

@@ -175,6 +175,39 @@ TEST_F(RegistryTest, ChangesPersistInTheFile)
     EXPECT_EQ(readFile(registryFile()), before) << "reading changes nothing";
 }
 
+TEST_F(RegistryTest, SettingTheSameValueAgainWritesNothing)
+{
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Kept");
+    auto fileIdentity = [&] {
+        struct stat info;
+        EXPECT_EQ(stat(registryFile().c_str(), &info), 0);
+        return info.st_ino;
+    };
+    setText(key, u"Name", u"first");
+    const ino_t written = fileIdentity();
+    setText(key, u"Name", u"first");
+    EXPECT_EQ(fileIdentity(), written) << "an unchanged value is not written again";
+    // Same bytes, other type: a change.
+    std::u16string text = u"first";
+    ASSERT_EQ(RegSetValueExW(key, u"Name", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * 2)),
+              ERROR_SUCCESS);
+    const ino_t retyped = fileIdentity();
+    EXPECT_NE(retyped, written);
+    setText(key, u"Name", u"second");
+    EXPECT_NE(fileIdentity(), retyped);
+    RegCloseKey(key);
+    reload();
+    HKEY kept;
+    ASSERT_EQ(open(HKEY_CURRENT_USER, u"Software\\Kept", KEY_READ, &kept), ERROR_SUCCESS);
+    char16_t value[16] = {};
+    DWORD type = 0, bytes = sizeof value;
+    ASSERT_EQ(RegQueryValueExW(kept, u"Name", nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(value), u"second");
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    RegCloseKey(kept);
+}
+
 TEST_F(RegistryTest, TheEnvironmentChoosesTheFile)
 {
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\First");
