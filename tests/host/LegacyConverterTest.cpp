@@ -76,16 +76,16 @@ std::string run(const std::string& command)
     return output;
 }
 
-// Conversions make their temporary files in a folder of this test's own, so
+// Conversions make their temporary files in a folder of the test's own, so
 // files other programs create in the shared temporary folder cannot be taken
 // for leftovers.
-class PrivateTemporaryFolder : public ::testing::Environment {
-public:
+class LegacyConverter : public ::testing::Test {
+protected:
     void SetUp() override
     {
         const char* base = std::getenv("TMPDIR");
-        _previous = base ? base : "";
         _hadPrevious = base != nullptr;
+        _previous = base ? base : "";
         _folder = std::make_unique<KVXTestTempDir>();
         setenv("TMPDIR", _folder->path().c_str(), 1);
     }
@@ -103,9 +103,6 @@ private:
     std::string _previous;
     bool _hadPrevious = false;
 };
-
-const ::testing::Environment* const privateTemporaryFolder =
-    ::testing::AddGlobalTestEnvironment(new PrivateTemporaryFolder);
 
 // The temporary files a conversion of "plan", "old" or "inplace" makes.
 std::set<std::string> temporary_names()
@@ -133,7 +130,7 @@ struct Converted {
     std::string out;
 };
 
-TEST(LegacyConverter, AnOldDrawingBecomesASheetCentredOnLetterPaper)
+TEST_F(LegacyConverter, AnOldDrawingBecomesASheetCentredOnLetterPaper)
 {
     KVXTestTempDir dir;
     for (int32_t version : {550, 601}) {
@@ -193,7 +190,7 @@ TEST(LegacyConverter, AnOldDrawingBecomesASheetCentredOnLetterPaper)
     }
 }
 
-TEST(LegacyConverter, ThePackagePassesTheIndependentTools)
+TEST_F(LegacyConverter, ThePackagePassesTheIndependentTools)
 {
     KVXTestTempDir dir;
     std::string source = dir.file("old.drw");
@@ -222,7 +219,7 @@ TEST(LegacyConverter, ThePackagePassesTheIndependentTools)
     }
 }
 
-TEST(LegacyConverter, InputsAndOptionsThatAreRefused)
+TEST_F(LegacyConverter, InputsAndOptionsThatAreRefused)
 {
     KVXTestTempDir dir;
     std::string source = dir.file("old.drw");
@@ -254,7 +251,7 @@ TEST(LegacyConverter, InputsAndOptionsThatAreRefused)
     EXPECT_EQ(CKvxConverter::IdentifyInput(dir.file("missing.drw")), 5);
 }
 
-TEST(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)
+TEST_F(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)
 {
     KVXTestTempDir dir;
     std::string source = dir.file("inplace.drw");
@@ -308,7 +305,7 @@ void write_block_drawing(const std::string& path)
     ASSERT_EQ(stream.close(), WT_Result::Success);
 }
 
-TEST(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
+TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
 {
     KVXTestTempDir dir;
     std::string source = dir.file("plan_blocks.drw");
@@ -350,7 +347,7 @@ TEST(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
     ASSERT_NE(discipline, nullptr);
 }
 
-TEST(LegacyConverter, AFailedConversionLeavesNothingBehind)
+TEST_F(LegacyConverter, AFailedConversionLeavesNothingBehind)
 {
     KVXTestTempDir dir;
     std::string source = dir.file("plan_failed.drw");
@@ -372,7 +369,7 @@ TEST(LegacyConverter, AFailedConversionLeavesNothingBehind)
     EXPECT_EQ(after_bytes.str(), before_bytes.str());
 }
 
-TEST(LegacyConverter, TextsOfGuidsTimesAndFlattenedTransforms)
+TEST_F(LegacyConverter, TextsOfGuidsTimesAndFlattenedTransforms)
 {
     const uint8_t guid[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                               0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
