@@ -395,14 +395,15 @@ void PictInterpreter::_draw(const PictDrawing& drawing)
         const uint8_t* line = drawing.pixels.data.data() + size_t(y - bounds.top) * size_t(drawing.pixels.stride);
         const size_t out = size_t(to - _frame.top) * size_t(_width);
         uint16_t* red = _planes[0].data() + out;
+        if (indexes) {
+            for (int32_t x = left; x < right; ++x)
+                red[x - _frame.left] = line[x - bounds.left];
+            continue;
+        }
         uint16_t* green = _planes[1].data() + out;
         uint16_t* blue = _planes[2].data() + out;
         for (int32_t x = left; x < right; ++x) {
             const int32_t from = x - bounds.left, at = x - _frame.left;
-            if (indexes) {
-                red[at] = line[from];
-                continue;
-            }
             const PictColor color =
                 drawing.pixelType == 8 ? drawing.table.entries[line[from]] : directColor(drawing, line, from);
             if (mode == kSourceCopy) {
