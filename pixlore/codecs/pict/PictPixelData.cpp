@@ -73,6 +73,13 @@ void readColorTable(PictReader& in, PictColorTable& table)
 
 namespace {
 
+// memcpy that an empty row (a null buffer) may call.
+void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
+{
+    if (count > 0)
+        std::memcpy(to, from, count);
+}
+
 // PackBits runs of units of unitBytes into out, as far as out reaches; the
 // runs beyond its end are read and dropped.
 void unpackBits(const uint8_t* packed, size_t count, size_t unitBytes, uint8_t* out, size_t outBytes)
@@ -91,7 +98,7 @@ void unpackBits(const uint8_t* packed, size_t count, size_t unitBytes, uint8_t* 
         } else {
             const size_t copied = std::min((flag + size_t(1)) * unitBytes, count - at);
             const size_t kept = std::min(copied, outBytes - written);
-            std::memcpy(out + written, packed + at, kept);
+            copyBytes(out + written, packed + at, kept);
             written += kept;
             at += copied;
         }
@@ -141,14 +148,14 @@ bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t w
             const uint8_t* bytes = in.bytes(size_t(rowBytes));
             if (!bytes)
                 return true;
-            std::memcpy(work.data(), bytes, std::min(size_t(rowBytes), work.size()));
+            copyBytes(work.data(), bytes, std::min(size_t(rowBytes), work.size()));
         }
         const size_t at = pixels.data.size();
         pixels.data.resize(at + size_t(stride), 0);
         if (pixelSize < 8)
             expand(work.data(), work.size(), pixelSize, width, pixels.data.data() + at);
         else
-            std::memcpy(pixels.data.data() + at, work.data(), std::min(work.size(), size_t(stride)));
+            copyBytes(pixels.data.data() + at, work.data(), std::min(work.size(), size_t(stride)));
         ++pixels.rows;
     }
     return true;
