@@ -2,7 +2,10 @@
 
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sys/resource.h>
 
 namespace {
 
@@ -316,6 +319,45 @@ TEST_F(PictFiles, HugeFramesAreRefusedAndHugeMapsHeldOnlyAsFarAsTheFileGoes)
     ReadBack back = readThrough(codec, put(version2(1, 2, huge)));
     ASSERT_TRUE(back.frame);
     EXPECT_EQ(back.picture.width, 2);
+}
+
+// Sanitizers reserve far more address space than any limit this test sets.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PICT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PICT_SANITIZED 1
+#endif
+#endif
+
+// Reads the first row of a picture with 200 MB of address space to spare, then
+// exits 0 when that raised "Corrupt image file".
+[[noreturn]] void readFirstRowInLittleRoom(PictFormatCodec& codec, const std::string& path)
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t room = rlim_t(pages) * 4096 + (rlim_t(200) << 20);
+    const rlimit limit = {room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    std::unique_ptr<Pixlore::ReadImageFileInterface> file(codec.openReadFile(pathSpecifier(path)));
+    std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame(file->openFrame(0));
+    std::unique_ptr<Pixlore::RowIteratorInterface> rows(frame->getRowIterator());
+    Pixlore::DataBuffer row(rows->getBytesPerRow());
+    rows->start();
+    const auto error = raised([&] { rows->getRow(row); });
+    std::exit(error.first == "Corrupt image file" && error.second == 8 ? 0 : 1);
+}
+
+TEST_F(PictFiles, PlanesThatCannotBeAllocatedRaiseCorruptImageFile)
+{
+#ifdef PICT_SANITIZED
+    GTEST_SKIP() << "address space limits do not hold under a sanitizer";
+#endif
+    // Two maps in a frame of 2^26 pixels: three planes of 128 MB each.
+    const std::string map = packedMap(1, 2, 2, std::string("\0\1", 2));
+    const std::string path = put(version2(8192, 8192, map + map));
+    EXPECT_EXIT(readFirstRowInLittleRoom(codec, path), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
