@@ -35,6 +35,11 @@ void skipCounted(PictReader& in, size_t before)
     in.skip(in.byte());
 }
 
+bool isIndexedPixelSize(int32_t size)
+{
+    return size == 1 || size == 2 || size == 4 || size == 8;
+}
+
 // The part of the pixel map record after the bounds.
 struct PixelMapRecord {
     int32_t pixelSize = 0;
@@ -222,6 +227,8 @@ void PictInterpreter::_pixelPattern(PictReader& in)
     pattern.bounds = in.rect();
     const PixelMapRecord record = readPixelMapRecord(in);
     readColorTable(in, pattern.table);
+    if (!isIndexedPixelSize(record.pixelSize))
+        return _refuse();
     _unpack(in, pattern, record.pixelSize, rowBytes, false);
 }
 
@@ -244,7 +251,7 @@ void PictInterpreter::_pixelMap(PictReader& in, bool withRegion, bool stored)
     drawing.mode = in.word();
     if (withRegion)
         skipSized(in);
-    if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8)
+    if (!isIndexedPixelSize(pixelSize))
         return _refuse();
     if (_unpack(in, drawing, pixelSize, rowBytes & 0x7FFF, stored))
         _record(drawing);

@@ -124,6 +124,8 @@ void expand(const uint8_t* source, size_t sourceBytes, int32_t pixelSize, int32_
 bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t width, int32_t rows, bool stored,
                   int64_t budget, PictPixels& pixels)
 {
+    if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8 && pixelSize != 16 && pixelSize != 32)
+        return false;
     const int32_t pixelBytes = pixelSize == 16 ? 2 : pixelSize == 32 ? 4 : 1;
     const int32_t stride = std::max(width, 0) * pixelBytes;
     pixels.stride = stride;

@@ -91,7 +91,8 @@ struct PictPixels {
 
 // Unpacks rows of pixel data of a pixel size (1, 2, 4, 8, 16 or 32) stored
 // rowBytes apart, packed unless stored says otherwise or rowBytes is below 8.
-// False when the rows would need more than budget bytes.
+// False for another pixel size or when the rows would need more than budget
+// bytes.
 bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t width, int32_t rows, bool stored,
                   int64_t budget, PictPixels& pixels);
 
