@@ -13,9 +13,12 @@
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
+#include "pixlore/codecs/flic/FlicFormatCodec.h"
+#include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
+#include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
@@ -101,9 +104,12 @@ std::vector<std::unique_ptr<Pixlore::ImageFormatCodec>> makeCodecs()
     std::vector<std::unique_ptr<Pixlore::ImageFormatCodec>> codecs;
     codecs.emplace_back(new Pixlore::BmpFormatCodec());
     codecs.emplace_back(new Pixlore::CalsFormatCodec());
+    codecs.emplace_back(new Pixlore::FlicFormatCodec());
+    codecs.emplace_back(new Pixlore::GifFormatCodec());
     codecs.emplace_back(new Pixlore::Ig4FormatCodec());
     codecs.emplace_back(new Pixlore::JfifFormatCodec());
     codecs.emplace_back(new Pixlore::PcxFormatCodec());
+    codecs.emplace_back(new Pixlore::PictFormatCodec());
     codecs.emplace_back(new Pixlore::PngFormatCodec());
     codecs.emplace_back(new Pixlore::RlcFormatCodec());
     codecs.emplace_back(new Pixlore::TargaFormatCodec());
@@ -114,9 +120,11 @@ KVXString mimeOf(const Pixlore::ImageFormatCodec& codec)
 {
     static const MimeByCodec kMimes[] = {
         {typeid(Pixlore::BmpFormatCodec), u"image/bmp"},     {typeid(Pixlore::JfifFormatCodec), u"image/jpeg"},
-        {typeid(Pixlore::PngFormatCodec), u"image/png"},     {typeid(Pixlore::CalsFormatCodec), u"image/cals"},
+        {typeid(Pixlore::PngFormatCodec), u"image/png"},     {typeid(Pixlore::GifFormatCodec), u"image/gif"},
+        {typeid(Pixlore::CalsFormatCodec), u"image/cals"},   {typeid(Pixlore::FlicFormatCodec), u"image/flic"},
         {typeid(Pixlore::Ig4FormatCodec), u"image/ig4"},     {typeid(Pixlore::PcxFormatCodec), u"image/pcx"},
-        {typeid(Pixlore::RlcFormatCodec), u"image/rlc"},     {typeid(Pixlore::TargaFormatCodec), u"image/targa"},
+        {typeid(Pixlore::PictFormatCodec), u"image/pict"},   {typeid(Pixlore::RlcFormatCodec), u"image/rlc"},
+        {typeid(Pixlore::TargaFormatCodec), u"image/targa"},
     };
     for (const MimeByCodec& entry : kMimes)
         if (typeid(codec) == entry.codec)

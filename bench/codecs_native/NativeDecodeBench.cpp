@@ -1,10 +1,11 @@
-// Decoding BMP, PCX, Targa and GIF files whole, each timed against ImageMagick's
+// Decoding BMP, PCX, Targa, GIF and PICT files whole, each timed against ImageMagick's
 // convert turning the same file into raw RGBA in the same iteration (counter
 // "ratio": our time over convert's; convert's includes starting the
 // program). Pictures of 256 and 2048 pixels a side (64 times the pixels)
 // show decoding linear: "ns_per_pixel" stays flat. The files are made by
 // convert from one synthetic picture: 24-bit BMP, 8-bit run-length BMP,
-// 24-bit PCX, 24-bit run-length Targa, GIF plain and interlaced.
+// 24-bit PCX, 24-bit run-length Targa, GIF plain and interlaced, PICT of
+// packed 32-bit direct pixels and of a packed 8-bit pixel map.
 #include "pixlore/DataBuffer.h"
 #include "pixlore/StringBuffer.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
@@ -12,6 +13,7 @@
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
+#include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@ BmpFormatCodec bmpCodec;
 PcxFormatCodec pcxCodec;
 TargaFormatCodec targaCodec;
 GifFormatCodec gifCodec;
+PictFormatCodec pictCodec;
 
 const Format kFormats[] = {
     {"bmp", "BMP3:%s", &bmpCodec},
@@ -47,6 +50,8 @@ const Format kFormats[] = {
     {"tga", "-compress RLE TGA:%s", &targaCodec},
     {"gif", "GIF:%s", &gifCodec},
     {"interlaced.gif", "-interlace GIF GIF:%s", &gifCodec},
+    {"pict", "PICT:%s", &pictCodec},
+    {"palette.pict", "-colors 200 -type Palette PICT:%s", &pictCodec},
 };
 
 std::string folder()
@@ -131,7 +136,7 @@ void decodeAgainstConvert(benchmark::State& state)
     state.counters["ns_per_pixel"] = 1e9 * ours / (double(state.iterations()) * side * side);
 }
 BENCHMARK(decodeAgainstConvert)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {256, 2048}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {256, 2048}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -9,8 +9,10 @@
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
 #include "pixlore/codecs/correlation/FormatCodecWorldCorrelation.h"
+#include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
+#include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
@@ -72,6 +74,7 @@ TEST(SideFileCorrelation, WorldFilesGdalWroteReadWithItsCorners)
     } cases[] = {
         {"PNG", "plan.png", [] { return new PngFormatCodec; }},
         {"JPEG", "plan.jpg", [] { return new JfifFormatCodec; }},
+        {"GIF", "plan.gif", [] { return new GifFormatCodec; }},
     };
     for (const Case& c : cases) {
         const std::string image = folder.file(c.file);
@@ -84,6 +87,37 @@ TEST(SideFileCorrelation, WorldFilesGdalWroteReadWithItsCorners)
         ASSERT_TRUE(correlation) << c.format;
         // The origin is the outer lower-left corner; 40 x 20 pixels of 2 x 0.5.
         expectPlaced(*correlation, 1000, 2000, 2, 0.5, c.format);
+    }
+}
+
+TEST(SideFileCorrelation, WorldFilesBesideReadOnlyFormatsRead)
+{
+    if (!NativeTest::haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    PixloreTest::ScratchFolder folder;
+    struct Case {
+        const char* target;
+        const char* world;
+        std::function<ImageFormatCodec*()> make;
+    } cases[] = {
+        {"GIF:plan.gif", "plan.gfw", [] { return new GifFormatCodec; }},
+        {"PICT:plan.pct", "plan.pcw", [] { return new PictFormatCodec; }},
+        {"PICT:plain.pict", "plain.wld", [] { return new PictFormatCodec; }},
+    };
+    for (const Case& c : cases) {
+        const std::string target = c.target;
+        const std::string image = folder.file(target.substr(target.find(':') + 1));
+        NativeTest::run("cd " + NativeTest::quoted(folder.path()) + " && convert -size 40x20 xc:gray " + c.target);
+        // Pixels of 2 x 0.5, the upper-left one centred on (1001, 2009.75).
+        PixloreTest::writeFile(folder.file(c.world), "2\n0\n0\n-0.5\n1001\n2009.75\n");
+        std::unique_ptr<ImageFormatCodec> codec(c.make());
+        std::unique_ptr<FormatCodecCorrelation> correlation = correlationOf(*codec, image);
+        ASSERT_TRUE(correlation) << c.target;
+        expectPlaced(*correlation, 1000, 2000, 2, 0.5, c.target);
+        std::unique_ptr<ReadImageFileInterface> file(codec->openReadFile(PixloreTest::pathSpecifier(image)));
+        std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+        std::unique_ptr<FormatCodecPropertySetIterator> properties(frame->getProperties());
+        EXPECT_EQ(properties->getCount(), 1) << c.target;
     }
 }
 

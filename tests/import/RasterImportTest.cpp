@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -131,6 +132,33 @@ TEST_F(RasterImportTest, AFileOfEachCodecBecomesASheetWithItsMimeType)
     ASSERT_EQ(rasters.size(), 7u);
     EXPECT_EQ(readAll(rasters[0]), readAll(at("a.png")));
     EXPECT_EQ(readAll(rasters[5]), readAll(at("f.tif")));
+}
+
+TEST_F(RasterImportTest, GifFlicAndPictFilesBecomeSheets)
+{
+    make("convert -size 40x30 gradient:red-blue -colors 16 h.gif");
+    make("convert -size 24x10 gradient:green-white PICT:j.pct");
+    // A FLI of 8 x 6 whose one frame clears the picture to colour 0.
+    std::string fli(128, '\0');
+    const uint8_t header[] = {0x90, 0, 0, 0, 0x11, 0xAF, 1, 0, 8, 0, 6, 0, 8, 0};
+    std::copy(header, header + sizeof header, fli.begin());
+    const uint8_t frame[] = {22, 0, 0, 0, 0xFA, 0xF1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 13, 0};
+    fli.append(reinterpret_cast<const char*>(frame), sizeof frame);
+    std::ofstream(at("i.fli"), std::ios::binary) << fli;
+    Result r = kvxhost("import " + at("h.gif") + " " + at("i.fli") + " " + at("j.pct") + " -o " + at("out.kvx"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("h.gif: 1 sheet\n"), std::string::npos) << r.out;
+    Result info = kvxhost("info " + at("out.kvx"));
+    ASSERT_EQ(info.status, 0) << info.out;
+    for (const char* mime : {"image/gif", "image/flic", "image/pict"})
+        EXPECT_NE(info.out.find(std::string("mime ") + mime), std::string::npos) << mime << "\n" << info.out;
+    EXPECT_NE(info.out.find("1. h.gif 40x30x8"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("2. i.fli 8x6x8"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("3. j.pct 24x10x32"), std::string::npos) << info.out;
+    std::vector<std::string> rasters = extractRasters("out.kvx");
+    ASSERT_EQ(rasters.size(), 3u);
+    EXPECT_EQ(readAll(rasters[0]), readAll(at("h.gif")));
+    EXPECT_EQ(readAll(rasters[2]), readAll(at("j.pct")));
 }
 
 TEST_F(RasterImportTest, EachPageOfAMultiPageTiffEqualsWhatTiffsplitGives)

@@ -2,6 +2,7 @@
 
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifReadFile.h"
 
@@ -70,9 +71,9 @@ bool GifFormatCodec::canWrite(const DataModel&, Size) const
     return false;
 }
 
-ReadImageFileInterface* GifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver*)
+ReadImageFileInterface* GifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
-    return new GifReadFile(this, file);
+    return new GifReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* GifFormatCodec::createWriteFile()

@@ -3,13 +3,16 @@
 #include "pixlore/DataModel.h"
 #include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifRowIterator.h"
 
 namespace Pixlore {
 
-GifReadFile::GifReadFile(ImageFormatCodec* codec, const FileSpecifier& file)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>())
+GifReadFile::GifReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
+                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
+    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
+      _correlations(std::move(correlations))
 {
     _valid = _input->open(file);
 }
@@ -19,11 +22,12 @@ ReadImageFileFrameInterface* GifReadFile::_createFrame(int32_t)
     std::unique_ptr<GifDecoder> decoder(new GifDecoder(_input));
     if (!decoder->open())
         return nullptr;
-    return new GifReadFileFrame(_input, std::move(decoder));
+    return new GifReadFileFrame(_input, std::move(decoder), _correlations);
 }
 
-GifReadFileFrame::GifReadFileFrame(std::shared_ptr<CodecInputFile> input, std::unique_ptr<GifDecoder> decoder)
-    : _input(std::move(input)), _decoder(std::move(decoder))
+GifReadFileFrame::GifReadFileFrame(std::shared_ptr<CodecInputFile> input, std::unique_ptr<GifDecoder> decoder,
+                                   std::shared_ptr<FormatCodecPropertySetIterator> correlations)
+    : _input(std::move(input)), _decoder(std::move(decoder)), _correlations(std::move(correlations))
 {
     _frameNumber = 1;
     _height = _decoder->height();
@@ -32,6 +36,8 @@ GifReadFileFrame::GifReadFileFrame(std::shared_ptr<CodecInputFile> input, std::u
     _dataType = kEightBit;
     _bitsUsedPerPixel = 8;
     _setPalette(_decoder->paletteCount(), _decoder->palette());
+    if (_correlations)
+        loadSideFileCorrelations(*_correlations, _height, _width);
 }
 
 RowIteratorInterface* GifReadFileFrame::getRowIterator()
@@ -51,7 +57,7 @@ FormatCodecPropertyInterface* GifReadFileFrame::_newTransparency() const
 
 FormatCodecPropertySetIterator* GifReadFileFrame::getProperties()
 {
-    return collectFrameProperties<GifPropertySetIterator>(_newTransparency(), nullptr);
+    return collectFrameProperties<GifPropertySetIterator>(_newTransparency(), _correlations.get());
 }
 
 FormatCodecPropertyInterface* GifReadFileFrame::getProperty(const StringBuffer& name)
@@ -63,6 +69,8 @@ FormatCodecPropertyInterface* GifReadFileFrame::getProperty(int32_t id)
 {
     if (id == FormatCodecPropertyInterface::kTransparency)
         return _newTransparency();
+    if (id == FormatCodecPropertyInterface::kCorrelation)
+        return cloneFirstUsableCorrelation(_correlations.get());
     return nullptr;
 }
 
