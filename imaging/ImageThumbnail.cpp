@@ -12,9 +12,12 @@
 #include "pixlore/codecs/WriteImageFileInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
+#include "pixlore/codecs/flic/FlicFormatCodec.h"
+#include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
+#include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
 #include "pixlore/codecs/png/PngStandardProperties.h"
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
@@ -49,12 +52,16 @@ struct Codecs {
     CalsFormatCodec cals;
     Ig4FormatCodec ig4;
     RlcFormatCodec rlc;
+    GifFormatCodec gif;
+    FlicFormatCodec flic;
+    PictFormatCodec pict;
     CodecRegistry registry;
 
     Codecs()
     {
         for (ImageFormatCodec* codec : std::initializer_list<ImageFormatCodec*>{&png, &jfif, &tiff, &bmp, &pcx,
-                                                                                &targa, &cals, &ig4, &rlc})
+                                                                                &targa, &cals, &ig4, &rlc, &gif,
+                                                                                &flic, &pict})
             registry.registerCodec(codec);
     }
 };

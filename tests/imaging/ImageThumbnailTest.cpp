@@ -92,6 +92,8 @@ TEST_F(ImageThumbnail, EveryCodecsImagesComeOutAsImageMagickReducesThem)
         {"image.bmp", "-size 300x600 gradient:cyan-maroon", 24},
         {"image.tga", "-size 320x200 gradient:blue-yellow", 24},
         {"image.pcx", "-size 320x200 gradient:blue-yellow", 24},
+        {"image.gif", "-size 360x240 gradient:green-navy -colors 64", 24},
+        {"image.pict", "-size 330x210 gradient:teal-orange", 24},
         {"small.png", "-size 90x60 gradient:red-blue", 24},
     };
     for (const auto& one : cases) {
