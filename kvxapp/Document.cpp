@@ -11,6 +11,7 @@
 #include "kvx/package/writer/extensions/6.01/PackageVersionExtension.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace KVXApplicationFramework {
@@ -35,6 +36,7 @@ KVXAppDocument::~KVXAppDocument()
     for (const auto& removed : _removedOwned)
         sections.push_back(removed.second);
     _documentOrder.clear();
+    _unsettled.clear();
     _sectionIndex.clear();
     _sectionsByType.clear();
     _globalSections.clear();
@@ -95,6 +97,8 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
         if (held == _sectionIndex.end())
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Reference section does not belong to this document",
                       "KVXApplicationFramework::KVXAppDocument::addSection");
+        // Beside the reference where the user sees it.
+        _settleOrder();
         position = held->second.order;
         if (after)
             ++position;
@@ -171,6 +175,7 @@ void KVXAppDocument::_forget(_Index::iterator held)
     for (Watcher* watcher : _watchers)
         watcher->sectionRemoved(section);
     _documentOrder.erase(held->second.order);
+    _unsettled.erase(held->first);
     _sectionsByType.erase(held->second.byType);
     _sectionIndex.erase(held);
 }
@@ -221,7 +226,57 @@ void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
 {
+    _settleOrder();
     return std::vector<KVXAppSection*>(_documentOrder.begin(), _documentOrder.end());
+}
+
+void KVXAppDocument::plotOrderChanged(KVXAppSection* section)
+{
+    if (holdsSection(section))
+        _unsettled.insert(_Key(section));
+}
+
+void KVXAppDocument::_settleOrder() const
+{
+    if (_unsettled.empty())
+        return;
+    struct Entry {
+        _Order::iterator at;
+        size_t position;
+        double plotOrder;
+    };
+    // As the sections are shown: an unknown plot order last; a section
+    // without a toolkit section has none, and nothing passes it on its account.
+    auto plotOrderOf = [](const KVXAppSection* section) {
+        const KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        if (!toolkit)
+            return -HUGE_VAL;
+        return std::isnan(toolkit->plotOrder()) ? HUGE_VAL : toolkit->plotOrder();
+    };
+    std::vector<Entry> moved, staying;
+    moved.reserve(_unsettled.size());
+    staying.reserve(_documentOrder.size());
+    size_t position = 0;
+    for (auto at = _documentOrder.begin(); at != _documentOrder.end(); ++at, ++position)
+        (_unsettled.count(_Key(*at)) ? moved : staying).push_back({at, position, plotOrderOf(*at)});
+    _unsettled.clear();
+    // Equal plot orders keep the order they had, as a stable sort of the
+    // whole order would give them.
+    auto before = [](const Entry& a, const Entry& b) {
+        return a.plotOrder < b.plotOrder || (a.plotOrder == b.plotOrder && a.position < b.position);
+    };
+    std::sort(moved.begin(), moved.end(), before);
+    // Merged into the others; the nodes move, so every held place stays valid.
+    _Order settled;
+    auto next = moved.begin();
+    for (const Entry& entry : staying) {
+        for (; next != moved.end() && before(*next, entry); ++next)
+            settled.splice(settled.end(), _documentOrder, next->at);
+        settled.splice(settled.end(), _documentOrder, entry.at);
+    }
+    for (; next != moved.end(); ++next)
+        settled.splice(settled.end(), _documentOrder, next->at);
+    _documentOrder.swap(settled);
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sectionsOfType(const KVXString& type) const
@@ -251,6 +306,7 @@ void KVXAppDocument::save(const KVXCore::KVXFile& file, const KVXString& passwor
     if (_sectionIndex.empty())
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"The document is empty (no sections)",
                   "KVXApplicationFramework::KVXAppDocument::save");
+    _settleOrder();
     KVXToolkit::KVXPackageVersionExtension* extension = nullptr;
     if (_sectionIndex.size() == 1 && _documentOrder.front()->sectionType() == kModelSectionType)
         extension = new KVXToolkit::KVXPackageVersionTypeInfoExtension(KVXString(KVXToolkit::KVXInterface::zAreziID));

@@ -8,6 +8,7 @@
 
 #include <list>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace KVXToolkit {
@@ -59,6 +60,11 @@ public:
     bool holdsSection(const KVXAppSection* section) const;
     // The sections front to back.
     std::vector<KVXAppSection*> sections() const;
+    // The user gave a held section another plot order: before the document
+    // order is next walked, the section takes its place there by plot order
+    // among the others, which keep theirs. So a save writes the sheets in
+    // the order they are shown. Others are ignored.
+    void plotOrderChanged(KVXAppSection* section);
     std::vector<KVXAppSection*> sectionsOfType(const KVXCore::KVXString& type) const;
 
     // One global section per type; a later one of the same type replaces it.
@@ -96,11 +102,16 @@ private:
     bool _forgetGlobalSection(const KVXCore::KVXOwnable* globalSection);
     // A removed section still owned here, or one no longer.
     void _keepRemoved(KVXAppSection* section);
+    // Moves the sections whose plot order changed to their places; one pass
+    // over the order, whatever the number of changes since the last.
+    void _settleOrder() const;
 
     _Index _sectionIndex;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
     _ByType _sectionsByType;
-    _Order _documentOrder;
+    // Settled when walked, so a reorder of every sheet costs one pass.
+    mutable _Order _documentOrder;
+    mutable std::unordered_set<const KVXCore::KVXOwnable*> _unsettled;
     // Sections and global sections out of the document that it still owns.
     std::map<const KVXCore::KVXOwnable*, KVXAppSection*> _removedOwned;
     KVXToolkit::KVXManifest* _manifest;

@@ -1,6 +1,7 @@
 #include "host/document/QvSection.h"
 
 #include "kvx/package/Section.h"
+#include "kvxapp/Document.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/FileName.h"
 #include "kvxcore/TempFile.h"
@@ -45,6 +46,9 @@ HRESULT QvSection::setPlotOrder(double plotOrder)
     if (!toolkitSection())
         return E_FAIL;
     toolkitSection()->setPlotOrder(plotOrder);
+    // The owning document saves in its own order: keep it the order shown.
+    if (auto* document = dynamic_cast<KVXApplicationFramework::KVXAppDocument*>(owner()))
+        document->plotOrderChanged(this);
     return S_OK;
 }
 

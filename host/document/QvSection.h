@@ -46,6 +46,8 @@ public:
     virtual HRESULT getTitle(KVXCore::KVXString* title);
     virtual HRESULT getPlotOrder(double* plotOrder);
     virtual HRESULT setTitle(const KVXCore::KVXString& title);
+    // Also moves the section to its new place in the order of the document
+    // that owns it.
     virtual HRESULT setPlotOrder(double plotOrder);
     // The toolkit section's name (empty without one).
     virtual void name(KVXCore::KVXString& name) const;

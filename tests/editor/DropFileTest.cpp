@@ -56,15 +56,6 @@ protected:
                                        kTargetDefinitions + "\"]]]]}"));
     }
 
-    std::string package(const std::string& name, const std::string& spec, const std::string& password = "")
-    {
-        std::string path = scratch().file(name);
-        std::string command = "python3 " + std::string(KVX_SOURCE_DIR) + "/tests/editor/drop_package.py '" + path +
-                              "' '" + spec + "'" + (password.empty() ? "" : " '" + password + "'");
-        kvxziptest::CommandResult made = kvxziptest::runCommand(command);
-        EXPECT_EQ(made.status, 0) << made.output;
-        return path;
-    }
     std::string sheets(const std::string& list, const std::string& name = "drop.kvx", const std::string& password = "")
     {
         return package(name, "{\"sheets\": [" + list + "]}", password);

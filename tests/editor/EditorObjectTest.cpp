@@ -57,8 +57,9 @@ TEST_F(EditorObjectTest, DeletingSeveralSectionsIsOneStepWithDirtyStateAndUndoEn
     EXPECT_FALSE(enabled(u"REDO"));
 
     ASSERT_EQ(transmit(kUndoCommand2ProgId), S_OK);
-    // A group is undone last command first; each section goes back at the end.
-    EXPECT_EQ(sectionNames(), (std::vector<std::u16string>{u"S2", u"D", u"M", u"S1"}));
+    // A group is undone last command first; each section goes back to the
+    // place its plot order gives it.
+    EXPECT_EQ(sectionNames(), (std::vector<std::u16string>{u"S1", u"S2", u"M", u"D"}));
     EXPECT_FALSE(enabled(u"UNDO"));
     EXPECT_TRUE(enabled(u"REDO"));
     // Undo shows the section that was shown when the sections went.

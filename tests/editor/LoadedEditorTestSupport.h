@@ -88,6 +88,17 @@ protected:
         std::filesystem::current_path(_folder);
     }
 
+    // A package made by drop_package.py from its JSON spec.
+    std::string package(const std::string& name, const std::string& spec, const std::string& password = "")
+    {
+        std::string path = scratch().file(name);
+        std::string command = "python3 " + std::string(KVX_SOURCE_DIR) + "/tests/editor/drop_package.py '" + path +
+                              "' '" + spec + "'" + (password.empty() ? "" : " '" + password + "'");
+        kvxziptest::CommandResult made = kvxziptest::runCommand(command);
+        EXPECT_EQ(made.status, 0) << made.output;
+        return path;
+    }
+
     IDispatch* viewerDispatch() { return static_cast<IQvQuillsetViewer*>(viewer.get()); }
     DocumentEditor* documentEditor() { return document->documentEditor(); }
 

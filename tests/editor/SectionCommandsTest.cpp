@@ -54,7 +54,8 @@ TEST_F(SectionCommandsTest, DeleteAndUndoPutTheSectionBackAndShowIt)
     EXPECT_EQ(sectionMessages(), std::vector<std::string>{"handle(SectionsDeletedMessage: sheet_2)"});
 
     EXPECT_EQ(undo(), S_OK);
-    EXPECT_EQ(order(), (std::vector<std::u16string>{u"sheet_1", u"sheet_3", u"sheet_2"}));
+    // Back at its plot order's place, where a save then writes it too.
+    EXPECT_EQ(order(), (std::vector<std::u16string>{u"sheet_1", u"sheet_2", u"sheet_3"}));
     EXPECT_EQ(plotOrderOf(second), 2);
     EXPECT_EQ(viewer->currentSectionName(), u"sheet_2");
     EXPECT_EQ(sectionMessages().back(), "handle(SectionsAddedMessage: sheet_2)");

@@ -2,8 +2,10 @@
 // drives it step by step, the way the README's session does.
 #include "TestSupport.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -85,6 +87,32 @@ TEST_F(EditCommandTest, ADroppedPackageAddsItsSheetsUndoablyAndIsSaved)
     ASSERT_EQ(after.status, 0) << after.out;
     EXPECT_NE(after.out.find("sections 6"), std::string::npos) << after.out;
     EXPECT_EQ(after.out.find("Ground plan"), std::string::npos) << "the rename was undone";
+}
+
+TEST_F(EditCommandTest, ASaveWritesTheSheetsInTheOrderShown)
+{
+    std::string sample = dir.file("sample.kvx"), extra = dir.file("extra.kvx"), out = dir.file("ordered.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    ASSERT_EQ(kvxhost("sample '" + extra + "'").status, 0);
+    Outcome edit = kvxhost("edit '" + sample + "' -o '" + out + "' drop '" + extra +
+                           "' --after 2 rename 3 Dropped delete 3 undo move 1 6 save");
+    ASSERT_EQ(edit.status, 0) << edit.out;
+    const char shown[] = "[\"First floor\", \"Dropped\", \"First floor\", \"Bracket\", \"Bracket\", \"Ground floor\"]";
+    EXPECT_NE(edit.out.find(std::string("now ") + shown), std::string::npos) << edit.out;
+
+    Outcome info = kvxhost("info '" + out + "'");
+    ASSERT_EQ(info.status, 0) << info.out;
+    // Each section's number and title, then its plot order.
+    std::string listed;
+    std::istringstream lines(info.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            listed += line + "\n";
+        else if (line.rfind("   plot order ", 0) == 0)
+            listed += line.substr(3) + "\n";
+    }
+    EXPECT_EQ(listed, "1. First floor\nplot order 1\n2. Dropped\nplot order 2\n3. First floor\nplot order 3\n"
+                      "4. Bracket\nplot order 4\n5. Bracket\nplot order 5\n6. Ground floor\nplot order 6\n");
 }
 
 TEST_F(EditCommandTest, BadStepsAndSectionsFailWithTheirNames)

@@ -106,6 +106,69 @@ TEST(AppDocumentTest, PlacesSectionsByReferenceAndFlag)
     EXPECT_EQ(document.sectionCount(), 4u);
 }
 
+TEST(AppDocumentTest, ASectionGivenAnotherPlotOrderTakesItsPlaceByItAndTheOthersKeepTheirs)
+{
+    KVXAppDocument document;
+    KVXAppSection* a = sheet(u"A", 1);
+    KVXAppSection* b = sheet(u"B", 2);
+    KVXAppSection* c = sheet(u"C", 3);
+    KVXAppSection* d = sheet(u"D", 4);
+    // Out of plot order, as a section added at the end without one is.
+    KVXAppSection* late = sheet(u"Late", -1);
+    for (KVXAppSection* s : {a, b, c, d, late})
+        document.addSection(s, true, nullptr, true);
+    auto replot = [&](KVXAppSection* s, double plotOrder) {
+        s->toolkitSection()->setPlotOrder(plotOrder);
+        document.plotOrderChanged(s);
+    };
+
+    // Only the section given another plot order moves; the others keep their
+    // places, also one out of plot order.
+    replot(c, 0.5);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"C", u"A", u"B", u"D", u"Late"}));
+    document.removeSection(late, true);
+
+    // Every sheet renumbered, as a move does, costs one pass at the next walk.
+    replot(d, 1);
+    replot(a, 2);
+    replot(b, 3);
+    replot(c, 4);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"D", u"A", u"B", u"C"}));
+    // Equal plot orders keep the order they had.
+    replot(c, 2);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"D", u"A", u"C", u"B"}));
+    replot(d, 3);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"A", u"C", u"D", u"B"}));
+
+    // An insertion beside a reference goes beside it where it now stands.
+    replot(a, 10);
+    KVXAppSection* beside = sheet(u"Beside", 10);
+    document.addSection(beside, true, a, true);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"C", u"D", u"B", u"A", u"Beside"}));
+
+    // A section removed meanwhile stays out; one not held is ignored.
+    replot(b, 0);
+    EXPECT_EQ(document.removeSection(b, false), b);
+    std::unique_ptr<KVXAppSection> stranger(sheet(u"X", 0));
+    document.plotOrderChanged(stranger.get());
+    document.plotOrderChanged(nullptr);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"C", u"D", u"A", u"Beside"}));
+    document.addSection(b, true, nullptr, true);
+    EXPECT_EQ(titles(document).back(), u"B") << "back in the document where it was put";
+
+    // The save numbers them in that order.
+    replot(b, 2.5);
+    TempFolder folder;
+    KVXManifest manifest(KVXString(), nullptr);
+    document.setManifest(&manifest);
+    document.save(KVXCore::KVXFile(KVXString((folder.path / "out.kvx").string().c_str())), KVXString(), KVXString(),
+                  KVXString(), KVXString(), KVXString(), KVXString(), 1, -1);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"C", u"B", u"D", u"A", u"Beside"}));
+    double expected = 1;
+    for (KVXAppSection* s : document.sections())
+        EXPECT_EQ(s->toolkitSection()->plotOrder(), expected++);
+}
+
 TEST(AppDocumentTest, RemovingDeletesOnlyWhatItOwns)
 {
     KVXAppDocument document;
