@@ -3,7 +3,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace KVXHost {
 
@@ -23,17 +23,24 @@ HRESULT apply(IDataChangeCommand* command, int step, IUnknown* context)
     }
 }
 
-void addPage(std::vector<std::u16string>& pages, BSTR page)
+// Pages in the order first given, each once; the set keeps a group of many
+// commands from searching the list for every page.
+struct Pages {
+    std::vector<std::u16string> ordered;
+    std::unordered_set<std::u16string> seen;
+};
+
+void addPage(Pages& pages, BSTR page)
 {
     if (!page || SysStringLen(page) == 0)
         return;
     std::u16string text(page, SysStringLen(page));
-    if (std::find(pages.begin(), pages.end(), text) == pages.end())
-        pages.push_back(text);
+    if (pages.seen.insert(text).second)
+        pages.ordered.push_back(std::move(text));
 }
 
 // Pages as a command may give them: one text, or an array of texts.
-void collectPages(std::vector<std::u16string>& pages, const VARIANT& value)
+void collectPages(Pages& pages, const VARIANT& value)
 {
     if (value.vt == VT_BSTR) {
         addPage(pages, value.bstrVal);
@@ -160,14 +167,15 @@ HRESULT DataChangeCommandGroup::get_AffectedPages(VARIANT* pages)
 {
     if (!pages)
         return E_POINTER;
-    std::vector<std::u16string> collected;
+    Pages affected;
     for (const ComPtr<IDataChangeCommand>& command : _commands) {
         VARIANT value;
         VariantInit(&value);
         if (SUCCEEDED(command->get_AffectedPages(&value)))
-            collectPages(collected, value);
+            collectPages(affected, value);
         VariantClear(&value);
     }
+    const std::vector<std::u16string>& collected = affected.ordered;
     if (collected.empty())
         return S_OK;
     SAFEARRAY* array = SafeArrayCreateVector(VT_BSTR, 0, ULONG(collected.size()));
