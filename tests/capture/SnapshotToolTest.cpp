@@ -124,7 +124,7 @@ protected:
 
 } // namespace
 
-TEST_F(SnapshotToolTest, ADraggedSelectionIsCapturedAndDropped)
+TEST_F(SnapshotToolTest, ADraggedSelectionBecomesTheShownSheet)
 {
     // The first frame is 328 by 248 around the viewer's centre (500, 400);
     // its right edge is dragged 40 pixels further, then captured.
@@ -153,9 +153,12 @@ TEST_F(SnapshotToolTest, ADraggedSelectionIsCapturedAndDropped)
     EXPECT_EQ(toolbar.left, 342);
     EXPECT_EQ(toolbar.right, 698);
     EXPECT_EQ(toolbar.top, 526);
-    // The host's document opens packages only, so the dropped snapshot
-    // adds no sheet here; the drop was sent and its file consumed.
-    EXPECT_EQ(sectionNames().size(), before);
+    // The snapshot is the new last sheet, and the one shown.
+    ASSERT_EQ(sectionNames().size(), before + 1);
+    std::u16string title = sectionTitles().back();
+    EXPECT_EQ(title.rfind(u"Snapshot ", 0), 0u) << toUtf8(title);
+    EXPECT_NE(title.find(u"360x240"), std::u16string::npos) << toUtf8(title);
+    EXPECT_EQ(viewer->currentSectionName(), sectionNames().back());
     // The dropped file is gone; the frame kept is the last one applied.
     EXPECT_TRUE(snapshotFiles().empty());
     RECT kept{};
