@@ -39,7 +39,8 @@ HRESULT capture3DViewToMarkupSheet(IDispatch* viewer, VARIANT_BOOL* handled)
     ComPtr<IQvQuillsetViewerPrivate2> private2;
     if (!viewer || FAILED(private2.queryFrom(viewer)) || !private2)
         return E_INVALIDARG;
-    auto* object = static_cast<QuillsetEditor*>(byReference([&](VARIANT* v) { return private2->get_Editor_CObject(v); }));
+    auto* object =
+        static_cast<QuillsetEditor*>(byReference([&](VARIANT* v) { return private2->get_Editor_CObject(v); }));
     if (!object) {
         setHandled(handled);
         return S_OK;

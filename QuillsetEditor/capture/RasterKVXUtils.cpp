@@ -336,7 +336,8 @@ HRESULT RasterKVXUtils::encodeBitmapOverReservation(HBITMAP section, const std::
     if (!mkdtemp(&folder[0]))
         return E_FAIL;
     size_t slash = reserved.rfind('/'), dot = reserved.rfind('.');
-    std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? reserved.substr(dot) : "";
+    bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string extension = named ? reserved.substr(dot) : "";
     std::string staged = folder + "/image" + extension;
     HRESULT result = encodeBitmapToFile(section, format, Platform::toUtf16(staged), display);
     if (SUCCEEDED(result) && rename(staged.c_str(), reserved.c_str()) != 0)

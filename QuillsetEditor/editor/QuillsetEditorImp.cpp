@@ -758,7 +758,8 @@ HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const 
         name += extension;
         std::u16string candidate = std::u16string(folder, length) + name;
         // Made here, never tested for and then made: the name is ours alone.
-        int file = open(Platform::toUtf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int file =
+            open(Platform::toUtf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file < 0) {
             if (errno == EEXIST)
                 continue;

@@ -11,6 +11,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Screen.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -367,4 +368,24 @@ TEST_F(MarkupCaptureTest, WhatStopsTheCapture)
     ASSERT_EQ(scripted.messageBoxes().size(), 1u);
     EXPECT_NE(scripted.messageBoxes()[0].text.find(u" 16 "), std::u16string::npos);
     EXPECT_EQ(capture3DViewToMarkupSheet(nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST_F(SnapshotToolTest, TheGroupCommandMarksItsItemAndAToolWithoutToolbarEnds)
+{
+    // From the group command (1328) the tool also marks its group item.
+    queueInput(InputStep::pressKey(VK_ESCAPE));
+    ASSERT_EQ(runTool(1328), S_OK);
+    const std::vector<std::string>& calls = viewer->record().calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "AddGroupSetUiItem('SNAPSHOTTOOL', I4 3)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FireEventGroup(-1)"), calls.end());
+    // A tool that cannot start its toolbar takes its frame down again.
+    Platform::ComPtr<ISSWindow> window = create<ISSWindow>(kSnapshotWindowProgId);
+    VARIANT control, none;
+    VariantInit(&control);
+    VariantInit(&none);
+    control.vt = VT_BYREF;
+    control.byref = viewerDispatch();
+    EXPECT_EQ(window->Init(control, none), E_FAIL);
+    EXPECT_EQ(FindWindowW(nullptr, u"Snapshot"), nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, u"Snapshot Tool"), nullptr);
 }
