@@ -2,6 +2,7 @@
 
 #include "QuillsetEditor/RegistryKey.h"
 #include "QuillsetEditor/capture/SnapshotSettings.h"
+#include "QuillsetEditor/raster/Raster2KVX.h"
 #include "pixlore/PIXLOREException.h"
 #include "pixlore/PIXLORESession.h"
 #include "pixlore/codecs/FormatCodecStandardProperty.h"
@@ -17,6 +18,8 @@
 
 #include <cstring>
 #include <memory>
+#include <cstdio>
+#include <stdlib.h>
 #include <unistd.h>
 
 using Platform::toUtf8;
@@ -304,7 +307,7 @@ HRESULT RasterKVXUtils::captureRectToPackage(const std::u16string& sheetName, co
     HBITMAP copy = captureScreenRect(memory, rect.right - rect.left, rect.bottom - rect.top, screen, rect.left,
                                      rect.top);
     HBITMAP section = copy ? createDIBSection(copy, nullptr, BI_RGB) : nullptr;
-    HRESULT result = section ? encodeBitmapToFile(section, format, imagePath, screen) : E_FAIL;
+    HRESULT result = section ? encodeBitmapOverReservation(section, format, imagePath, screen) : E_FAIL;
     if (section)
         DeleteObject(section);
     if (copy)
@@ -313,9 +316,35 @@ HRESULT RasterKVXUtils::captureRectToPackage(const std::u16string& sheetName, co
     ReleaseDC(nullptr, screen);
     if (FAILED(result))
         return result;
-    // The raster-to-sheet converter is not part of this build yet; without
-    // it there is no package, which is never answered as success.
-    return E_NOTIMPL;
+    // A failed conversion is a failure, never a success without a package.
+    try {
+        CRaster2KVXImp converter;
+        int32_t converted = converter.Convert(KVXCore::KVXString(imagePath.c_str()),
+                                              KVXCore::KVXString(packagePath.c_str()),
+                                              CRaster2KVXImp::LocalePaperMode());
+        return converted == CRaster2KVXImp::kWritten ? S_OK : E_FAIL;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT RasterKVXUtils::encodeBitmapOverReservation(HBITMAP section, const std::u16string& format,
+                                                    const std::u16string& path, HDC display)
+{
+    std::string reserved = toUtf8(path);
+    std::string folder = reserved.substr(0, reserved.rfind('/') + 1) + ".capture-XXXXXX";
+    if (!mkdtemp(&folder[0]))
+        return E_FAIL;
+    size_t slash = reserved.rfind('/'), dot = reserved.rfind('.');
+    bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string extension = named ? reserved.substr(dot) : "";
+    std::string staged = folder + "/image" + extension;
+    HRESULT result = encodeBitmapToFile(section, format, Platform::toUtf16(staged), display);
+    if (SUCCEEDED(result) && rename(staged.c_str(), reserved.c_str()) != 0)
+        result = E_FAIL;
+    unlink(staged.c_str());
+    rmdir(folder.c_str());
+    return result;
 }
 
 HRESULT RasterKVXUtils::getDisplayDensity(int* x, HDC display, int* y)

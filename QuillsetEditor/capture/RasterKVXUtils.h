@@ -23,6 +23,11 @@ public:
     // writes it to the path, which must not exist yet.
     HRESULT encodeBitmapToFile(HBITMAP section, const std::u16string& format, const std::u16string& path,
                                HDC display);
+    // As encodeBitmapToFile, for a path already reserved (an empty file):
+    // the image is made in a private folder beside it and renamed over it,
+    // so the name is never free between reserving and writing.
+    HRESULT encodeBitmapOverReservation(HBITMAP section, const std::u16string& format, const std::u16string& path,
+                                        HDC display);
     // Captures the screen rectangle into the image file and converts that
     // into a one-sheet package; E_INVALIDARG for an empty name or path.
     HRESULT captureRectToPackage(const std::u16string& sheetName, const std::u16string& format, const RECT& rect,

@@ -44,23 +44,6 @@ struct OwnedBitmap {
     }
 };
 
-// Writes the section into the reserved file: the image is made in a private
-// folder beside it and renamed over the reservation, so the name is never
-// free between reserving and writing.
-HRESULT encodeInto(RasterKVXUtils& utils, HBITMAP section, const std::string& reserved, HDC display)
-{
-    std::string folder = reserved.substr(0, reserved.rfind('/') + 1) + ".snapshot-XXXXXX";
-    if (!mkdtemp(&folder[0]))
-        return E_FAIL;
-    std::string staged = folder + "/image.tif";
-    HRESULT result = utils.encodeBitmapToFile(section, u"TIFF", toUtf16(staged), display);
-    if (SUCCEEDED(result) && rename(staged.c_str(), reserved.c_str()) != 0)
-        result = E_FAIL;
-    unlink(staged.c_str());
-    rmdir(folder.c_str());
-    return result;
-}
-
 } // namespace
 
 HRESULT checkColourDepth(LONG& colours)
@@ -123,7 +106,8 @@ HRESULT captureToFile(const SnapshotGeometry::Selection& selection, std::u16stri
     if (FAILED(result))
         return result;
     OwnedBitmap section{utils.createDIBSection(copy.bitmap, nullptr, BI_RGB)};
-    result = section.bitmap ? encodeInto(utils, section.bitmap, toUtf8(reserved), context.screen) : E_FAIL;
+    result = section.bitmap ? utils.encodeBitmapOverReservation(section.bitmap, u"TIFF", reserved, context.screen)
+                            : E_FAIL;
     if (FAILED(result)) {
         unlink(toUtf8(reserved).c_str());
         return result;

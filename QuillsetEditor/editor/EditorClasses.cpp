@@ -2,6 +2,8 @@
 
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/FormatPropertyProxies.h"
+#include "QuillsetEditor/capture/SnapshotToolbar.h"
+#include "QuillsetEditor/capture/SnapshotWindow.h"
 #include "QuillsetEditor/commands/CommandContext.h"
 #include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QuillsetEditor/commands/SectionCommands.h"
@@ -26,7 +28,8 @@ const std::vector<EditorClass>& editorClasses()
         {&CLSID_ObjectFormatPropertiesProxy, kObjectFormatPropertiesProxyProgId, "ObjectFormatPropertiesProxy Object",
          &Platform::createClassFactory<ObjectFormatPropertiesProxy>},
         {&CLSID_CDropFileCmd, kDropFileCmdProgId, "CDropFileCmd Object", &Platform::createClassFactory<CDropFileCmd>},
-        // The snapshot window and toolbar join once the capture tools are.
+        {&CLSID_CSSWindow, kSnapshotWindowProgId, "CSSWindow Object", &Platform::createClassFactory<CSSWindow>},
+        {&CLSID_CTBWindow, kSnapshotToolbarProgId, "CTBWindow Object", &Platform::createClassFactory<CTBWindow>},
         {&CLSID_QuillsetEditorCommandContext, kCommandContextProgId, "QuillsetEditorCommandContext Object",
          &Platform::createClassFactory<QuillsetEditorCommandContext>},
         {&CLSID_QuillsetEditorContextVendor, kContextVendorProgId, "QuillsetEditorContextVendor Object",

@@ -1,7 +1,8 @@
 #include "QuillsetEditor/editor/HostCommandHandlers.h"
 
 #include "QuillsetEditor/AppMessages.h"
-#include "QuillsetEditor/Capture3DView.h"
+#include "QuillsetEditor/capture/Capture3DView.h"
+#include "QuillsetEditor/capture/SnapshotInterfaces.h"
 #include "QuillsetEditor/CommandNames.h"
 #include "QuillsetEditor/ErrorDetailRecord.h"
 #include "QuillsetEditor/editor/QuillsetEditorImp.h"
@@ -19,8 +20,6 @@ using Platform::ComBSTR;
 using Platform::ComPtr;
 
 namespace {
-
-inline constexpr OLECHAR kSnapshotWindowProgId[] = u"QuillsetEditor.SnapshotWindow.1";
 
 void setHandled(VARIANT_BOOL* handled, VARIANT_BOOL value)
 {
@@ -278,21 +277,36 @@ HRESULT onMarkups(IDispatch* viewer, SHORT, LONG secondCode, VARIANT_BOOL* handl
     return editor->showMarkups(secondCode & 0xFFFF, toggle);
 }
 
-HRESULT onSnapshotTool(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
+HRESULT onSnapshotTool(IDispatch* viewer, SHORT firstCode, LONG, VARIANT_BOOL* handled)
 {
     setHandled(handled, VARIANT_TRUE);
-    if (!getEditorFromViewer(viewer))
-        return E_FAIL;
-    // The snapshot window is not among the module's classes yet: its
-    // creation fails and that failure is the answer.
-    CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(kSnapshotWindowProgId, &clsid);
-    ComPtr<IUnknown> made;
-    if (SUCCEEDED(hr))
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(made.put()));
+    QuillsetEditorImp* editor = getEditorFromViewer(viewer);
+    ComPtr<ISSWindow> window;
+    HRESULT hr = window.createInstance(kSnapshotWindowProgId);
     if (FAILED(hr))
         return hr;
-    return private2Of(viewer) ? E_NOINTERFACE : E_OUTOFMEMORY;
+    ComPtr<IQvQuillsetViewerPrivate2> private2 = private2Of(viewer);
+    if (!window || !private2)
+        return E_OUTOFMEMORY;
+    VARIANT control, editorValue;
+    VariantInit(&control);
+    VariantInit(&editorValue);
+    control.vt = editorValue.vt = VT_BYREF;
+    control.byref = viewer;
+    editorValue.byref = static_cast<QuillsetEditor*>(editor);
+    // The tool runs until it ends.
+    hr = window->Init(control, editorValue);
+    if (FAILED(hr))
+        return hr;
+    if (firstCode == 1328) {
+        VARIANT three;
+        VariantInit(&three);
+        three.vt = VT_I4;
+        three.lVal = 3;
+        private2->AddGroupSetUiItem(ComBSTR(u"SNAPSHOTTOOL"), three);
+        private2->FireEventGroup(VARIANT_TRUE);
+    }
+    return S_OK;
 }
 
 HRESULT onMarkupTools(IDispatch* viewer, SHORT firstCode, LONG secondCode, VARIANT_BOOL* handled)

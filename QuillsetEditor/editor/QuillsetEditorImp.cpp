@@ -10,12 +10,16 @@
 #include "kvxcore/Exception.h"
 #include "platform/com/HResultError.h"
 #include "platform/com/SafeArray.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/Locale.h"
 #include "platform/win/Shell.h"
 #include "platform/win/UserInterface.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 using Platform::ComBSTR;
 using Platform::ComPtr;
@@ -733,5 +737,42 @@ HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const 
             return _tempFileManager->AddTempFile(ComBSTR(name), deleteAtEnd);
     }
     // Every name is taken.
+    return E_FAIL;
+}
+
+HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension,
+                                              std::u16string& path)
+{
+    path.clear();
+    if (!_tempFileManager)
+        return E_FAIL;
+    OLECHAR folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH)
+        return E_FAIL;
+    for (unsigned n = 0; n < 1000000; ++n) {
+        std::u16string name = stem;
+        if (n > 0)
+            for (char c : std::to_string(n))
+                name += char16_t(c);
+        name += extension;
+        std::u16string candidate = std::u16string(folder, length) + name;
+        // Made here, never tested for and then made: the name is ours alone.
+        int file =
+            open(Platform::toUtf8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0) {
+            if (errno == EEXIST)
+                continue;
+            return E_FAIL;
+        }
+        close(file);
+        HRESULT hr = _tempFileManager->AddTempFile(ComBSTR(name), VARIANT_TRUE);
+        if (FAILED(hr)) {
+            unlink(Platform::toUtf8(candidate).c_str());
+            return hr;
+        }
+        path = candidate;
+        return S_OK;
+    }
     return E_FAIL;
 }

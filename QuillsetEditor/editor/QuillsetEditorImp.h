@@ -67,6 +67,10 @@ public:
     HRESULT finishSectionEdit();
     HRESULT showMarkups(LONG value, bool toggle);
     HRESULT makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension, VARIANT_BOOL deleteAtEnd);
+    // Creates the first free stem[N]extension of the temporary folder
+    // exclusively, registers it with the temp-file manager (which removes
+    // it) and hands out its path.
+    HRESULT makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension, std::u16string& path);
     HRESULT addHistorySection();
 
     void setSkipFileNameUpdate(bool skip) { _skipFileNameUpdate = skip ? 1 : 0; }

@@ -1,5 +1,6 @@
 #include "host/document/QvDocument.h"
 
+#include "QuillsetEditor/raster/Raster2KVX.h"
 #include "host/Values.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxapp/Section.h"
@@ -7,9 +8,48 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/FileSystem.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <new>
+#include <unistd.h>
 
 using KVXCore::KVXString;
+
+namespace {
+
+bool isPackage(const std::u16string& path)
+{
+    std::ifstream in(Platform::toUtf8(path), std::ios::binary);
+    char header[12] = {};
+    in.read(header, sizeof header);
+    return in.gcount() == 12 && std::memcmp(header, "(KVX V06.20)", 12) == 0;
+}
+
+// The image as a one-sheet package in a new private temporary file; empty
+// when it is no image the converter reads.
+std::string imageAsPackage(const std::u16string& image)
+{
+    char16_t folder[MAX_PATH + 1] = {};
+    if (!GetTempPathW(MAX_PATH + 1, folder))
+        return std::string();
+    std::string made = Platform::toUtf8(folder) + "QVIXXXXXX";
+    int file = mkstemp(&made[0]);
+    if (file < 0)
+        return std::string();
+    close(file);
+    try {
+        CRaster2KVXImp converter;
+        if (converter.Convert(KVXString(image.c_str()), KVXString(Platform::toUtf16(made).c_str()),
+                              CRaster2KVXImp::LocalePaperMode()) == CRaster2KVXImp::kWritten)
+            return made;
+    } catch (...) {
+    }
+    unlink(made.c_str());
+    return std::string();
+}
+
+} // namespace
 
 QvDocument::QvDocument()
     : Recorder("document"),
@@ -25,6 +65,9 @@ QvDocument::QvDocument()
 QvDocument::~QvDocument()
 {
     setDocumentEditor(nullptr, nullptr);
+    _made.clear();
+    if (!_convertedPackage.empty())
+        unlink(_convertedPackage.c_str());
 }
 
 void QvDocument::setDocumentEditor(DocumentEditor* editor, DocumentEditorDeleter deleter)
@@ -51,6 +94,7 @@ QvDocument* QvDocument::createDocument()
     std::unique_ptr<QvDocument> made(new (std::nothrow) QvDocument);
     if (!made)
         return nullptr;
+    made->_readsImages = true;
     _made.push_back(std::move(made));
     return _made.back().get();
 }
@@ -65,6 +109,9 @@ HRESULT QvDocument::open(BSTR path)
     if (probe == INVALID_HANDLE_VALUE)
         return HRESULT_FROM_WIN32(GetLastError());
     CloseHandle(probe);
+    if (!_convertedPackage.empty())
+        unlink(_convertedPackage.c_str());
+    _convertedPackage.clear();
     _path = name;
     return S_OK;
 }
@@ -75,8 +122,16 @@ void QvDocument::load()
     if (_path.empty())
         KVX_THROW(KVXCore::KVXIllegalStateException, u"No package was opened", "QvDocument::load");
     _needsRetry = false;
+    std::u16string source = _path;
+    if (_readsImages && _convertedPackage.empty() && !isPackage(_path)) {
+        _convertedPackage = imageAsPackage(_path);
+        if (!_convertedPackage.empty())
+            source = Platform::toUtf16(_convertedPackage);
+    } else if (!_convertedPackage.empty()) {
+        source = Platform::toUtf16(_convertedPackage);
+    }
     try {
-        HostDocument::load(KVXString(_path.c_str()));
+        HostDocument::load(KVXString(source.c_str()));
     } catch (const KVXCore::KVXIOException& e) {
         // Every password was refused: the caller may ask the user once more.
         if (!_retried && KVXString(e.message()) == KVXString(u"Wrong password")) {

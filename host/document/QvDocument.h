@@ -7,6 +7,7 @@
 #include "platform/com/Bstr.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class DocumentEditor;
@@ -81,6 +82,10 @@ private:
     bool _retried;
     SectionReadyHandler _sectionReady;
     std::vector<std::unique_ptr<QvDocument>> _made;
+    // A document made for a drop also reads a raster image, as a one-sheet
+    // package converted into a private temporary file it removes again.
+    bool _readsImages = false;
+    std::string _convertedPackage;
 };
 
 #endif

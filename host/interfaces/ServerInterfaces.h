@@ -109,6 +109,10 @@ inline constexpr OLECHAR kMarkupEditorManagerClassId[] = u"{8353E206-FF0A-4897-B
 // The service numbers the editor asks for.
 enum QvService : LONG {
     kServiceResourceModule = 7,
+    // The viewer's main window, asked of the viewer's frame and, failing
+    // that, of the application.
+    kServiceViewerWindow = 16,
+    kServiceApplicationViewerWindow = 35,
     kServiceViewerDetached = 19,
     kServiceNewDocument = 21,
     kServiceSaveAsName = 36,

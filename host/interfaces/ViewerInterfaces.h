@@ -4,6 +4,7 @@
 #include "kvxapp/MessageDispatcher.h"
 #include "kvxcore/String.h"
 #include "platform/com/Dispatch.h"
+#include "platform/win/WinTypes.h"
 
 #include <mutex>
 
@@ -19,6 +20,10 @@ struct IQvSection : IDispatch {
     virtual HRESULT get_Title(BSTR* title) = 0;
     // The section's name, by which QvSection_CObject finds it.
     virtual HRESULT get_Href(BSTR* href) = 0;
+    // The plot order that places the section among its sheets.
+    virtual HRESULT get_Order(double* order) = 0;
+    // What names the section to the section commands: its name.
+    virtual HRESULT get_Descriptor(BSTR* descriptor) = 0;
 };
 
 struct IQvSections : IDispatch {
@@ -159,6 +164,8 @@ public:
     virtual QvMarkupView* markupView() = 0;
     // Told after its markup mode was changed.
     virtual void markupModeChanged() = 0;
+    // The window the presenter is; null for a presenter that is none.
+    virtual HWND windowHandle() { return nullptr; }
 };
 
 #endif

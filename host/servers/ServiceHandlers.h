@@ -22,6 +22,8 @@ public:
     void setAnswer(LONG service, const VARIANT& answer);
     void setFailure(LONG service, HRESULT failure);
     void clear();
+    // Whether the service has an answer or a failure set.
+    bool isSet(LONG service) const { return _answers.count(service) || _failures.count(service); }
     // Notes the request as "RequestService(N, value)" in the recorder.
     HRESULT answer(Recorder& recorder, LONG service, VARIANT* value) const;
 

@@ -44,6 +44,8 @@ public:
     QvSectionEditor* sectionEditor() override;
     QvMarkupView* markupView() override;
     void markupModeChanged() override;
+    HWND windowHandle() override { return _window; }
+    void setWindow(HWND window) { _window = window; }
 
     void setEditable(bool editable) { _editable = editable; }
     HostSectionEditor& editor() { return _editor; }
@@ -57,6 +59,7 @@ private:
     HostMarkupView _view;
     MessageSpy _savedViews;
     bool _editable;
+    HWND _window = nullptr;
 };
 
 } // namespace KVXHost

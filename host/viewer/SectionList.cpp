@@ -23,6 +23,20 @@ HRESULT HostSectionItem::get_Href(BSTR* href)
     return newBstr(_name, href);
 }
 
+HRESULT HostSectionItem::get_Order(double* order)
+{
+    if (!order)
+        return E_POINTER;
+    *order = 0;
+    QvSection* section = _viewer->findSection(_name);
+    return section ? section->getPlotOrder(order) : E_FAIL;
+}
+
+HRESULT HostSectionItem::get_Descriptor(BSTR* descriptor)
+{
+    return newBstr(_name, descriptor);
+}
+
 HRESULT HostSectionList::get_Count(LONG* count)
 {
     if (!count)

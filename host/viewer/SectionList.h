@@ -20,6 +20,9 @@ public:
     // E_FAIL once the section has left the document.
     HRESULT get_Title(BSTR* title) override;
     HRESULT get_Href(BSTR* href) override;
+    // E_FAIL once the section has left the document.
+    HRESULT get_Order(double* order) override;
+    HRESULT get_Descriptor(BSTR* descriptor) override;
 
 private:
     Platform::ComPtr<HostViewer::Object> _viewer;

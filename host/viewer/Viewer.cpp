@@ -503,7 +503,16 @@ HRESULT HostViewer::get_ProductName(BSTR* name)
 
 HRESULT HostViewer::RequestService(LONG service, VARIANT* value)
 {
-    return _services.answer(*this, service, value);
+    HRESULT hr = _services.answer(*this, service, value);
+    // Unless told otherwise the viewer's window is its client window.
+    bool window = service == kServiceViewerWindow || service == kServiceApplicationViewerWindow;
+    if (SUCCEEDED(hr) && window && !_services.isSet(service)) {
+        if (!value)
+            return E_POINTER;
+        VariantClear(value);
+        *value = byReference(_clientWindow);
+    }
+    return hr;
 }
 
 // IQuillsetViewer

@@ -1,5 +1,6 @@
 #include "platform/win/Screen.h"
 
+#include "platform/win/Gdi.h"
 #include "platform/win/WinError.h"
 
 #include <algorithm>
@@ -307,10 +308,12 @@ HGDIOBJ SelectObject(HDC context, HGDIOBJ object)
 BOOL DeleteObject(HGDIOBJ object)
 {
     ScreenState& s = state();
-    std::lock_guard<std::mutex> hold(s.lock);
+    std::unique_lock<std::mutex> hold(s.lock);
     PlatformBitmap* bitmap = findBitmap(s, object);
-    if (!bitmap)
-        return FALSE;
+    if (!bitmap) {
+        hold.unlock();
+        return PlatformDeleteGdiObject(object);
+    }
     for (auto& entry : s.contexts)
         if (entry.second->selected == bitmap)
             entry.second->selected = nullptr;

@@ -132,9 +132,12 @@ namespace {
 
 PlatformCursor* systemCursor(uintptr_t id)
 {
-    static PlatformCursor arrow{{32512}};
-    static PlatformCursor wait{{32514}};
-    return id == 32512 ? &arrow : id == 32514 ? &wait : nullptr;
+    static PlatformCursor cursors[] = {{{32512}}, {{32514}}, {{32642}}, {{32643}},
+                                       {{32644}}, {{32645}}, {{32646}}};
+    for (PlatformCursor& cursor : cursors)
+        if (cursor.id == id)
+            return &cursor;
+    return nullptr;
 }
 
 std::atomic<HCURSOR>& shownCursor()
@@ -160,4 +163,9 @@ HCURSOR SetCursor(HCURSOR cursor)
 HCURSOR GetCursor()
 {
     return shownCursor().load();
+}
+
+UINT PlatformCursorId(HCURSOR cursor)
+{
+    return cursor ? UINT(cursor->id) : 0;
 }

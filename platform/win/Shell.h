@@ -69,12 +69,19 @@ typedef PlatformCursor* HCURSOR;
 
 inline LPCWSTR IDC_ARROW = reinterpret_cast<LPCWSTR>(uintptr_t(32512));
 inline LPCWSTR IDC_WAIT = reinterpret_cast<LPCWSTR>(uintptr_t(32514));
+inline LPCWSTR IDC_SIZENWSE = reinterpret_cast<LPCWSTR>(uintptr_t(32642));
+inline LPCWSTR IDC_SIZENESW = reinterpret_cast<LPCWSTR>(uintptr_t(32643));
+inline LPCWSTR IDC_SIZEWE = reinterpret_cast<LPCWSTR>(uintptr_t(32644));
+inline LPCWSTR IDC_SIZENS = reinterpret_cast<LPCWSTR>(uintptr_t(32645));
+inline LPCWSTR IDC_SIZEALL = reinterpret_cast<LPCWSTR>(uintptr_t(32646));
 
 // The system cursors (a null module); null for another id or a module.
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR id);
 // Shows the cursor and returns the one shown before (null at first).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The id of a system cursor, 0 for none.
+UINT PlatformCursorId(HCURSOR cursor);
 
 namespace Platform {
 

@@ -1,6 +1,7 @@
 #include "platform/win/Window.h"
 
 #include "platform/win/Library.h"
+#include "platform/win/Screen.h"
 #include "platform/win/UserInterface.h"
 #include "platform/win/WinError.h"
 
@@ -35,6 +36,21 @@ struct WindowObject {
     // is done, as a posted command would.
     bool cancelPosted = false;
     std::vector<uintptr_t> children;
+    // A window of a registered class.
+    WNDPROC wndProc = nullptr;
+    std::u16string className;
+    UINT classStyle = 0;
+    DWORD exStyle = 0;
+    HRGN region = nullptr;
+    bool topmost = false;
+    uint64_t raised = 0;
+    bool minimized = false;
+    bool invalid = false;
+    LONG_PTR image = 0;
+    LONG_PTR font = 0;
+    // An edit's selection.
+    size_t selStart = 0;
+    size_t selEnd = 0;
 };
 
 class Windows {
@@ -42,6 +58,11 @@ public:
     std::mutex mutex;
     std::map<uintptr_t, std::shared_ptr<WindowObject>> objects;
     uintptr_t focus = 0;
+    uintptr_t active = 0;
+    uintptr_t capture = 0;
+    uintptr_t desktop = 0;
+    uint64_t raises = 0;
+    std::map<std::u16string, WNDCLASSEXW> classes;
 
     uintptr_t nextHandle()
     {
@@ -324,11 +345,18 @@ int GetWindowTextLengthW(HWND window)
 
 BOOL ShowWindow(HWND window, int command)
 {
-    bool wasVisible = false;
+    bool wasVisible = false, activates = false;
     change(window, [&](WindowObject& w) {
         wasVisible = w.visible;
         w.visible = command != SW_HIDE;
+        if (command == SW_MINIMIZE)
+            w.minimized = true;
+        if (command == SW_RESTORE)
+            w.minimized = false;
+        activates = w.wndProc && !w.parent && command != SW_HIDE && command != SW_MINIMIZE;
     });
+    if (activates)
+        SetActiveWindow(window);
     return wasVisible;
 }
 
@@ -439,13 +467,31 @@ BOOL ClientToScreen(HWND window, POINT* point)
 
 HWND SetFocus(HWND window)
 {
-    std::lock_guard<std::mutex> lock(windows().mutex);
-    uintptr_t previous = windows().focus;
-    if (window && !windows().find(window)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
+    uintptr_t previous;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        previous = windows().focus;
+        if (window && !windows().find(window)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        windows().focus = reinterpret_cast<uintptr_t>(window);
     }
-    windows().focus = reinterpret_cast<uintptr_t>(window);
+    if (previous == reinterpret_cast<uintptr_t>(window))
+        return handleOf(previous);
+    if (window) {
+        HWND top = PlatformTopLevelOf(window);
+        if (top && top != GetActiveWindow()) {
+            WindowObject t;
+            if (lookUp(top, &t) && t.wndProc)
+                SetActiveWindow(top);
+        }
+    }
+    if (previous)
+        SendMessageW(handleOf(previous), WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+    // A window that took the focus back while losing it keeps it.
+    if (window && GetFocus() == window)
+        SendMessageW(window, WM_SETFOCUS, static_cast<WPARAM>(previous), 0);
     return handleOf(previous);
 }
 
@@ -460,6 +506,8 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     WindowObject w;
     if (!lookUp(window, &w))
         return 0;
+    if (w.wndProc)
+        return w.wndProc(window, message, wParam, lParam);
     if (w.kind == 0) {
         INT_PTR handled = callProcedure(window, message, wParam, lParam);
         if (!handled && message == WM_CLOSE)
@@ -489,6 +537,14 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
 {
     LONG_PTR previous = 0;
+    if (index == GWLP_WNDPROC) {
+        bool known = change(window, [&](WindowObject& w) {
+            previous = reinterpret_cast<LONG_PTR>(w.wndProc);
+            if (!w.className.empty() && value)
+                w.wndProc = reinterpret_cast<WNDPROC>(value);
+        });
+        return known ? previous : 0;
+    }
     bool known = change(window, [&](WindowObject& w) {
         LONG_PTR* slot = index == GWLP_USERDATA ? &w.userData
                          : index == DWLP_MSGRESULT && w.kind == 0 ? &w.messageResult
@@ -509,6 +565,10 @@ LONG_PTR GetWindowLongPtrW(HWND window, int index)
         return 0;
     if (index == GWLP_USERDATA)
         return w.userData;
+    if (index == GWLP_WNDPROC)
+        return reinterpret_cast<LONG_PTR>(w.wndProc);
+    if (index == GWLP_ID)
+        return w.id;
     if (w.kind == 0 && index == DWLP_MSGRESULT)
         return w.messageResult;
     if (w.kind == 0 && index == DWLP_USER)
@@ -691,6 +751,7 @@ HWND PlatformCreatePlainWindow(HWND parent, LPCWSTR text, int x, int y, int widt
     w->text = text ? std::u16string(text) : std::u16string();
     w->rect = RECT{x, y, x + width, y + height};
     w->visible = true;
+    w->raised = ++all.raises;
     if (owner)
         owner->children.push_back(w->handle);
     all.objects[w->handle] = w;
@@ -699,20 +760,43 @@ HWND PlatformCreatePlainWindow(HWND parent, LPCWSTR text, int x, int y, int widt
 
 BOOL DestroyWindow(HWND window)
 {
-    std::lock_guard<std::mutex> lock(windows().mutex);
-    Windows& all = windows();
-    std::shared_ptr<WindowObject> w = all.find(window);
-    if (!w || w->kind != kPlainWindow) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    std::vector<uintptr_t> gone;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        Windows& all = windows();
+        std::shared_ptr<WindowObject> w = all.find(window);
+        if (!w || (w->kind != kPlainWindow && w->className.empty()) || w->handle == all.desktop) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        gone.push_back(w->handle);
+        collectDescendants(w->handle, gone);
     }
-    std::vector<uintptr_t> gone{w->handle};
-    collectDescendants(w->handle, gone);
-    if (std::shared_ptr<WindowObject> parent = all.find(handleOf(w->parent)))
-        parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), w->handle),
-                               parent->children.end());
+    // Each window hears of its end, a parent before its children, while it
+    // still exists.
     for (uintptr_t handle : gone)
-        all.objects.erase(handle);
+        SendMessageW(handleOf(handle), WM_DESTROY, 0, 0);
+    std::vector<HRGN> regions;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        Windows& all = windows();
+        std::shared_ptr<WindowObject> w = all.find(window);
+        if (w)
+            if (std::shared_ptr<WindowObject> parent = all.find(handleOf(w->parent)))
+                parent->children.erase(std::remove(parent->children.begin(), parent->children.end(), w->handle),
+                                       parent->children.end());
+        for (uintptr_t handle : gone) {
+            if (std::shared_ptr<WindowObject> dead = all.find(handleOf(handle)))
+                if (dead->region)
+                    regions.push_back(dead->region);
+            all.objects.erase(handle);
+            for (uintptr_t* slot : {&all.focus, &all.active, &all.capture})
+                if (*slot == handle)
+                    *slot = 0;
+        }
+    }
+    for (HRGN region : regions)
+        DeleteObject(region);
     return TRUE;
 }
 
@@ -730,4 +814,493 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC procedure, LPARAM parameter)
         if (IsWindow(handleOf(child)) && !procedure(handleOf(child), parameter))
             break;
     return TRUE;
+}
+
+namespace {
+
+bool sameClassName(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] >= u'a' && a[i] <= u'z' ? char16_t(a[i] - 32) : a[i];
+        char16_t y = b[i] >= u'a' && b[i] <= u'z' ? char16_t(b[i] - 32) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+const WNDCLASSEXW* findClass(Windows& all, const std::u16string& name)
+{
+    for (auto& entry : all.classes)
+        if (sameClassName(entry.first, name))
+            return &entry.second;
+    return nullptr;
+}
+
+void notifyParent(HWND control, WORD code)
+{
+    WindowObject c;
+    if (lookUp(control, &c) && c.parent)
+        SendMessageW(handleOf(c.parent), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c.id), code),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+LRESULT buttonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case BM_CLICK:
+        notifyParent(window, BN_CLICKED);
+        return 0;
+    case BM_SETIMAGE: {
+        LONG_PTR previous = 0;
+        change(window, [&](WindowObject& w) {
+            previous = w.image;
+            w.image = lParam;
+        });
+        return previous;
+    }
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        SetCapture(window);
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == window) {
+            ReleaseCapture();
+            RECT client;
+            GetClientRect(window, &client);
+            int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+            if (x >= 0 && y >= 0 && x < client.right && y < client.bottom)
+                notifyParent(window, BN_CLICKED);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT editProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CHAR: {
+        char16_t c = static_cast<char16_t>(wParam);
+        change(window, [c](WindowObject& w) {
+            size_t from = std::min(w.selStart, w.text.size()), to = std::min(w.selEnd, w.text.size());
+            if (from > to)
+                std::swap(from, to);
+            if (c == 8) {
+                if (from == to && from > 0)
+                    --from;
+                w.text.erase(from, to - from);
+            } else if (c >= 0x20 && (!(w.style & ES_NUMBER) || (c >= u'0' && c <= u'9'))) {
+                w.text.replace(from, to - from, 1, c);
+                ++from;
+            } else {
+                return;
+            }
+            w.selStart = w.selEnd = from;
+        });
+        return 0;
+    }
+    case EM_SETSEL:
+        change(window, [wParam, lParam](WindowObject& w) {
+            LONG_PTR start = static_cast<LONG_PTR>(wParam), end = lParam;
+            size_t size = w.text.size();
+            if (start < 0) {
+                w.selStart = w.selEnd;
+                return;
+            }
+            w.selStart = std::min(size, static_cast<size_t>(start));
+            w.selEnd = end < 0 ? size : std::min(size, static_cast<size_t>(end));
+        });
+        return 0;
+    case EM_GETSEL: {
+        WindowObject w;
+        if (!lookUp(window, &w))
+            return 0;
+        return MAKELPARAM(static_cast<int>(w.selStart), static_cast<int>(w.selEnd));
+    }
+    case WM_SETFONT:
+        change(window, [wParam](WindowObject& w) { w.font = static_cast<LONG_PTR>(wParam); });
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_SETTEXT:
+        change(window, [](WindowObject& w) { w.selStart = w.selEnd = 0; });
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void registerBuiltInClasses(Windows& all)
+{
+    if (all.classes.count(u"BUTTON"))
+        return;
+    WNDCLASSEXW button{};
+    button.cbSize = sizeof button;
+    button.lpfnWndProc = buttonProcedure;
+    WNDCLASSEXW edit = button;
+    edit.lpfnWndProc = editProcedure;
+    all.classes.emplace(u"BUTTON", button);
+    all.classes.emplace(u"EDIT", edit);
+}
+
+} // namespace
+
+WORD RegisterClassExW(const WNDCLASSEXW* description)
+{
+    if (!description || !description->lpfnWndProc || !description->lpszClassName ||
+        IS_INTRESOURCE(description->lpszClassName) || !*description->lpszClassName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    Windows& all = windows();
+    registerBuiltInClasses(all);
+    std::u16string name(description->lpszClassName);
+    if (findClass(all, name)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    WNDCLASSEXW kept = *description;
+    kept.lpszClassName = nullptr;
+    all.classes.emplace(name, kept);
+    return static_cast<WORD>(0xC000 + all.classes.size());
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
+{
+    if (!className || IS_INTRESOURCE(className))
+        return FALSE;
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    Windows& all = windows();
+    std::u16string name(className);
+    for (auto it = all.classes.begin(); it != all.classes.end(); ++it)
+        if (sameClassName(it->first, name) && it->first != u"BUTTON" && it->first != u"EDIT") {
+            for (auto& object : all.objects)
+                if (sameClassName(object.second->className, name))
+                    return FALSE; // still in use
+            all.classes.erase(it);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* description)
+{
+    if (!className || IS_INTRESOURCE(className) || !description)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    registerBuiltInClasses(windows());
+    const WNDCLASSEXW* found = findClass(windows(), className);
+    if (!found)
+        return FALSE;
+    *description = *found;
+    description->lpszClassName = className;
+    return TRUE;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
+                     int height, HWND parent, void* menu, HINSTANCE module, void* parameter)
+{
+    if (!className || IS_INTRESOURCE(className)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HWND window;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        Windows& all = windows();
+        registerBuiltInClasses(all);
+        const WNDCLASSEXW* type = findClass(all, className);
+        std::shared_ptr<WindowObject> owner = parent ? all.find(parent) : nullptr;
+        if (!type || (parent && !owner) || width < 0 || height < 0) {
+            SetLastError(type ? ERROR_INVALID_WINDOW_HANDLE : ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        auto w = std::make_shared<WindowObject>();
+        w->handle = all.nextHandle();
+        w->parent = reinterpret_cast<uintptr_t>(parent);
+        w->kind = kPlainWindow;
+        w->id = parent ? static_cast<int>(reinterpret_cast<uintptr_t>(menu)) : 0;
+        w->style = style;
+        w->exStyle = exStyle;
+        w->className = className;
+        w->classStyle = type->style;
+        w->wndProc = type->lpfnWndProc;
+        w->text = textOf(title);
+        w->rect = RECT{x, y, x + width, y + height};
+        w->visible = (style & WS_VISIBLE) != 0;
+        w->topmost = (exStyle & WS_EX_TOPMOST) != 0;
+        w->raised = ++all.raises;
+        w->invalid = true;
+        if (owner)
+            owner->children.push_back(w->handle);
+        all.objects[w->handle] = w;
+        window = handleOf(w->handle);
+    }
+    CREATESTRUCTW create{parameter, module, menu,  parent,  height,   width,
+                         y,         x,      LONG(style), title, className, exStyle};
+    if (SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    return window;
+}
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEACTIVATE:
+        return MA_ACTIVATE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_SETTEXT:
+        return SetWindowTextW(window, reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT: {
+        WindowObject w;
+        return lookUp(window, &w) ? copyText(w.text, reinterpret_cast<LPWSTR>(lParam), static_cast<int>(wParam)) : 0;
+    }
+    case WM_GETTEXTLENGTH:
+        return GetWindowTextLengthW(window);
+    default:
+        return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}
+
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, UINT flags)
+{
+    bool activates = false;
+    bool known = change(window, [&](WindowObject& w) {
+        RECT r = w.rect;
+        if (!(flags & SWP_NOMOVE)) {
+            LONG dx = x - r.left, dy = y - r.top;
+            r = RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            r.right = r.left + std::max(width, 0);
+            r.bottom = r.top + std::max(height, 0);
+        }
+        w.rect = r;
+        if (flags & SWP_SHOWWINDOW)
+            w.visible = true;
+        if (flags & SWP_HIDEWINDOW)
+            w.visible = false;
+        if (!(flags & SWP_NOZORDER)) {
+            if (after == HWND_TOPMOST)
+                w.topmost = true;
+            w.raised = ++windows().raises;
+        }
+        activates = w.wndProc && !w.parent && !(flags & SWP_NOACTIVATE) && w.visible;
+    });
+    if (activates)
+        SetActiveWindow(window);
+    return known;
+}
+
+int SetWindowRgn(HWND window, HRGN region, BOOL)
+{
+    HRGN previous = nullptr;
+    if (!change(window, [&](WindowObject& w) {
+            previous = w.region;
+            w.region = region;
+        }))
+        return 0;
+    if (previous && previous != region)
+        DeleteObject(previous);
+    return 1;
+}
+
+BOOL BringWindowToTop(HWND window)
+{
+    return change(window, [](WindowObject& w) { w.raised = ++windows().raises; });
+}
+
+BOOL IsIconic(HWND window)
+{
+    WindowObject w;
+    return lookUp(window, &w) && w.minimized;
+}
+
+HWND SetActiveWindow(HWND window)
+{
+    uintptr_t previous;
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        previous = windows().active;
+        if (window && !windows().find(window))
+            return nullptr;
+        windows().active = reinterpret_cast<uintptr_t>(window);
+    }
+    if (previous != reinterpret_cast<uintptr_t>(window)) {
+        if (previous)
+            SendMessageW(handleOf(previous), WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(window));
+        if (window)
+            SendMessageW(window, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), static_cast<LPARAM>(previous));
+    }
+    return handleOf(previous);
+}
+
+HWND GetActiveWindow()
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    return handleOf(windows().active);
+}
+
+HWND SetCapture(HWND window)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    uintptr_t previous = windows().capture;
+    if (window && windows().find(window))
+        windows().capture = reinterpret_cast<uintptr_t>(window);
+    return handleOf(previous);
+}
+
+BOOL ReleaseCapture()
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    windows().capture = 0;
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    return handleOf(windows().capture);
+}
+
+HWND GetDesktopWindow()
+{
+    {
+        std::lock_guard<std::mutex> lock(windows().mutex);
+        if (windows().desktop && windows().find(handleOf(windows().desktop)))
+            return handleOf(windows().desktop);
+    }
+    const PlatformScreenSettings& screen = PlatformGetScreen();
+    HWND desktop =
+        PlatformCreatePlainWindow(nullptr, u"", screen.left, screen.top, screen.width, screen.height);
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    windows().desktop = reinterpret_cast<uintptr_t>(desktop);
+    return desktop;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL)
+{
+    return change(window, [](WindowObject& w) { w.invalid = true; });
+}
+
+BOOL UpdateWindow(HWND window)
+{
+    WindowObject w;
+    if (!lookUp(window, &w))
+        return FALSE;
+    if (w.invalid && w.visible && w.wndProc)
+        SendMessageW(window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
+{
+    WindowObject w;
+    if (!paint || !lookUp(window, &w))
+        return nullptr;
+    change(window, [](WindowObject& o) { o.invalid = false; });
+    paint->hdc = GetDC(window);
+    paint->fErase = FALSE;
+    paint->rcPaint = RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    return paint && ReleaseDC(window, paint->hdc);
+}
+
+namespace {
+
+// The deepest visible child of the window under a point in its client
+// coordinates; the last created wins where children overlap.
+uintptr_t childAt(Windows& all, const WindowObject& parent, LONG x, LONG y)
+{
+    for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+        std::shared_ptr<WindowObject> c = all.find(handleOf(*it));
+        if (c && c->visible && x >= c->rect.left && y >= c->rect.top && x < c->rect.right && y < c->rect.bottom) {
+            uintptr_t deeper = childAt(all, *c, x - c->rect.left, y - c->rect.top);
+            return deeper ? deeper : c->handle;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+HWND WindowFromPoint(POINT point)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    Windows& all = windows();
+    const WindowObject* best = nullptr;
+    for (auto& entry : all.objects) {
+        const WindowObject& w = *entry.second;
+        if (w.parent || !w.visible || w.kind != kPlainWindow || w.handle == all.desktop)
+            continue;
+        const RECT& r = w.rect;
+        if (point.x < r.left || point.y < r.top || point.x >= r.right || point.y >= r.bottom)
+            continue;
+        if (w.region && !PtInRegion(w.region, point.x - r.left, point.y - r.top))
+            continue;
+        if (!best || (w.topmost && !best->topmost) || (w.topmost == best->topmost && w.raised > best->raised))
+            best = &w;
+    }
+    if (!best)
+        return nullptr;
+    uintptr_t child = childAt(all, *best, point.x - best->rect.left, point.y - best->rect.top);
+    return handleOf(child ? child : best->handle);
+}
+
+HWND PlatformTopLevelOf(HWND window)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    std::shared_ptr<WindowObject> w = windows().find(window);
+    for (int depth = 0; w && w->parent && depth < 64; ++depth)
+        w = windows().find(handleOf(w->parent));
+    return w && !w->parent ? handleOf(w->handle) : nullptr;
+}
+
+UINT PlatformWindowClassStyle(HWND window)
+{
+    WindowObject w;
+    return lookUp(window, &w) ? w.classStyle : 0;
+}
+
+HRGN PlatformWindowRegion(HWND window)
+{
+    WindowObject w;
+    return lookUp(window, &w) ? w.region : nullptr;
+}
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR title)
+{
+    std::lock_guard<std::mutex> lock(windows().mutex);
+    for (auto& entry : windows().objects) {
+        const WindowObject& w = *entry.second;
+        if (w.parent || w.kind != kPlainWindow)
+            continue;
+        if (className && !IS_INTRESOURCE(className) && !sameClassName(w.className, className))
+            continue;
+        if (title && w.text != title)
+            continue;
+        return handleOf(w.handle);
+    }
+    return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "platform/win/Screen.h"
 
 #include <filesystem>
+#include <fstream>
 
 TEST(MarkupCapture, GridControlIsFoundAmongThePresentersRelatives)
 {
@@ -39,7 +40,7 @@ TEST(MarkupCapture, PackageStemComesFromTheDocumentsName)
     EXPECT_EQ(MarkupCapture::packageStem(u"Tower"), u"Tower_markup");
 }
 
-TEST(MarkupCapture, CaptureRectToPackageChecksItsArgumentsAndNeverFakesAPackage)
+TEST(MarkupCapture, CaptureRectToPackageChecksItsArgumentsAndWritesThePackage)
 {
     TempDir dir;
     PlatformSetScreen(PlatformScreenSettings{});
@@ -50,9 +51,14 @@ TEST(MarkupCapture, CaptureRectToPackageChecksItsArgumentsAndNeverFakesAPackage)
     EXPECT_EQ(utils.captureRectToPackage(u"", u"TIFF", rect, package, image), E_INVALIDARG);
     EXPECT_EQ(utils.captureRectToPackage(u"3D Markup", u"TIFF", rect, u"", image), E_INVALIDARG);
     EXPECT_EQ(utils.captureRectToPackage(u"3D Markup", u"TIFF", rect, package, u""), E_INVALIDARG);
-    HRESULT result = utils.captureRectToPackage(u"3D Markup", u"TIFF", rect, package, image);
-    EXPECT_TRUE(FAILED(result));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("Tower_markup.kvx")));
-    // The image itself was written.
-    EXPECT_TRUE(std::filesystem::exists(dir.file("Data Pane Markup.tif")));
+    ASSERT_EQ(utils.captureRectToPackage(u"3D Markup", u"TIFF", rect, package, image), S_OK);
+    std::ifstream made(dir.file("Tower_markup.kvx"), std::ios::binary);
+    char header[12] = {};
+    made.read(header, 12);
+    EXPECT_EQ(std::string(header, 12), "(KVX V06.20)");
+    // An image the converter cannot read is a failure, never a package.
+    std::u16string bad = Platform::toUtf16(dir.file("bad.kvx"));
+    EXPECT_EQ(utils.captureRectToPackage(u"3D Markup", u"BMP", rect, bad, Platform::toUtf16(dir.file("b.bmp"))),
+              E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.kvx")));
 }

@@ -206,7 +206,7 @@ TEST_F(Capture, SnapshotPixelsEqualTheScreenRegion)
     // No staging folder is left beside the snapshot.
     size_t entries = 0;
     for (auto& entry : std::filesystem::directory_iterator(dir().path()))
-        entries += entry.path().filename().string().rfind(".snapshot", 0) == 0;
+        entries += entry.path().filename().string().rfind(".capture", 0) == 0;
     EXPECT_EQ(entries, 0u);
 }
 

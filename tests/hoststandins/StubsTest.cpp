@@ -1,9 +1,7 @@
-// What the legacy converter answers for what is no drawing, and the 3D-view
-// capture until it is built: honestly that they cannot do it, touching
-// nothing.
+// What the legacy converter answers for what is no drawing: honestly that
+// it cannot convert it, touching nothing.
 #include "StandInTestSupport.h"
 
-#include "QuillsetEditor/Capture3DView.h"
 #include "QuillsetEditor/KvxConverter.h"
 
 #include <fstream>
@@ -22,11 +20,4 @@ TEST(StubsTest, TheConverterRefusesWhatIsNoDrawingAndLeavesTheOutputAlone)
     std::string kept;
     in >> kept;
     EXPECT_EQ(kept, "before");
-}
-
-TEST(StubsTest, TheCaptureSaysNotSupportedAndLeavesHandledAlone)
-{
-    VARIANT_BOOL handled = VARIANT_FALSE;
-    EXPECT_EQ(capture3DViewToMarkupSheet(nullptr, &handled), E_NOTIMPL);
-    EXPECT_EQ(handled, VARIANT_FALSE);
 }
