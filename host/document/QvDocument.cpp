@@ -21,9 +21,10 @@ namespace {
 bool isPackage(const std::u16string& path)
 {
     std::ifstream in(Platform::toUtf8(path), std::ios::binary);
-    char header[12] = {};
+    // Any version: older packages are read too.
+    char header[6] = {};
     in.read(header, sizeof header);
-    return in.gcount() == 12 && std::memcmp(header, "(KVX V06.20)", 12) == 0;
+    return in.gcount() == 6 && std::memcmp(header, "(KVX V", 6) == 0;
 }
 
 // The image as a one-sheet package in a new private temporary file; empty
