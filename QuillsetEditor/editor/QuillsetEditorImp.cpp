@@ -720,28 +720,18 @@ HRESULT QuillsetEditorImp::showMarkups(LONG value, bool toggle)
 HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension,
                                               VARIANT_BOOL deleteAtEnd)
 {
-    if (!_tempFileManager)
-        return E_FAIL;
-    OLECHAR folder[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
-        return E_FAIL;
-    for (unsigned n = 0; n < 1000000; ++n) {
-        std::u16string name = stem;
-        if (n > 0)
-            for (char c : std::to_string(n))
-                name += char16_t(c);
-        name += extension;
-        std::u16string candidate = std::u16string(folder, length) + name;
-        if (!PathFileExistsW(candidate.c_str()))
-            return _tempFileManager->AddTempFile(ComBSTR(name), deleteAtEnd);
-    }
-    // Every name is taken.
-    return E_FAIL;
+    std::u16string path;
+    return _makeUniqueTempFile(stem, extension, deleteAtEnd, path);
 }
 
 HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension,
                                               std::u16string& path)
+{
+    return _makeUniqueTempFile(stem, extension, VARIANT_TRUE, path);
+}
+
+HRESULT QuillsetEditorImp::_makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension,
+                                               VARIANT_BOOL deleteAtEnd, std::u16string& path)
 {
     path.clear();
     if (!_tempFileManager)
@@ -766,7 +756,7 @@ HRESULT QuillsetEditorImp::makeUniqueTempFile(const std::u16string& stem, const 
             return E_FAIL;
         }
         close(file);
-        HRESULT hr = _tempFileManager->AddTempFile(ComBSTR(name), VARIANT_TRUE);
+        HRESULT hr = _tempFileManager->AddTempFile(ComBSTR(name), deleteAtEnd);
         if (FAILED(hr)) {
             unlink(Platform::toUtf8(candidate).c_str());
             return hr;

@@ -66,10 +66,10 @@ public:
     std::u16string fileNew();
     HRESULT finishSectionEdit();
     HRESULT showMarkups(LONG value, bool toggle);
+    // Both create the first free stem[N]extension of the temporary folder
+    // exclusively and register it with the temp-file manager; the second
+    // hands out its path and has the manager remove it at the end.
     HRESULT makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension, VARIANT_BOOL deleteAtEnd);
-    // Creates the first free stem[N]extension of the temporary folder
-    // exclusively, registers it with the temp-file manager (which removes
-    // it) and hands out its path.
     HRESULT makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension, std::u16string& path);
     HRESULT addHistorySection();
 
@@ -86,6 +86,8 @@ public:
     static bool insideSymbolCatalogFolder(const std::u16string& path);
 
 private:
+    HRESULT _makeUniqueTempFile(const std::u16string& stem, const std::u16string& extension, VARIANT_BOOL deleteAtEnd,
+                                std::u16string& path);
     bool fireSaveEvent(Platform::ComBSTR& name, bool forSaveAs);
     void completeSave(VARIANT_BOOL status, BSTR name);
     LONG readUpgradeWarningSetting();

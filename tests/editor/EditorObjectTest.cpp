@@ -143,6 +143,8 @@ TEST_F(EditorObjectTest, DocumentCommandsFollowTheSwitch)
 TEST_F(EditorObjectTest, UniqueTemporaryNamesTakeTheSmallestFreeNumber)
 {
     ASSERT_EQ(editor->makeUniqueTempFile(u"capture", u".kvx", VARIANT_TRUE), S_OK);
+    // Made at once, so no other program can take the name meanwhile.
+    EXPECT_TRUE(std::filesystem::exists(tempFolder() + "/capture.kvx"));
     std::ofstream(tempFolder() + "/capture.kvx") << "x";
     std::ofstream(tempFolder() + "/capture1.kvx") << "x";
     ASSERT_EQ(editor->makeUniqueTempFile(u"capture", u".kvx", VARIANT_TRUE), S_OK);
