@@ -6,26 +6,10 @@ PBM; its group 3 code from pbmtog3, and from libtiff (tiffcp -c g3, g3:2d
 and g4) with the one strip cut out of the TIFF file as raw code, its bit
 order noted in the name.
 """
-import os
-import subprocess
-import sys
 
 from PIL import Image, ImageDraw
 
-out = sys.argv[1]
-os.makedirs(out, exist_ok=True)
-
-
-def path(name):
-    return os.path.join(out, name)
-
-
-def run(command):
-    try:
-        subprocess.run(command, shell=True, cwd=out, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    except subprocess.CalledProcessError:
-        pass
+from fixture_folder import out, path, run  # noqa: F401
 
 
 W, H = 1001, 150

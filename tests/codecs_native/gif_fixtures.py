@@ -7,28 +7,12 @@ pamtogif and PIL. The variants no tool writes on request (a local table of
 code, graphic control and application blocks placed by hand) are coded
 here by a plain LZW coder; the tests check them against giftopnm too.
 """
-import os
 import shutil
 import struct
-import subprocess
-import sys
 
 from PIL import Image
 
-out = sys.argv[1]
-os.makedirs(out, exist_ok=True)
-
-
-def path(name):
-    return os.path.join(out, name)
-
-
-def run(command):
-    try:
-        subprocess.run(command, shell=True, cwd=out, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    except subprocess.CalledProcessError:
-        pass
+from fixture_folder import out, path, run  # noqa: F401
 
 
 W, H = 61, 43

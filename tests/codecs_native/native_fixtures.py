@@ -6,29 +6,12 @@ the few variants no tool writes (4-bit run-length rows, move codes, rows
 stored top row first, hand-made Targa packets) are put together byte by byte
 here. Tools that are missing leave their files out; the tests skip those.
 """
-import os
 import shutil
 import struct
-import subprocess
-import sys
 
 from PIL import Image
 
-out = sys.argv[1]
-os.makedirs(out, exist_ok=True)
-
-
-def path(name):
-    return os.path.join(out, name)
-
-
-def run(command):
-    """Runs a shell command in the folder; a failure leaves its output out."""
-    try:
-        subprocess.run(command, shell=True, cwd=out, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    except subprocess.CalledProcessError:
-        pass
+from fixture_folder import out, path, run  # noqa: F401
 
 
 W, H = 37, 23  # odd sizes: every row is padded

@@ -8,28 +8,12 @@ pixel kinds no tool writes (bitmaps, which ImageMagick does not draw either, 2- 
 alpha direct pixels, regions, transfer modes, odd offsets, scaled or vector
 only pictures) are built here byte by byte.
 """
-import os
 import shutil
 import struct
-import subprocess
-import sys
 
 from PIL import Image
 
-out = sys.argv[1]
-os.makedirs(out, exist_ok=True)
-
-
-def path(name):
-    return os.path.join(out, name)
-
-
-def run(command):
-    try:
-        subprocess.run(command, shell=True, cwd=out, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-    except subprocess.CalledProcessError:
-        pass
+from fixture_folder import out, path, run  # noqa: F401
 
 
 def picture(width, height, rgb):
