@@ -3,7 +3,9 @@
 // document exactly as it was, and undo always brings it back.
 // The seeds in fuzz/corpus/drop were made by tests/editor/drop_package.py
 // (sheets, a name clash, global definitions to merge, a package zipped
-// with "zip -P fuzz") and by hand (junk.kvx).
+// with "zip -P fuzz") and by hand (junk.kvx); the image_* seeds, images a
+// drop converts to a sheet first, by ImageMagick's convert (gradients of a
+// few pixels as PNG, GIF, PICT and LZW TIFF).
 #include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/EditorClasses.h"
