@@ -2,6 +2,7 @@
 
 #include "QuillsetEditor/raster/Raster2KVX.h"
 #include "host/Values.h"
+#include "kvx/package/reader/PackageReader.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
@@ -9,7 +10,6 @@
 #include "platform/win/FileSystem.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <new>
 #include <unistd.h>
@@ -18,13 +18,18 @@ using KVXCore::KVXString;
 
 namespace {
 
+// A package of any version, or another file the package reader knows by its
+// header: never tried as an image.
 bool isPackage(const std::u16string& path)
 {
     std::ifstream in(Platform::toUtf8(path), std::ios::binary);
-    // Any version: older packages are read too.
-    char header[6] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == 6 && std::memcmp(header, "(KVX V", 6) == 0;
+    uint8_t header[KVXToolkit::KVXPackageReader::kHeaderBytes] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != std::streamsize(sizeof header))
+        return false;
+    KVXToolkit::KVXPackageReader::tHeaderInfo info;
+    KVXToolkit::KVXPackageReader::identifyHeader(header, info);
+    return info.type != KVXToolkit::KVXPackageReader::kHeaderUnknown;
 }
 
 // The image as a one-sheet package in a new private temporary file; empty
