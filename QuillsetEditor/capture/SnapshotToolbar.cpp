@@ -392,14 +392,18 @@ HRESULT CTBWindow::_position(const RECT& frame, BOOL redraw, const POINT* pointe
     RECT screen;
     if (FAILED(SnapshotScreen::virtualScreen(&screen)))
         return E_FAIL;
-    ToolbarPlacement place = placeToolbar(frame, screen);
+    _takePlacement(placeToolbar(frame, screen));
+    _setRegion(redraw);
+    _place(frame, pointerOffset);
+    return S_OK;
+}
+
+void CTBWindow::_takePlacement(const ToolbarPlacement& place)
+{
     _left = place.left;
     _top = place.top;
     _right = place.right;
     _placement = place.placement;
-    _setRegion(redraw);
-    _place(frame, pointerOffset);
-    return S_OK;
 }
 
 void CTBWindow::_place(const RECT& frame, const POINT* pointerOffset)
@@ -485,11 +489,7 @@ void CTBWindow::_dragSelection(LONG x, LONG y)
         _setRegion(TRUE);
     }
     int before = _placement;
-    ToolbarPlacement place = placeToolbar(moved, screen);
-    _left = place.left;
-    _top = place.top;
-    _right = place.right;
-    _placement = place.placement;
+    _takePlacement(placeToolbar(moved, screen));
     POINT offset{2 * x - _grabX, 2 * y - _grabY};
     _place(moved, _placement != before ? &offset : nullptr);
     _frame->SetWindowPosition(&moved, VARIANT_TRUE);

@@ -74,6 +74,8 @@ private:
     // Places the toolbar for the frame rectangle; a pointer offset puts
     // the cursor at the toolbar's new top-left plus it.
     HRESULT _position(const RECT& frame, BOOL redraw, const POINT* pointerOffset = nullptr);
+    // Where placeToolbar put the toolbar about the frame.
+    void _takePlacement(const SnapshotGeometry::ToolbarPlacement& place);
     void _place(const RECT& frame, const POINT* pointerOffset);
     void _setRegion(BOOL redraw);
     void _showSize();

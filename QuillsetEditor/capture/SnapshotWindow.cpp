@@ -235,12 +235,7 @@ void CSSWindow::_mouseMove(WPARAM buttons, LONG x, LONG y)
     bool shift = GetKeyState(VK_SHIFT) < 0, control = GetKeyState(VK_CONTROL) < 0;
     if (!dragTo(_drag, x, y, shift, control, screen))
         return;
-    RECT applied = _drag.rect;
-    SetWindowPosition(&applied, VARIANT_TRUE);
-    if (_toolbar) {
-        applied = _drag.rect;
-        _toolbar->SetPosition(&applied, VARIANT_TRUE);
-    }
+    _placeAtDragRect();
     UpdateWindow(_window);
     UpdateWindow(_viewerWindow);
     UpdateWindow(_toolbarWindow);
@@ -260,14 +255,21 @@ HRESULT CSSWindow::_buttonUp()
     endDrag(_drag);
     if (!ReleaseCapture())
         return E_FAIL;
+    _placeAtDragRect();
+    if (_toolbar)
+        _toolbar->SetWindowFocus();
+    return S_OK;
+}
+
+void CSSWindow::_placeAtDragRect()
+{
+    // Each call may change the rectangle it is given.
     RECT applied = _drag.rect;
     SetWindowPosition(&applied, VARIANT_TRUE);
     if (_toolbar) {
         applied = _drag.rect;
         _toolbar->SetPosition(&applied, VARIANT_TRUE);
-        _toolbar->SetWindowFocus();
     }
-    return S_OK;
 }
 
 void CSSWindow::_destroyed()

@@ -32,6 +32,8 @@ private:
     void _mouseMove(WPARAM buttons, LONG x, LONG y);
     void _buttonDown(LONG x, LONG y);
     HRESULT _buttonUp();
+    // The frame and its toolbar at the rectangle being dragged.
+    void _placeAtDragRect();
     void _destroyed();
 
     HWND _window = nullptr;
