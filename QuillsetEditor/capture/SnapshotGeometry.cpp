@@ -291,30 +291,33 @@ LONG toolbarRegionWidth(LONG toolbarWidth)
     return std::max(toolbarWidth, kToolbarMinimumWidth) + 1;
 }
 
+namespace {
+
+// The new start of a span moved by delta along one axis, stopped at either
+// end of the screen's span; free stays true only when it was not stopped.
+LONG moveSpan(LONG start, LONG end, LONG delta, LONG screenStart, LONG screenEnd, bool& free)
+{
+    if (start + delta <= screenStart) {
+        free = false;
+        return screenStart;
+    }
+    if (end + delta >= screenEnd + 1) {
+        free = false;
+        return screenEnd + 1 - (end - start);
+    }
+    return start + delta;
+}
+
+} // namespace
+
 RECT moveFrame(const RECT& frame, LONG dx, LONG dy, const RECT& screen, bool& freeBothWays)
 {
-    RECT r = frame;
     LONG w = width(frame), h = height(frame);
     freeBothWays = true;
-    if (frame.left + dx <= screen.left) {
-        r.left = screen.left;
-        freeBothWays = false;
-    } else if (frame.right + dx >= screen.right + 1) {
-        r.left = screen.right + 1 - w;
-        freeBothWays = false;
-    } else {
-        r.left = frame.left + dx;
-    }
+    RECT r;
+    r.left = moveSpan(frame.left, frame.right, dx, screen.left, screen.right, freeBothWays);
     r.right = r.left + w;
-    if (frame.top + dy <= screen.top) {
-        r.top = screen.top;
-        freeBothWays = false;
-    } else if (frame.bottom + dy >= screen.bottom + 1) {
-        r.top = screen.bottom + 1 - h;
-        freeBothWays = false;
-    } else {
-        r.top = frame.top + dy;
-    }
+    r.top = moveSpan(frame.top, frame.bottom, dy, screen.top, screen.bottom, freeBothWays);
     r.bottom = r.top + h;
     return r;
 }
