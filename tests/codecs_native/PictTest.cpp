@@ -106,7 +106,12 @@ TEST_F(PictFiles, ToolFilesReadAsImageMagickDecodesThem)
                  {"nb_palette.pict", true},    {"nb_wide.pict", true},         {"nb_runs.pict", true},
                  {"indexed8.pict", true},      {"indexed4.pict", true},        {"indexed2.pict", true},
                  {"two_maps.pict", false},
-                 {"skips.pict", true},         {"device_table.pict", true},    {"direct32_alpha.pict", false}};
+                 {"skips.pict", true},         {"device_table.pict", true},    {"direct32_alpha.pict", false},
+                 // Each side of the widths where writers' rules for the row count's size part.
+                 {"im_rgb_63.pict", false},    {"im_rgb_64.pict", false},      {"im_rgb_66.pict", false},
+                 {"im_rgb_67.pict", false},    {"im_rgb_84.pict", false},      {"im_rgba_50.pict", false},
+                 {"im_rgba_51.pict", false},   {"im_rgba_62.pict", false},     {"im_rgba_63.pict", false},
+                 {"im_palette_220.pict", true}};
     int compared = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +126,7 @@ TEST_F(PictFiles, ToolFilesReadAsImageMagickDecodesThem)
         EXPECT_EQ(difference(back.picture, magickPicture(path)), "");
         ++compared;
     }
-    EXPECT_GE(compared, 15);
+    EXPECT_GE(compared, 25);
 }
 
 TEST_F(PictFiles, PaletteIsTheMapsTableInHighBytes)
@@ -288,6 +293,34 @@ TEST_F(PictFiles, LengthsPastTheEndOfTheFileStopTheWalk)
     EXPECT_EQ(got[1], std::string(10, '\0'));
 }
 
+TEST_F(PictFiles, PackedRowsThatDoNotUnpackToTheirLengthAreDamage)
+{
+    // Rows of 10 bytes; the second row gives 128 bytes whichever size its count takes,
+    // or 9 with a one-byte count and runs past the row with a two-byte one. A comment
+    // behind the map keeps the file longer than the two-byte count.
+    const std::string firstRow = std::string("\x0b\x09", 2) + std::string("\0\1\0\1\0\1\0\1\0\1", 10);
+    const std::string comment = be16(0x00A1) + be16(1) + be16(3000) + std::string(3000, '\0');
+    const std::string secondRows[] = {std::string("\x03\x81\x81\x00", 4),
+                                      std::string("\x0a\x08", 2) + std::string(9, '\1')};
+    for (const std::string& secondRow : secondRows) {
+        SCOPED_TRACE(secondRow.size());
+        const std::string path = put(version2(2, 10, packedMap(2, 10, 10, firstRow + secondRow) + comment));
+        EXPECT_EQ(identify(path), PictFormatCodec::kUnsupportedVariant);
+        ReadBack back;
+        back.file.reset(codec.openReadFile(pathSpecifier(path)));
+        back.frame.reset(back.file->openFrame(0));
+        ASSERT_TRUE(back.frame);
+        int32_t height = 0, width = 0;
+        back.frame->getSize(height, width);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(width, 10);
+        std::unique_ptr<Pixlore::RowIteratorInterface> rows(back.frame->getRowIterator());
+        Pixlore::DataBuffer row(rows->getBytesPerRow());
+        rows->start();
+        EXPECT_EQ(raised([&] { rows->getRow(row); }), std::make_pair(std::string("Corrupt image file"), 8));
+    }
+}
+
 TEST_F(PictFiles, DrawingIsClippedToTheFrameAndTheMap)
 {
     // The map lies partly below and right of a frame of 2 x 4 and names a source past its bounds;
@@ -312,10 +345,14 @@ TEST_F(PictFiles, HugeFramesAreRefusedAndHugeMapsHeldOnlyAsFarAsTheFileGoes)
     // 32767 x 32767 is past the pixel limit.
     const std::string map = packedMap(1, 2, 2, std::string("\0\1", 2));
     EXPECT_EQ(identify(put(version2(0x7FFF, 0x7FFF, map))), PictFormatCodec::kUnsupportedVariant);
-    // A map of 32767 rows of 32767 bytes each from a few hundred bytes of file.
+    // A map of 32767 rows of 32767 bytes each from a few hundred bytes of file: the first
+    // row's runs stop at the end of the file.
+    std::string runs;
+    for (int run = 0; run < 100; ++run)
+        runs += std::string("\x81\0", 2);
     const std::string huge =
         pixelMap(0x7FFF, rect(0, 0, 0x7FFF, 0x7FFF), {0, 0, 0}, rect(0, 0, 1, 2), rect(0, 0, 1, 2)) +
-        std::string(200, '\0');
+        be16(0xFFFF) + runs;
     ReadBack back = readThrough(codec, put(version2(1, 2, huge)));
     ASSERT_TRUE(back.frame);
     EXPECT_EQ(back.picture.width, 2);

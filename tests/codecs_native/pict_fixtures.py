@@ -40,6 +40,19 @@ if shutil.which("convert"):
     run("convert src256.ppm -type Palette PICT:im_palette.pict")
     run("convert wide256.ppm -type Palette PICT:im_palette_wide.pict")
     run("convert runs256.ppm -type Palette PICT:im_palette_runs.pict")
+    # Widths about where ImageMagick's and QuickDraw's rules for a one-byte
+    # row count part: RGB rows of 3 x width bytes, opaque RGBA rows of 4 x width
+    # and indexed rows of width bytes, against 250 row bytes.
+    for width in (63, 64, 66, 67, 84):
+        picture(width, 5, lambda x, y: ((x * 7 + y) % 256, (y * 11 + x * x) % 256, ((x + y) * 5) % 256)).save(
+            path("w%d.ppm" % width))
+        run("convert w%d.ppm PICT:im_rgb_%d.pict" % (width, width))
+    for width in (50, 51, 62, 63):
+        opaque = picture(width, 5, lambda x, y: ((x * 5) % 256, (y * 23 + x) % 256, (x * y) % 256)).convert("RGBA")
+        opaque.save(path("a%d.png" % width))
+        run("convert a%d.png PICT:im_rgba_%d.pict" % (width, width))
+    picture(220, 5, lambda x, y: (x % 3 * 120, y * 50, 0)).save(path("p220.ppm"))
+    run("convert p220.ppm -type Palette PICT:im_palette_220.pict")
 if shutil.which("ppmtopict"):
     run("ppmtopict src256.ppm > nb_palette.pict")
     run("ppmtopict wide256.ppm > nb_wide.pict")

@@ -2,6 +2,7 @@
 // with the tags we set, and we read back pixel for pixel.
 #include "TiffTestSupport.h"
 
+#include "pixlore/DataModel.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
 #include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
@@ -338,4 +339,85 @@ TEST(TiffWrite, CorrelationsGoIntoTheFileOrBesideIt)
     EXPECT_TRUE(contains(world, "309.75000000000000")) << world;
     struct stat status;
     EXPECT_EQ(stat(folder.file("placed.res").c_str(), &status), 0);
+}
+
+namespace {
+
+// Writes frame 0 of source to target as a copy does: the frame's description,
+// every property it offers, and the rows it delivers.
+int32_t copyFrame(TiffFormatCodec& codec, const std::string& source, const std::string& target)
+{
+    auto input = TiffTest::openRead(codec, source);
+    std::unique_ptr<ReadImageFileFrameInterface> read(input ? input->openFrame(0) : nullptr);
+    std::unique_ptr<WriteImageFileInterface> output(codec.createWriteFile());
+    if (!read || !output->setFileSpecifier(PixloreTest::pathSpecifier(target)))
+        return -1;
+    std::unique_ptr<WriteImageFileFrameInterface> frame(output->createFrame());
+    int32_t height = 0, width = 0;
+    read->getSize(height, width);
+    frame->setColorModelKind(read->getColorModelKind());
+    frame->setSize(height, width);
+    frame->setBitsPerPixel(dataTypeBits(read->getDataType()));
+    frame->setBitsUsedPerPixel(read->getBitsUsedPerPixel());
+    std::unique_ptr<FormatCodecPropertySetIterator> properties(read->getProperties());
+    for (properties->start(); !properties->isDone(); properties->next())
+        EXPECT_TRUE(frame->setProperty(properties->getCurrent())) << properties->getCurrent()->getId();
+    std::unique_ptr<RowIteratorInterface> rows(read->getRowIterator());
+    return rows ? output->writeFrame(frame.get(), rows.get()) : -1;
+}
+
+std::string magickMean(const std::string& path)
+{
+    return runTool({"convert", path, "-format", "%[fx:mean]", "info:"}).output;
+}
+
+std::string photometricOf(const std::string& path)
+{
+    std::string info = runTool({"tiffinfo", path}).output;
+    size_t at = info.find("Photometric Interpretation: ");
+    return at == std::string::npos ? std::string() : info.substr(at, info.find('\n', at) - at);
+}
+
+} // namespace
+
+TEST(TiffWrite, AFrameCopiedWithItsOwnPropertiesKeepsItsPixels)
+{
+    SIDEFILE_REQUIRE_TOOL("convert");
+    SIDEFILE_REQUIRE_TOOL("tiffcp");
+    SIDEFILE_REQUIRE_TOOL("tiffset");
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    using TiffTest::tool;
+    // Bilevel: ImageMagick writes min-is-black unless it compresses with Group 4.
+    const std::string pbm = TiffTest::makePbm(folder, "bilevel.pbm", 45, 30);
+    ASSERT_TRUE(tool({"convert", pbm, "-compress", "none", folder.file("black.tif")}));
+    ASSERT_TRUE(tool({"convert", pbm, "-compress", "group4", folder.file("white_g4.tif")}));
+    ASSERT_TRUE(tool({"tiffcp", "-c", "none", folder.file("white_g4.tif"), folder.file("white.tif")}));
+    // Gray min-is-white: the negated pixels declared so.
+    const std::string pgm = TiffTest::makePgm(folder, "gray.pgm", 33, 17);
+    ASSERT_TRUE(tool({"convert", pgm, "-negate", "-compress", "none", folder.file("gray_white.tif")}));
+    ASSERT_TRUE(tool({"tiffset", "-s", "262", "0", folder.file("gray_white.tif")}));
+    ASSERT_TRUE(tool({"convert", pgm, "-negate", "-depth", "4", "-compress", "none", folder.file("gray4_white.tif")}));
+    ASSERT_TRUE(tool({"tiffset", "-s", "262", "0", folder.file("gray4_white.tif")}));
+    std::vector<std::string> sources = {"black.tif", "white.tif", "white_g4.tif", "gray_white.tif", "gray4_white.tif"};
+    for (const char* compression : {"g4", "packbits", "lzw"}) {
+        const std::string name = std::string("black_") + compression + ".tif";
+        ASSERT_TRUE(tool({"tiffcp", "-c", compression, folder.file("black.tif"), folder.file(name)}));
+        sources.push_back(name);
+    }
+    ASSERT_TRUE(tool({"tiffcp", "-c", "lzw", folder.file("gray_white.tif"), folder.file("gray_white_lzw.tif")}));
+    sources.push_back("gray_white_lzw.tif");
+    ASSERT_NE(photometricOf(folder.file("black.tif")), photometricOf(folder.file("white.tif")));
+    ASSERT_EQ(magickMean(folder.file("gray_white.tif")), magickMean(pgm));
+    for (const std::string& name : sources) {
+        SCOPED_TRACE(name);
+        const std::string source = folder.file(name), copy = folder.file("copy_" + name);
+        ASSERT_EQ(copyFrame(codec, source, copy), 1);
+        EXPECT_EQ(photometricOf(copy), photometricOf(source));
+        EXPECT_EQ(magickMean(copy), magickMean(source));
+        Decoded original, copied;
+        ASSERT_TRUE(decode(codec, source, 0, original));
+        ASSERT_TRUE(decode(codec, copy, 0, copied));
+        EXPECT_TRUE(copied == original);
+    }
 }

@@ -61,8 +61,8 @@ PixelMapRecord readPixelMapRecord(PictReader& in)
 } // namespace
 
 PictInterpreter::PictInterpreter(const FileSpecifier& file)
-    : _version(0), _supported(true), _stopped(false), _unpackedBytes(0), _depth(0), _palette(), _paletteCount(0),
-      _width(0), _height(0), _rendered(false)
+    : _version(0), _supported(true), _damaged(false), _stopped(false), _unpackedBytes(0), _depth(0), _palette(),
+      _paletteCount(0), _width(0), _height(0), _rendered(false)
 {
     size_t size = 0;
     const uint8_t* data = _file.open(file) ? _file.map(size) : nullptr;
@@ -229,7 +229,7 @@ void PictInterpreter::_pixelPattern(PictReader& in)
     readColorTable(in, pattern.table);
     if (!isIndexedPixelSize(record.pixelSize))
         return _refuse();
-    _unpack(in, pattern, record.pixelSize, rowBytes, false);
+    _unpack(in, pattern, record.pixelSize, 1, rowBytes, false);
 }
 
 void PictInterpreter::_pixelMap(PictReader& in, bool withRegion, bool stored)
@@ -253,7 +253,7 @@ void PictInterpreter::_pixelMap(PictReader& in, bool withRegion, bool stored)
         skipSized(in);
     if (!isIndexedPixelSize(pixelSize))
         return _refuse();
-    if (_unpack(in, drawing, pixelSize, rowBytes & 0x7FFF, stored))
+    if (_unpack(in, drawing, pixelSize, 1, rowBytes & 0x7FFF, stored))
         _record(drawing);
 }
 
@@ -272,16 +272,18 @@ void PictInterpreter::_directBits(PictReader& in)
     if ((record.pixelSize != 16 && record.pixelSize != 32) || !components)
         return _refuse();
     const int32_t rowBytes = std::max(drawing.bounds.width(), 0) * (record.pixelSize / 8);
-    if (_unpack(in, drawing, record.pixelSize, rowBytes, false))
+    if (_unpack(in, drawing, record.pixelSize, record.componentCount, rowBytes, false))
         _record(drawing);
 }
 
-bool PictInterpreter::_unpack(PictReader& in, PictDrawing& drawing, int32_t pixelSize, int32_t rowBytes,
-                              bool stored)
+bool PictInterpreter::_unpack(PictReader& in, PictDrawing& drawing, int32_t pixelSize, int32_t components,
+                              int32_t rowBytes, bool stored)
 {
-    const bool fits = unpackPixels(in, pixelSize, rowBytes, drawing.bounds.width(), drawing.bounds.height(), stored,
-                                   kMaxUnpackedBytes - _unpackedBytes, drawing.pixels);
-    if (!fits) {
+    const PictUnpack result = unpackPixels(in, pixelSize, components, rowBytes, drawing.bounds.width(),
+                                           drawing.bounds.height(), stored, kMaxUnpackedBytes - _unpackedBytes,
+                                           drawing.pixels);
+    if (result != PictUnpack::kUnpacked) {
+        _damaged = result == PictUnpack::kDamaged;
         _refuse();
         return false;
     }
@@ -307,8 +309,17 @@ void PictInterpreter::_record(PictDrawing& drawing)
 void PictInterpreter::_finishAnalysis()
 {
     const int64_t width = _frame.width(), height = _frame.height();
-    if (_drawings.empty() || width <= 0 || height <= 0 || width * height > kMaxPixels)
+    const bool framed = width > 0 && height > 0 && width * height <= kMaxPixels;
+    if (_drawings.empty() || !framed)
         _supported = false;
+    if (_damaged && framed) {
+        // Keeps its size so that reading its rows reports the damage.
+        _drawings.clear();
+        _depth = 24;
+        _width = static_cast<int32_t>(width);
+        _height = static_cast<int32_t>(height);
+        return;
+    }
     for (const PictDrawing& drawing : _drawings)
         if (drawing.source.left != drawing.destination.left || drawing.source.right != drawing.destination.right)
             _supported = false;
@@ -337,6 +348,8 @@ void PictInterpreter::_finishAnalysis()
 
 bool PictInterpreter::render()
 {
+    if (_damaged)
+        return false;
     if (_rendered)
         return true;
     const size_t samples = size_t(_width) * size_t(_height);

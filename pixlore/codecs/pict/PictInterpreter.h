@@ -57,8 +57,8 @@ public:
     int32_t paletteCount() const { return _paletteCount; }
     const uint8_t* palette() const { return _palette; }
 
-    // Draws every recorded drawing, once; false when the planes cannot be
-    // allocated.
+    // Draws every recorded drawing, once; false for a damaged picture and
+    // when the planes cannot be allocated.
     bool render();
     // Row y of the rendered picture: width colour indexes in depth 8, red,
     // green, blue and 255 per pixel in depth 24.
@@ -70,9 +70,11 @@ private:
     void _pixelPattern(PictReader& in);
     void _pixelMap(PictReader& in, bool withRegion, bool stored);
     void _directBits(PictReader& in);
-    // Unpacks the drawing's rows; false, and the picture unsupported, when
-    // they cannot be read.
-    bool _unpack(PictReader& in, PictDrawing& drawing, int32_t pixelSize, int32_t rowBytes, bool stored);
+    // Unpacks the drawing's rows; false, and the picture unsupported (and
+    // damaged for rows that do not unpack to their length), when they cannot
+    // be read.
+    bool _unpack(PictReader& in, PictDrawing& drawing, int32_t pixelSize, int32_t components, int32_t rowBytes,
+                 bool stored);
     void _record(PictDrawing& drawing);
     // Ends the first pass: this codec cannot read on.
     void _refuse();
@@ -83,6 +85,9 @@ private:
     PictRect _frame;
     int32_t _version;
     bool _supported;
+    // A packed row does not unpack to its length: the picture keeps its size
+    // and its rows cannot be read.
+    bool _damaged;
     bool _stopped;
     int64_t _unpackedBytes;
     std::vector<PictDrawing> _drawings;

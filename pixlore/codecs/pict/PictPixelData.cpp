@@ -80,29 +80,80 @@ void copyBytes(uint8_t* to, const uint8_t* from, size_t count)
         std::memcpy(to, from, count);
 }
 
-// PackBits runs of units of unitBytes into out, as far as out reaches; the
-// runs beyond its end are read and dropped.
+// PackBits runs of units of unitBytes into out; the packed bytes must
+// unpack to exactly outBytes.
 void unpackBits(const uint8_t* packed, size_t count, size_t unitBytes, uint8_t* out, size_t outBytes)
 {
     size_t at = 0, written = 0;
-    while (at < count) {
+    while (at < count && written < outBytes) {
         const uint8_t flag = packed[at++];
         if (flag >= 128) {
             const size_t repeats = 257 - flag;
-            if (count - at < unitBytes)
-                break;
             for (size_t n = 0; n < repeats && written < outBytes; ++n)
                 for (size_t b = 0; b < unitBytes && written < outBytes; ++b)
                     out[written++] = packed[at + b];
             at += unitBytes;
         } else {
-            const size_t copied = std::min((flag + size_t(1)) * unitBytes, count - at);
-            const size_t kept = std::min(copied, outBytes - written);
-            copyBytes(out + written, packed + at, kept);
-            written += kept;
+            const size_t copied = std::min((flag + size_t(1)) * unitBytes, outBytes - written);
+            copyBytes(out + written, packed + at, copied);
+            written += copied;
             at += copied;
         }
     }
+}
+
+enum class RowFit { kExact, kCutShort, kWrong };
+
+// How count bytes of PackBits runs, of which the file holds available, unpack
+// against a row of expected bytes: to exactly its length, as far as the file
+// goes without passing it, or otherwise.
+RowFit fitPackedRow(const uint8_t* packed, size_t count, size_t available, size_t unitBytes, size_t expected)
+{
+    const size_t held = std::min(count, available);
+    size_t at = 0, written = 0;
+    while (at < held) {
+        const uint8_t flag = packed[at++];
+        const size_t units = flag >= 128 ? 257 - size_t(flag) : flag + size_t(1);
+        written += units * unitBytes;
+        at += flag >= 128 ? unitBytes : units * unitBytes;
+        if (written > expected)
+            return RowFit::kWrong;
+    }
+    if (count > available)
+        return RowFit::kCutShort;
+    return at == count && written == expected ? RowFit::kExact : RowFit::kWrong;
+}
+
+enum class RowRead { kRead, kEnded, kDamaged };
+
+// One packed row: its byte count, then its runs. Writers disagree on when the
+// count takes two bytes (row bytes past 250, the unpacked row past 200, or
+// every row of direct pixels), so the width is the one under which the row
+// unpacks to exactly its length, wordFirst saying which to try first. A row
+// the file ends in stops the rows; one that fits neither way is damaged.
+RowRead readPackedRow(PictReader& in, bool wordFirst, size_t unitBytes, uint8_t* out, size_t expected)
+{
+    size_t available = 0;
+    const uint8_t* at = in.rest(available);
+    bool cutShort = false;
+    for (const size_t width : {wordFirst ? size_t(2) : size_t(1), wordFirst ? size_t(1) : size_t(2)}) {
+        if (available < width) {
+            cutShort = true;
+            continue;
+        }
+        const size_t count = width == 2 ? size_t(at[0]) << 8 | at[1] : at[0];
+        const RowFit fit = fitPackedRow(at + width, count, available - width, unitBytes, expected);
+        if (fit == RowFit::kExact) {
+            unpackBits(at + width, count, unitBytes, out, expected);
+            in.skip(width + count);
+            return RowRead::kRead;
+        }
+        cutShort = cutShort || fit == RowFit::kCutShort;
+    }
+    if (!cutShort)
+        return RowRead::kDamaged;
+    in.skip(available + 1); // the picture ends within this row
+    return RowRead::kEnded;
 }
 
 // Pixels smaller than a byte, most significant first, a byte each.
@@ -121,11 +172,11 @@ void expand(const uint8_t* source, size_t sourceBytes, int32_t pixelSize, int32_
 
 } // namespace
 
-bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t width, int32_t rows, bool stored,
-                  int64_t budget, PictPixels& pixels)
+PictUnpack unpackPixels(PictReader& in, int32_t pixelSize, int32_t components, int32_t rowBytes, int32_t width,
+                        int32_t rows, bool stored, int64_t budget, PictPixels& pixels)
 {
     if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8 && pixelSize != 16 && pixelSize != 32)
-        return false;
+        return PictUnpack::kRefused;
     const int32_t pixelBytes = pixelSize == 16 ? 2 : pixelSize == 32 ? 4 : 1;
     const int32_t stride = std::max(width, 0) * pixelBytes;
     pixels.stride = stride;
@@ -133,23 +184,26 @@ bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t w
     pixels.data.clear();
     // What one stored row decodes to before smaller pixels are expanded.
     const size_t decoded = pixelSize <= 8 ? size_t(rowBytes) : size_t(stride);
+    // What one packed row unpacks to.
+    const size_t unpacked =
+        pixelSize == 32 ? size_t(std::max(width, 0)) * size_t(std::min(std::max(components, 0), 4)) : decoded;
     std::vector<uint8_t> work(decoded);
     const bool packed = !stored && rowBytes >= 8;
     for (int32_t row = 0; row < rows; ++row) {
         if (int64_t(pixels.data.size()) + stride > budget)
-            return false;
+            return PictUnpack::kRefused;
         std::fill(work.begin(), work.end(), 0);
         if (packed) {
-            // Counts of rows longer than 250 bytes take two bytes.
-            const size_t count = rowBytes > 250 ? in.word() : in.byte();
-            const uint8_t* bytes = in.bytes(count);
-            if (in.ended())
-                return true;
-            unpackBits(bytes, count, pixelSize == 16 ? 2 : 1, work.data(), work.size());
+            // Rows of more than 250 bytes try a two-byte count first, as the format has it.
+            const RowRead read = readPackedRow(in, rowBytes > 250, pixelSize == 16 ? 2 : 1, work.data(), unpacked);
+            if (read == RowRead::kDamaged)
+                return PictUnpack::kDamaged;
+            if (read == RowRead::kEnded)
+                return PictUnpack::kUnpacked;
         } else {
             const uint8_t* bytes = in.bytes(size_t(rowBytes));
             if (!bytes)
-                return true;
+                return PictUnpack::kUnpacked;
             copyBytes(work.data(), bytes, std::min(size_t(rowBytes), work.size()));
         }
         const size_t at = pixels.data.size();
@@ -160,7 +214,7 @@ bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t w
             copyBytes(pixels.data.data() + at, work.data(), std::min(work.size(), size_t(stride)));
         ++pixels.rows;
     }
-    return true;
+    return PictUnpack::kUnpacked;
 }
 
 } // namespace Pixlore

@@ -62,6 +62,12 @@ public:
     PictColor color();
     // The next count bytes, moved past; null (and ended) when fewer are left.
     const uint8_t* bytes(size_t count);
+    // The bytes from the offset to the end of the file, without moving.
+    const uint8_t* rest(size_t& available) const
+    {
+        available = _size - _at;
+        return _data + _at;
+    }
 
 private:
     uint8_t _end()
@@ -89,12 +95,17 @@ struct PictPixels {
     int32_t rows = 0;
 };
 
+enum class PictUnpack {
+    kUnpacked, // every row, or the rows before the file ends
+    kRefused,  // a pixel size this codec does not read, or more than the budget
+    kDamaged,  // a packed row that does not unpack to its length
+};
+
 // Unpacks rows of pixel data of a pixel size (1, 2, 4, 8, 16 or 32) stored
 // rowBytes apart, packed unless stored says otherwise or rowBytes is below 8.
-// False for another pixel size or when the rows would need more than budget
-// bytes.
-bool unpackPixels(PictReader& in, int32_t pixelSize, int32_t rowBytes, int32_t width, int32_t rows, bool stored,
-                  int64_t budget, PictPixels& pixels);
+// Packed rows of 32-bit pixels hold that many component planes of width bytes each.
+PictUnpack unpackPixels(PictReader& in, int32_t pixelSize, int32_t components, int32_t rowBytes, int32_t width,
+                        int32_t rows, bool stored, int64_t budget, PictPixels& pixels);
 
 } // namespace Pixlore
 

@@ -51,6 +51,14 @@ void TiffCompress8to2::prepare(uint8_t* row) const
     }
 }
 
+void TiffInvertRow::prepare(uint8_t* row) const
+{
+    for (size_t at = 0; at < _count; ++at)
+        row[at] = uint8_t(~row[at]);
+    if (_next)
+        _next->prepare(row);
+}
+
 TiffWriteFileFrame::TiffWriteFileFrame(TiffFormatCodec* codec, TIFF* tiff,
                                        std::unique_ptr<CorrelationPropertySetIterator> correlations, bool lzwOffered)
     : _codec(codec), _tiff(tiff), _columns(0), _rows(0), _sampleBits(0), _bitsUsed(0), _paletteCount(0),
@@ -274,6 +282,15 @@ bool TiffWriteFileFrame::writeRows(RowIteratorInterface& rows)
     }
     if (rowBytes == 0 || size_t(std::max(0, rows.getBytesPerRow())) < delivered)
         return false;
+    // Rows come in the reader's sense, bitonal ones with 1 for black and gray
+    // ones with 0 for black; a photometric property of the other sense makes
+    // them stored inverted, so that they read back as they came.
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(_tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    bool gray = (_colorModelKind == 3 || _colorModelKind == 0) && _sampleBits == 8;
+    if ((_colorModelKind == 4 && photometric == PHOTOMETRIC_MINISBLACK) ||
+        (gray && photometric == PHOTOMETRIC_MINISWHITE))
+        prepare = std::make_unique<TiffInvertRow>(delivered, std::move(prepare));
     _written = true;
     uint32_t rowsPerStrip = 1;
     TIFFGetFieldDefaulted(_tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);

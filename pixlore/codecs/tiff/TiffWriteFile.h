@@ -56,6 +56,18 @@ private:
     int32_t _count;
 };
 
+// Inverts the first count bytes, then hands the row on to the next
+// preparation, if any.
+class TiffInvertRow : public TiffPrepareRow {
+public:
+    TiffInvertRow(size_t count, std::unique_ptr<TiffPrepareRow> next) : _count(count), _next(std::move(next)) {}
+    void prepare(uint8_t* row) const override;
+
+private:
+    size_t _count;
+    std::unique_ptr<TiffPrepareRow> _next;
+};
+
 // The description and properties of one directory being written.
 class TiffWriteFileFrame : public WriteImageFileFrameInterface {
 public:
