@@ -40,6 +40,17 @@ void forEachId(const KVXString& text, Take take)
     }
 }
 
+// Calls add(found) for every id of a reference text that the map holds;
+// ids it does not hold are passed over.
+template <typename Map, typename Add>
+void forEachFound(const KVXString& text, const Map& map, Add add)
+{
+    forEachId(text, [&](const KVXString& id) {
+        if (auto* found = KVXFindById(map, id))
+            add(found);
+    });
+}
+
 } // namespace
 
 KVXCore::KVXInputStream* KVXContent::_openDocument(const char* function)
@@ -155,10 +166,7 @@ KVXFeature* KVXContent::provideFeature(KVXFeature* element, KVXXMLBuildable::tUn
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
-            forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXClass* found = KVXFindById(_classes, id))
-                    element->addClass(found);
-            });
+            forEachFound(entry.text, _classes, [&](KVXClass* found) { element->addClass(found); });
     }
     return element;
 }
@@ -178,16 +186,10 @@ KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnres
             forEachId(entry.text, [&](const KVXString& id) { _deferredChildEntities.emplace_back(element, id); });
             break;
         case 2:
-            forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXClass* found = KVXFindById(_classes, id))
-                    element->addClass(found);
-            });
+            forEachFound(entry.text, _classes, [&](KVXClass* found) { element->addClass(found); });
             break;
         case 3:
-            forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXFeature* found = KVXFindById(_features, id))
-                    element->addFeature(found);
-            });
+            forEachFound(entry.text, _features, [&](KVXFeature* found) { element->addFeature(found); });
             break;
         default:
             break;
@@ -227,10 +229,7 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 2)
-            forEachId(entry.text, [&](const KVXString& id) {
-                if (KVXFeature* found = KVXFindById(_features, id))
-                    element->addFeature(found);
-            });
+            forEachFound(entry.text, _features, [&](KVXFeature* found) { element->addFeature(found); });
     }
     return element;
 }

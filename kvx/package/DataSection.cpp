@@ -40,7 +40,7 @@ KVXInterface* KVXDataSection::buildInterface()
 
 void KVXDataSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    if ((flags & kKVXXMLManifest) || !(flags & kKVXXMLDescriptor)) {
+    if (!_IsDescriptorForm(flags)) {
         KVXSection::serializeXML(serializer, flags);
         return;
     }

@@ -47,14 +47,14 @@ void KVXGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags
 {
     flags |= kGlobalFlag;
     KVXSection::serializeXML(serializer, flags);
-    if ((flags & kKVXXMLDescriptor) && !(flags & kKVXXMLManifest) && _rootBookmark)
+    if (_IsDescriptorForm(flags) && _rootBookmark)
         _rootBookmark->serializeXML(serializer, flags);
 }
 
 void KVXGlobalSection::_serializeGlobal(KVXXMLSerializer& serializer, uint32_t flags, uint32_t kindFlag,
                                         const KVXCore::KVXWChar* kind)
 {
-    if ((flags & kKVXXMLManifest) || !(flags & kKVXXMLDescriptor)) {
+    if (!_IsDescriptorForm(flags)) {
         KVXGlobalSection::serializeXML(serializer, flags);
         return;
     }

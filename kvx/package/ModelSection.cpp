@@ -54,7 +54,7 @@ KVXInterface* KVXZAreziSection::buildInterface()
 
 void KVXZAreziSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    if ((flags & kKVXXMLManifest) || !(flags & kKVXXMLDescriptor)) {
+    if (!_IsDescriptorForm(flags)) {
         KVXSection::serializeXML(serializer, flags);
         return;
     }

@@ -182,6 +182,23 @@ KVXCore::KVXInputStream* KVXSection::_openStream(KVXResource& resource, const ch
     return stream;
 }
 
+template <typename Read>
+void KVXSection::_readResources(KVXResource* resource, std::initializer_list<const KVXCore::KVXWChar*> roles,
+                                const char* function, Read read)
+{
+    auto readOne = [&](KVXResource& one) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(one, function));
+        read(one, *stream);
+    };
+    if (resource)
+        return readOne(*resource);
+    for (const KVXCore::KVXWChar* role : roles) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next())
+            readOne(*resources->get());
+    }
+}
+
 void KVXSection::readDescriptor(KVXSectionDescriptorReader& reader, KVXCore::KVXInputStream& stream)
 {
     reader.startDocument();
@@ -310,17 +327,11 @@ void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXCore:
 
 void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXResource* resource)
 {
-    const char* function = "KVXToolkit::KVXSection::readContentResources";
-    auto readOne = [&](KVXResource& one) {
-        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(one, function));
-        ResourceRead read(reader, one.objectId(), nullptr);
-        readContentResources(reader, *stream);
-    };
-    if (resource)
-        return readOne(*resource);
-    KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(KVXResourceRole::kContentDefinition));
-    for (; resources && resources->valid(); resources->next())
-        readOne(*resources->get());
+    _readResources(resource, {KVXResourceRole::kContentDefinition}, "KVXToolkit::KVXSection::readContentResources",
+                   [&](KVXResource& one, KVXCore::KVXInputStream& stream) {
+                       ResourceRead read(reader, one.objectId(), nullptr);
+                       readContentResources(reader, stream);
+                   });
 }
 
 void KVXSection::getResourceContentMapping(ContentIdMap& map) const
@@ -360,19 +371,9 @@ void KVXSection::getObjectDefinition(KVXObjectDefinitionReader& reader, KVXCore:
 
 void KVXSection::getObjectDefinition(KVXObjectDefinitionReader& reader, KVXResource* resource)
 {
-    static const char* const kFunction = "KVXToolkit::KVXSection::getObjectDefinition";
-    if (resource) {
-        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, kFunction));
-        getObjectDefinition(reader, *stream);
-        return;
-    }
-    for (const KVXCore::KVXWChar* role : {KVXResourceRole::kObjectDefinition, KVXResourceRole::kMarkupObjectDefinition}) {
-        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
-        for (; resources && resources->valid(); resources->next()) {
-            KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resources->get(), kFunction));
-            getObjectDefinition(reader, *stream);
-        }
-    }
+    _readResources(resource, {KVXResourceRole::kObjectDefinition, KVXResourceRole::kMarkupObjectDefinition},
+                   "KVXToolkit::KVXSection::getObjectDefinition",
+                   [&](KVXResource&, KVXCore::KVXInputStream& stream) { getObjectDefinition(reader, stream); });
 }
 
 KVXObjectDefinition* KVXSection::getObjectDefinition(uint8_t providerFlags, KVXResource* resource)
@@ -405,20 +406,9 @@ void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, 
 
 void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource)
 {
-    static const char* const kFunction = "KVXToolkit::KVXSection::readContentPresentations";
-    if (resource) {
-        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, kFunction));
-        readContentPresentations(reader, *stream);
-        return;
-    }
-    for (const KVXCore::KVXWChar* role :
-         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
-        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
-        for (; resources && resources->valid(); resources->next()) {
-            KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resources->get(), kFunction));
-            readContentPresentations(reader, *stream);
-        }
-    }
+    _readResources(resource, {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation},
+                   "KVXToolkit::KVXSection::readContentPresentations",
+                   [&](KVXResource&, KVXCore::KVXInputStream& stream) { readContentPresentations(reader, stream); });
 }
 
 void KVXSection::readContentPresentations(uint8_t providerFlags, KVXResource* resource,

@@ -15,6 +15,7 @@
 #include "kvxcore/String.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <new>
 
@@ -246,6 +247,12 @@ protected:
     KVXCore::KVXString _versionText() const;
     // The flags with the given section-kind flag set and the other kinds' cleared.
     static uint32_t _KindFlags(uint32_t flags, uint32_t kind);
+    // The form in which a kind writes its descriptor root: the descriptor
+    // flag without the manifest flag, which wins over it.
+    static bool _IsDescriptorForm(uint32_t flags)
+    {
+        return (flags & kKVXXMLDescriptor) && !(flags & kKVXXMLManifest);
+    }
     // Starts a descriptor root: the element with the kind's prefix, the
     // namespace declaration "xmlns:<kind>" = "KVX-<kind>:" + version, and
     // "version".
@@ -264,6 +271,12 @@ private:
 
     template <typename Built>
     Built* _replaceSameHref(Built* resource);
+    // Calls read(resource, stream) for the given resource or, when none is
+    // given, for every resource of the roles in role-index order; each
+    // stream is deleted after its read.
+    template <typename Read>
+    void _readResources(KVXResource* resource, std::initializer_list<const KVXCore::KVXWChar*> roles,
+                        const char* function, Read read);
     void _addHiddenProperty(const KVXCore::KVXWChar* name, const KVXCore::KVXString& value);
 
     KVXCore::KVXString _type;

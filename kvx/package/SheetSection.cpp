@@ -68,7 +68,7 @@ KVXInterface* KVXEPlotSection::buildInterface()
 
 void KVXEPlotSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    if ((flags & kKVXXMLManifest) || !(flags & kKVXXMLDescriptor)) {
+    if (!_IsDescriptorForm(flags)) {
         KVXSection::serializeXML(serializer, flags);
         return;
     }

@@ -22,130 +22,124 @@
 #include "kvx/presentation/PropertyReference.h"
 
 #include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
 
 #include <new>
 
 namespace KVXToolkit {
 
-namespace {
-
-template <typename T, typename... Unresolved>
-T* build(KVXXMLAttributes attributes, Unresolved&... unresolved)
+void KVXXMLElementBuilder::_RefuseAllocation(const char* function)
 {
-    KVXCore::KVXPointer<T> object(new (std::nothrow) T());
-    if (!object)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate KVXXMLBuildable object",
-                  "KVXToolkit::KVXXMLElementBuilder::_build");
-    // Held by the guard until it is filled, so a refused list leaks nothing.
-    object->parseAttributeList(attributes, unresolved...);
-    return object.release();
+    KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate KVXXMLBuildable object", function);
 }
-
-} // namespace
 
 KVXClass* KVXXMLElementBuilder::buildClass(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXClass>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildClass", new (std::nothrow) KVXClass(),
+                  attributes, unresolved);
 }
 
 KVXFeature* KVXXMLElementBuilder::buildFeature(KVXXMLAttributes attributes,
                                                KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXFeature>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildFeature", new (std::nothrow) KVXFeature(),
+                  attributes, unresolved);
 }
 
 KVXEntity* KVXXMLElementBuilder::buildEntity(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXEntity>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildEntity", new (std::nothrow) KVXEntity(),
+                  attributes, unresolved);
 }
 
 KVXObject* KVXXMLElementBuilder::buildObject(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXObject>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildObject", new (std::nothrow) KVXObject(),
+                  attributes, unresolved);
 }
 
 KVXGroup* KVXXMLElementBuilder::buildGroup(KVXXMLAttributes attributes, KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXGroup>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildGroup", new (std::nothrow) KVXGroup(),
+                  attributes, unresolved);
 }
 
 KVXPropertySet* KVXXMLElementBuilder::buildPropertySet(KVXXMLAttributes attributes,
                                                        KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    return build<KVXPropertySet>(attributes, unresolved);
+    return _build("KVXToolkit::KVXXMLElementBuilder::buildPropertySet", new (std::nothrow) KVXPropertySet(),
+                  attributes, unresolved);
 }
 
 KVXInstance* KVXXMLElementBuilder::buildInstance(KVXXMLAttributes attributes)
 {
-    return build<KVXInstance>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXInstance(), attributes);
 }
 
 KVXContentPresentation* KVXXMLElementBuilder::buildContentPresentation(KVXXMLAttributes attributes)
 {
-    return build<KVXContentPresentation>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXContentPresentation(), attributes);
 }
 
 KVXContentPresentationView* KVXXMLElementBuilder::buildContentPresentationView(KVXXMLAttributes attributes)
 {
-    return build<KVXContentPresentationView>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXContentPresentationView(), attributes);
 }
 
 KVXPropertyReference* KVXXMLElementBuilder::buildPropertyReference(KVXXMLAttributes attributes)
 {
-    return build<KVXPropertyReference>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXPropertyReference(), attributes);
 }
 
 KVXContentPresentationNode* KVXXMLElementBuilder::buildContentPresentationNode(KVXXMLAttributes attributes)
 {
-    return build<KVXContentPresentationNode>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXContentPresentationNode(), attributes);
 }
 
 KVXContentPresentationReferenceNode* KVXXMLElementBuilder::buildContentPresentationReferenceNode(
     KVXXMLAttributes attributes)
 {
-    return build<KVXContentPresentationReferenceNode>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXContentPresentationReferenceNode(), attributes);
 }
 
 KVXContentPresentationModelViewNode* KVXXMLElementBuilder::buildContentPresentationModelViewNode(
     KVXXMLAttributes attributes)
 {
-    return build<KVXContentPresentationModelViewNode>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXContentPresentationModelViewNode(), attributes);
 }
 
 KVXBookmark* KVXXMLElementBuilder::buildBookmark(KVXXMLAttributes attributes)
 {
-    return build<KVXBookmark>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXBookmark(), attributes);
 }
 
 KVXDependency* KVXXMLElementBuilder::buildDependency(KVXXMLAttributes attributes)
 {
-    return build<KVXDependency>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXDependency(), attributes);
 }
 
 KVXInterface* KVXXMLElementBuilder::buildManifestInterface(KVXXMLAttributes attributes)
 {
-    return build<KVXInterface>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXInterface(), attributes);
 }
 
 KVXPaper* KVXXMLElementBuilder::buildPaper(KVXXMLAttributes attributes)
 {
-    return build<KVXPaper>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXPaper(), attributes);
 }
 
 KVXProperty* KVXXMLElementBuilder::buildProperty(KVXXMLAttributes attributes)
 {
-    return build<KVXProperty>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXProperty(), attributes);
 }
 
 KVXSource* KVXXMLElementBuilder::buildSource(KVXXMLAttributes attributes)
 {
-    return build<KVXSource>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXSource(), attributes);
 }
 
 KVXUnits* KVXXMLElementBuilder::buildUnits(KVXXMLAttributes attributes)
 {
-    return build<KVXUnits>(attributes);
+    return _build(_kBuild, new (std::nothrow) KVXUnits(), attributes);
 }
 
 } // namespace KVXToolkit

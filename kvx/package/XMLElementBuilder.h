@@ -59,6 +59,30 @@ public:
     virtual KVXContentPresentationNode* buildContentPresentationNode(KVXXMLAttributes attributes);
     virtual KVXContentPresentationReferenceNode* buildContentPresentationReferenceNode(KVXXMLAttributes attributes);
     virtual KVXContentPresentationModelViewNode* buildContentPresentationModelViewNode(KVXXMLAttributes attributes);
+
+protected:
+    // What every build does with the object it allocated: null (no memory)
+    // raises "Failed to allocate KVXXMLBuildable object" naming the
+    // function; otherwise the object is filled from the attributes, or
+    // deleted when they cannot be read, and handed to the caller.
+    template <typename T, typename... Unresolved>
+    static T* _build(const char* function, T* allocated, KVXXMLAttributes attributes, Unresolved&... unresolved)
+    {
+        if (!allocated)
+            _RefuseAllocation(function);
+        try {
+            allocated->parseAttributeList(attributes, unresolved...);
+        } catch (...) {
+            delete allocated;
+            throw;
+        }
+        return allocated;
+    }
+    // The function named by the builds that have no name of their own.
+    static constexpr const char* _kBuild = "KVXToolkit::KVXXMLElementBuilder::_build";
+
+private:
+    [[noreturn]] static void _RefuseAllocation(const char* function);
 };
 
 } // namespace KVXToolkit
