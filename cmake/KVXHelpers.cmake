@@ -16,7 +16,8 @@ endfunction()
 
 # kvx_fuzz_target(NAME <name> SOURCE <file> LIBS <libs...>)
 # With KVX_FUZZ a libFuzzer binary; otherwise a replay driver that runs the
-# seed corpus fuzz/corpus/<name>/ once, registered as a test.
+# seed corpus fuzz/corpus/<name>/ once, registered as a test. The replay runs
+# in a temporary folder of its own and fails when it leaves anything there.
 function(kvx_fuzz_target)
   cmake_parse_arguments(F "" "NAME;SOURCE" "LIBS" ${ARGN})
   set(_corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME})
@@ -29,7 +30,10 @@ function(kvx_fuzz_target)
   endif()
   target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
   if(NOT KVX_FUZZ)
-    add_test(NAME fuzz_replay_${F_NAME} COMMAND fuzz_${F_NAME} ${_corpus})
+    add_test(NAME fuzz_replay_${F_NAME}
+             COMMAND sh -c "d=$(mktemp -d); TMPDIR=$d \"$0\" \"$1\"; s=$?; left=$(ls -A $d); rm -rf $d; \
+test -z \"$left\" || echo \"left in the temporary folder: $left\"; test $s -eq 0 && test -z \"$left\""
+                     $<TARGET_FILE:fuzz_${F_NAME}> ${_corpus})
     set_tests_properties(fuzz_replay_${F_NAME} PROPERTIES LABELS "fuzz")
   endif()
 endfunction()

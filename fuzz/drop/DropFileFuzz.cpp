@@ -141,10 +141,6 @@ struct Setting {
         std::fclose(file);
         resources = LoadLibraryW(Platform::toUtf16(QUILLSET_RESOURCE_LIBRARY).c_str());
         setEditorResourceModule(resources);
-        std::atexit([] {
-            ::unlink(setting().target.c_str());
-            ::unlink(setting().registry.c_str());
-        });
     }
     static Setting& setting();
 
@@ -156,6 +152,12 @@ struct Setting {
 Setting& Setting::setting()
 {
     static Setting made;
+    // Registered once the setting is whole, so its files go before it does.
+    static const bool removedAtExit = std::atexit([] {
+        ::unlink(made.target.c_str());
+        ::unlink(made.registry.c_str());
+    }) == 0;
+    (void)removedAtExit;
     return made;
 }
 

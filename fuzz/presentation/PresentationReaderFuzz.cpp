@@ -2,9 +2,10 @@
 // resource, as a section does, model scenes included.
 //
 // A read that fails leaves the resource as it was. One that succeeds: every
-// node listed is found by its id, and so is every view; each model-view
-// node's changes replayed onto another node give the same scene, and copied
-// into another node the same scene less the user attributes; the document
+// node listed is found by its id, and so is every view held, also when the
+// object of that id read last has gone; each model-view node's changes
+// replayed onto another node give the same scene, and copied into another
+// node the same scene less the user attributes; the document
 // written twice gives the same bytes, and read back it writes the same
 // bytes again. Removing a presentation takes its views and nodes out of the
 // index.
@@ -90,7 +91,8 @@ std::string withoutUserAttributes(std::string xml)
 void exercise(KVXContentPresentationResource& resource)
 {
     for (KVXContentPresentationNode* node : all(resource.getNodes())) {
-        if (!node->id().isEmpty() && !resource.getNode(node->id()))
+        KVXContentPresentationNode* found = node->id().isEmpty() ? node : resource.getNode(node->id());
+        if (!found || found->id() != node->id())
             std::abort();
         auto* modelView = dynamic_cast<KVXContentPresentationModelViewNode*>(node);
         if (!modelView)
@@ -104,8 +106,11 @@ void exercise(KVXContentPresentationResource& resource)
     }
     for (KVXContentPresentation* presentation : all(resource.getPresentations()))
         for (KVXContentPresentationView* view : all(presentation->getViews()))
-            if (!view->id().isEmpty() && !resource.getView(view->id()))
-                std::abort();
+            if (!view->id().isEmpty()) {
+                KVXContentPresentationView* found = resource.getView(view->id());
+                if (!found || found->id() != view->id())
+                    std::abort();
+            }
 }
 
 } // namespace

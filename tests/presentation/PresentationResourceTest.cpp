@@ -151,6 +151,69 @@ TEST(PresentationResource, TheIndexLetsGoOfWhatLeavesTheResource)
     EXPECT_EQ(listed(resource), "");
 }
 
+// When the object of an id read last goes, an earlier one of that id that
+// is still held answers for it again: every node listed and every view held
+// is found by its id.
+TEST(PresentationResource, WhatIsStillHeldIsFoundWhenTheLatestOfItsIdGoes)
+{
+    const std::string keptNode = "<Node id=\"n1\" label=\"kept\"/>";
+    const std::string keptView = "<View id=\"v\" label=\"kept\"/>";
+    const struct {
+        const char* what;
+        std::string document;
+        bool isView;
+    } cases[] = {
+        {"a presentation replaced takes the latest node of the id",
+         presentation("p1", view("a", keptNode)) + presentation("p2", view("b", "<Node id=\"n1\"/>")) +
+             presentation("p2", ""),
+         false},
+        {"a view replaced takes the latest node of the id",
+         presentation("p", view("a", keptNode) + view("b", "<Node id=\"n1\"/>") + view("b", "")), false},
+        {"a node replaced takes its child, the latest node of the id",
+         presentation("p", view("a", keptNode) + view("b", "<Node id=\"m\"><Nodes><Node id=\"n1\"/></Nodes></Node>"
+                                                           "<Node id=\"m\"/>")),
+         false},
+        {"a presentation replaced takes the latest view of the id",
+         presentation("p1", keptView) + presentation("p2", "<View id=\"v\"/>") + presentation("p2", ""), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KVXTestPresentationResource resource;
+        kvxReadInto(resource, presentationsDocument(c.document));
+        if (c.isView) {
+            KVXContentPresentationView* found = resource.getView(u"v");
+            EXPECT_EQ(found ? kvxText(found->label()) : "none", "kept");
+            continue;
+        }
+        EXPECT_EQ(listed(resource).find("n1"), 0u);
+        KVXContentPresentationNode* found = resource.getNode(u"n1");
+        EXPECT_EQ(found ? kvxText(found->label()) : "none", "kept");
+    }
+
+    // The latest deleted by hand, or removed with its presentation.
+    KVXTestPresentationResource resource;
+    kvxReadInto(resource, presentationsDocument(presentation("p1", view("a", keptNode)) +
+                                                presentation("p2", view("b", "<Node id=\"n1\"/>") + keptView) +
+                                                presentation("p3", view("c", "<Node id=\"n1\"/>") +
+                                                                       "<View id=\"v\"/>")));
+    KVXContentPresentationNode* latest = resource.getNode(u"n1");
+    ASSERT_TRUE(latest);
+    resource.getView(u"c")->removeNode(latest, true);
+    ASSERT_TRUE(resource.getNode(u"n1"));
+    EXPECT_EQ(resource.getNode(u"n1")->getContainer(), resource.getView(u"b"));
+    std::unique_ptr<KVXContentPresentationContainer::ElementIterator> all(resource.getPresentations());
+    for (; all->valid() && all->get()->id() != u"p2"; all->next()) {
+    }
+    ASSERT_TRUE(all->valid());
+    std::unique_ptr<KVXContentPresentation> removed(all->get());
+    resource.removePresentation(removed.get(), false);
+    ASSERT_TRUE(resource.getNode(u"n1"));
+    EXPECT_EQ(kvxText(resource.getNode(u"n1")->label()), "kept");
+    ASSERT_TRUE(resource.getView(u"v"));
+    EXPECT_NE(kvxText(resource.getView(u"v")->label()), "kept") << "the view of p3, read last, still answers";
+    EXPECT_EQ(listed(resource), "n1");
+}
+
 // A document that breaks off, even after whole presentations or after its
 // root has ended, changes nothing: not the presentations held, not the index, not the namespaces.
 TEST(PresentationResource, AReadThatFailsChangesNothing)

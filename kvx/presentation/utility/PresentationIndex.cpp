@@ -46,6 +46,41 @@ void KVXPresentationIndex::clear()
     _listed = 0;
 }
 
+template <typename Element>
+void KVXPresentationIndex::_ById<Element>::enter(const KVXString& id, uint64_t number, Element* element)
+{
+    std::map<uint64_t, Element*>* held = _entered.find(id);
+    if (!held) {
+        _entered.insert(id, std::map<uint64_t, Element*>(), false);
+        held = _entered.find(id);
+    }
+    try {
+        held->emplace(number, element);
+    } catch (...) {
+        if (held->empty())
+            _entered.erase(id);
+        throw;
+    }
+}
+
+template <typename Element>
+void KVXPresentationIndex::_ById<Element>::leave(const KVXString& id, uint64_t number)
+{
+    std::map<uint64_t, Element*>* held = _entered.find(id);
+    if (!held)
+        return;
+    held->erase(number);
+    if (held->empty())
+        _entered.erase(id);
+}
+
+template <typename Element>
+Element* KVXPresentationIndex::_ById<Element>::find(const KVXString& id) const
+{
+    const std::map<uint64_t, Element*>* held = _entered.find(id);
+    return held && !held->empty() ? held->rbegin()->second : nullptr;
+}
+
 KVXPresentationIndex::Entry& KVXPresentationIndex::_watch(KVXCore::KVXOwnable* object)
 {
     auto found = _entries.find(object);
@@ -56,19 +91,40 @@ KVXPresentationIndex::Entry& KVXPresentationIndex::_watch(KVXCore::KVXOwnable* o
     return entry;
 }
 
+template <typename Element>
+void KVXPresentationIndex::_enterId(Entry& entry, _ById<Element>& table, Element* element)
+{
+    const KVXString& id = element->id();
+    // Objects without an id are not found by id.
+    if (id.isEmpty())
+        return;
+    auto earlier = std::find_if(entry.ids.begin(), entry.ids.end(),
+                                [&](const std::pair<KVXString, uint64_t>& held) { return held.first == id; });
+    if (earlier == entry.ids.end()) {
+        entry.ids.emplace_back(id, 0);
+        earlier = entry.ids.end() - 1;
+    }
+    const uint64_t number = ++_lastEntry;
+    try {
+        table.enter(id, number, element);
+    } catch (...) {
+        if (earlier->second == 0)
+            entry.ids.erase(earlier);
+        throw;
+    }
+    // Entered again, it answers as its latest entry.
+    if (earlier->second != 0)
+        table.leave(id, earlier->second);
+    earlier->second = number;
+}
+
 void KVXPresentationIndex::enterNode(KVXContentPresentationNode* node)
 {
     if (!node)
         return;
     Entry& entry = _watch(node);
     entry.node = node;
-    const KVXString& id = node->id();
-    // Nodes without an id are listed, not found by id.
-    if (!id.isEmpty()) {
-        if (std::find(entry.ids.begin(), entry.ids.end(), id) == entry.ids.end())
-            entry.ids.push_back(id);
-        _nodesById.insert(id, node, true);
-    }
+    _enterId(entry, _nodesById, node);
     entry.places.push_back(_nodeList.size());
     _nodeList.push_back(node);
     ++_listed;
@@ -80,24 +136,17 @@ void KVXPresentationIndex::enterView(KVXContentPresentationView* view)
         return;
     Entry& entry = _watch(view);
     entry.view = view;
-    const KVXString& id = view->id();
-    if (id.isEmpty())
-        return;
-    if (std::find(entry.ids.begin(), entry.ids.end(), id) == entry.ids.end())
-        entry.ids.push_back(id);
-    _viewsById.insert(id, view, true);
+    _enterId(entry, _viewsById, view);
 }
 
 KVXContentPresentationNode* KVXPresentationIndex::node(const KVXString& id)
 {
-    KVXContentPresentationNode** found = _nodesById.find(id);
-    return found ? *found : nullptr;
+    return _nodesById.find(id);
 }
 
 KVXContentPresentationView* KVXPresentationIndex::view(const KVXString& id)
 {
-    KVXContentPresentationView** found = _viewsById.find(id);
-    return found ? *found : nullptr;
+    return _viewsById.find(id);
 }
 
 KVXCore::KVXVectorIterator<KVXContentPresentationNode*>* KVXPresentationIndex::nodes() const
@@ -126,18 +175,11 @@ void KVXPresentationIndex::_forget(KVXCore::KVXOwnable* object, bool observed)
     if (found == _entries.end())
         return;
     const Entry& entry = found->second;
-    for (const KVXString& id : entry.ids) {
-        // A later object of the id keeps it.
-        if (entry.node) {
-            KVXContentPresentationNode** held = _nodesById.find(id);
-            if (held && *held == entry.node)
-                _nodesById.erase(id);
-        }
-        if (entry.view) {
-            KVXContentPresentationView** held = _viewsById.find(id);
-            if (held && *held == entry.view)
-                _viewsById.erase(id);
-        }
+    for (const auto& id : entry.ids) {
+        if (entry.node)
+            _nodesById.leave(id.first, id.second);
+        if (entry.view)
+            _viewsById.leave(id.first, id.second);
     }
     for (size_t place : entry.places) {
         if (place < _nodeList.size() && _nodeList[place] == entry.node) {
