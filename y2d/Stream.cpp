@@ -156,6 +156,8 @@ WT_Result WT_Stream::open()
     _pending_drawable.reset();
     _flushing_pending = false;
     _pending_failure = WT_Result::Success;
+    _write_failure = WT_Result::Success;
+    drop_held();
     _directory.clear();
     _directory.set_file_offset(0);
     _header_seen = false;
@@ -217,6 +219,7 @@ WT_Result WT_Stream::close()
         // A drawable whose writing failed before is a failure of the file.
         if (_pending_drawable && _flushing_pending)
             keep_first(_pending_failure);
+        keep_first(_write_failure);
         keep_first(flush_pending_drawable());
         _options.compression_enabled = false;
         bool blocks = _file_mode == Block_Write || _file_mode == Block_Append;
@@ -244,6 +247,8 @@ WT_Result WT_Stream::close()
     reset_readers();
     reset_compression();
     _statistics.reset();
+    _write_failure = WT_Result::Success;
+    drop_held();
     return result;
 }
 
