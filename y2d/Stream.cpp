@@ -222,8 +222,10 @@ WT_Result WT_Stream::close()
         keep_first(_write_failure);
         keep_first(flush_pending_drawable());
         _options.compression_enabled = false;
-        bool blocks = _file_mode == Block_Write || _file_mode == Block_Append;
-        if (blocks && _options.target_version < 600)
+        // Every writing mode of these versions ends in the directory, so
+        // that any of their streams can be read by blocks.
+        bool blocks = _options.target_version >= 55 && _options.target_version < 600;
+        if (blocks)
             keep_first(_directory.serialize(*this));
         WT_End_Of_KVX trailer;
         keep_first(trailer.serialize(*this));
