@@ -4,6 +4,8 @@
 // What the attribute classes share when they are read, written and synced.
 #include "y2d/Stream.h"
 
+#include <new>
+
 // Every attribute writer starts here: the drawable held back goes first,
 // then a changed block reference and, with it, the changed drawing
 // settings, so that both stand in front of the attribute.
@@ -11,13 +13,25 @@ WT_Result wt_write_attribute_preamble(WT_Stream& stream);
 
 // The sync of an attribute: nothing when the current rendition holds an
 // equal value; otherwise the value becomes the current one and is written.
+// A value refused goes back out of the current rendition: the stream never
+// got it.
 template <typename Kind>
 WT_Result wt_sync_attribute(const Kind& desired, Kind& current, WT_Stream& stream)
 {
     if (desired == current)
         return WT_Result::Success;
-    current = desired;
-    return desired.serialize(stream);
+    try {
+        Kind before(current);
+        current = desired;
+        WT_Result result = desired.serialize(stream);
+        if (result != WT_Result::Success)
+            current = before;
+        return result;
+    } catch (WT_Result thrown) {
+        return thrown;
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    }
 }
 
 // Passes over the operand of an extended opcode: ASCII up to the matching

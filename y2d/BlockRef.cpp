@@ -3,6 +3,7 @@
 #include "y2d/AttributeProtocol.h"
 #include "y2d/Directory.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -418,8 +419,46 @@ WT_Result WT_Block_Ref::write_ascii_field(WT_Stream& stream, int32_t field) cons
     return stream.write_text(" ");
 }
 
+bool WT_Block_Ref::writable(const WT_Stream& stream) const
+{
+    if (stream.options().allow_binary_data)
+        return true;
+    if (!format_name(_format))
+        return false;
+    auto finite = [](double value) { return std::isfinite(value); };
+    for (int32_t field = 0; field < Field_Count; ++field) {
+        if (!has_field(_format, field))
+            continue;
+        switch (kKinds[field]) {
+        case Real:
+            if (!finite(_real_1))
+                return false;
+            break;
+        case Real_Pair: {
+            const double* pair = field == 29 ? _real_pair_1 : _real_pair_2;
+            if (!finite(pair[0]) || !finite(pair[1]))
+                return false;
+            break;
+        }
+        case Matrix:
+            if (!_matrix.writable())
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 WT_Result WT_Block_Ref::write_record(WT_Stream& stream, bool directory_form, bool in_place) const
 {
+    // A record stands where the file says it does, and is written whole:
+    // what the ASCII form cannot hold is refused before the first byte.
+    if (stream.holding_writes())
+        return WT_Result::Not_Valid_Here;
+    if (!writable(stream))
+        return WT_Result::Internal_Error;
     // A record never stands inside a compressed section.
     bool compression = stream.options().compression_enabled;
     stream.options().compression_enabled = false;
@@ -429,8 +468,6 @@ WT_Result WT_Block_Ref::write_record(WT_Stream& stream, bool directory_form, boo
         WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
         const char* name = format_name(_format);
         bool binary = stream.options().allow_binary_data;
-        if (!binary && !name)
-            return WT_Result::Internal_Error;
         if (binary) {
             if (standalone)
                 record._binary_size = binary_operand_size(true) + 5;

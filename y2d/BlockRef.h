@@ -108,8 +108,13 @@ public:
 
     // The writer behind serialize, the directory and close: standalone
     // records take their position and join the stream's directory; a
-    // rewrite in place does neither.
+    // rewrite in place does neither. Not_Valid_Here inside a hold of the
+    // stream's writes, which would misplace the record; Internal_Error,
+    // before any byte, for what the stream's form cannot hold.
     WT_Result write_record(WT_Stream& stream, bool directory_form, bool in_place) const;
+    // Whether the stream's form holds the record: the ASCII form needs the
+    // format's name and a decimal form of every double.
+    bool writable(const WT_Stream& stream) const;
     WT_Result read_record(const WT_Opcode& opcode, WT_Stream& stream, bool directory_form);
 
     static WT_Result default_action(WT_Block_Ref& block_ref, WT_Stream& stream);

@@ -318,6 +318,9 @@ WT_Result WT_Color_Map::sync(WT_Stream& stream) const
     WT_Color_Map& current = stream.rendition().color_map();
     if (*this == current)
         return WT_Result::Success;
+    // A map that cannot be written never becomes the current one.
+    if (size() > Max_Size)
+        return WT_Result::Internal_Error;
     current.set(size(), entries(), stream);
     return serialize(stream);
 }

@@ -17,6 +17,9 @@ WT_Result WT_Compression_Marker::process(WT_Stream& stream)
 
 WT_Result WT_Compression_Marker::serialize(WT_Stream& stream) const
 {
+    // The moniker goes to the file directly: it cannot wait in a hold.
+    if (stream.holding_writes())
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     uint16_t code = stream.options().target_version > 38 ? 17 : 16;
     const uint8_t moniker[7] = {'{', 0, 0, 0, 0, uint8_t(code), uint8_t(code >> 8)};

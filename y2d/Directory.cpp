@@ -123,8 +123,17 @@ WT_Result WT_Directory::process(WT_Stream& stream)
 
 WT_Result WT_Directory::serialize(WT_Stream& stream) const
 {
-    if (stream.options().target_version >= 600)
+    if (stream.options().target_version >= 600 || stream.holding_writes())
         return WT_Result::Not_Valid_Here;
+    // Whatever can refuse is checked before the first byte.
+    int64_t size = 11;
+    for (const WT_Block_Ref& block : _blocks) {
+        if (!block.writable(stream))
+            return WT_Result::Internal_Error;
+        size += block.binary_operand_size(true) + 5;
+    }
+    if (size > INT32_MAX || _blocks.size() > size_t(INT32_MAX))
+        return WT_Result::Internal_Error;
     bool compression = stream.options().compression_enabled;
     stream.options().compression_enabled = false;
     WT_Directory written(*this);
@@ -138,11 +147,6 @@ WT_Result WT_Directory::serialize(WT_Stream& stream) const
             if (position < 1)
                 return WT_Result::Internal_Error;
             written._file_offset = uint32_t(position - 1);
-            int64_t size = 11;
-            for (const WT_Block_Ref& block : _blocks)
-                size += block.binary_operand_size(true) + 5;
-            if (size > INT32_MAX)
-                return WT_Result::Internal_Error;
             WT_RETURN_IF_FAILED(stream.write_int32(int32_t(size)));
             WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
             WT_RETURN_IF_FAILED(stream.write_int32(count));

@@ -278,24 +278,32 @@ WT_Result WT_Font::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.desired_rendition().sync(stream, WT_Attribute_State::Font_Extension_Bit));
     const WT_Stream_Options& options = stream.options();
-    if (options.apply_transform && !_rotation_forced && options.transform.rotation != 0) {
-        _option_mask |= Rotation_Bit;
-        _rotation_forced = true;
-    }
-    // The binary font of streams up to 0.30 is the older form, which holds
-    // neither height nor rotation: those streams get the ASCII form.
-    bool binary = options.allow_binary_data && options.target_version > 30;
+    bool force_rotation = options.apply_transform && !_rotation_forced && options.transform.rotation != 0;
+    uint16_t mask = force_rotation ? uint16_t(_option_mask | Rotation_Bit) : _option_mask;
+    // Every option is checked before the first byte, so that a refused font
+    // leaves nothing of its opcode behind.
+    for (int i = 0; i < 11; ++i)
+        if (mask & (1u << i))
+            WT_RETURN_IF_FAILED(visit_option(i, [&](const auto& option) {
+                return option.writable(stream) ? WT_Result::Success : WT_Result::Internal_Error;
+            }));
+    bool binary = wt_font_writes_binary(options);
     if (binary) {
         WT_RETURN_IF_FAILED(stream.write_byte(0x06));
-        WT_RETURN_IF_FAILED(stream.write_int16(_option_mask));
+        WT_RETURN_IF_FAILED(stream.write_int16(mask));
     } else {
         WT_RETURN_IF_FAILED(stream.write_new_line());
         WT_RETURN_IF_FAILED(stream.write_text("(Font"));
     }
     for (int i = 0; i < 11; ++i)
-        if (_option_mask & (1u << i))
+        if (mask & (1u << i))
             WT_RETURN_IF_FAILED(visit_option(i, [&](const auto& option) { return option.serialize(*this, stream); }));
-    return binary ? WT_Result::Success : stream.write_text(")");
+    if (!binary)
+        WT_RETURN_IF_FAILED(stream.write_text(")"));
+    // The rotation is forced once, when a font carrying it has gone out.
+    _option_mask = mask;
+    _rotation_forced = _rotation_forced || force_rotation;
+    return WT_Result::Success;
 }
 
 WT_Result WT_Font::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)

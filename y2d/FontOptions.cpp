@@ -58,6 +58,23 @@ WT_Result read_named_byte(WT_Stream& stream, const Value_Name (&table)[N], uint8
     return WT_Result::Success;
 }
 
+// Whether the ASCII form holds the value.
+template <typename Kind, typename Value>
+bool has_ascii_form(Kind, const Value&)
+{
+    return true;
+}
+
+bool has_ascii_form(WT_Font_Pitch_Kind, uint8_t value)
+{
+    return name_of(kPitches, value) != nullptr;
+}
+
+bool has_ascii_form(WT_Font_Family_Kind, uint8_t value)
+{
+    return name_of(kFamilies, value) != nullptr;
+}
+
 // Pitch and family have only their words.
 template <size_t N>
 WT_Result write_word(WT_Stream& stream, const Value_Name (&table)[N], uint8_t value)
@@ -338,12 +355,18 @@ template <typename Kind>
 WT_Result WT_Font_Option<Kind>::serialize(const WT_Object&, WT_Stream& stream) const
 {
     Value written = to_stream(Kind(), _value, stream);
-    if (stream.options().allow_binary_data && stream.options().target_version > 30)
+    if (wt_font_writes_binary(stream.options()))
         return write_binary(stream, written);
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(stream.write_text(Kind::Word_Token));
     WT_RETURN_IF_FAILED(write_ascii(Kind(), stream, written));
     return stream.write_text(")");
+}
+
+template <typename Kind>
+bool WT_Font_Option<Kind>::writable(const WT_Stream& stream) const
+{
+    return wt_font_writes_binary(stream.options()) || has_ascii_form(Kind(), _value);
 }
 
 template class WT_Font_Option<WT_Font_Name_Kind>;

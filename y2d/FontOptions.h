@@ -3,6 +3,7 @@
 
 #include "y2d/Opcode.h"
 #include "y2d/Option.h"
+#include "y2d/StreamOptions.h"
 #include "y2d/StreamString.h"
 
 #include <cstdint>
@@ -64,6 +65,13 @@ struct WT_Font_Style_Kind {
     static Value default_value() { return Value(); }
 };
 
+// Fonts go out in binary from version 0.31 on; older binary fonts hold
+// too little, so those streams get the ASCII form.
+inline bool wt_font_writes_binary(const WT_Stream_Options& options)
+{
+    return options.allow_binary_data && options.target_version > 30;
+}
+
 template <typename Kind>
 class WT_Font_Option : public WT_Option {
 public:
@@ -94,6 +102,9 @@ public:
     WT_Result materialize(WT_Object& owner, WT_Optioncode& optioncode, WT_Stream& stream) override;
     // The binary or the ASCII form, as the stream writes.
     WT_Result serialize(const WT_Object& owner, WT_Stream& stream) const override;
+    // Whether the form the stream writes holds the value: a pitch or a
+    // family has only its words in ASCII.
+    bool writable(const WT_Stream& stream) const;
     // The binary form: the value alone.
     WT_Result materialize_binary(WT_Stream& stream);
 

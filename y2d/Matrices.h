@@ -4,6 +4,7 @@
 #include "y2d/Result.h"
 #include "y2d/Values.h"
 
+#include <cmath>
 #include <cstdint>
 
 class WT_Stream;
@@ -27,6 +28,14 @@ public:
 
     double* elements() { return _elements; }
     const double* elements() const { return _elements; }
+    // Every element has a decimal form: none is infinite or undefined.
+    bool writable() const
+    {
+        for (double element : _elements)
+            if (!std::isfinite(element))
+                return false;
+        return true;
+    }
 
 protected:
     double _elements[Size * Size];

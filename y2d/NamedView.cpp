@@ -112,8 +112,12 @@ WT_Result WT_Named_View::serialize(WT_Stream& stream) const
     WT_Point low = _box->min;
     WT_Point high = _box->max;
     if (stream.options().apply_transform) {
-        WT_Point::transform_in_place(low, stream.options().transform);
-        WT_Point::transform_in_place(high, stream.options().transform);
+        try {
+            WT_Point::transform_in_place(low, stream.options().transform);
+            WT_Point::transform_in_place(high, stream.options().transform);
+        } catch (WT_Result thrown) {
+            return thrown;
+        }
     }
     WT_Point first(std::min(low.x, high.x), std::min(low.y, high.y));
     WT_Point second(std::max(low.x, high.x), std::max(low.y, high.y));

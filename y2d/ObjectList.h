@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 // A group of nested opcodes inside another opcode: "(" the objects ")",
@@ -39,7 +40,10 @@ public:
 protected:
     // Writes a group with merging switched off, so that the drawables
     // inside are written in place and the pending one goes before the
-    // group; the setting comes back whatever the write answers.
+    // group; the setting comes back whatever the write answers. The group
+    // is written whole or not at all: when an object inside refuses, the
+    // attributes written inside and the current point are taken back with
+    // the bytes.
     template <typename Write>
     static WT_Result write_unmerged(WT_Stream& stream, Write write)
     {
@@ -48,7 +52,7 @@ protected:
         options.allow_drawable_merging = false;
         WT_Result result = merging ? stream.flush_pending_drawable() : WT_Result::Success;
         if (result == WT_Result::Success)
-            result = write();
+            result = write_whole_group(stream, write);
         options.allow_drawable_merging = merging;
         return result;
     }
@@ -57,6 +61,27 @@ protected:
     virtual WT_Object* create_object(const WT_Opcode& opcode, WT_Stream& stream, WT_Result& result);
 
 private:
+    template <typename Write>
+    static WT_Result write_whole_group(WT_Stream& stream, Write write)
+    {
+        try {
+            WT_Attribute_State desired(stream.desired_rendition());
+            WT_Attribute_State current(stream.rendition());
+            WT_Point point = stream.current_point();
+            WT_Result result = stream.write_whole(write);
+            if (result != WT_Result::Success) {
+                stream.desired_rendition() = desired;
+                stream.rendition() = current;
+                stream.set_current_point(point);
+            }
+            return result;
+        } catch (WT_Result thrown) {
+            return thrown;
+        } catch (const std::bad_alloc&) {
+            return WT_Result::Out_Of_Memory;
+        }
+    }
+
     std::vector<std::unique_ptr<WT_Object>> _items;
     int32_t _stage = 0;
     int32_t _rest_stage = 0;

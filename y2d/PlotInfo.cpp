@@ -107,7 +107,12 @@ WT_Result WT_Plot_Info::process(WT_Stream& stream)
 
 WT_Result WT_Plot_Info::serialize(WT_Stream& stream) const
 {
-    if (paper_units != Millimeters && paper_units != Inches)
+    const double values[6] = {paper_width,     paper_height,    printable_min_x,
+                              printable_min_y, printable_max_x, printable_max_y};
+    // Checked before the opcode is begun: an infinite or undefined value
+    // has no decimal form.
+    bool finite = std::all_of(values, values + 6, [](double value) { return std::isfinite(value); });
+    if ((paper_units != Millimeters && paper_units != Inches) || !finite || !paper_transform.writable())
         return WT_Result::Internal_Error;
     // A plot info does not push the held-back drawable out.
     WT_Attribute_State& desired = stream.desired_rendition();
@@ -125,8 +130,6 @@ WT_Result WT_Plot_Info::serialize(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(stream.write_text(" "));
     }
     WT_RETURN_IF_FAILED(stream.write_text(paper_units == Millimeters ? "mm " : "in "));
-    const double values[6] = {paper_width,     paper_height,    printable_min_x,
-                              printable_min_y, printable_max_x, printable_max_y};
     for (double value : values) {
         WT_RETURN_IF_FAILED(stream.write_ascii_double(value));
         WT_RETURN_IF_FAILED(stream.write_text(" "));

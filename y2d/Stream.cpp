@@ -156,6 +156,8 @@ WT_Result WT_Stream::open()
     _pending_drawable.reset();
     _flushing_pending = false;
     _pending_failure = WT_Result::Success;
+    _write_failure = WT_Result::Success;
+    drop_held();
     _directory.clear();
     _directory.set_file_offset(0);
     _header_seen = false;
@@ -217,10 +219,13 @@ WT_Result WT_Stream::close()
         // A drawable whose writing failed before is a failure of the file.
         if (_pending_drawable && _flushing_pending)
             keep_first(_pending_failure);
+        keep_first(_write_failure);
         keep_first(flush_pending_drawable());
         _options.compression_enabled = false;
-        bool blocks = _file_mode == Block_Write || _file_mode == Block_Append;
-        if (blocks && _options.target_version < 600)
+        // Every writing mode of these versions ends in the directory, so
+        // that any of their streams can be read by blocks.
+        bool blocks = _options.target_version >= 55 && _options.target_version < 600;
+        if (blocks)
             keep_first(_directory.serialize(*this));
         WT_End_Of_KVX trailer;
         keep_first(trailer.serialize(*this));
@@ -244,6 +249,8 @@ WT_Result WT_Stream::close()
     reset_readers();
     reset_compression();
     _statistics.reset();
+    _write_failure = WT_Result::Success;
+    drop_held();
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class WT_Compressor;
@@ -282,6 +283,26 @@ public:
     WT_Result write_wide_text(const char16_t* text);
     WT_Result write_wide_text(size_t count, const char16_t* text);
 
+    // Runs write with the bytes it writes held back, and passes them on
+    // only once write has succeeded: a part that refuses leaves nothing of
+    // the opcode in the stream. Holds nest; the outermost passes the bytes
+    // on. The writers that need the file's position (block records, the
+    // directory, the compression moniker) refuse to run inside a hold.
+    template <typename Write>
+    WT_Result write_whole(Write write)
+    {
+        size_t mark = begin_hold();
+        WT_Result result = WT_Result::Success;
+        try {
+            result = write();
+        } catch (...) {
+            end_hold(mark, WT_Result::Internal_Error);
+            throw;
+        }
+        return end_hold(mark, result);
+    }
+    bool holding_writes() const { return _hold_depth > 0; }
+
     int32_t tab_level() const { return _tab_level; }
     void set_tab_level(int32_t level) { _tab_level = level; }
 
@@ -313,6 +334,11 @@ public:
 private:
     void install_default_actions();
     WT_Result read_ascii_digits(uint32_t limit, uint32_t& value);
+    WT_Result write_through(size_t count, const void* bytes);
+    WT_Result hold(size_t count, const void* bytes);
+    size_t begin_hold();
+    WT_Result end_hold(size_t mark, WT_Result result);
+    void drop_held();
     WT_Result write_ascii_number(int64_t value, int width, char pad);
     WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
     void reset_readers();
@@ -382,6 +408,15 @@ private:
     char _token_quote = 0;
 
     int32_t _tab_level = 0;
+
+    // Bytes held back by write_whole, and where each run of them written
+    // with compression on or off begins.
+    int32_t _hold_depth = 0;
+    std::vector<uint8_t> _held;
+    std::vector<std::pair<size_t, bool>> _held_runs;
+    // The first failure of a write that the file may have taken part of:
+    // the file is not whole, and close reports it.
+    WT_Result _write_failure = WT_Result::Success;
 
     WT_Byte_Ring _put_back;
     WT_Byte_Ring _token_buffer;

@@ -19,6 +19,73 @@ WT_Result WT_Stream::write(size_t count, const void* bytes)
 {
     if (count == 0)
         return WT_Result::Success;
+    if (_hold_depth > 0)
+        return hold(count, bytes);
+    WT_Result result = write_through(count, bytes);
+    // What went out before the failure leaves an opcode unfinished.
+    if (result != WT_Result::Success && _write_failure == WT_Result::Success)
+        _write_failure = result;
+    return result;
+}
+
+WT_Result WT_Stream::hold(size_t count, const void* bytes)
+{
+    const uint8_t* first = static_cast<const uint8_t*>(bytes);
+    try {
+        bool compressed = _options.compression_enabled;
+        if (_held_runs.empty() || _held_runs.back().second != compressed)
+            _held_runs.emplace_back(_held.size(), compressed);
+        _held.insert(_held.end(), first, first + count);
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    }
+    return WT_Result::Success;
+}
+
+size_t WT_Stream::begin_hold()
+{
+    ++_hold_depth;
+    return _held.size();
+}
+
+WT_Result WT_Stream::end_hold(size_t mark, WT_Result result)
+{
+    // A hold that open or close dropped has nothing left to pass on.
+    if (_hold_depth == 0)
+        return result;
+    --_hold_depth;
+    if (result != WT_Result::Success) {
+        _held.resize(mark);
+        while (!_held_runs.empty() && _held_runs.back().first >= mark)
+            _held_runs.pop_back();
+        return result;
+    }
+    if (_hold_depth > 0)
+        return WT_Result::Success;
+    std::vector<uint8_t> held;
+    std::vector<std::pair<size_t, bool>> runs;
+    held.swap(_held);
+    runs.swap(_held_runs);
+    // Each run goes out as it would have without the hold.
+    bool compression = _options.compression_enabled;
+    for (size_t i = 0; i < runs.size() && result == WT_Result::Success; ++i) {
+        size_t end = i + 1 < runs.size() ? runs[i + 1].first : held.size();
+        _options.compression_enabled = runs[i].second;
+        result = write(end - runs[i].first, held.data() + runs[i].first);
+    }
+    _options.compression_enabled = compression;
+    return result;
+}
+
+void WT_Stream::drop_held()
+{
+    _hold_depth = 0;
+    _held.clear();
+    _held_runs.clear();
+}
+
+WT_Result WT_Stream::write_through(size_t count, const void* bytes)
+{
     if (!_options.compression_enabled) {
         if (_compressor) {
             WT_Result result = _compressor->is_compressing() ? _compressor->stop() : WT_Result::Success;

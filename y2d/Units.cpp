@@ -65,11 +65,8 @@ WT_Result WT_Units::process(WT_Stream& stream)
 
 WT_Result WT_Units::serialize(WT_Stream& stream) const
 {
-    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
-    WT_RETURN_IF_FAILED(stream.write_new_line());
-    WT_RETURN_IF_FAILED(stream.write_text("(Units "));
-    WT_RETURN_IF_FAILED(_units_name.serialize(stream));
-    WT_RETURN_IF_FAILED(stream.write_text(" "));
+    // The matrix is made before the opcode is begun, so that one that
+    // cannot be written leaves nothing of it behind.
     const WT_Stream_Options& options = stream.options();
     WT_Transform_4x4 written(_transform);
     if (options.apply_transform)
@@ -81,6 +78,13 @@ WT_Result WT_Units::serialize(WT_Stream& stream) const
             return thrown;
         }
     }
+    if (!written.writable())
+        return WT_Result::Internal_Error;
+    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
+    WT_RETURN_IF_FAILED(stream.write_new_line());
+    WT_RETURN_IF_FAILED(stream.write_text("(Units "));
+    WT_RETURN_IF_FAILED(_units_name.serialize(stream));
+    WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(written.serialize(stream));
     return stream.write_text(")");
 }

@@ -331,15 +331,7 @@ WT_Result WT_User_Hatch_Pattern::skip_operand(const WT_Opcode& opcode, WT_Stream
 
 WT_Result WT_User_Hatch_Pattern::sync(WT_Stream& stream) const
 {
-    WT_User_Hatch_Pattern& current = stream.rendition().user_hatch_pattern();
-    if (*this == current)
-        return WT_Result::Success;
-    try {
-        current = *this;
-    } catch (WT_Result thrown) {
-        return thrown;
-    }
-    return serialize(stream);
+    return wt_sync_attribute(*this, stream.rendition().user_hatch_pattern(), stream);
 }
 
 bool WT_User_Hatch_Pattern::operator==(const WT_Attribute& other) const

@@ -113,8 +113,7 @@ WT_Result WT_View::sync(WT_Stream& stream) const
             return WT_Result::Undefined_Named_View;
         WT_RETURN_IF_FAILED(named->serialize(stream));
     }
-    current = *this;
-    return serialize(stream);
+    return wt_sync_attribute(*this, current, stream);
 }
 
 bool WT_View::operator==(const WT_Attribute& other) const

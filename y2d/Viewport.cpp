@@ -269,11 +269,16 @@ WT_Result WT_Viewport::serialize(WT_Stream& stream) const
     if (has_contours && stream.options().target_version < kContourSetVersion && _contours->counts()[0] < 1)
         return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
-    WT_RETURN_IF_FAILED(stream.write_new_line());
-    ASCII_Output ascii(stream.options());
     WT_Viewport& current = stream.rendition().viewport();
     current._options_set |= Units_Bit;
-    return write_contents(stream, _units != current._units);
+    bool write_units = _units != current._units;
+    // The contours and the units can each refuse once the opcode is begun:
+    // it goes out only when all of it could be written.
+    return stream.write_whole([&]() {
+        WT_RETURN_IF_FAILED(stream.write_new_line());
+        ASCII_Output ascii(stream.options());
+        return write_contents(stream, write_units);
+    });
 }
 
 WT_Result WT_Viewport::write_contents(WT_Stream& stream, bool write_units) const

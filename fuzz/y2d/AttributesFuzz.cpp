@@ -235,6 +235,9 @@ std::string run(int kind, int32_t version, bool binary, const std::string& bytes
         result = object->serialize(sink.stream);
         std::string written = sink.written();
         outcome += std::to_string(int(result)) + ":" + written + ";";
+        // A refusal leaves nothing of its opcode behind.
+        if (result != WT_Result::Success && !written.empty())
+            std::abort();
         if (!check || result != WT_Result::Success || written.empty())
             continue;
         // A contour far from the start may come after an origin.

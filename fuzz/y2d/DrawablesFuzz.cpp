@@ -161,6 +161,9 @@ std::string run(int kind, int32_t version, bool binary, const std::string& bytes
             result = sink.stream.flush_pending_drawable();
         std::string written = sink.written();
         outcome += std::to_string(int(result)) + ":" + written + ";";
+        // A refusal leaves nothing of its opcode behind.
+        if (result != WT_Result::Success && !written.empty())
+            std::abort();
         // Of the kinds the factory makes besides, only the drawables and
         // groups are checked here.
         bool drawable = dynamic_cast<WT_Geometry*>(object.get()) || dynamic_cast<WT_Origin*>(object.get()) ||

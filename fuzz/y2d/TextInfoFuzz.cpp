@@ -124,6 +124,9 @@ std::string run(int kind, int32_t version, bool binary, bool skip, const std::st
 
         std::string first = written(*object, version, binary, result);
         outcome += std::to_string(int(result)) + ":" + first + ";";
+        // A refusal leaves nothing of its opcode behind.
+        if (result != WT_Result::Success && !first.empty())
+            std::abort();
         if (!check || result != WT_Result::Success || first.empty() || !round_trips(kind, version))
             continue;
         Y2DReader again(version, first + "(EndOfKVX)");

@@ -162,6 +162,72 @@ TEST(Blocks, CloseWritesTheDirectoryAndRewritesEveryBlockSize)
     }
 }
 
+// Opens the stream for block reading at its version; a stream that opens
+// has a directory whose blocks reach from each start to the next and the
+// last to the directory.
+WT_Result openBlocks(const std::string& data, int32_t version, size_t blocks)
+{
+    Y2DMemoryStream in(data);
+    in.stream.options().set_target_version(version, &in.stream);
+    in.stream.set_file_mode(WT_Stream::Block_Read);
+    WT_Result result = in.stream.open();
+    if (result != OK)
+        return result;
+    const WT_Directory& directory = in.stream.directory();
+    EXPECT_EQ(directory.blocks().size(), blocks);
+    EXPECT_EQ(in.file.position, directory.file_offset());
+    for (size_t i = 0; i < directory.blocks().size(); ++i) {
+        const WT_Block_Ref& block = directory.blocks()[i];
+        uint32_t end =
+            i + 1 < directory.blocks().size() ? directory.blocks()[i + 1].file_offset() : directory.file_offset();
+        EXPECT_EQ(block.block_size(), end - block.file_offset()) << i;
+    }
+    return result;
+}
+
+// Writes a block of one line in the mode; block append adds its block, of
+// another format, to the stream given.
+std::string lineBlock(int32_t version, bool binary, int32_t mode, const std::string& appended_to = "")
+{
+    Y2DMemoryStream memory(appended_to);
+    memory.stream.options().set_target_version(version, &memory.stream);
+    memory.stream.options().allow_binary_data = binary;
+    memory.stream.set_file_mode(mode);
+    EXPECT_EQ(memory.stream.open(), OK);
+    if (version < 600)
+        memory.stream.desired_rendition().block_ref() = WT_Block_Ref(appended_to.empty() ? 342 : 343);
+    WT_Point points[2] = {{version, 1}, {2, 3}};
+    EXPECT_EQ(WT_Polyline(2, points, true).serialize(memory.stream), OK);
+    EXPECT_EQ(memory.stream.close(), OK);
+    return memory.file.data;
+}
+
+// Versions 0.55 to 5.99 carry the directory whatever the writing mode, so
+// that each of their streams can be read by blocks and appended to.
+TEST(Blocks, EveryWritingModeOfTheBlockVersionsWritesTheDirectory)
+{
+    for (int32_t version : {55, 56, 550, 598, 599})
+        for (bool binary : {true, false}) {
+            std::string label = std::to_string(version) + (binary ? " binary" : " ASCII");
+            for (int32_t mode : {WT_Stream::Write, WT_Stream::Block_Write}) {
+                std::string data = lineBlock(version, binary, mode);
+                EXPECT_EQ(openBlocks(data, version, 1), OK) << label << " mode " << mode;
+                EXPECT_EQ(data, lineBlock(version, binary, WT_Stream::Block_Write)) << label;
+            }
+            std::string appended =
+                lineBlock(version, binary, WT_Stream::Block_Append, lineBlock(version, binary, WT_Stream::Write));
+            EXPECT_EQ(openBlocks(appended, version, 2), OK) << label << " appended";
+        }
+    // Outside the range there is no directory to read.
+    for (bool binary : {true, false}) {
+        std::string old = lineBlock(54, binary, WT_Stream::Write);
+        EXPECT_EQ(old.find("Directory"), std::string::npos);
+        EXPECT_EQ(openBlocks(old, 54, 0), WT_Result::Open_Failed);
+        std::string modern = lineBlock(600, binary, WT_Stream::Write);
+        EXPECT_NE(openBlocks(modern, 600, 0), OK);
+    }
+}
+
 TEST(Blocks, AStreamWithoutATailFailsTheDirectoryReadCleanly)
 {
     Y2DMemoryStream in("(KVX V05.50)L" + std::string(12, '\0') + "(EndOfKVX)");

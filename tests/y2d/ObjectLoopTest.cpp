@@ -235,7 +235,8 @@ TEST(ObjectLoop, TheHeaderAndTrailerAreWrittenForTheTargetVersion)
     } cases[] = {
         {601, true, "(Y2D V06.01)(EndOfKVX)\r\n"},
         {600, false, "(Y2D V06.00)\r\n(EndOfKVX)\r\n"},
-        {55, true, "(KVX V00.55)(EndOfKVX)\r\n"},
+        // The block versions end in their directory, here an empty one at 12.
+        {55, true, std::string("(KVX V00.55){\x0B\0\0\0\x60\x01\0\0\0\0\x0C\0\0\0}(EndOfKVX)\r\n", 40)},
         {1234, true, "(Y2D V12.34)(EndOfKVX)\r\n"},
     };
     for (const Case& c : cases) {
