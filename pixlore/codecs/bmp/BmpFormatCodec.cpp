@@ -1,14 +1,14 @@
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpReadFile.h"
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_BMP_BMPREADFILE_H
 #define PIXLORE_CODECS_BMP_BMPREADFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 #include "pixlore/codecs/bmp/BmpRowIterator.h"
 

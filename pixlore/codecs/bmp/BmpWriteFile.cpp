@@ -1,12 +1,12 @@
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_BMP_BMPWRITEFILE_H
 #define PIXLORE_CODECS_BMP_BMPWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 
 #include <cstdint>

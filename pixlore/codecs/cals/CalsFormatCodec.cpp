@@ -1,15 +1,15 @@
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
 #include "pixlore/codecs/cals/CalsReadFile.h"
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_CALS_CALSFORMATCODEC_H
 #define PIXLORE_CODECS_CALS_CALSFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 
-#include "pixlore/DataModel.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_CALS_CALSWRITEFILE_H
 #define PIXLORE_CODECS_CALS_CALSWRITEFILE_H
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/WriteImageFileBase.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
 

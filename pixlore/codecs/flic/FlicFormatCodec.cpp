@@ -1,10 +1,10 @@
 #include "pixlore/codecs/flic/FlicFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/flic/FlicReadFile.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_FLIC_FLICFORMATCODEC_H
 #define PIXLORE_CODECS_FLIC_FLICFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #include "pixlore/codecs/gif/GifFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifReadFile.h"

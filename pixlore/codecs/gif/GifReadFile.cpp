@@ -1,11 +1,11 @@
 #include "pixlore/codecs/gif/GifReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifRowIterator.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_GIF_GIFREADFILE_H
 #define PIXLORE_CODECS_GIF_GIFREADFILE_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/ReadImageFileBase.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
 #include "pixlore/codecs/gif/GifDecoder.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 
 namespace Pixlore {

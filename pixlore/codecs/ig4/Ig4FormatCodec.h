@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
 #define PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 

@@ -1,13 +1,13 @@
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/ccitt/CCITTDecoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
+#include "pixlore/models/DataModel.h"
 
 #include <algorithm>
 #include <cstring>

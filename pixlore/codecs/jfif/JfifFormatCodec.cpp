@@ -1,7 +1,7 @@
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/CodecVersion.h"

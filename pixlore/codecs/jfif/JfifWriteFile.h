@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFWRITEFILE_H
 #define PIXLORE_CODECS_JFIF_JFIFWRITEFILE_H
 
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/base/WriteImageFileBase.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
 
 #include <memory>

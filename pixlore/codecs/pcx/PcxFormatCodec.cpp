@@ -1,14 +1,14 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 #include "pixlore/codecs/pcx/PcxReadFile.h"
 #include "pixlore/codecs/pcx/PcxWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

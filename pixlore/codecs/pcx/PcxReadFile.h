@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PCX_PCXREADFILE_H
 #define PIXLORE_CODECS_PCX_PCXREADFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 #include "pixlore/codecs/pcx/PcxRowIterator.h"
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PCX_PCXWRITEFILE_H
 #define PIXLORE_CODECS_PCX_PCXWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 
 #include <cstddef>

@@ -1,11 +1,11 @@
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pict/PictInterpreter.h"
 #include "pixlore/codecs/pict/PictReadFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 namespace Pixlore {
 

@@ -1,16 +1,16 @@
 #include "pixlore/codecs/png/PngFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/CodecVersion.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/png/PngLibrary.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngReadFile.h"
 #include "pixlore/codecs/png/PngReader.h"
 #include "pixlore/codecs/png/PngWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 

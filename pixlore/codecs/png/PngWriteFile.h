@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PNG_PNGWRITEFILE_H
 #define PIXLORE_CODECS_PNG_PNGWRITEFILE_H
 
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/base/WriteImageFileBase.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 #include "pixlore/codecs/rlc/RlcProperties.h"
 #include "pixlore/codecs/rlc/RlcReadFile.h"

@@ -1,14 +1,14 @@
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 #include "pixlore/codecs/targa/TargaReadFile.h"
 #include "pixlore/codecs/targa/TargaWriteFile.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

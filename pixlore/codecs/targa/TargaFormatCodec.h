@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TARGA_TARGAFORMATCODEC_H
 #define PIXLORE_CODECS_TARGA_TARGAFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TARGA_TARGAWRITEFILE_H
 #define PIXLORE_CODECS_TARGA_TARGAWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 

@@ -1,15 +1,15 @@
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/StringsEqual.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffReadFile.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
+#include "pixlore/models/DataModel.h"
 
 #include <tiffio.h>
 

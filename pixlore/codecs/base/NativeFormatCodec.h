@@ -1,0 +1,88 @@
+#ifndef PIXLORE_CODECS_BASE_NATIVEFORMATCODEC_H
+#define PIXLORE_CODECS_BASE_NATIVEFORMATCODEC_H
+
+#include "pixlore/codecs/ImageFormatCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Pixlore {
+
+class CodecInputFile;
+class StringBuffer;
+class FormatCodecPropertyInterface;
+class FormatCodecPropertySetIterator;
+
+// What the codecs written within the library answer alike: their version
+// from their version text, reading and writing, creation probed by an
+// exclusive create, no streaming, no outside library, and read files opened
+// again from the other file's specifier.
+class NativeFormatCodec : public ImageFormatCodec {
+public:
+    void getVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
+    void getApiVersion(int32_t& major, int32_t& minor) const override;
+    int32_t getAccessFlags() const override;
+    bool canCreateFile(const FileSpecifier& target) const override;
+    bool isFallbackFormat() const override;
+    bool reservedFlagA() const override;
+    bool reservedFlagB() const override;
+    // Feature 0 only.
+    bool supportsFeature(int32_t feature) const override;
+    // The empty narrow text.
+    void getLibraryVersion(StringBuffer& text) const override;
+    using ImageFormatCodec::openReadFile;
+    // As with a resolver, without one.
+    ReadImageFileInterface* openReadFile(const FileSpecifier& file) override;
+    ReadImageFileInterface* reopenReadFile(const ReadImageFileInterface& other) override;
+
+protected:
+    // The text stays the caller's and must live as long as the codec.
+    explicit NativeFormatCodec(const char* versionText);
+
+    // Opens the file to identify it: false for a specifier that is not a
+    // file-system path, a path of one byte or less, or a file that cannot
+    // be opened.
+    static bool openToIdentify(const FileSpecifier& file, CodecInputFile& input);
+
+private:
+    const char* _versionText;
+};
+
+// The correlations of a list, which may be null, whose values are usable:
+// copies added to another list, or a new copy of the first (null for none).
+void addUsableCorrelations(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);
+FormatCodecPropertyInterface* cloneFirstUsableCorrelation(FormatCodecPropertySetIterator* correlations);
+// Every correlation of a list that may be null, usable or not, as a write
+// frame offers its side files: copies added to another list, or a new copy
+// of the first (null for none).
+void addEveryCorrelation(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);
+FormatCodecPropertyInterface* cloneFirstCorrelation(FormatCodecPropertySetIterator* correlations);
+// Whether a property handed to a write frame is a correlation to keep.
+bool isUsableCorrelation(const FormatCodecPropertyInterface* property);
+
+// The properties of a frame in a new set of the codec's class: its own
+// property (new, taken over, may be null), then copies of the usable
+// correlations of a list that may be null.
+template <class Set>
+Set* collectFrameProperties(FormatCodecPropertyInterface* own, FormatCodecPropertySetIterator* correlations)
+{
+    std::unique_ptr<FormatCodecPropertyInterface> owned(own);
+    Set* set = new Set;
+    set->addProperty(owned.get());
+    addUsableCorrelations(correlations, *set);
+    return set;
+}
+// A clone of the first member of a set (new, taken over) with that id, or
+// with that name; null when none has.
+FormatCodecPropertyInterface* cloneFirstWithId(FormatCodecPropertySetIterator* set, int32_t id);
+FormatCodecPropertyInterface* cloneFirstNamed(FormatCodecPropertySetIterator* set, const StringBuffer& name);
+// Whether the name equals one of the codec texts.
+bool isNameOfText(const StringBuffer& name, const int32_t* textIds, size_t count);
+// A frame's own property (new, taken over, may be null) when it has that
+// name; otherwise it is deleted and the answer is null.
+FormatCodecPropertyInterface* keepIfNamed(FormatCodecPropertyInterface* own, const StringBuffer& name);
+
+} // namespace Pixlore
+
+#endif
