@@ -1,69 +1,20 @@
 #include "pixlore/codecs/base/NativeFormatCodec.h"
 
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/CodecVersion.h"
-#include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 namespace Pixlore {
 
-NativeFormatCodec::NativeFormatCodec(const char* versionText) : _versionText(versionText) {}
-
-void NativeFormatCodec::getVersion(int32_t& major, int32_t& minor, int32_t& build) const
+NativeFormatCodec::NativeFormatCodec(const char* versionText, const FormatCodecTexts& texts)
+    : FormatCodecBase(versionText, texts)
 {
-    readCodecVersion(_versionText, major, minor, build);
-}
-
-void NativeFormatCodec::getApiVersion(int32_t& major, int32_t& minor) const
-{
-    readCodecApiVersion(_versionText, major, minor);
-}
-
-int32_t NativeFormatCodec::getAccessFlags() const
-{
-    return kReads | kWrites;
-}
-
-bool NativeFormatCodec::canCreateFile(const FileSpecifier& target) const
-{
-    return canCreateFileAt(target);
-}
-
-bool NativeFormatCodec::isFallbackFormat() const
-{
-    return false;
-}
-
-bool NativeFormatCodec::reservedFlagA() const
-{
-    return false;
-}
-
-bool NativeFormatCodec::reservedFlagB() const
-{
-    return false;
 }
 
 bool NativeFormatCodec::supportsFeature(int32_t feature) const
 {
     return feature == 0;
-}
-
-void NativeFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    text = AsciiStringBuffer("");
-}
-
-ReadImageFileInterface* NativeFormatCodec::openReadFile(const FileSpecifier& file)
-{
-    return openReadFile(file, nullptr);
-}
-
-ReadImageFileInterface* NativeFormatCodec::reopenReadFile(const ReadImageFileInterface& other)
-{
-    return openReadFile(other.copyFileSpecifier(0));
 }
 
 bool NativeFormatCodec::openToIdentify(const FileSpecifier& file, CodecInputFile& input)

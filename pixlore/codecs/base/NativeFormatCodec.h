@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_BASE_NATIVEFORMATCODEC_H
 #define PIXLORE_CODECS_BASE_NATIVEFORMATCODEC_H
 
-#include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/codecs/base/FormatCodecBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,39 +14,20 @@ class StringBuffer;
 class FormatCodecPropertyInterface;
 class FormatCodecPropertySetIterator;
 
-// What the codecs written within the library answer alike: their version
-// from their version text, reading and writing, creation probed by an
-// exclusive create, no streaming, no outside library, and read files opened
-// again from the other file's specifier.
-class NativeFormatCodec : public ImageFormatCodec {
+// What the codecs written within the library answer alike beyond every
+// codec's answers: no streaming and no outside library.
+class NativeFormatCodec : public FormatCodecBase {
 public:
-    void getVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
-    void getApiVersion(int32_t& major, int32_t& minor) const override;
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
-    bool isFallbackFormat() const override;
-    bool reservedFlagA() const override;
-    bool reservedFlagB() const override;
     // Feature 0 only.
     bool supportsFeature(int32_t feature) const override;
-    // The empty narrow text.
-    void getLibraryVersion(StringBuffer& text) const override;
-    using ImageFormatCodec::openReadFile;
-    // As with a resolver, without one.
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file) override;
-    ReadImageFileInterface* reopenReadFile(const ReadImageFileInterface& other) override;
 
 protected:
-    // The text stays the caller's and must live as long as the codec.
-    explicit NativeFormatCodec(const char* versionText);
+    NativeFormatCodec(const char* versionText, const FormatCodecTexts& texts);
 
     // Opens the file to identify it: false for a specifier that is not a
     // file-system path, a path of one byte or less, or a file that cannot
     // be opened.
     static bool openToIdentify(const FileSpecifier& file, CodecInputFile& input);
-
-private:
-    const char* _versionText;
 };
 
 // The correlations of a list, which may be null, whose values are usable:

@@ -15,10 +15,6 @@ public:
 
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
     // Not recognised without the header's manufacturer, version and
     // encoding; an unsupported variant for a plane layout this codec does
     // not read.
