@@ -10,14 +10,6 @@
 
 namespace Pixlore {
 
-BmpReadFile::BmpReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
-
 ReadImageFileFrameInterface* BmpReadFile::_createFrame(int32_t)
 {
     BmpHeader header;
@@ -34,8 +26,8 @@ ReadImageFileFrameInterface* BmpReadFile::_createFrame(int32_t)
 
 BmpReadFileFrame::BmpReadFileFrame(std::shared_ptr<CodecInputFile> input, const BmpHeader& header,
                                    std::shared_ptr<FormatCodecPropertySetIterator> correlations)
-    : _input(std::move(input)), _header(header), _correlations(std::move(correlations)), _densityX(-1),
-      _densityY(-1)
+    : OwnPropertyReadFrame(FormatCodecPropertyInterface::kDensity, std::move(correlations)), _input(std::move(input)),
+      _header(header), _densityX(-1), _densityY(-1)
 {
     _frameNumber = 1;
     _height = header.rows();
@@ -110,30 +102,11 @@ RowIteratorInterface* BmpReadFileFrame::getRowIterator()
     }
 }
 
-FormatCodecPropertyInterface* BmpReadFileFrame::_newDensity() const
+FormatCodecPropertyInterface* BmpReadFileFrame::_newOwnProperty() const
 {
     if (!(_densityX > 0))
         return nullptr;
     return new BmpDensityProperty(_densityX * 0.01, _densityY * 0.01);
-}
-
-FormatCodecPropertySetIterator* BmpReadFileFrame::getProperties()
-{
-    return collectFrameProperties<BmpPropertySetIterator>(_newDensity(), _correlations.get());
-}
-
-FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(const StringBuffer& name)
-{
-    return keepIfNamed(_newDensity(), name);
-}
-
-FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(int32_t id)
-{
-    if (id == FormatCodecPropertyInterface::kDensity)
-        return _newDensity();
-    if (id == FormatCodecPropertyInterface::kCorrelation)
-        return cloneFirstUsableCorrelation(_correlations.get());
-    return nullptr;
 }
 
 } // namespace Pixlore

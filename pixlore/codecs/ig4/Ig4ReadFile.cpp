@@ -52,14 +52,6 @@ Ig4Strips readStrips(const CodecInputFile& file, const RasterTrailer& trailer)
 
 } // namespace
 
-Ig4ReadFile::Ig4ReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
-
 ReadImageFileFrameInterface* Ig4ReadFile::openFrame(int32_t)
 {
     return _valid ? _createFrame(0) : nullptr;

@@ -11,14 +11,6 @@
 
 namespace Pixlore {
 
-PcxReadFile::PcxReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
-
 ReadImageFileFrameInterface* PcxReadFile::_createFrame(int32_t)
 {
     PcxHeader header;
@@ -30,7 +22,8 @@ ReadImageFileFrameInterface* PcxReadFile::_createFrame(int32_t)
 
 PcxReadFileFrame::PcxReadFileFrame(std::shared_ptr<CodecInputFile> input, const PcxHeader& header,
                                    std::shared_ptr<FormatCodecPropertySetIterator> correlations)
-    : _input(std::move(input)), _header(header), _correlations(std::move(correlations)), _endPaletteRead(false)
+    : OwnPropertyReadFrame(FormatCodecPropertyInterface::kDensity, std::move(correlations)), _input(std::move(input)),
+      _header(header), _endPaletteRead(false)
 {
     _frameNumber = 1;
     _height = header.height();
@@ -98,30 +91,11 @@ RowIteratorInterface* PcxReadFileFrame::getRowIterator()
     }
 }
 
-FormatCodecPropertyInterface* PcxReadFileFrame::_newDensity() const
+FormatCodecPropertyInterface* PcxReadFileFrame::_newOwnProperty() const
 {
     if (_header.horizontalDpi() == 0 || _header.verticalDpi() == 0)
         return nullptr;
     return new PcxDensityProperty(_header.horizontalDpi(), _header.verticalDpi());
-}
-
-FormatCodecPropertySetIterator* PcxReadFileFrame::getProperties()
-{
-    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), _correlations.get());
-}
-
-FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(const StringBuffer& name)
-{
-    return keepIfNamed(_newDensity(), name);
-}
-
-FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(int32_t id)
-{
-    if (id == FormatCodecPropertyInterface::kDensity)
-        return _newDensity();
-    if (id == FormatCodecPropertyInterface::kCorrelation)
-        return cloneFirstUsableCorrelation(_correlations.get());
-    return nullptr;
 }
 
 } // namespace Pixlore
