@@ -275,30 +275,11 @@ bool JfifWriteFileFrame::isReady() const
     return _colorSpace != kUnset && _width > 0 && _height > 0;
 }
 
-JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec) : WriteImageFileBase(codec, kMultipleFramesText), _stream(nullptr)
-{
-}
+JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec) : StreamWriteFile(codec, kMultipleFramesText, nullptr) {}
 
 JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream)
-    : WriteImageFileBase(codec, kMultipleFramesText), _stream(stream)
+    : StreamWriteFile(codec, kMultipleFramesText, stream)
 {
-}
-
-WriteImageFileFrameInterface* JfifWriteFile::createFrame()
-{
-    return new JfifWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
-}
-
-bool JfifWriteFile::_openTarget(const FileSpecifier& target)
-{
-    // Created when the frame is written: here only whether the name can be given.
-    std::string path;
-    return codecFilePath(target, path);
-}
-
-WriteImageFileFrameBase* JfifWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<JfifWriteFileFrame*>(frame);
 }
 
 bool JfifWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

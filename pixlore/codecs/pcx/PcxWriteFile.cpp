@@ -57,7 +57,7 @@ void encodePcxLine(const uint8_t* line, size_t count, CodecWriteBuffer& out)
 }
 
 PcxWriteFileFrame::PcxWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _planeBits(0), _dpiX(0), _dpiY(0), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _planeBits(0), _dpiX(0), _dpiY(0)
 {
     for (int32_t index = 0; index < kMaxPaletteEntries; ++index)
         std::memset(_palette + 3 * index, index, 3);
@@ -153,10 +153,8 @@ bool PcxWriteFileFrame::setProperty(const FormatCodecPropertyInterface* property
         _dpiY = density->fieldY();
         return true;
     }
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     return false;
 }
 

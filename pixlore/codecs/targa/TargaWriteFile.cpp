@@ -114,7 +114,7 @@ size_t TargaHeaderWriter::colorMapBytes() const
 }
 
 TargaWriteFileFrame::TargaWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _alphaWanted(false), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _alphaWanted(false)
 {
 }
 
@@ -202,10 +202,8 @@ FormatCodecPropertyInterface* TargaWriteFileFrame::getProperty(int32_t id)
 
 bool TargaWriteFileFrame::setProperty(const FormatCodecPropertyInterface* property)
 {
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     const FormatCodecTransparency* transparency = dynamic_cast<const FormatCodecTransparency*>(property);
     if (transparency && transparency->getKind() == FormatCodecTransparency::kAlphaChannel && _alphaWanted) {
         _header.setAlpha(true);
