@@ -171,25 +171,17 @@ void TiledImage::_buildSourceGrid(PagingSystemInterface* system, const PageTable
 ImageRep* TiledImage::construct(const Size& size, const DataModel& model, const PixelValue& clearColor,
                                 int32_t tileSizeCode)
 {
-    if (_constructed)
-        return nullptr;
-    if (size.width < 1 || size.height < 1)
-        throwException<ImageConstructionException>(kConstructText, 2);
-    int32_t code = _resolveTileSizeCode(tileSizeCode, model);
-    if (clearColor.pixelType != model.pixelType())
-        throwException<ImageConstructionException>(kConstructText, 1);
-    _size = size;
-    _model.reset(model.clone());
-    _clearColor = clearColor;
-    _buildBlankGrid(size, model, code, true);
-    _constructed = true;
-    _sourceSystem = _grid.temporarySystem;
-    _sourceTable = _grid.temporaryPageTable;
-    return this;
+    return _constructBlank(size, model, clearColor, tileSizeCode, true);
 }
 
 ImageRep* TiledImage::constructUnlocked(const Size& size, const DataModel& model, const PixelValue& clearColor,
                                         int32_t tileSizeCode)
+{
+    return _constructBlank(size, model, clearColor, tileSizeCode, false);
+}
+
+ImageRep* TiledImage::_constructBlank(const Size& size, const DataModel& model, const PixelValue& clearColor,
+                                      int32_t tileSizeCode, bool locked)
 {
     if (_constructed)
         return nullptr;
@@ -201,10 +193,12 @@ ImageRep* TiledImage::constructUnlocked(const Size& size, const DataModel& model
     _size = size;
     _model.reset(model.clone());
     _clearColor = clearColor;
-    _buildBlankGrid(size, model, code, false);
+    _buildBlankGrid(size, model, code, locked);
     _constructed = true;
-    _lockTiles = false;
-    _lockingFixed = true;
+    if (!locked) {
+        _lockTiles = false;
+        _lockingFixed = true;
+    }
     _sourceSystem = _grid.temporarySystem;
     _sourceTable = _grid.temporaryPageTable;
     return this;

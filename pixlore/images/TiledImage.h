@@ -119,6 +119,10 @@ public:
 
 private:
     bool _tileLocking() const { return _lockTiles && _grid.tileLocksPresent; }
+    // A blank image in the temporary paging, with or without tile locks;
+    // without them its locking is fixed.
+    ImageRep* _constructBlank(const Size& size, const DataModel& model, const PixelValue& clearColor,
+                              int32_t tileSizeCode, bool locked);
     // The grid of blank tiles in the temporary paging, with or without tile locks.
     void _buildBlankGrid(const Size& size, const DataModel& model, int32_t tileSizeCode, bool locked);
     // Every tile not blank, in a table of a source paging system.
