@@ -2,10 +2,6 @@
 
 #include "imaging/ThumbnailScaler.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecRegistry.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
@@ -23,6 +19,10 @@
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/DataBuffer.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,9 +6,7 @@
 #include "kvx/package/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecRegistry.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
@@ -20,8 +18,10 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

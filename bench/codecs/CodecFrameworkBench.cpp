@@ -4,9 +4,9 @@
 // time). Rows of a frame held to a region are timed against plain memcpy of
 // the same bytes in the same iteration (counter "ratio", region speed over
 // memcpy's): 8-bit rows and 1-bit rows cropped on and off a byte boundary.
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,11 +5,11 @@
 // (1.0 is as fast; the aim is within 1.1). The JPEG codec decodes with the
 // fast integer transform; the loop is timed with the library's default
 // (accurate) transform and, as "ratio_fast", with the fast one.
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <benchmark/benchmark.h>
 

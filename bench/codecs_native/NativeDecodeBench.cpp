@@ -6,8 +6,6 @@
 // convert from one synthetic picture: 24-bit BMP, 8-bit run-length BMP,
 // 24-bit PCX, 24-bit run-length Targa, GIF plain and interlaced, PICT of
 // packed 32-bit direct pixels and of a packed 8-bit pixel map.
-#include "pixlore/DataBuffer.h"
-#include "pixlore/StringBuffer.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
@@ -15,6 +13,8 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
+#include "pixlore/runtime/DataBuffer.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <benchmark/benchmark.h>
 

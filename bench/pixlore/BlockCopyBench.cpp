@@ -3,7 +3,7 @@
 // bytes past one in the destination, 9 in the source). Each iteration times
 // a burst of memcpy calls and a burst of fastCopy calls, in turns, so that
 // both see the same machine; the counter "ratio" is fastCopy's speed over memcpy's.
-#include "pixlore/BlockCopy.h"
+#include "pixlore/runtime/BlockCopy.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 //
 // The size in MiB is the first argument: PAGING_BENCH_MIB sets it (64 by
 // default, 1024 for the full run).
-#include "pixlore/BlockCopy.h"
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/Job.h"
-#include "pixlore/TemporaryPagingAndJobManager.h"
+#include "pixlore/paging/Job.h"
+#include "pixlore/paging/TemporaryPagingAndJobManager.h"
 #include "pixlore/posix/WindowsRunTime.h"
+#include "pixlore/runtime/BlockCopy.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <benchmark/benchmark.h>
 

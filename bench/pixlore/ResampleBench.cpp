@@ -6,10 +6,10 @@
 // (above 1: we are faster). Both tools run on one thread.
 //
 // The edge is RESAMPLE_BENCH_EDGE (10000 by default).
-#include "pixlore/ColorModel.h"
-#include "pixlore/ResampledRowProviders.h"
-#include "pixlore/ResamplingKernels.h"
-#include "pixlore/RowProviderInterface.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/models/RowProviderInterface.h"
+#include "pixlore/resampling/ResampledRowProviders.h"
+#include "pixlore/resampling/ResamplingKernels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 // burst of the baseline and a burst of the operation, in turns, so that both
 // see the same machine; the counter "ratio" is the operation's speed over
 // the baseline's.
-#include "pixlore/BitRun.h"
-#include "pixlore/BlockCopy.h"
-#include "pixlore/RowOperations.h"
+#include "pixlore/rows/RowOperations.h"
+#include "pixlore/runtime/BitRun.h"
+#include "pixlore/runtime/BlockCopy.h"
 
 #include <benchmark/benchmark.h>
 

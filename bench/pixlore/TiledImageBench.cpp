@@ -7,11 +7,11 @@
 // The edge in pixels is TILED_BENCH_EDGE (20000 by default); the benchmark
 // also runs at an eighth of it, so that the two show the cost per pixel
 // stays flat over 64 times the pixels.
-#include "pixlore/ColorModel.h"
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PIXLORESession.h"
-#include "pixlore/RowProviderInterface.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/images/TiledImage.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/models/RowProviderInterface.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/session/PIXLORESession.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,12 +9,12 @@
 // allocation beyond the fuzzer's limit.
 #include "../FuzzScratch.h"
 
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <algorithm>
 #include <cstring>

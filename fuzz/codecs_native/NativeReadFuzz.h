@@ -6,14 +6,14 @@
 // whole and, for region iterators, a region of them.
 #include "../FuzzScratch.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/FormatCodecPropertyInterface.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/StringBuffer.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertyInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/runtime/DataBuffer.h"
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstring>
 #include <memory>

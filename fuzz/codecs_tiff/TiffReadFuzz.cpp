@@ -4,13 +4,13 @@
 // claim more than a few million pixels are described but not read.
 #include "fuzz/FuzzScratch.h"
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <cstring>
 #include <memory>

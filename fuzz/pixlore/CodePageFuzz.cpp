@@ -3,8 +3,8 @@
 // and tags, and round-trip what they can represent. The first byte chooses
 // the source encoding, the rest is the text. Seeds: a few hand-made names in
 // each encoding, and the inputs a libFuzzer run kept (found_*).
-#include "pixlore/StringBuffer.h"
 #include "pixlore/posix/CodePage.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstdlib>
 #include <cstring>

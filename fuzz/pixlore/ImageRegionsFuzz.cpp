@@ -8,16 +8,16 @@
 // and reads are scaled or resampled to sizes of their own. A static image
 // sits between guard bytes that must stay intact.
 // Seeds: a few hand-made operation lists, and the inputs a libFuzzer run kept.
-#include "pixlore/ColorModel.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/ImageContext.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/PIXLORESession.h"
-#include "pixlore/ResampledRowProviders.h"
-#include "pixlore/RowProviderInterface.h"
-#include "pixlore/StaticImage.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/images/ImageContext.h"
+#include "pixlore/images/StaticImage.h"
+#include "pixlore/images/TiledImage.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/models/RowProviderInterface.h"
+#include "pixlore/resampling/ResampledRowProviders.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/session/PIXLORESession.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "pixlore/codecs/CodecRegistry.h"
 
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 namespace Pixlore {
 

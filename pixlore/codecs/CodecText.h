@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_CODECTEXT_H
 #define PIXLORE_CODECS_CODECTEXT_H
 
-#include "pixlore/StringBuffer.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstdint>
 

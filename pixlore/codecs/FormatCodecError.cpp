@@ -1,6 +1,6 @@
 #include "pixlore/codecs/FormatCodecError.h"
 
-#include "pixlore/PIXLOREException.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 namespace Pixlore {
 namespace FormatCodecError {

@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_IMAGEFORMATCODEC_H
 #define PIXLORE_CODECS_IMAGEFORMATCODEC_H
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PixelRegion.h"
-#include "pixlore/StringBuffer.h"
+#include "pixlore/models/PixelRegion.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_READIMAGEFILEINTERFACE_H
 #define PIXLORE_CODECS_READIMAGEFILEINTERFACE_H
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PixelRegion.h"
+#include "pixlore/models/PixelRegion.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_ROWITERATORINTERFACE_H
 #define PIXLORE_CODECS_ROWITERATORINTERFACE_H
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/PixelRegion.h"
+#include "pixlore/models/PixelRegion.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <cstdint>
 

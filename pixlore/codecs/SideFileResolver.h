@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_SIDEFILERESOLVER_H
 #define PIXLORE_CODECS_SIDEFILERESOLVER_H
 
-#include "pixlore/FileSpecifier.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_STRINGSEQUAL_H
 #define PIXLORE_CODECS_STRINGSEQUAL_H
 
-#include "pixlore/StringBuffer.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 namespace Pixlore {
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_POSIX_CODEPAGE_H
 #define PIXLORE_POSIX_CODEPAGE_H
 
-#include "pixlore/StringBuffer.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #include "pixlore/posix/WinFileIOTicket.h"
 
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/RunTimeInterface.h"
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/runtime/RunTimeInterface.h"
 
 namespace Pixlore {
 

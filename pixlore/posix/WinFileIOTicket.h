@@ -1,8 +1,8 @@
 #ifndef PIXLORE_POSIX_WINFILEIOTICKET_H
 #define PIXLORE_POSIX_WINFILEIOTICKET_H
 
-#include "pixlore/FileIOTicket.h"
 #include "pixlore/posix/WinSynchronization.h"
+#include "pixlore/runtime/FileIOTicket.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_POSIX_WINHEAP_H
 #define PIXLORE_POSIX_WINHEAP_H
 
-#include "pixlore/Heap.h"
+#include "pixlore/runtime/Heap.h"
 
 #include <mutex>
 

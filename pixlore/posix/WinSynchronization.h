@@ -1,7 +1,7 @@
 #ifndef PIXLORE_POSIX_WINSYNCHRONIZATION_H
 #define PIXLORE_POSIX_WINSYNCHRONIZATION_H
 
-#include "pixlore/Synchronization.h"
+#include "pixlore/runtime/Synchronization.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,12 +1,12 @@
 #include "pixlore/posix/WindowsRunTime.h"
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/posix/CodePage.h"
 #include "pixlore/posix/RegularFile.h"
 #include "pixlore/posix/SystemFigures.h"
 #include "pixlore/posix/WinHeap.h"
 #include "pixlore/posix/WinSynchronization.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,9 +1,9 @@
 #ifndef PIXLORE_POSIX_WINDOWSRUNTIME_H
 #define PIXLORE_POSIX_WINDOWSRUNTIME_H
 
-#include "pixlore/IdRegistry.h"
-#include "pixlore/RunTimeInterface.h"
 #include "pixlore/posix/WinFileIOTicket.h"
+#include "pixlore/runtime/IdRegistry.h"
+#include "pixlore/runtime/RunTimeInterface.h"
 
 #include <condition_variable>
 #include <deque>

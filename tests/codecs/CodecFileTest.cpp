@@ -1,7 +1,7 @@
 #include "CodecTestSupport.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <chrono>
 #include <cstdio>

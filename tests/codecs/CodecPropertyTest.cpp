@@ -1,10 +1,10 @@
 #include "CodecTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <cmath>
 #include <limits>

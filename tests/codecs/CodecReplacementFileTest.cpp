@@ -1,7 +1,7 @@
 #include "CodecTestSupport.h"
 
-#include "pixlore/codecs/CodecFileReader.h"
-#include "pixlore/codecs/CodecReplacementFile.h"
+#include "pixlore/codecs/base/CodecFileReader.h"
+#include "pixlore/codecs/base/CodecReplacementFile.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -6,10 +6,10 @@
 #include "CodecTestSupport.h"
 
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <algorithm>
 #include <cstdio>

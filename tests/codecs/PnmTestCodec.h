@@ -6,11 +6,11 @@
 // is seen through a real format that independent tools read and write.
 #include "CodecTestSupport.h"
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/RegionRowIterator.h"
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
+#include "pixlore/codecs/base/WriteImageFileBase.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "JfifTestSupport.h"
 
-#include "pixlore/ColorModel.h"
 #include "pixlore/codecs/CodecRegistry.h"
 #include "pixlore/codecs/jfif/JfifRowIterator.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <cstdio>
 #include <jpeglib.h>

@@ -3,9 +3,9 @@
 
 #include "CodecToolSupport.h"
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <memory>
 #include <optional>

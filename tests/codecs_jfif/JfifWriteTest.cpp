@@ -1,8 +1,8 @@
 #include "JfifTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
 #include "pixlore/codecs/jfif/JfifWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 #include "NativeCodecTestSupport.h"
 
-#include "pixlore/ColorModel.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <cstring>
 

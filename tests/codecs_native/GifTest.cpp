@@ -1,7 +1,7 @@
 #include "NativeCodecTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecTransparency.h"
 #include "pixlore/codecs/gif/GifFormatCodec.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
 
 namespace {
 

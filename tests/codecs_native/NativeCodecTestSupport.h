@@ -6,11 +6,11 @@
 // write them.
 #include "CodecTestSupport.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstdio>
 #include <cstdlib>

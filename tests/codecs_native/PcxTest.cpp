@@ -1,10 +1,10 @@
 #include "NativeCodecTestSupport.h"
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 #include "pixlore/codecs/pcx/PcxWriteFile.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <cstring>
 

@@ -5,7 +5,6 @@
 #include "NativeCodecTestSupport.h"
 #include "SideFileTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
 #include "pixlore/codecs/correlation/FormatCodecWorldCorrelation.h"
@@ -14,6 +13,7 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
 #include <functional>

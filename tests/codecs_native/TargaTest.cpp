@@ -1,8 +1,8 @@
 #include "NativeCodecTestSupport.h"
 
-#include "pixlore/ColorModel.h"
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "PngTestSupport.h"
 
-#include "pixlore/ColorModel.h"
 #include "pixlore/codecs/CodecRegistry.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <png.h>
 

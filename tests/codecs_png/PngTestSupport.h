@@ -3,8 +3,8 @@
 
 #include "CodecToolSupport.h"
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <map>
 #include <memory>

@@ -4,11 +4,11 @@
 #include "GeoTiffTestSupport.h"
 #include "TiffTestSupport.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/PIXLOREException.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/PIXLOREException.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffReadFile.h"
 

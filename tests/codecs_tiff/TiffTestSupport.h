@@ -3,9 +3,9 @@
 
 #include "SideFileTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "pixlore/DataModel.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
 

@@ -1,6 +1,6 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/RgbaBlending.h"
+#include "pixlore/rows/RgbaBlending.h"
 
 #include <cmath>
 #include <memory>

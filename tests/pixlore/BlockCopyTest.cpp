@@ -1,8 +1,8 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/BitRun.h"
-#include "pixlore/BlockCopy.h"
-#include "pixlore/BlockMoves.h"
+#include "pixlore/runtime/BitRun.h"
+#include "pixlore/runtime/BlockCopy.h"
+#include "pixlore/runtime/BlockMoves.h"
 
 #include <vector>
 

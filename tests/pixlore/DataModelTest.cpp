@@ -1,8 +1,8 @@
 #include "PixloreTestSupport.h"
 #include "RowProviderFixture.h"
 
-#include "pixlore/ColorConversionFilters.h"
-#include "pixlore/ColorModel.h"
+#include "pixlore/models/ColorConversionFilters.h"
+#include "pixlore/models/ColorModel.h"
 
 #include <memory>
 #include <typeinfo>

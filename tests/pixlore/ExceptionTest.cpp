@@ -1,6 +1,6 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/PIXLOREException.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 using namespace Pixlore;
 

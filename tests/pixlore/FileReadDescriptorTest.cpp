@@ -1,10 +1,10 @@
 #include "PatternCodec.h"
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/FileReadDescriptor.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/ResampledRowProviders.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/files/FileReadDescriptor.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/resampling/ResampledRowProviders.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 using namespace Pixlore;
 using PixloreTest::differences;

@@ -1,7 +1,7 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/FileSpecifier.h"
+#include "pixlore/runtime/DataBuffer.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 using namespace Pixlore;
 using PixloreTest::narrowText;

@@ -1,11 +1,11 @@
 #include "CodecTestSupport.h"
 #include "ImageTestSupport.h"
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/FileWriteDescriptor.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/files/FileWriteDescriptor.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <string>
 #include <vector>

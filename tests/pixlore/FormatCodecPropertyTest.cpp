@@ -1,6 +1,6 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/FormatCodecPropertyInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertyInterface.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/IdRegistry.h"
+#include "pixlore/runtime/IdRegistry.h"
 
 #include <new>
 #include <vector>

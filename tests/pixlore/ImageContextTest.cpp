@@ -1,10 +1,10 @@
 #include "ImageTestSupport.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/ImageContext.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/StaticImage.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/images/ImageContext.h"
+#include "pixlore/images/StaticImage.h"
+#include "pixlore/images/TiledImage.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 #include "PixloreTestSupport.h"
 #include "RowProviderFixture.h"
 
-#include "pixlore/ColorConversionFilters.h"
-#include "pixlore/ColorModel.h"
-#include "pixlore/FormatCodecSampleFormatProperty.h"
-#include "pixlore/ImageFilter.h"
-#include "pixlore/PromoteDataModel.h"
+#include "pixlore/codecs/properties/FormatCodecSampleFormatProperty.h"
+#include "pixlore/models/ColorConversionFilters.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/models/ImageFilter.h"
+#include "pixlore/models/PromoteDataModel.h"
 
 #include <memory>
 #include <typeinfo>

@@ -4,10 +4,10 @@
 #include "PixloreTestSupport.h"
 #include "RowProviderFixture.h"
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/ImageRep.h"
-#include "pixlore/PIXLORESession.h"
-#include "pixlore/SessionCallbacks.h"
+#include "pixlore/images/ImageRep.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/runtime/SessionCallbacks.h"
+#include "pixlore/session/PIXLORESession.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "pixlore/KeyColorMapper.h"
+#include "pixlore/images/KeyColorMapper.h"
 
 using namespace Pixlore;
 using PixloreTest::drain;

@@ -1,8 +1,8 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/BitRun.h"
-#include "pixlore/OneBitRowOperations.h"
-#include "pixlore/RowOperations.h"
+#include "pixlore/rows/OneBitRowOperations.h"
+#include "pixlore/rows/RowOperations.h"
+#include "pixlore/runtime/BitRun.h"
 
 #include <memory>
 #include <random>

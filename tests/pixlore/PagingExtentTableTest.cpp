@@ -1,6 +1,6 @@
 #include "PagingTestSupport.h"
 
-#include "pixlore/FileIOTicket.h"
+#include "pixlore/runtime/FileIOTicket.h"
 
 #include <random>
 

@@ -3,9 +3,9 @@
 
 #include "PixloreTestSupport.h"
 
-#include "pixlore/Job.h"
-#include "pixlore/PagingFileExtentTable.h"
-#include "pixlore/TemporaryPagingAndJobManager.h"
+#include "pixlore/paging/Job.h"
+#include "pixlore/paging/PagingFileExtentTable.h"
+#include "pixlore/paging/TemporaryPagingAndJobManager.h"
 #include "pixlore/posix/WindowsRunTime.h"
 
 #include <atomic>

@@ -9,9 +9,9 @@
 #include "CodecTestSupport.h"
 #include "ImageTestSupport.h"
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #ifndef TESTS_PIXLORE_PIXLORETESTSUPPORT_H
 #define TESTS_PIXLORE_PIXLORETESTSUPPORT_H
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/PIXLOREException.h"
+#include "pixlore/runtime/FileSpecifier.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <gtest/gtest.h>
 

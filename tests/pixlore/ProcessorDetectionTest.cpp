@@ -1,7 +1,7 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/BlockCopy.h"
-#include "pixlore/ProcessorDetection.h"
+#include "pixlore/runtime/BlockCopy.h"
+#include "pixlore/runtime/ProcessorDetection.h"
 
 #include <fstream>
 #include <map>

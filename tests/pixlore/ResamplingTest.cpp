@@ -1,9 +1,9 @@
 #include "ImageTestSupport.h"
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/ResampledRowProviders.h"
-#include "pixlore/Resamplers.h"
-#include "pixlore/Scale.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/resampling/ResampledRowProviders.h"
+#include "pixlore/resampling/Resamplers.h"
+#include "pixlore/resampling/Scale.h"
 
 #include <cmath>
 #include <functional>

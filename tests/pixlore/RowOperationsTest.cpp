@@ -1,9 +1,9 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/OneBitRowOperations.h"
-#include "pixlore/PixelRowOperations.h"
-#include "pixlore/RgbaBlending.h"
-#include "pixlore/RowOperations.h"
+#include "pixlore/rows/OneBitRowOperations.h"
+#include "pixlore/rows/PixelRowOperations.h"
+#include "pixlore/rows/RgbaBlending.h"
+#include "pixlore/rows/RowOperations.h"
 
 #include <cstring>
 #include <memory>

@@ -1,8 +1,8 @@
 #ifndef TESTS_PIXLORE_ROWPROVIDERFIXTURE_H
 #define TESTS_PIXLORE_ROWPROVIDERFIXTURE_H
 
-#include "pixlore/ColorModel.h"
-#include "pixlore/RowProviderInterface.h"
+#include "pixlore/models/ColorModel.h"
+#include "pixlore/models/RowProviderInterface.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 #include "ImageTestSupport.h"
 #include "PixloreTestSupport.h"
 
-#include "pixlore/DelayLoadPageSystem.h"
-#include "pixlore/DirectReadPagingSystem.h"
-#include "pixlore/ImageRep.h"
-#include "pixlore/PIXLORESession.h"
-#include "pixlore/PagingFileExtentTable.h"
-#include "pixlore/StaticImage.h"
-#include "pixlore/SessionCallbacks.h"
-#include "pixlore/TemporaryPagingAndJobManager.h"
+#include "pixlore/paging/DelayLoadPageSystem.h"
+#include "pixlore/paging/DirectReadPagingSystem.h"
+#include "pixlore/images/ImageRep.h"
+#include "pixlore/session/PIXLORESession.h"
+#include "pixlore/paging/PagingFileExtentTable.h"
+#include "pixlore/images/StaticImage.h"
+#include "pixlore/runtime/SessionCallbacks.h"
+#include "pixlore/paging/TemporaryPagingAndJobManager.h"
 #include "pixlore/codecs/SideFileResolver.h"
 
 #include <sys/statvfs.h>

@@ -1,11 +1,11 @@
 #include "PagingTestSupport.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/DelayLoadPageSystem.h"
-#include "pixlore/DirectReadPagingSystem.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/paging/DelayLoadPageSystem.h"
+#include "pixlore/paging/DirectReadPagingSystem.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/StringBuffer.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 using namespace Pixlore;
 using PixloreTest::bytesOf;

@@ -1,6 +1,6 @@
 #include "PagingTestSupport.h"
 
-#include "pixlore/SessionCallbacks.h"
+#include "pixlore/runtime/SessionCallbacks.h"
 
 #include <cstdlib>
 #include <dirent.h>

@@ -1,12 +1,12 @@
 #include "PatternCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/DelayLoadPageSystem.h"
-#include "pixlore/DirectReadPagingSystem.h"
-#include "pixlore/FileReadDescriptor.h"
-#include "pixlore/Image.h"
-#include "pixlore/RowComposers.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/files/FileReadDescriptor.h"
+#include "pixlore/images/Image.h"
+#include "pixlore/images/RowComposers.h"
+#include "pixlore/images/TiledImage.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/paging/DelayLoadPageSystem.h"
+#include "pixlore/paging/DirectReadPagingSystem.h"
 
 using namespace Pixlore;
 using PixloreTest::differences;

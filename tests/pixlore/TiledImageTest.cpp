@@ -1,9 +1,9 @@
 #include "ImageTestSupport.h"
 
-#include "pixlore/Image.h"
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/RowComposers.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/images/Image.h"
+#include "pixlore/images/RowComposers.h"
+#include "pixlore/images/TiledImage.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <algorithm>
 

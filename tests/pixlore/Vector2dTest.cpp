@@ -1,7 +1,7 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/PixelRegion.h"
-#include "pixlore/Vector2d.h"
+#include "pixlore/models/PixelRegion.h"
+#include "pixlore/models/Vector2d.h"
 
 #include <cmath>
 

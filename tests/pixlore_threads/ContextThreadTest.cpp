@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
-#include "pixlore/ImageContext.h"
-#include "pixlore/TiledImage.h"
+#include "pixlore/images/ImageContext.h"
+#include "pixlore/images/TiledImage.h"
 
 #include <atomic>
 #include <thread>

@@ -1,8 +1,8 @@
 #include "PixloreTestSupport.h"
 
-#include "pixlore/IdRegistry.h"
 #include "pixlore/posix/WinSynchronization.h"
 #include "pixlore/posix/WindowsRunTime.h"
+#include "pixlore/runtime/IdRegistry.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,14 +1,13 @@
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpReadFile.h"
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 
@@ -16,35 +15,20 @@ const char* const BmpFormatCodec::kVersionText = ",4,0,1,0,0068,0002,BmpFormatCo
 
 const BmpFormatCodecApiVersion bmpFormatCodecApiVersion;
 
-BmpFormatCodec::BmpFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {BmpTextIds::kExtension, BmpTextIds::kSecondExtension, BmpTextIds::kThirdExtension};
+const FormatCodecTexts kTexts = {BmpTextIds::kFormatName, BmpTextIds::kFormatDescription, FormatCodecTexts::kNoText,
+                                kExtensions, 3, BmpTextIds::kExtension};
+
+} // namespace
+
+BmpFormatCodec::BmpFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 bool BmpFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
     return propertyId == FormatCodecPropertyInterface::kDensity ||
            propertyId == FormatCodecPropertyInterface::kCorrelation;
-}
-
-int32_t BmpFormatCodec::getFileExtensionCount() const
-{
-    return 3;
-}
-
-bool BmpFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
-{
-    const int32_t id = index == 1   ? BmpTextIds::kSecondExtension
-                       : index == 2 ? BmpTextIds::kThirdExtension
-                                    : BmpTextIds::kExtension;
-    return loadCodecString(id, text);
-}
-
-bool BmpFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(BmpTextIds::kFormatName, text);
-}
-
-bool BmpFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(BmpTextIds::kFormatDescription, text);
 }
 
 int32_t BmpFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_BMP_BMPFORMATCODEC_H
 #define PIXLORE_CODECS_BMP_BMPFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -17,10 +17,6 @@ public:
 
     // Density (3) and correlation (7).
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
     // Not recognised without "BM" or with headers cut short; an unsupported
     // variant for a header, compression or bit count this codec does not
     // read; damaged when the size is impossible or the rows do not fit.

@@ -1,8 +1,8 @@
 #include "pixlore/codecs/bmp/BmpHeader.h"
 
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <algorithm>
 #include <cstring>

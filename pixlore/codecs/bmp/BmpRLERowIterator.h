@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_BMP_BMPRLEROWITERATOR_H
 #define PIXLORE_CODECS_BMP_BMPRLEROWITERATOR_H
 
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 
 #include <cstdint>

@@ -1,22 +1,14 @@
 #include "pixlore/codecs/bmp/BmpReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpRLERowIterator.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
-
-BmpReadFile::BmpReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
 
 ReadImageFileFrameInterface* BmpReadFile::_createFrame(int32_t)
 {
@@ -34,8 +26,8 @@ ReadImageFileFrameInterface* BmpReadFile::_createFrame(int32_t)
 
 BmpReadFileFrame::BmpReadFileFrame(std::shared_ptr<CodecInputFile> input, const BmpHeader& header,
                                    std::shared_ptr<FormatCodecPropertySetIterator> correlations)
-    : _input(std::move(input)), _header(header), _correlations(std::move(correlations)), _densityX(-1),
-      _densityY(-1)
+    : OwnPropertyReadFrame(FormatCodecPropertyInterface::kDensity, std::move(correlations)), _input(std::move(input)),
+      _header(header), _densityX(-1), _densityY(-1)
 {
     _frameNumber = 1;
     _height = header.rows();
@@ -110,30 +102,11 @@ RowIteratorInterface* BmpReadFileFrame::getRowIterator()
     }
 }
 
-FormatCodecPropertyInterface* BmpReadFileFrame::_newDensity() const
+FormatCodecPropertyInterface* BmpReadFileFrame::_newOwnProperty() const
 {
     if (!(_densityX > 0))
         return nullptr;
     return new BmpDensityProperty(_densityX * 0.01, _densityY * 0.01);
-}
-
-FormatCodecPropertySetIterator* BmpReadFileFrame::getProperties()
-{
-    return collectFrameProperties<BmpPropertySetIterator>(_newDensity(), _correlations.get());
-}
-
-FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(const StringBuffer& name)
-{
-    return keepIfNamed(_newDensity(), name);
-}
-
-FormatCodecPropertyInterface* BmpReadFileFrame::getProperty(int32_t id)
-{
-    if (id == FormatCodecPropertyInterface::kDensity)
-        return _newDensity();
-    if (id == FormatCodecPropertyInterface::kCorrelation)
-        return cloneFirstUsableCorrelation(_correlations.get());
-    return nullptr;
 }
 
 } // namespace Pixlore

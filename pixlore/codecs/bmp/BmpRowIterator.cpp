@@ -1,7 +1,7 @@
 #include "pixlore/codecs/bmp/BmpRowIterator.h"
 
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <algorithm>
 #include <cstring>

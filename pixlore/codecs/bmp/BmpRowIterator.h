@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_BMP_BMPROWITERATOR_H
 #define PIXLORE_CODECS_BMP_BMPROWITERATOR_H
 
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <cmath>
 #include <cstring>
@@ -93,7 +93,7 @@ void storeRow(const uint8_t* row, uint8_t* stored, int32_t bitCount, int32_t wid
 } // namespace
 
 BmpWriteFileFrame::BmpWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _bitCount(0), _xResolution(0), _yResolution(0), _colorsUsed(0), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _bitCount(0), _xResolution(0), _yResolution(0), _colorsUsed(0)
 {
 }
 
@@ -226,10 +226,8 @@ bool BmpWriteFileFrame::setProperty(const FormatCodecPropertyInterface* property
         _yResolution = perMetre(y);
         return true;
     }
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     return false;
 }
 

@@ -1,7 +1,8 @@
 #ifndef PIXLORE_CODECS_BMP_BMPWRITEFILE_H
 #define PIXLORE_CODECS_BMP_BMPWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/CorrelatedWriteFrame.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 
 #include <cstdint>
@@ -13,12 +14,10 @@ namespace Pixlore {
 // row first, the 40-byte information header. RGB is written with 24 bits
 // per pixel; gray pictures get 2 to the power of the bit count evenly spaced
 // gray entries, bitonal ones the palette (white, black).
-class BmpWriteFileFrame : public WriteImageFileFrameBase {
+class BmpWriteFileFrame : public CorrelatedWriteFrame<BmpPropertySetIterator> {
 public:
     // correlations, which may be null, are the target's side files for writing.
     explicit BmpWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
-    // The correlations given to the frame, saved beside the image once written.
-    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     // Whether an image of that colour model kind, data type, bits used and
     // size can be written, its file size within the 32-bit size field.
@@ -55,9 +54,6 @@ private:
     int32_t _xResolution; // pixels per metre
     int32_t _yResolution;
     int32_t _colorsUsed;
-    BmpPropertySetIterator _keptCorrelations;
-    // The side files offered to the caller (null without a file target).
-    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new BMP file: created exclusively when its target is given, one frame.

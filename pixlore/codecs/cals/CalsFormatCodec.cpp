@@ -1,15 +1,14 @@
 #include "pixlore/codecs/cals/CalsFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
 #include "pixlore/codecs/cals/CalsReadFile.h"
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 
@@ -19,7 +18,22 @@ const char* const CalsFormatCodec::kVersionText = ",4,0,1,1,0068,0002,CalsFormat
 
 const CalsFormatCodecApiVersion calsFormatCodecApiVersion;
 
-CalsFormatCodec::CalsFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {
+    CalsTextIds::kExtension,
+    CalsTextIds::kExtension + 1,
+    CalsTextIds::kExtension + 2,
+    CalsTextIds::kExtension + 3,
+    CalsTextIds::kExtension + 4,
+    CalsTextIds::kSixthExtension};
+const FormatCodecTexts kTexts = {
+    CalsTextIds::kFormatName, CalsTextIds::kFormatDescription, CalsTextIds::kLibraryVersion,
+    kExtensions, 6, CalsTextIds::kExtension};
+
+} // namespace
+
+CalsFormatCodec::CalsFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 bool CalsFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -33,34 +47,6 @@ bool CalsFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* n
         return true;
     return propertyId == FormatCodecPropertyInterface::kCodecSpecific && name && name->byteLength() > 2 &&
            CalsHeader::recordOfKey(narrowName(*name)) >= 0;
-}
-
-int32_t CalsFormatCodec::getFileExtensionCount() const
-{
-    return 6;
-}
-
-bool CalsFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
-{
-    const int32_t id = index >= 1 && index <= 4 ? CalsTextIds::kExtension + index
-                       : index == 5             ? CalsTextIds::kSixthExtension
-                                                : CalsTextIds::kExtension;
-    return loadCodecString(id, text);
-}
-
-bool CalsFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(CalsTextIds::kFormatName, text);
-}
-
-bool CalsFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(CalsTextIds::kFormatDescription, text);
-}
-
-void CalsFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(CalsTextIds::kLibraryVersion, text);
 }
 
 int32_t CalsFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

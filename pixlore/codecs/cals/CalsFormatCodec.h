@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_CALS_CALSFORMATCODEC_H
 #define PIXLORE_CODECS_CALS_CALSFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -17,11 +17,6 @@ public:
     bool supportsFeature(int32_t feature) const override;
     // Density (3), correlation (7) and the header's keys (0).
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // The first two records' keys and a raster type of 1.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     // Bilevel pictures of a width the coder takes.

@@ -1,10 +1,10 @@
 #ifndef PIXLORE_CODECS_CALS_CALSPROPERTIES_H
 #define PIXLORE_CODECS_CALS_CALSPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/cals/CalsReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
 #include "pixlore/codecs/cals/CalsStreamIo.h"
 #include "pixlore/codecs/ccitt/CCITTDecoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 

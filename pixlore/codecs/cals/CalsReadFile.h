@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_CALS_CALSREADFILE_H
 #define PIXLORE_CODECS_CALS_CALSREADFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
 
 #include <memory>

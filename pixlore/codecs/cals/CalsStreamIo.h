@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_CALS_CALSSTREAMIO_H
 #define PIXLORE_CODECS_CALS_CALSSTREAMIO_H
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <cstdint>
 

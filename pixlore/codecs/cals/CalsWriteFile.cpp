@@ -1,12 +1,12 @@
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 
-#include "pixlore/DataModel.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
 
 #include <memory>
 #include <string>
@@ -16,7 +16,7 @@
 namespace Pixlore {
 
 CalsWriteFileFrame::CalsWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _compatibility(false), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _compatibility(false)
 {
 }
 
@@ -99,10 +99,8 @@ bool CalsWriteFileFrame::setProperty(const FormatCodecPropertyInterface* propert
         compatibility->getValue(_compatibility);
         return true;
     }
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     return false;
 }
 
@@ -119,25 +117,15 @@ bool CalsWriteFileFrame::isReady() const
 }
 
 CalsWriteFile::CalsWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream)
-    : WriteImageFileBase(codec, "Cals does not support multiple frames"), _stream(stream)
+    : StreamWriteFile(codec, "Cals does not support multiple frames", stream)
 {
 }
 
 CalsWriteFile::~CalsWriteFile() = default;
 
-WriteImageFileFrameInterface* CalsWriteFile::createFrame()
-{
-    return new CalsWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
-}
-
 bool CalsWriteFile::_openTarget(const FileSpecifier& target)
 {
     return !_stream && _output.create(target);
-}
-
-WriteImageFileFrameBase* CalsWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<CalsWriteFileFrame*>(frame);
 }
 
 bool CalsWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

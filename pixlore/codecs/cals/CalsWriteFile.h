@@ -1,10 +1,11 @@
 #ifndef PIXLORE_CODECS_CALS_CALSWRITEFILE_H
 #define PIXLORE_CODECS_CALS_CALSWRITEFILE_H
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/CorrelatedWriteFrame.h"
 #include "pixlore/codecs/cals/CalsHeader.h"
 #include "pixlore/codecs/cals/CalsProperties.h"
+#include "pixlore/codecs/correlation/StreamWriteFile.h"
 
 #include <memory>
 
@@ -14,12 +15,10 @@ class DataStreamInterface;
 
 // The description of a CALS picture: bilevel, any size, and the header's
 // text records, density and orientation.
-class CalsWriteFileFrame : public WriteImageFileFrameBase {
+class CalsWriteFileFrame : public CorrelatedWriteFrame<CalsPropertySetIterator> {
 public:
     // correlations, which may be null, are the target's side files for writing.
     explicit CalsWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
-    // The correlations given to the frame, saved beside the image once written.
-    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     void setSize(int32_t height, int32_t width) override;
     // Raises "Invalid Color Model" (6) for any kind but bitonal.
@@ -44,25 +43,19 @@ public:
 private:
     CalsHeader _header;
     bool _compatibility;
-    CalsPropertySetIterator _keptCorrelations;
-    // The side files offered to the caller (null without a file target).
-    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A CALS file, created exclusively when its target is given, or a caller's
 // stream. Every write is checked: a failure raises FileIOException "Write
 // file error" (5) and a file is removed.
-class CalsWriteFile : public WriteImageFileBase {
+class CalsWriteFile : public StreamWriteFile<CalsWriteFileFrame> {
 public:
     explicit CalsWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream = nullptr);
     ~CalsWriteFile() override;
 
-    WriteImageFileFrameInterface* createFrame() override;
-
 protected:
     // Refused on a caller's stream.
     bool _openTarget(const FileSpecifier& target) override;
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     // Sides from 1 up, rows no wider than the coder takes.
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeFrame(WriteImageFileFrameBase& frame, RowIteratorInterface& rows) override;
@@ -70,7 +63,6 @@ protected:
 private:
     void _put(const uint8_t* bytes, size_t count);
 
-    DataStreamInterface* _stream; // the caller's, or null
     CodecOutputFile _output;
 };
 

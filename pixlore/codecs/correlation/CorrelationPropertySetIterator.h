@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_CORRELATION_CORRELATIONPROPERTYSETITERATOR_H
 #define PIXLORE_CODECS_CORRELATION_CORRELATIONPROPERTYSETITERATOR_H
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/Vector2d.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/Vector2d.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <cstdint>
 #include <memory>

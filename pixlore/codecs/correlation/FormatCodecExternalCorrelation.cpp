@@ -1,7 +1,7 @@
 #include "pixlore/codecs/correlation/FormatCodecExternalCorrelation.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/SideFileResolver.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/SideFilePath.h"
 
 namespace Pixlore {

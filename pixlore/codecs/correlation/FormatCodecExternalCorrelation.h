@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_CORRELATION_FORMATCODECEXTERNALCORRELATION_H
 #define PIXLORE_CODECS_CORRELATION_FORMATCODECEXTERNALCORRELATION_H
 
-#include "pixlore/FileSpecifier.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "pixlore/codecs/correlation/FormatCodecResourceCorrelation.h"
 
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/ResourceFileLayout.h"
 #include "pixlore/codecs/correlation/SideFilePath.h"
 #include "pixlore/codecs/correlation/SideFileWriter.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <cmath>
 #include <cstring>

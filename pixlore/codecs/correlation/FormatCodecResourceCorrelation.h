@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_CORRELATION_FORMATCODECRESOURCECORRELATION_H
 #define PIXLORE_CODECS_CORRELATION_FORMATCODECRESOURCECORRELATION_H
 
-#include "pixlore/PixelValue.h"
 #include "pixlore/codecs/correlation/FormatCodecExternalCorrelation.h"
+#include "pixlore/models/PixelValue.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 #include "pixlore/codecs/correlation/FormatCodecWorldCorrelation.h"
 
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/correlation/SideFilePath.h"
 #include "pixlore/codecs/correlation/SideFileText.h"
 #include "pixlore/codecs/correlation/SideFileWriter.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_CORRELATION_SIDEFILEPATH_H
 #define PIXLORE_CODECS_CORRELATION_SIDEFILEPATH_H
 
-#include "pixlore/FileSpecifier.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <string>
 

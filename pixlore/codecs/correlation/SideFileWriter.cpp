@@ -1,6 +1,6 @@
 #include "pixlore/codecs/correlation/SideFileWriter.h"
 
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <cerrno>
 #include <cstdio>

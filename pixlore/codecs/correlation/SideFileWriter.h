@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_CORRELATION_SIDEFILEWRITER_H
 #define PIXLORE_CODECS_CORRELATION_SIDEFILEWRITER_H
 
-#include "pixlore/FileSpecifier.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <cstddef>
 #include <string>

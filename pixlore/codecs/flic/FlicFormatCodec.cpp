@@ -1,10 +1,9 @@
 #include "pixlore/codecs/flic/FlicFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/flic/FlicReadFile.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 
@@ -27,7 +26,16 @@ const char* const FlicFormatCodec::kVersionText = ",4,0,1,0,0068,0002,FlicFormat
 
 const FlicFormatCodecApiVersion flicFormatCodecApiVersion;
 
-FlicFormatCodec::FlicFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {FlicTextIds::kExtension, FlicTextIds::kSecondExtension};
+const FormatCodecTexts kTexts = {
+    FlicTextIds::kFormatName, FlicTextIds::kFormatDescription, FlicTextIds::kLibraryVersion,
+    kExtensions, 2, FlicTextIds::kExtension};
+
+} // namespace
+
+FlicFormatCodec::FlicFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 int32_t FlicFormatCodec::getAccessFlags() const
 {
@@ -37,31 +45,6 @@ int32_t FlicFormatCodec::getAccessFlags() const
 bool FlicFormatCodec::supportsProperty(int32_t, const StringBuffer*) const
 {
     return false;
-}
-
-int32_t FlicFormatCodec::getFileExtensionCount() const
-{
-    return 2;
-}
-
-bool FlicFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
-{
-    return loadCodecString(index == 1 ? FlicTextIds::kSecondExtension : FlicTextIds::kExtension, text);
-}
-
-bool FlicFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(FlicTextIds::kFormatName, text);
-}
-
-bool FlicFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(FlicTextIds::kFormatDescription, text);
-}
-
-void FlicFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(FlicTextIds::kLibraryVersion, text);
 }
 
 int32_t FlicFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

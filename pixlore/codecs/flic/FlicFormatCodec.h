@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_FLIC_FLICFORMATCODEC_H
 #define PIXLORE_CODECS_FLIC_FLICFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -16,11 +16,6 @@ public:
     int32_t getAccessFlags() const override;
     // No property.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // Recognised by the FLI or FLC magic number.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     // 8-bit data, though no write file is made.

@@ -1,9 +1,9 @@
 #include "pixlore/codecs/flic/FlicReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/flic/FlicFrameDecoder.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 

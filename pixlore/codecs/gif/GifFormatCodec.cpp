@@ -1,7 +1,6 @@
 #include "pixlore/codecs/gif/GifFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifReadFile.h"
@@ -14,7 +13,15 @@ const char* const GifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,GifFormatCo
 
 const GifFormatCodecApiVersion gifFormatCodecApiVersion;
 
-GifFormatCodec::GifFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {GifTextIds::kExtension};
+const FormatCodecTexts kTexts = {GifTextIds::kFormatName, GifTextIds::kFormatDescription, GifTextIds::kLibraryVersion,
+                                kExtensions, 1, GifTextIds::kExtension};
+
+} // namespace
+
+GifFormatCodec::GifFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 int32_t GifFormatCodec::getAccessFlags() const
 {
@@ -29,31 +36,6 @@ bool GifFormatCodec::canCreateFile(const FileSpecifier&) const
 bool GifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
     return propertyId == FormatCodecPropertyInterface::kCorrelation;
-}
-
-int32_t GifFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool GifFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(GifTextIds::kExtension, text);
-}
-
-bool GifFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(GifTextIds::kFormatName, text);
-}
-
-bool GifFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(GifTextIds::kFormatDescription, text);
-}
-
-void GifFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(GifTextIds::kLibraryVersion, text);
 }
 
 int32_t GifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_GIF_GIFFORMATCODEC_H
 #define PIXLORE_CODECS_GIF_GIFFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -17,11 +17,6 @@ public:
     bool canCreateFile(const FileSpecifier& target) const override;
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // Recognised by the six bytes of either signature.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_GIF_GIFPROPERTIES_H
 #define PIXLORE_CODECS_GIF_GIFPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
 
 #include <cstdint>
 

@@ -1,21 +1,13 @@
 #include "pixlore/codecs/gif/GifReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifRowIterator.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
-
-GifReadFile::GifReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
 
 ReadImageFileFrameInterface* GifReadFile::_createFrame(int32_t)
 {
@@ -27,7 +19,8 @@ ReadImageFileFrameInterface* GifReadFile::_createFrame(int32_t)
 
 GifReadFileFrame::GifReadFileFrame(std::shared_ptr<CodecInputFile> input, std::unique_ptr<GifDecoder> decoder,
                                    std::shared_ptr<FormatCodecPropertySetIterator> correlations)
-    : _input(std::move(input)), _decoder(std::move(decoder)), _correlations(std::move(correlations))
+    : OwnPropertyReadFrame(FormatCodecPropertyInterface::kTransparency, std::move(correlations)), _input(std::move(input)),
+      _decoder(std::move(decoder))
 {
     _frameNumber = 1;
     _height = _decoder->height();
@@ -48,30 +41,11 @@ RowIteratorInterface* GifReadFileFrame::getRowIterator()
     return new GifRowIterator(std::move(decoder));
 }
 
-FormatCodecPropertyInterface* GifReadFileFrame::_newTransparency() const
+FormatCodecPropertyInterface* GifReadFileFrame::_newOwnProperty() const
 {
     if (_decoder->transparentIndex() < 0)
         return nullptr;
     return new GifTransparency(_decoder->transparentIndex());
-}
-
-FormatCodecPropertySetIterator* GifReadFileFrame::getProperties()
-{
-    return collectFrameProperties<GifPropertySetIterator>(_newTransparency(), _correlations.get());
-}
-
-FormatCodecPropertyInterface* GifReadFileFrame::getProperty(const StringBuffer& name)
-{
-    return keepIfNamed(_newTransparency(), name);
-}
-
-FormatCodecPropertyInterface* GifReadFileFrame::getProperty(int32_t id)
-{
-    if (id == FormatCodecPropertyInterface::kTransparency)
-        return _newTransparency();
-    if (id == FormatCodecPropertyInterface::kCorrelation)
-        return cloneFirstUsableCorrelation(_correlations.get());
-    return nullptr;
 }
 
 } // namespace Pixlore

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_GIF_GIFROWITERATOR_H
 #define PIXLORE_CODECS_GIF_GIFROWITERATOR_H
 
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
 #include "pixlore/codecs/gif/GifDecoder.h"
 
 #include <memory>

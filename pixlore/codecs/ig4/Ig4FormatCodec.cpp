@@ -1,11 +1,10 @@
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 
 namespace Pixlore {
@@ -14,7 +13,15 @@ const char* const Ig4FormatCodec::kVersionText = ",4,0,1,0,0068,0002,Ig4FormatCo
 
 const Ig4FormatCodecApiVersion ig4FormatCodecApiVersion;
 
-Ig4FormatCodec::Ig4FormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {Ig4TextIds::kExtension};
+const FormatCodecTexts kTexts = {Ig4TextIds::kFormatName, Ig4TextIds::kFormatDescription, Ig4TextIds::kLibraryVersion,
+                                kExtensions, 1, Ig4TextIds::kExtension};
+
+} // namespace
+
+Ig4FormatCodec::Ig4FormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 int32_t Ig4FormatCodec::getAccessFlags() const
 {
@@ -33,31 +40,6 @@ bool Ig4FormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* na
     // The names of the codec's own kinds 1 to 7.
     static const int32_t kKindNames[7] = {6106, 6108, 6110, 6112, 6114, 6116, 6118};
     return name && isNameOfText(*name, kKindNames, 7);
-}
-
-int32_t Ig4FormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool Ig4FormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(Ig4TextIds::kExtension, text);
-}
-
-bool Ig4FormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(Ig4TextIds::kFormatName, text);
-}
-
-bool Ig4FormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(Ig4TextIds::kFormatDescription, text);
-}
-
-void Ig4FormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(Ig4TextIds::kLibraryVersion, text);
 }
 
 int32_t Ig4FormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
 #define PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -18,11 +18,6 @@ public:
     bool canCreateFile(const FileSpecifier& target) const override;
     // Correlation (7), and the codec's own kinds by name (0).
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // Recognised only with a trailer of the IG4 kind; never 1 or 3.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;

@@ -1,7 +1,7 @@
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 
-#include "pixlore/DataModel.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

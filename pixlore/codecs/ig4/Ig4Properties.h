@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_IG4_IG4PROPERTIES_H
 #define PIXLORE_CODECS_IG4_IG4PROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
 #include "pixlore/codecs/rastertrailer/RasterEdits.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 

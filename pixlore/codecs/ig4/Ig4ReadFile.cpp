@@ -1,13 +1,13 @@
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/ccitt/CCITTDecoder.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
+#include "pixlore/models/DataModel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,14 +51,6 @@ Ig4Strips readStrips(const CodecInputFile& file, const RasterTrailer& trailer)
 }
 
 } // namespace
-
-Ig4ReadFile::Ig4ReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
 
 ReadImageFileFrameInterface* Ig4ReadFile::openFrame(int32_t)
 {

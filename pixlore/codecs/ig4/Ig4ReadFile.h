@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_IG4_IG4READFILE_H
 #define PIXLORE_CODECS_IG4_IG4READFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/NativeReadFile.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
 #include "pixlore/codecs/ccitt/DecodeBlockStream.h"
 
 #include <memory>
@@ -15,10 +15,9 @@ class CodecInputFile;
 class FormatCodecPropertySetIterator;
 
 // An IG4 file opened for reading: one frame.
-class Ig4ReadFile : public ReadImageFileBase {
+class Ig4ReadFile : public NativeReadFile {
 public:
-    Ig4ReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                std::unique_ptr<FormatCodecPropertySetIterator> correlations);
+    using NativeReadFile::NativeReadFile;
 
     // Every index opens frame 0.
     ReadImageFileFrameInterface* openFrame(int32_t index) override;
@@ -26,10 +25,6 @@ public:
 protected:
     // Null for a picture without rows or columns.
     ReadImageFileFrameInterface* _createFrame(int32_t index) override;
-
-private:
-    std::shared_ptr<CodecInputFile> _input;
-    std::shared_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // Where the strips of an IG4 picture lie. A strip that lies outside the

@@ -1,7 +1,7 @@
 #include "pixlore/codecs/jfif/JfifDecoder.h"
 
-#include "pixlore/codecs/CodecFileReader.h"
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/CodecFileReader.h"
 
 #include <algorithm>
 #include <cstring>

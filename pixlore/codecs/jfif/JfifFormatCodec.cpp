@@ -1,10 +1,9 @@
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
-#include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/jfif/JfifDecoder.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
 #include "pixlore/codecs/jfif/JfifReadFile.h"
@@ -18,40 +17,16 @@ const char* const JfifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,JfifFormat
 
 const JfifFormatCodecApiVersion jfifFormatCodecApiVersion;
 
-void JfifFormatCodec::getVersion(int32_t& major, int32_t& minor, int32_t& build) const
-{
-    readCodecVersion(kVersionText, major, minor, build);
-}
+namespace {
 
-void JfifFormatCodec::getApiVersion(int32_t& major, int32_t& minor) const
-{
-    readCodecApiVersion(kVersionText, major, minor);
-}
+const int32_t kExtensions[] = {JfifTextIds::kExtension};
+const FormatCodecTexts kTexts = {
+    JfifTextIds::kFormatName, JfifTextIds::kFormatDescription, JfifTextIds::kLibraryVersion,
+    kExtensions, 1, JfifTextIds::kExtension};
 
-int32_t JfifFormatCodec::getAccessFlags() const
-{
-    return kReads | kWrites;
-}
+} // namespace
 
-bool JfifFormatCodec::canCreateFile(const FileSpecifier& target) const
-{
-    return canCreateFileAt(target);
-}
-
-bool JfifFormatCodec::isFallbackFormat() const
-{
-    return false;
-}
-
-bool JfifFormatCodec::reservedFlagA() const
-{
-    return false;
-}
-
-bool JfifFormatCodec::reservedFlagB() const
-{
-    return false;
-}
+JfifFormatCodec::JfifFormatCodec() : FormatCodecBase(kVersionText, kTexts) {}
 
 bool JfifFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -65,31 +40,6 @@ bool JfifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* n
     StringBuffer comment;
     loadCodecString(JfifTextIds::kComment, comment);
     return comment == *name;
-}
-
-int32_t JfifFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool JfifFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(JfifTextIds::kExtension, text);
-}
-
-bool JfifFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(JfifTextIds::kFormatName, text);
-}
-
-bool JfifFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(JfifTextIds::kFormatDescription, text);
-}
-
-void JfifFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(JfifTextIds::kLibraryVersion, text);
 }
 
 int32_t JfifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
@@ -122,20 +72,9 @@ ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file,
     return new JfifReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
-ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file)
-{
-    return openReadFile(file, nullptr);
-}
-
 WriteImageFileInterface* JfifFormatCodec::createWriteFile()
 {
     return new JfifWriteFile(this);
-}
-
-ReadImageFileInterface* JfifFormatCodec::reopenReadFile(const ReadImageFileInterface& other)
-{
-    FileSpecifier file = other.copyFileSpecifier(0);
-    return openReadFile(file);
 }
 
 ReadImageFileInterface* JfifFormatCodec::openReadStream(DataStreamInterface* stream)

@@ -1,40 +1,29 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFFORMATCODEC_H
 #define PIXLORE_CODECS_JFIF_JFIFFORMATCODEC_H
 
-#include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/codecs/base/FormatCodecBase.h"
 
 namespace Pixlore {
 
 // JPEG/JFIF images through libjpeg: gray, RGB (YCbCr) and CMYK (YCCK) files
 // are read, gray and RGB images written, from named files and from streams.
-class JfifFormatCodec : public ImageFormatCodec, public ImageFormatCodecStreamingInterface {
+class JfifFormatCodec : public FormatCodecBase, public ImageFormatCodecStreamingInterface {
 public:
     static const char* const kVersionText;
 
-    void getVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
-    void getApiVersion(int32_t& major, int32_t& minor) const override;
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
-    bool isFallbackFormat() const override;
-    bool reservedFlagA() const override;
-    bool reservedFlagB() const override;
+    JfifFormatCodec();
+
     // 1 and 6.
     bool supportsFeature(int32_t feature) const override;
     // Only the comment, by name.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // Not recognised without FF D8 FF at the start, an unsupported variant
     // when arithmetic coded, damaged when libjpeg cannot read the header.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
+    using FormatCodecBase::openReadFile;
     ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file) override;
     WriteImageFileInterface* createWriteFile() override;
-    ReadImageFileInterface* reopenReadFile(const ReadImageFileInterface& other) override;
     ReadImageFileInterface* openReadStream(DataStreamInterface* stream) override;
     WriteImageFileInterface* createWriteStream(DataStreamInterface* stream) override;
 

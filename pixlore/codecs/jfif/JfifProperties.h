@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFPROPERTIES_H
 #define PIXLORE_CODECS_JFIF_JFIFPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "pixlore/codecs/jfif/JfifReadFile.h"
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/jfif/JfifRowIterator.h"

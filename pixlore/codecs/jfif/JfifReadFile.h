@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFREADFILE_H
 #define PIXLORE_CODECS_JFIF_JFIFREADFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
 #include "pixlore/codecs/jfif/JfifSource.h"
 

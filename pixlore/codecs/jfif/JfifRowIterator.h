@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFROWITERATOR_H
 #define PIXLORE_CODECS_JFIF_JFIFROWITERATOR_H
 
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
 #include "pixlore/codecs/jfif/JfifSource.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFSOURCE_H
 #define PIXLORE_CODECS_JFIF_JFIFSOURCE_H
 
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/jfif/JfifDecoder.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/jfif/JfifWriteFile.h"
 
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecReplacementFile.h"
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/CodecReplacementFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/CodecWriteGuards.h"
+#include "pixlore/codecs/base/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
@@ -275,30 +275,11 @@ bool JfifWriteFileFrame::isReady() const
     return _colorSpace != kUnset && _width > 0 && _height > 0;
 }
 
-JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec) : WriteImageFileBase(codec, kMultipleFramesText), _stream(nullptr)
-{
-}
+JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec) : StreamWriteFile(codec, kMultipleFramesText, nullptr) {}
 
 JfifWriteFile::JfifWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream)
-    : WriteImageFileBase(codec, kMultipleFramesText), _stream(stream)
+    : StreamWriteFile(codec, kMultipleFramesText, stream)
 {
-}
-
-WriteImageFileFrameInterface* JfifWriteFile::createFrame()
-{
-    return new JfifWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
-}
-
-bool JfifWriteFile::_openTarget(const FileSpecifier& target)
-{
-    // Created when the frame is written: here only whether the name can be given.
-    std::string path;
-    return codecFilePath(target, path);
-}
-
-WriteImageFileFrameBase* JfifWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<JfifWriteFileFrame*>(frame);
 }
 
 bool JfifWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

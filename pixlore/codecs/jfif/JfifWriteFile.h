@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFWRITEFILE_H
 #define PIXLORE_CODECS_JFIF_JFIFWRITEFILE_H
 
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/correlation/StreamWriteFile.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
 
 #include <memory>
@@ -50,22 +50,15 @@ private:
 // is done. Failures raise: "File Create Error" (5) when the target cannot
 // be created, "Write file error" (5) when it cannot be completed, "Corrupt
 // image file" (8) for anything libjpeg refuses.
-class JfifWriteFile : public WriteImageFileBase {
+class JfifWriteFile : public StreamWriteFile<JfifWriteFileFrame> {
 public:
     explicit JfifWriteFile(ImageFormatCodec* codec);
     // The stream is never deleted.
     JfifWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream);
 
-    WriteImageFileFrameInterface* createFrame() override;
-
 protected:
-    bool _openTarget(const FileSpecifier& target) override;
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeFrame(WriteImageFileFrameBase& frame, RowIteratorInterface& rows) override;
-
-private:
-    DataStreamInterface* _stream; // not owned; null for a file
 };
 
 } // namespace Pixlore

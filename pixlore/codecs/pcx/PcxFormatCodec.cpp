@@ -1,14 +1,13 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 #include "pixlore/codecs/pcx/PcxReadFile.h"
 #include "pixlore/codecs/pcx/PcxWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 
@@ -16,31 +15,19 @@ const char* const PcxFormatCodec::kVersionText = ",4,0,1,0,0068,0002,PcxFormatCo
 
 const PcxFormatCodecApiVersion pcxFormatCodecApiVersion;
 
-PcxFormatCodec::PcxFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {PcxTextIds::kExtension};
+const FormatCodecTexts kTexts = {PcxTextIds::kFormatName, PcxTextIds::kFormatDescription, FormatCodecTexts::kNoText,
+                                kExtensions, 1, PcxTextIds::kExtension};
+
+} // namespace
+
+PcxFormatCodec::PcxFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 bool PcxFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
     return propertyId == FormatCodecPropertyInterface::kCorrelation;
-}
-
-int32_t PcxFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool PcxFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(PcxTextIds::kExtension, text);
-}
-
-bool PcxFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(PcxTextIds::kFormatName, text);
-}
-
-bool PcxFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(PcxTextIds::kFormatDescription, text);
 }
 
 int32_t PcxFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PCX_PCXFORMATCODEC_H
 #define PIXLORE_CODECS_PCX_PCXFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -15,10 +15,6 @@ public:
 
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
     // Not recognised without the header's manufacturer, version and
     // encoding; an unsupported variant for a plane layout this codec does
     // not read.

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_PCX_PCXPROPERTIES_H
 #define PIXLORE_CODECS_PCX_PCXPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
 
 #include <cstdint>
 

@@ -1,23 +1,15 @@
 #include "pixlore/codecs/pcx/PcxReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 
 namespace Pixlore {
-
-PcxReadFile::PcxReadFile(ImageFormatCodec* codec, const FileSpecifier& file,
-                         std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : ReadImageFileBase(codec, file), _input(std::make_shared<CodecInputFile>()),
-      _correlations(std::move(correlations))
-{
-    _valid = _input->open(file);
-}
 
 ReadImageFileFrameInterface* PcxReadFile::_createFrame(int32_t)
 {
@@ -30,7 +22,8 @@ ReadImageFileFrameInterface* PcxReadFile::_createFrame(int32_t)
 
 PcxReadFileFrame::PcxReadFileFrame(std::shared_ptr<CodecInputFile> input, const PcxHeader& header,
                                    std::shared_ptr<FormatCodecPropertySetIterator> correlations)
-    : _input(std::move(input)), _header(header), _correlations(std::move(correlations)), _endPaletteRead(false)
+    : OwnPropertyReadFrame(FormatCodecPropertyInterface::kDensity, std::move(correlations)), _input(std::move(input)),
+      _header(header), _endPaletteRead(false)
 {
     _frameNumber = 1;
     _height = header.height();
@@ -98,30 +91,11 @@ RowIteratorInterface* PcxReadFileFrame::getRowIterator()
     }
 }
 
-FormatCodecPropertyInterface* PcxReadFileFrame::_newDensity() const
+FormatCodecPropertyInterface* PcxReadFileFrame::_newOwnProperty() const
 {
     if (_header.horizontalDpi() == 0 || _header.verticalDpi() == 0)
         return nullptr;
     return new PcxDensityProperty(_header.horizontalDpi(), _header.verticalDpi());
-}
-
-FormatCodecPropertySetIterator* PcxReadFileFrame::getProperties()
-{
-    return collectFrameProperties<PcxPropertySetIterator>(_newDensity(), _correlations.get());
-}
-
-FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(const StringBuffer& name)
-{
-    return keepIfNamed(_newDensity(), name);
-}
-
-FormatCodecPropertyInterface* PcxReadFileFrame::getProperty(int32_t id)
-{
-    if (id == FormatCodecPropertyInterface::kDensity)
-        return _newDensity();
-    if (id == FormatCodecPropertyInterface::kCorrelation)
-        return cloneFirstUsableCorrelation(_correlations.get());
-    return nullptr;
 }
 
 } // namespace Pixlore

@@ -1,6 +1,6 @@
 #include "pixlore/codecs/pcx/PcxRowIterator.h"
 
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_PCX_PCXROWITERATOR_H
 #define PIXLORE_CODECS_PCX_PCXROWITERATOR_H
 
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 
 #include <cstdint>

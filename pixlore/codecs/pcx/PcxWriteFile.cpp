@@ -1,13 +1,13 @@
 #include "pixlore/codecs/pcx/PcxWriteFile.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <cstring>
 #include <memory>
@@ -57,7 +57,7 @@ void encodePcxLine(const uint8_t* line, size_t count, CodecWriteBuffer& out)
 }
 
 PcxWriteFileFrame::PcxWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _planeBits(0), _dpiX(0), _dpiY(0), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _planeBits(0), _dpiX(0), _dpiY(0)
 {
     for (int32_t index = 0; index < kMaxPaletteEntries; ++index)
         std::memset(_palette + 3 * index, index, 3);
@@ -153,10 +153,8 @@ bool PcxWriteFileFrame::setProperty(const FormatCodecPropertyInterface* property
         _dpiY = density->fieldY();
         return true;
     }
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     return false;
 }
 

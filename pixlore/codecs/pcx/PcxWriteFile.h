@@ -1,7 +1,8 @@
 #ifndef PIXLORE_CODECS_PCX_PCXWRITEFILE_H
 #define PIXLORE_CODECS_PCX_PCXWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/CorrelatedWriteFrame.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 
 #include <cstddef>
@@ -13,12 +14,10 @@ namespace Pixlore {
 // The description of the picture a PCX file gets: version 5, one plane of
 // 8 bits (palette or gray) or of 1 bit (bitonal), and always the 256-entry
 // palette at the end, the gray ramp unless a palette was given.
-class PcxWriteFileFrame : public WriteImageFileFrameBase {
+class PcxWriteFileFrame : public CorrelatedWriteFrame<PcxPropertySetIterator> {
 public:
     // correlations, which may be null, are the target's side files for writing.
     explicit PcxWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
-    // The correlations given to the frame, saved beside the image once written.
-    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     static bool canWrite(int32_t kind, int32_t dataType, int32_t bitsUsed, int32_t height, int32_t width);
 
@@ -54,9 +53,6 @@ private:
     int32_t _planeBits;
     uint16_t _dpiX;
     uint16_t _dpiY;
-    PcxPropertySetIterator _keptCorrelations;
-    // The side files offered to the caller (null without a file target).
-    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new PCX file: created exclusively when its target is given, one frame.

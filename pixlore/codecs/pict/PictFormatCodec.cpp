@@ -1,11 +1,10 @@
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pict/PictInterpreter.h"
 #include "pixlore/codecs/pict/PictReadFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 namespace Pixlore {
 
@@ -46,7 +45,16 @@ const char* const PictFormatCodec::kVersionText = ",4,0,1,0,0068,0002,PictFormat
 
 const PictFormatCodecApiVersion pictFormatCodecApiVersion;
 
-PictFormatCodec::PictFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {PictTextIds::kExtension, PictTextIds::kSecondExtension};
+const FormatCodecTexts kTexts = {
+    PictTextIds::kFormatName, PictTextIds::kFormatDescription, PictTextIds::kLibraryVersion,
+    kExtensions, 2, PictTextIds::kSecondExtension};
+
+} // namespace
+
+PictFormatCodec::PictFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 int32_t PictFormatCodec::getAccessFlags() const
 {
@@ -56,31 +64,6 @@ int32_t PictFormatCodec::getAccessFlags() const
 bool PictFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
     return propertyId == FormatCodecPropertyInterface::kCorrelation;
-}
-
-int32_t PictFormatCodec::getFileExtensionCount() const
-{
-    return 2;
-}
-
-bool PictFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
-{
-    return loadCodecString(index == 0 ? PictTextIds::kExtension : PictTextIds::kSecondExtension, text);
-}
-
-bool PictFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(PictTextIds::kFormatName, text);
-}
-
-bool PictFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(PictTextIds::kFormatDescription, text);
-}
-
-void PictFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(PictTextIds::kLibraryVersion, text);
 }
 
 int32_t PictFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

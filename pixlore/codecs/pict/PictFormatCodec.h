@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PICT_PICTFORMATCODEC_H
 #define PIXLORE_CODECS_PICT_PICTFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -17,11 +17,6 @@ public:
     int32_t getAccessFlags() const override;
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // Recognised by the picture frame and the version opcode; a picture
     // without a pixel map this codec draws is an unsupported variant.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PICT_PICTINTERPRETER_H
 #define PIXLORE_CODECS_PICT_PICTINTERPRETER_H
 
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/pict/PictPixelData.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "pixlore/codecs/pict/PictReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/pict/PictInterpreter.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 

@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_PICT_PICTREADFILE_H
 #define PIXLORE_CODECS_PICT_PICTREADFILE_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/ReadImageFileBase.h"
-#include "pixlore/codecs/SequentialRowIterator.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 #include <memory>
 

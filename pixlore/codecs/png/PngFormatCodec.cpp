@@ -1,16 +1,15 @@
 #include "pixlore/codecs/png/PngFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/CodecVersion.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/png/PngLibrary.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngReadFile.h"
 #include "pixlore/codecs/png/PngReader.h"
 #include "pixlore/codecs/png/PngWriteFile.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 
@@ -29,42 +28,14 @@ const size_t kHeaderBytes = kSignatureBytes + 8 + 13;
 const size_t kCompressionMethodAt = kSignatureBytes + 8 + 10;
 const size_t kFilterMethodAt = kSignatureBytes + 8 + 11;
 
+const int32_t kExtensions[] = {PngTextIds::kExtension};
+// The library text is libpng's banner.
+const FormatCodecTexts kTexts = {PngTextIds::kFormatName, PngTextIds::kFormatDescription, FormatCodecTexts::kNoText,
+                                kExtensions, 1, PngTextIds::kExtension};
+
 } // namespace
 
-void PngFormatCodec::getVersion(int32_t& major, int32_t& minor, int32_t& build) const
-{
-    readCodecVersion(kVersionText, major, minor, build);
-}
-
-void PngFormatCodec::getApiVersion(int32_t& major, int32_t& minor) const
-{
-    readCodecApiVersion(kVersionText, major, minor);
-}
-
-int32_t PngFormatCodec::getAccessFlags() const
-{
-    return kReads | kWrites;
-}
-
-bool PngFormatCodec::canCreateFile(const FileSpecifier& target) const
-{
-    return canCreateFileAt(target);
-}
-
-bool PngFormatCodec::isFallbackFormat() const
-{
-    return false;
-}
-
-bool PngFormatCodec::reservedFlagA() const
-{
-    return false;
-}
-
-bool PngFormatCodec::reservedFlagB() const
-{
-    return false;
-}
+PngFormatCodec::PngFormatCodec() : FormatCodecBase(kVersionText, kTexts) {}
 
 bool PngFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -90,26 +61,6 @@ bool PngFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* na
     default:
         return false;
     }
-}
-
-int32_t PngFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool PngFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(PngTextIds::kExtension, text);
-}
-
-bool PngFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(PngTextIds::kFormatName, text);
-}
-
-bool PngFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(PngTextIds::kFormatDescription, text);
 }
 
 void PngFormatCodec::getLibraryVersion(StringBuffer& text) const
@@ -146,20 +97,9 @@ ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file, 
     return new PngReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
-ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file)
-{
-    return openReadFile(file, nullptr);
-}
-
 WriteImageFileInterface* PngFormatCodec::createWriteFile()
 {
     return new PngWriteFile(this);
-}
-
-ReadImageFileInterface* PngFormatCodec::reopenReadFile(const ReadImageFileInterface& other)
-{
-    FileSpecifier file = other.copyFileSpecifier(0);
-    return openReadFile(file);
 }
 
 ReadImageFileInterface* PngFormatCodec::openReadStream(DataStreamInterface* stream)

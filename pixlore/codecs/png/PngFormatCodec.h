@@ -1,32 +1,23 @@
 #ifndef PIXLORE_CODECS_PNG_PNGFORMATCODEC_H
 #define PIXLORE_CODECS_PNG_PNGFORMATCODEC_H
 
-#include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/codecs/base/FormatCodecBase.h"
 
 namespace Pixlore {
 
 // PNG images through libpng: every colour type and bit depth is read,
 // palette, gray, bitonal and RGB images of up to eight bits a sample are
 // written, from named files and from streams.
-class PngFormatCodec : public ImageFormatCodec, public ImageFormatCodecStreamingInterface {
+class PngFormatCodec : public FormatCodecBase, public ImageFormatCodecStreamingInterface {
 public:
     static const char* const kVersionText;
 
-    void getVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
-    void getApiVersion(int32_t& major, int32_t& minor) const override;
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
-    bool isFallbackFormat() const override;
-    bool reservedFlagA() const override;
-    bool reservedFlagB() const override;
+    PngFormatCodec();
+
     // 0 and 6.
     bool supportsFeature(int32_t feature) const override;
     // Density, transparency, correlation and colour, and the codec's own by name.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
     // libpng's banner.
     void getLibraryVersion(StringBuffer& text) const override;
     // Not recognised without the PNG signature, an unsupported variant for a
@@ -34,10 +25,9 @@ public:
     // read the chunks before the image data.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
+    using FormatCodecBase::openReadFile;
     ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file) override;
     WriteImageFileInterface* createWriteFile() override;
-    ReadImageFileInterface* reopenReadFile(const ReadImageFileInterface& other) override;
     ReadImageFileInterface* openReadStream(DataStreamInterface* stream) override;
     WriteImageFileInterface* createWriteStream(DataStreamInterface* stream) override;
 

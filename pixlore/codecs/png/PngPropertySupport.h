@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_PNG_PNGPROPERTYSUPPORT_H
 #define PIXLORE_CODECS_PNG_PNGPROPERTYSUPPORT_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "pixlore/codecs/png/PngReadFile.h"
 
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngRowIterator.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 
 namespace Pixlore {
 

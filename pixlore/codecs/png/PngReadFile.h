@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PNG_PNGREADFILE_H
 #define PIXLORE_CODECS_PNG_PNGREADFILE_H
 
-#include "pixlore/codecs/ReadImageFileBase.h"
+#include "pixlore/codecs/base/ReadImageFileBase.h"
 #include "pixlore/codecs/png/PngSource.h"
 
 #include <memory>

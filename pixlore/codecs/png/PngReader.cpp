@@ -1,7 +1,7 @@
 #include "pixlore/codecs/png/PngReader.h"
 
-#include "pixlore/codecs/CodecFileReader.h"
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/CodecFileReader.h"
 
 #include <algorithm>
 #include <cstring>

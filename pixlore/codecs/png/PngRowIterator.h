@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PNG_PNGROWITERATOR_H
 #define PIXLORE_CODECS_PNG_PNGROWITERATOR_H
 
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
 #include "pixlore/codecs/png/PngSource.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PNG_PNGSOURCE_H
 #define PIXLORE_CODECS_PNG_PNGSOURCE_H
 
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/png/PngFrameProperties.h"
 #include "pixlore/codecs/png/PngReader.h"
 

@@ -1,7 +1,7 @@
 #include "pixlore/codecs/png/PngStandardProperties.h"
 
-#include "pixlore/DataModel.h"
 #include "pixlore/codecs/png/PngLibrary.h"
+#include "pixlore/models/DataModel.h"
 
 #include <algorithm>
 #include <cmath>

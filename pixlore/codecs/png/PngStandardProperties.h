@@ -1,9 +1,9 @@
 #ifndef PIXLORE_CODECS_PNG_PNGSTANDARDPROPERTIES_H
 #define PIXLORE_CODECS_PNG_PNGSTANDARDPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
 
 namespace Pixlore {
 

@@ -1,11 +1,11 @@
 #include "pixlore/codecs/png/PngWriteFile.h"
 
-#include "pixlore/PIXLOREException.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecReplacementFile.h"
-#include "pixlore/codecs/CodecWriteGuards.h"
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/CodecReplacementFile.h"
+#include "pixlore/codecs/base/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/png/PngCustomProperties.h"
@@ -291,30 +291,11 @@ void PngWriteFileFrame::clearProperties()
     _properties.reset(new PngPropertySetIterator);
 }
 
-PngWriteFile::PngWriteFile(ImageFormatCodec* codec) : WriteImageFileBase(codec, kMultipleFramesText), _stream(nullptr)
-{
-}
+PngWriteFile::PngWriteFile(ImageFormatCodec* codec) : StreamWriteFile(codec, kMultipleFramesText, nullptr) {}
 
 PngWriteFile::PngWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream)
-    : WriteImageFileBase(codec, kMultipleFramesText), _stream(stream)
+    : StreamWriteFile(codec, kMultipleFramesText, stream)
 {
-}
-
-WriteImageFileFrameInterface* PngWriteFile::createFrame()
-{
-    return new PngWriteFileFrame(_stream ? nullptr : writingCorrelations(_codec, _target));
-}
-
-bool PngWriteFile::_openTarget(const FileSpecifier& target)
-{
-    // Created when the frame is written: here only whether the name can be given.
-    std::string path;
-    return codecFilePath(target, path);
-}
-
-WriteImageFileFrameBase* PngWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<PngWriteFileFrame*>(frame);
 }
 
 bool PngWriteFile::_canWriteFrame(const WriteImageFileFrameBase& base) const

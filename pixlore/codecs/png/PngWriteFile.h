@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_PNG_PNGWRITEFILE_H
 #define PIXLORE_CODECS_PNG_PNGWRITEFILE_H
 
-#include "pixlore/codecs/WriteImageFileBase.h"
+#include "pixlore/codecs/correlation/StreamWriteFile.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 
 #include <memory>
@@ -47,22 +47,15 @@ private:
 // encoded and closed when it is done. Failures raise: "File Create Error" (5)
 // when the target cannot be created, "Write file error" (5) when it cannot
 // be completed, "Corrupt image file" (8) for anything libpng refuses.
-class PngWriteFile : public WriteImageFileBase {
+class PngWriteFile : public StreamWriteFile<PngWriteFileFrame> {
 public:
     explicit PngWriteFile(ImageFormatCodec* codec);
     // The stream is never deleted.
     PngWriteFile(ImageFormatCodec* codec, DataStreamInterface* stream);
 
-    WriteImageFileFrameInterface* createFrame() override;
-
 protected:
-    bool _openTarget(const FileSpecifier& target) override;
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeFrame(WriteImageFileFrameBase& frame, RowIteratorInterface& rows) override;
-
-private:
-    DataStreamInterface* _stream; // not owned; null for a file
 };
 
 } // namespace Pixlore

@@ -1,8 +1,8 @@
 #include "pixlore/codecs/rastertrailer/RasterEdits.h"
 
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
 
 #include <cstring>
 #include <vector>

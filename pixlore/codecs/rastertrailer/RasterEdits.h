@@ -1,10 +1,10 @@
 #ifndef PIXLORE_CODECS_RASTERTRAILER_RASTEREDITS_H
 #define PIXLORE_CODECS_RASTERTRAILER_RASTEREDITS_H
 
-#include "pixlore/FormatCodecPropertyInterface.h"
-#include "pixlore/Vector2d.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecPropertyInterface.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
+#include "pixlore/models/Vector2d.h"
 
 #include <cstdint>
 #include <memory>

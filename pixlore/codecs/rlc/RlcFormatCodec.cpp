@@ -1,9 +1,8 @@
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
 
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 #include "pixlore/codecs/rlc/RlcProperties.h"
 #include "pixlore/codecs/rlc/RlcReadFile.h"
@@ -14,7 +13,15 @@ const char* const RlcFormatCodec::kVersionText = ",4,0,1,0,0068,0002,RlcFormatCo
 
 const RlcFormatCodecApiVersion rlcFormatCodecApiVersion;
 
-RlcFormatCodec::RlcFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {RlcTextIds::kExtension};
+const FormatCodecTexts kTexts = {RlcTextIds::kFormatName, RlcTextIds::kFormatDescription, RlcTextIds::kLibraryVersion,
+                                kExtensions, 1, RlcTextIds::kExtension};
+
+} // namespace
+
+RlcFormatCodec::RlcFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 int32_t RlcFormatCodec::getAccessFlags() const
 {
@@ -43,31 +50,6 @@ bool RlcFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* na
     // The names of the codec's own kinds 1 to 8.
     static const int32_t kKindNames[8] = {12108, 12106, 12110, 12112, 12114, 12116, 12118, 12120};
     return name && isNameOfText(*name, kKindNames, 8);
-}
-
-int32_t RlcFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool RlcFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(RlcTextIds::kExtension, text);
-}
-
-bool RlcFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(RlcTextIds::kFormatName, text);
-}
-
-bool RlcFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(RlcTextIds::kFormatDescription, text);
-}
-
-void RlcFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(RlcTextIds::kLibraryVersion, text);
 }
 
 int32_t RlcFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_RLC_RLCFORMATCODEC_H
 #define PIXLORE_CODECS_RLC_RLCFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -20,11 +20,6 @@ public:
     // Features 0 and 4.
     bool supportsFeature(int32_t feature) const override;
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // A trailer of the RLC kind, or run data that keeps every rule; never 1 or 3.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;

@@ -1,8 +1,8 @@
 #include "pixlore/codecs/rlc/RlcProperties.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/models/DataModel.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #ifndef PIXLORE_CODECS_RLC_RLCPROPERTIES_H
 #define PIXLORE_CODECS_RLC_RLCPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 #include "pixlore/codecs/rastertrailer/RasterEdits.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 

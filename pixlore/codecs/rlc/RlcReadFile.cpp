@@ -1,13 +1,13 @@
 #include "pixlore/codecs/rlc/RlcReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/ImageFormatCodec.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/SideFileResolver.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/rlc/RlcProperties.h"
+#include "pixlore/models/DataModel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,13 @@
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 #include "pixlore/codecs/targa/TargaReadFile.h"
 #include "pixlore/codecs/targa/TargaWriteFile.h"
+#include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
 
@@ -16,7 +15,16 @@ const char* const TargaFormatCodec::kVersionText = ",4,0,1,0,0068,0002,TargaForm
 
 const TargaFormatCodecApiVersion targaFormatCodecApiVersion;
 
-TargaFormatCodec::TargaFormatCodec() : NativeFormatCodec(kVersionText) {}
+namespace {
+
+const int32_t kExtensions[] = {TargaTextIds::kExtension};
+const FormatCodecTexts kTexts = {
+    TargaTextIds::kFormatName, TargaTextIds::kFormatDescription, TargaTextIds::kLibraryVersion,
+    kExtensions, 1, TargaTextIds::kExtension};
+
+} // namespace
+
+TargaFormatCodec::TargaFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
 
 bool TargaFormatCodec::isFallbackFormat() const
 {
@@ -26,31 +34,6 @@ bool TargaFormatCodec::isFallbackFormat() const
 bool TargaFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
     return propertyId == FormatCodecPropertyInterface::kCorrelation;
-}
-
-int32_t TargaFormatCodec::getFileExtensionCount() const
-{
-    return 1;
-}
-
-bool TargaFormatCodec::getFileExtension(int32_t, StringBuffer& text) const
-{
-    return loadCodecString(TargaTextIds::kExtension, text);
-}
-
-bool TargaFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(TargaTextIds::kFormatName, text);
-}
-
-bool TargaFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(TargaTextIds::kFormatDescription, text);
-}
-
-void TargaFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(TargaTextIds::kLibraryVersion, text);
 }
 
 int32_t TargaFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TARGA_TARGAFORMATCODEC_H
 #define PIXLORE_CODECS_TARGA_TARGAFORMATCODEC_H
 
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 
 namespace Pixlore {
 
@@ -18,11 +18,6 @@ public:
     bool isFallbackFormat() const override;
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     // A file that ends with the version 2 footer is trusted; any other must
     // have a plausible header. Never damaged (3).
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;

@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_TARGA_TARGAPROPERTIES_H
 #define PIXLORE_CODECS_TARGA_TARGAPROPERTIES_H
 
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/targa/TargaReadFile.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
-#include "pixlore/codecs/CodecFile.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
+#include "pixlore/models/DataModel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "pixlore/codecs/targa/TargaWriteFile.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecByteReader.h"
 #include "pixlore/codecs/FormatCodecError.h"
-#include "pixlore/codecs/NativeFormatCodec.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/base/CodecByteReader.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/models/DataModel.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <cstring>
 #include <memory>
@@ -114,7 +114,7 @@ size_t TargaHeaderWriter::colorMapBytes() const
 }
 
 TargaWriteFileFrame::TargaWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations)
-    : _alphaWanted(false), _correlations(std::move(correlations))
+    : CorrelatedWriteFrame(std::move(correlations)), _alphaWanted(false)
 {
 }
 
@@ -202,10 +202,8 @@ FormatCodecPropertyInterface* TargaWriteFileFrame::getProperty(int32_t id)
 
 bool TargaWriteFileFrame::setProperty(const FormatCodecPropertyInterface* property)
 {
-    if (isUsableCorrelation(property)) {
-        _keptCorrelations.addProperty(property);
+    if (_keepCorrelation(property))
         return true;
-    }
     const FormatCodecTransparency* transparency = dynamic_cast<const FormatCodecTransparency*>(property);
     if (transparency && transparency->getKind() == FormatCodecTransparency::kAlphaChannel && _alphaWanted) {
         _header.setAlpha(true);

@@ -1,7 +1,8 @@
 #ifndef PIXLORE_CODECS_TARGA_TARGAWRITEFILE_H
 #define PIXLORE_CODECS_TARGA_TARGAWRITEFILE_H
 
-#include "pixlore/codecs/NativeWriteFile.h"
+#include "pixlore/codecs/base/CorrelatedWriteFrame.h"
+#include "pixlore/codecs/base/NativeWriteFile.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 
@@ -46,12 +47,10 @@ private:
 // The description of the picture a Targa file gets: true colour of 24 or
 // 32 bits (32 only with a transparency property), 8-bit gray, or 8-bit
 // colour-mapped with 256 entries, closed by the version 2 footer.
-class TargaWriteFileFrame : public WriteImageFileFrameBase {
+class TargaWriteFileFrame : public CorrelatedWriteFrame<TargaPropertySetIterator> {
 public:
     // correlations, which may be null, are the target's side files for writing.
     explicit TargaWriteFileFrame(std::unique_ptr<FormatCodecPropertySetIterator> correlations = nullptr);
-    // The correlations given to the frame, saved beside the image once written.
-    FormatCodecPropertySetIterator& keptCorrelations() { return _keptCorrelations; }
 
     void setSize(int32_t height, int32_t width) override;
     // Raises "Invalid Color Model" (6) for kinds other than RGB, palette and gray.
@@ -76,9 +75,6 @@ public:
 private:
     bool _alphaWanted;
     TargaHeaderWriter _header;
-    TargaPropertySetIterator _keptCorrelations;
-    // The side files offered to the caller (null without a file target).
-    std::unique_ptr<FormatCodecPropertySetIterator> _correlations;
 };
 
 // A new Targa file: created exclusively when its target is given, one frame.

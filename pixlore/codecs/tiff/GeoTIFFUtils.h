@@ -1,8 +1,8 @@
 #ifndef PIXLORE_CODECS_TIFF_GEOTIFFUTILS_H
 #define PIXLORE_CODECS_TIFF_GEOTIFFUTILS_H
 
-#include "pixlore/StringBuffer.h"
-#include "pixlore/Vector2d.h"
+#include "pixlore/models/Vector2d.h"
+#include "pixlore/runtime/StringBuffer.h"
 
 #include <cstdint>
 #include <vector>

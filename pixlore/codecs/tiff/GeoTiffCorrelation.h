@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TIFF_GEOTIFFCORRELATION_H
 #define PIXLORE_CODECS_TIFF_GEOTIFFCORRELATION_H
 
-#include "pixlore/codecs/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 
 typedef struct tiff TIFF;
 

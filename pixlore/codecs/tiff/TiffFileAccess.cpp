@@ -1,7 +1,7 @@
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
 
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/tiff/GeoTIFFUtils.h"
 
 #include <geotiff/xtiffio.h>

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TIFF_TIFFFILEACCESS_H
 #define PIXLORE_CODECS_TIFF_TIFFFILEACCESS_H
 
-#include "pixlore/FileSpecifier.h"
+#include "pixlore/runtime/FileSpecifier.h"
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,13 @@
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
 
-#include "pixlore/DataModel.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/CodecVersion.h"
 #include "pixlore/codecs/StringsEqual.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffReadFile.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
+#include "pixlore/models/DataModel.h"
 
 #include <tiffio.h>
 
@@ -22,49 +20,22 @@ namespace {
 
 const char kVersionText[] = ",4,0,1,5,0068,0002,TiffFormatCodec,KESTRELBUILD";
 const TiffFormatCodecApiVersion kApiVersion;
+const int32_t kExtensions[] = {14103, 14104};
+const FormatCodecTexts kTexts = {14100, 14101, 14102, kExtensions, 2, 14103};
 
 } // namespace
 
-TiffFormatCodec::TiffFormatCodec(int32_t mode) : _lzwAllowed(mode > 0), _mode2(mode == 2)
+TiffFormatCodec::TiffFormatCodec(int32_t mode)
+    : FormatCodecBase(kVersionText, kTexts), _lzwAllowed(mode > 0), _mode2(mode == 2)
 {
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
-}
-
-void TiffFormatCodec::getVersion(int32_t& major, int32_t& minor, int32_t& build) const
-{
-    readCodecVersion(kVersionText, major, minor, build);
 }
 
 void TiffFormatCodec::getApiVersion(int32_t& major, int32_t& minor) const
 {
     major = kApiVersion.getMajor();
     minor = kApiVersion.getMinor();
-}
-
-int32_t TiffFormatCodec::getAccessFlags() const
-{
-    return kReads | kWrites;
-}
-
-bool TiffFormatCodec::canCreateFile(const FileSpecifier& target) const
-{
-    return canCreateFileAt(target);
-}
-
-bool TiffFormatCodec::isFallbackFormat() const
-{
-    return false;
-}
-
-bool TiffFormatCodec::reservedFlagA() const
-{
-    return false;
-}
-
-bool TiffFormatCodec::reservedFlagB() const
-{
-    return false;
 }
 
 bool TiffFormatCodec::supportsFeature(int32_t feature) const
@@ -94,31 +65,6 @@ bool TiffFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* n
             return true;
     }
     return false;
-}
-
-int32_t TiffFormatCodec::getFileExtensionCount() const
-{
-    return 2;
-}
-
-bool TiffFormatCodec::getFileExtension(int32_t index, StringBuffer& text) const
-{
-    return loadCodecString(index == 1 ? 14104 : 14103, text);
-}
-
-bool TiffFormatCodec::getFormatName(StringBuffer& text) const
-{
-    return loadCodecString(14100, text);
-}
-
-bool TiffFormatCodec::getFormatDescription(StringBuffer& text) const
-{
-    return loadCodecString(14101, text);
-}
-
-void TiffFormatCodec::getLibraryVersion(StringBuffer& text) const
-{
-    loadCodecString(14102, text);
 }
 
 int32_t TiffFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver*)
@@ -159,11 +105,6 @@ ReadImageFileInterface* TiffFormatCodec::openReadFile(const FileSpecifier& file,
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-ReadImageFileInterface* TiffFormatCodec::openReadFile(const FileSpecifier& file)
-{
-    return openReadFile(file, nullptr);
 }
 
 WriteImageFileInterface* TiffFormatCodec::createWriteFile()

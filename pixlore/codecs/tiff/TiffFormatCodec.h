@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TIFF_TIFFFORMATCODEC_H
 #define PIXLORE_CODECS_TIFF_TIFFFORMATCODEC_H
 
-#include "pixlore/codecs/ImageFormatCodec.h"
+#include "pixlore/codecs/base/FormatCodecBase.h"
 
 namespace Pixlore {
 
@@ -9,29 +9,18 @@ namespace Pixlore {
 // frame, read from files or seekable streams; files are written with one
 // directory per frame. Mode 0 refuses LZW directories, mode 1 reads them,
 // mode 2 also offers LZW when writing.
-class TiffFormatCodec : public ImageFormatCodec, public ImageFormatCodecStreamingInterface {
+class TiffFormatCodec : public FormatCodecBase, public ImageFormatCodecStreamingInterface {
 public:
     // Switches libtiff's messages off, process-wide.
     explicit TiffFormatCodec(int32_t mode);
 
-    void getVersion(int32_t& major, int32_t& minor, int32_t& build) const override;
     void getApiVersion(int32_t& major, int32_t& minor) const override;
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
-    bool isFallbackFormat() const override;
-    bool reservedFlagA() const override;
-    bool reservedFlagB() const override;
     bool supportsFeature(int32_t feature) const override;
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
-    int32_t getFileExtensionCount() const override;
-    bool getFileExtension(int32_t index, StringBuffer& text) const override;
-    bool getFormatName(StringBuffer& text) const override;
-    bool getFormatDescription(StringBuffer& text) const override;
-    void getLibraryVersion(StringBuffer& text) const override;
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
+    using FormatCodecBase::openReadFile;
     ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file) override;
     WriteImageFileInterface* createWriteFile() override;
     ReadImageFileInterface* reopenReadFile(const ReadImageFileInterface& other) override;
 

@@ -1,12 +1,12 @@
 #ifndef PIXLORE_CODECS_TIFF_TIFFPROPERTIES_H
 #define PIXLORE_CODECS_TIFF_TIFFPROPERTIES_H
 
-#include "pixlore/FormatCodecSampleFormatProperty.h"
-#include "pixlore/codecs/FormatCodecCorrelation.h"
-#include "pixlore/codecs/FormatCodecPropertySet.h"
-#include "pixlore/codecs/FormatCodecStandardProperty.h"
-#include "pixlore/codecs/FormatCodecTransparency.h"
-#include "pixlore/codecs/FormatCodecValueProperty.h"
+#include "pixlore/codecs/properties/FormatCodecCorrelation.h"
+#include "pixlore/codecs/properties/FormatCodecPropertySet.h"
+#include "pixlore/codecs/properties/FormatCodecSampleFormatProperty.h"
+#include "pixlore/codecs/properties/FormatCodecStandardProperty.h"
+#include "pixlore/codecs/properties/FormatCodecTransparency.h"
+#include "pixlore/codecs/properties/FormatCodecValueProperty.h"
 
 #include <cstdint>
 #include <vector>

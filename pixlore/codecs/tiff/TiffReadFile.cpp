@@ -1,6 +1,5 @@
 #include "pixlore/codecs/tiff/TiffReadFile.h"
 
-#include "pixlore/PIXLOREException.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/StringsEqual.h"
@@ -10,6 +9,7 @@
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <tiffio.h>
 

@@ -1,7 +1,7 @@
 #ifndef PIXLORE_CODECS_TIFF_TIFFROWITERATORS_H
 #define PIXLORE_CODECS_TIFF_TIFFROWITERATORS_H
 
-#include "pixlore/codecs/RegionRowIterator.h"
+#include "pixlore/codecs/base/RegionRowIterator.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
 
-#include "pixlore/DataBuffer.h"
-#include "pixlore/codecs/CodecFile.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
 #include "pixlore/codecs/tiff/GeoTIFFUtils.h"
 #include "pixlore/codecs/tiff/GeoTiffCorrelation.h"
 #include "pixlore/codecs/tiff/GeoTiffUnits.h"
 #include "pixlore/codecs/tiff/TiffFormatCodec.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
+#include "pixlore/runtime/DataBuffer.h"
 
 #include <geotiff/xtiffio.h>
 #include <tiffio.h>
