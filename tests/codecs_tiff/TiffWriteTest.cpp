@@ -2,7 +2,7 @@
 // with the tags we set, and we read back pixel for pixel.
 #include "TiffTestSupport.h"
 
-#include "pixlore/DataModel.h"
+#include "pixlore/models/DataModel.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
 #include "pixlore/codecs/properties/FormatCodecCorrelation.h"
 #include "pixlore/codecs/tiff/TiffProperties.h"
