@@ -17,20 +17,6 @@ using KVXCore::KVXString;
 
 namespace {
 
-std::string resultText(int32_t code)
-{
-    switch (code) {
-    case CRaster2KVXImp::kNotRecognised:
-        return "not an image file this program reads, or too short";
-    case CRaster2KVXImp::kDamaged:
-        return "the image is damaged or truncated";
-    case CRaster2KVXImp::kUnsupportedVariant:
-        return "an unsupported variant of its format";
-    default:
-        return "the image cannot be read";
-    }
-}
-
 // A header type of a drawing the legacy converter takes.
 bool isLegacyDrawing(const std::string& path)
 {
@@ -90,7 +76,7 @@ int ImportCommand::run()
             throw CliFailure(file + ": " + CliUtf8(KVXString(e.message())));
         }
         if (result != CRaster2KVXImp::kWritten)
-            throw CliFailure(file + ": " + resultText(result) + " (" + std::to_string(result) + ")");
+            throw CliFailure(file + ": " + converter.failureReason() + " (" + std::to_string(result) + ")");
         size_t made = converter.sheets.list.size() - before;
         std::printf("%s: %zu sheet%s\n", file.c_str(), made, made == 1 ? "" : "s");
         std::fflush(stdout);
