@@ -307,6 +307,31 @@ TEST_F(RasterImportTest, ALargeValidImageImportsWithoutHoldingItsPixels)
     }
 }
 
+TEST_F(RasterImportTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    make("convert -size 20x20 xc:red good.png && mkfifo pipe.png");
+    for (const std::string& files : {at("pipe.png"), at("good.png") + " " + at("pipe.png")}) {
+        // The time limit only guards the test.
+        Result r = shell("timeout 20 " + std::string(KVX_HOST_CLI) + " import " + files + " -o " + at("out.kvx"));
+        EXPECT_EQ(r.status, 1) << files << "\n" << r.out;
+        EXPECT_NE(r.out.find(at("pipe.png") + ": Not a regular file"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(at("out.kvx")));
+    }
+}
+
+TEST_F(RasterImportTest, AnOutputThatIsOneOfTheInputsIsRefused)
+{
+    make("convert -size 20x20 xc:red a.png && convert -size 10x10 xc:blue b.png && ln a.png linked.png");
+    const std::string before = readAll(at("a.png"));
+    for (const std::string& out : {at("a.png"), dir.string() + "/./a.png", at("linked.png")}) {
+        Result r = kvxhost("import " + at("b.png") + " " + at("a.png") + " -o " + out);
+        EXPECT_EQ(r.status, 1) << out << "\n" << r.out;
+        EXPECT_NE(r.out.find(out + ": the output is the input " + at("a.png")), std::string::npos) << r.out;
+        EXPECT_EQ(readAll(at("a.png")), before) << out;
+    }
+    EXPECT_EQ(kvxhost("import " + at("b.png") + " -o " + at("new.kvx")).status, 0);
+}
+
 // The one-page parse: offsets stay inside the file, a zero denominator is no density.
 TEST_F(RasterImportTest, TheOnePageParseChecksItsOffsets)
 {
