@@ -14,6 +14,7 @@
 #include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/writer/PackageWriter.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,12 +254,14 @@ void CKvxConverter::DeleteTempFiles()
 int32_t CKvxConverter::IdentifyInput(const std::string& path)
 {
     uint8_t header[KVXToolkit::KVXPackageReader::kHeaderBytes];
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opened without waiting: a FIFO or a device holds no header to read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return 5;
-    size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
-    if (got < sizeof header)
+    struct stat status;
+    ssize_t got = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::pread(fd, header, sizeof header, 0) : -1;
+    ::close(fd);
+    if (got != ssize_t(sizeof header))
         return 5;
     KVXToolkit::KVXPackageReader::tHeaderInfo info;
     KVXToolkit::KVXPackageReader::identifyHeader(header, info);

@@ -18,6 +18,12 @@
 #include "kvx/package/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
+#include "pixlore/runtime/PIXLOREException.h"
+#include "pixlore/codecs/DataStreamInterface.h"
+#include "pixlore/codecs/base/SequentialRowIterator.h"
+#include "pixlore/codecs/WriteImageFileInterface.h"
+#include "pixlore/codecs/png/PngFormatCodec.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +101,74 @@ std::string pattern(size_t n, char first)
     return s;
 }
 
+// The ground floor in miniature, gray on white: the outer walls and one
+// inner wall with a door gap, drawn a row at a time.
+class FloorPlanRows : public Pixlore::SequentialRowIterator {
+public:
+    static constexpr int32_t kWidth = 64;
+    static constexpr int32_t kHeight = 48;
+
+    FloorPlanRows() : SequentialRowIterator(kHeight, kWidth, kWidth) {}
+
+protected:
+    void _beginRows() override { _y = 0; }
+    void _decodeRow(uint8_t* row) override
+    {
+        const bool outerRow = _y == 6 || _y == 41;
+        const bool insideRows = _y > 6 && _y < 41;
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const bool outerWall = (outerRow && x >= 6 && x <= 57) || (insideRows && (x == 6 || x == 57));
+            const bool innerWall = x == 30 && insideRows && (_y < 20 || _y > 27);
+            row[x] = outerWall || innerWall ? 40 : 255;
+        }
+        ++_y;
+    }
+
+private:
+    int32_t _y = 0;
+};
+
+// Collects what a codec writes.
+class BytesTarget : public Pixlore::DataStreamInterface {
+public:
+    explicit BytesTarget(std::string& bytes) : _bytes(bytes) {}
+    void read(int32_t, void*, int32_t& delivered) override { delivered = -1; }
+    bool write(int32_t count, const void* data) override
+    {
+        _bytes.append(static_cast<const char*>(data), size_t(count));
+        return true;
+    }
+    bool open(int32_t mode) override { return mode == kWrite; }
+    bool rewind() override { return false; }
+    void close() override {}
+
+private:
+    std::string& _bytes;
+};
+
+// The thumbnail as a gray PNG; empty when the codec could not write it.
+std::string floorPlanThumbnail()
+{
+    std::string bytes;
+    Pixlore::PngFormatCodec codec;
+    BytesTarget target(bytes);
+    try {
+        std::unique_ptr<Pixlore::WriteImageFileInterface> file(codec.createWriteStream(&target));
+        std::unique_ptr<Pixlore::WriteImageFileFrameInterface> frame(file->createFrame());
+        frame->setColorModelKind(3);
+        frame->setSize(FloorPlanRows::kHeight, FloorPlanRows::kWidth);
+        frame->setBitsPerPixel(8);
+        frame->setBitsUsedPerPixel(8);
+        FloorPlanRows rows;
+        if (file->writeFrame(frame.get(), &rows) != 0)
+            bytes.clear();
+    } catch (Pixlore::PIXLOREException* raised) {
+        Pixlore::CaughtException owned(raised);
+        bytes.clear();
+    }
+    return bytes;
+}
+
 } // namespace
 
 void writeSamplePackage(const KVXString& path, const KVXString& password)
@@ -103,7 +177,9 @@ void writeSamplePackage(const KVXString& path, const KVXString& password)
     KVXSection* sheet1 = model.keep(new KVXEPlotSection(u"Ground floor", KVXString(), 1, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet1, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "plan.y2d",
                       Y2DBuffer::SampleDrawing(0));
-    model.addResource(sheet1, KVXResourceRole::kThumbnail, "image/png", "plan_thumb.png", pattern(900, 'A'));
+    std::string thumbnail = floorPlanThumbnail();
+    if (!thumbnail.empty())
+        model.addResource(sheet1, KVXResourceRole::kThumbnail, "image/png", "plan_thumb.png", std::move(thumbnail));
     KVXSection* sheet2 = model.keep(new KVXEPlotSection(u"First floor", KVXString(), 2, KVXSource(), 0xFFFFFF, nullptr));
     model.addResource(sheet2, KVXResourceRole::k2DStreamingGraphics, "application/x-y2d", "upper.y2d",
                       Y2DBuffer::SampleDrawing(1));

@@ -2,7 +2,9 @@
 
 #include "imaging/ThumbnailScaler.h"
 
+#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/CodecRegistry.h"
+#include "pixlore/codecs/ImagePlausibility.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
@@ -24,6 +26,7 @@
 #include "pixlore/runtime/FileSpecifier.h"
 #include "pixlore/runtime/PIXLOREException.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,12 +37,6 @@ using namespace Pixlore;
 namespace {
 
 using namespace Pixlore::Imaging;
-
-// Beyond this a side is taken for a damaged header.
-constexpr int32_t kLargestSide = 1 << 20;
-// Every claimed pixel is read and averaged, even where a short file codes
-// none of them, so a tiny file must not buy unbounded work.
-constexpr int64_t kLargestArea = int64_t(1) << 29;
 
 // The codecs in the order the imaging session registers them.
 struct Codecs {
@@ -189,33 +186,75 @@ private:
     int32_t _row = 0;
 };
 
-int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+std::string sizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth,
+                      std::string& failure)
 {
     Codecs codecs;
     ImageFormatCodec* codec = nullptr;
     const FileSpecifier source(imagePath);
-    if (codecs.registry.findCodec(source, nullptr, codec) != ImageFormatCodec::kRecognised || !codec)
+    switch (codecs.registry.findCodec(source, nullptr, codec)) {
+    case ImageFormatCodec::kRecognised:
+        if (codec)
+            break;
+        [[fallthrough]];
+    case ImageFormatCodec::kNotRecognised:
+        failure = "not an image file any codec reads";
         return kInvalidArgument;
+    case ImageFormatCodec::kUnsupportedVariant:
+        failure = "an unsupported variant of its format";
+        return kInvalidArgument;
+    default:
+        failure = "the image is damaged or truncated";
+        return kFail;
+    }
     std::unique_ptr<ReadImageFileInterface> file(codec->openReadFile(source));
-    if (!file || !file->isValid())
+    std::unique_ptr<ReadImageFileFrameInterface> frame(file && file->isValid() ? file->openFrame(0) : nullptr);
+    if (!frame) {
+        failure = "the image cannot be opened";
         return kFail;
-    std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
-    if (!frame)
-        return kFail;
+    }
     int32_t sourceHeight = 0, sourceWidth = 0;
     frame->getSize(sourceHeight, sourceWidth);
-    if (sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
-        int64_t(sourceWidth) * sourceHeight > kLargestArea)
+    if (sourceWidth <= 0 || sourceHeight <= 0) {
+        failure = "the image has no pixels (" + sizeText(sourceWidth, sourceHeight) + ")";
         return kFail;
+    }
+    // Rows of the frame's data type: 1, 8, 16, 32 or 64 bits a pixel.
+    const int32_t dataType = frame->getDataType();
+    const uint64_t pixelBits = dataType >= 0 && dataType <= 4 ? (dataType == 0 ? 1 : 8u << (dataType - 1)) : 64;
+    CodecInputFile input;
+    const uint64_t fileBytes = input.open(source) ? uint64_t(std::max<int64_t>(input.size(), 0)) : 0;
+    input.close();
+    const std::string implausible = implausibleImageSize((uint64_t(sourceWidth) * pixelBits + 7) / 8 * sourceHeight,
+                                                         fileBytes, sourceWidth, sourceHeight);
+    if (!implausible.empty()) {
+        failure = "the image is damaged or truncated: " + implausible;
+        return kFail;
+    }
+    if (sourceWidth > kLargestSide || sourceHeight > kLargestSide ||
+        int64_t(sourceWidth) * sourceHeight > kLargestArea) {
+        failure = sizeText(sourceWidth, sourceHeight) + " is above the limit of " + std::to_string(kLargestArea) +
+                  " pixels (" + std::to_string(kLargestSide) + " on a side) that thumbnails are made of";
+        return kSkipped;
+    }
     std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
-    if (!rows || rows->getWidth() != sourceWidth)
+    if (!rows || rows->getWidth() != sourceWidth || rows->getRowCount() != sourceHeight) {
+        failure = "the codec does not deliver its rows";
         return kFail;
+    }
     const int32_t bytesPerRow = rows->getBytesPerRow();
-    if (bytesPerRow <= 0 || int64_t(bytesPerRow) > int64_t(sourceWidth) * 8)
-        return kFail;
     RowConverter converter(*frame, sourceWidth, bytesPerRow);
-    if (!converter.supported())
-        return kFail;
+    if (bytesPerRow <= 0 || int64_t(bytesPerRow) > int64_t(sourceWidth) * 8 || !converter.supported()) {
+        failure = "its pixel layout (" + std::to_string(frame->getBitsUsedPerPixel()) +
+                  " bits a pixel, colour model " + std::to_string(frame->getColorModelKind()) +
+                  ") is not one thumbnails are made of";
+        return kSkipped;
+    }
 
     int32_t targetWidth = 0, targetHeight = 0;
     thumbnailSize(sourceWidth, sourceHeight, kThumbnailEdge, targetWidth, targetHeight);
@@ -223,15 +262,23 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     BoxScaler scaler(sourceWidth, sourceHeight, targetWidth, targetHeight, channels);
     DataBuffer row(bytesPerRow);
     std::vector<uint8_t> converted(size_t(sourceWidth) * size_t(channels));
-    rows->start();
-    const int32_t rowCount = std::min(rows->getRowCount(), sourceHeight);
-    for (int32_t y = 0; y < rowCount; ++y) {
-        rows->getRow(row);
-        converter.convert(row.data(), converted.data());
-        scaler.addRow(converted.data());
-        rows->next();
+    int32_t y = 0;
+    try {
+        rows->start();
+        for (; y < sourceHeight; ++y) {
+            rows->getRow(row);
+            converter.convert(row.data(), converted.data());
+            scaler.addRow(converted.data());
+            rows->next();
+        }
+        rows->finish();
+    } catch (PIXLOREException* raised) {
+        CaughtException owned(raised);
+        const char* text = owned->getMessage().data();
+        failure = "row " + std::to_string(y + 1) + " of " + std::to_string(sourceHeight) + ": " +
+                  (text && *text ? text : "the codec cannot read it");
+        return kFail;
     }
-    rows->finish();
     std::vector<uint8_t> pixels = scaler.result();
 
     // RGB goes to the writer as RGBX; alpha comes back out of its weighting.
@@ -253,6 +300,7 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
         }
     }
 
+    failure = "the thumbnail cannot be written";
     std::unique_ptr<WriteImageFileInterface> target(codecs.png.createWriteFile());
     if (!target || !target->setFileSpecifier(FileSpecifier(thumbnailPath)))
         return kFail;
@@ -273,6 +321,7 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
         return kFail;
     width = targetWidth;
     height = targetHeight;
+    failure.clear();
     return kOk;
 }
 
@@ -281,15 +330,26 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
 namespace Pixlore {
 namespace Imaging {
 
-int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth,
+                       std::string& failure)
 {
+    failure.clear();
     try {
-        return makeThumbnail(imagePath, thumbnailPath, width, height, depth);
+        return makeThumbnail(imagePath, thumbnailPath, width, height, depth, failure);
     } catch (PIXLOREException* raised) {
         // The codecs raise by pointer; the thumbnail owns what it caught.
         CaughtException owned(raised);
+        const char* text = owned->getMessage().data();
+        if (failure.empty())
+            failure = text && *text ? text : "the image cannot be read";
         return kFail;
     }
+}
+
+int32_t writeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, int& width, int& height, int& depth)
+{
+    std::string failure;
+    return writeThumbnail(imagePath, thumbnailPath, width, height, depth, failure);
 }
 
 } // namespace Imaging

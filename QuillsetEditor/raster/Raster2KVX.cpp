@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
@@ -147,15 +148,44 @@ CRaster2KVXImp::Sheets::~Sheets()
         delete section;
 }
 
+namespace {
+
+// Opened without waiting: a FIFO or a device is refused before it could block.
+int openRegular(const std::string& path, std::string& failure)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        failure = std::strerror(errno);
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        failure = "Not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+const char kDamagedText[] = "the image is damaged or truncated";
+
+} // namespace
+
+int32_t CRaster2KVXImp::_fail(int32_t code, std::string reason)
+{
+    _failure = std::move(reason);
+    return code;
+}
+
 bool CRaster2KVXImp::_readFile(const KVXString& path, std::vector<uint8_t>& bytes)
 {
-    std::string narrow = path.toUTF8<std::string>();
-    int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegular(path.toUTF8<std::string>(), _failure);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              uint64_t(info.st_size) <= uint64_t(INT32_MAX);
+    bool ok = ::fstat(fd, &info) == 0 && info.st_size >= 0 && uint64_t(info.st_size) <= uint64_t(INT32_MAX);
+    if (!ok)
+        _failure = "the file is too large";
     if (ok) {
         bytes.assign(size_t(info.st_size), 0);
         size_t done = 0;
@@ -164,6 +194,8 @@ bool CRaster2KVXImp::_readFile(const KVXString& path, std::vector<uint8_t>& byte
             if (n < 0 && errno == EINTR)
                 continue;
             ok = n > 0;
+            if (!ok)
+                _failure = n < 0 ? std::strerror(errno) : "the file became shorter while it was read";
             done += ok ? size_t(n) : 0;
         }
     }
@@ -223,7 +255,7 @@ bool CRaster2KVXImp::ReadTiffFacts(const uint8_t* bytes, size_t size, bool& mult
 }
 
 int32_t CRaster2KVXImp::_codecPath(const KVXString& imagePath, KVXPackageWriter& writer, const KVXSource& source,
-                                   const SourceFileFacts& facts)
+                                   const SourceFileFacts& facts, uint64_t fileBytes)
 {
     std::vector<std::unique_ptr<Pixlore::ImageFormatCodec>> codecs = makeCodecs();
     Pixlore::CodecRegistry registry;
@@ -232,25 +264,26 @@ int32_t CRaster2KVXImp::_codecPath(const KVXString& imagePath, KVXPackageWriter&
     Pixlore::FileSpecifier file(static_cast<const char16_t*>(imagePath));
     Pixlore::ImageFormatCodec* codec = nullptr;
     int32_t found = 0;
+    const char kUnknownText[] = "not an image file this program reads";
     try {
         found = registry.findCodec(file, nullptr, codec);
     } catch (...) {
-        return kNotRecognised;
+        return _fail(kNotRecognised, kUnknownText);
     }
     switch (found) {
     case Pixlore::ImageFormatCodec::kRecognised:
         break;
     case Pixlore::ImageFormatCodec::kUnsupportedVariant:
-        return kUnsupportedVariant;
+        return _fail(kUnsupportedVariant, "an unsupported variant of its format");
     case Pixlore::ImageFormatCodec::kNotRecognised:
-        return kNotRecognised;
+        return _fail(kNotRecognised, kUnknownText);
     case Pixlore::ImageFormatCodec::kDamaged:
-        return kDamaged;
+        return _fail(kDamaged, kDamagedText);
     default:
-        return kOtherFailure;
+        return _fail(kOtherFailure, "the image cannot be read");
     }
     if (codec == nullptr)
-        return kNotRecognised;
+        return _fail(kNotRecognised, kUnknownText);
 
     std::unique_ptr<Pixlore::ReadImageFileInterface> read;
     std::unique_ptr<Pixlore::ReadImageFileFrameInterface> frame;
@@ -261,20 +294,29 @@ int32_t CRaster2KVXImp::_codecPath(const KVXString& imagePath, KVXPackageWriter&
         if (read && read->isValid())
             frame.reset(read->openFrame(0));
         if (!frame)
-            return kDamaged;
+            return _fail(kDamaged, std::string(kDamagedText) + ": its image cannot be opened");
         frame->getSize(height, width);
         dataType = frame->getDataType();
         property.reset(frame->getProperty(3));
     } catch (Pixlore::PIXLOREException* e) {
+        Pixlore::CaughtException owned(e);
         int32_t code = e->getCode();
-        delete e;
-        return code == 0 ? kDescriptorCode0 : code == 1 ? kUnsupportedVariant : code == 3 ? kDescriptorCode3
-                                                        : code == 4 ? kDescriptorCode4 : kOtherFailure;
+        const char* text = e->getMessage().data();
+        std::string reason = "the image cannot be opened";
+        if (text && *text)
+            reason += std::string(": ") + text;
+        return _fail(code == 0 ? kDescriptorCode0 : code == 1 ? kUnsupportedVariant : code == 3 ? kDescriptorCode3
+                                                  : code == 4 ? kDescriptorCode4 : kOtherFailure,
+                     reason);
     } catch (...) {
-        return kOtherFailure;
+        return _fail(kOtherFailure, "the image cannot be opened");
     }
     if (width <= 0 || height <= 0)
-        return kDamaged;
+        return _fail(kDamaged, "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
+                                   ")");
+    std::string undecoded = FrameDecodeFailure(*codec, *frame, file, fileBytes);
+    if (!undecoded.empty())
+        return _fail(kDamaged, std::string(kDamagedText) + ": " + undecoded);
     xDensity = yDensity = 150;
     densityUnit = 2;
     if (auto* density = dynamic_cast<Pixlore::FormatCodecDensity*>(property.get())) {
@@ -307,33 +349,42 @@ int32_t CRaster2KVXImp::AddSheets(const KVXString& imagePath, KVXPackageWriter& 
                                   int32_t paperMode_)
 {
     paperMode = paperMode_;
+    _failure.clear();
     uint8_t mark[2] = {};
+    uint64_t fileBytes = 0;
     {
-        std::string narrow = imagePath.toUTF8<std::string>();
-        int fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = openRegular(imagePath.toUTF8<std::string>(), _failure);
         if (fd < 0)
             return kNotRecognised;
         ssize_t n = ::pread(fd, mark, 2, 0);
+        std::string cause = n < 0 ? std::strerror(errno) : "too short to be an image";
+        struct stat info;
+        fileBytes = ::fstat(fd, &info) == 0 ? uint64_t(info.st_size) : 0;
         ::close(fd);
         if (n != 2)
-            return kNotRecognised;
+            return _fail(kNotRecognised, cause);
     }
     SourceFileFacts facts;
     GetSourceFileFacts(facts, imagePath);
     if (!(mark[0] == mark[1] && (mark[0] == 'I' || mark[0] == 'M')))
-        return _codecPath(imagePath, writer, source, facts);
+        return _codecPath(imagePath, writer, source, facts, fileBytes);
 
     auto bytes = std::make_unique<std::vector<uint8_t>>();
     if (!_readFile(imagePath, *bytes))
         return kNotRecognised;
     bool multiPage = false;
     if (!ReadTiffFacts(bytes->data(), bytes->size(), multiPage))
-        return kDamaged;
+        return _fail(kDamaged, std::string(kDamagedText) + ": its first directory lies outside the file");
+    std::string undecoded = TiffDecodeFailure(bytes->data(), bytes->size());
+    if (!undecoded.empty())
+        return _fail(kDamaged, std::string(kDamagedText) + ": " + undecoded);
     blocks.push_back(std::move(bytes));
     const std::vector<uint8_t>& file = *blocks.back();
     if (multiPage) {
         // A file without a single page gives no package.
-        return SplitTiffPages(writer, source, facts, file) > 0 ? kWritten : kDamaged;
+        if (SplitTiffPages(writer, source, facts, file) == 0)
+            return _fail(kDamaged, std::string(kDamagedText) + ": no page could be copied");
+        return kWritten;
     }
     WriteSheet(*this, writer, source, facts, file.data(), file.size(), u"image/tiff", -1);
     return kWritten;

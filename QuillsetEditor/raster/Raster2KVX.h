@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace Pixlore {
+class FileSpecifier;
+class ImageFormatCodec;
+class ReadImageFileFrameInterface;
+} // namespace Pixlore
+
 namespace KVXToolkit {
 class KVXPackageWriter;
 class KVXResource;
@@ -130,9 +136,20 @@ public:
                     int32_t paperMode) override;
     // Adds the image's sheets to a writer the caller writes; the bytes they
     // read stay with the converter until it is destroyed. The result codes
-    // of Convert; nothing is added on failure.
+    // of Convert; nothing is added on failure. An image becomes a sheet only
+    // once it decodes to its last row.
     int32_t AddSheets(const KVXCore::KVXString& imagePath, KVXToolkit::KVXPackageWriter& writer,
                       const KVXToolkit::KVXSource& source, int32_t paperMode);
+    // Why the last Convert or AddSheets failed, for the caller's message;
+    // empty after a success.
+    const std::string& failureReason() const { return _failure; }
+
+    // Empty when the frame's rows all decode, else why they do not.
+    static std::string FrameDecodeFailure(const Pixlore::ImageFormatCodec& codec,
+                                          Pixlore::ReadImageFileFrameInterface& frame,
+                                          const Pixlore::FileSpecifier& file, uint64_t fileBytes);
+    // Empty when every full-resolution page of the TIFF decodes, else why not.
+    static std::string TiffDecodeFailure(const uint8_t* bytes, size_t size);
 
     // Image facts, for the sheet and the paper.
     KVXCore::KVXString name;
@@ -154,8 +171,12 @@ public:
 
 private:
     int32_t _codecPath(const KVXCore::KVXString& imagePath, KVXToolkit::KVXPackageWriter& writer,
-                       const KVXToolkit::KVXSource& source, const SourceFileFacts& facts);
-    static bool _readFile(const KVXCore::KVXString& path, std::vector<uint8_t>& bytes);
+                       const KVXToolkit::KVXSource& source, const SourceFileFacts& facts, uint64_t fileBytes);
+    // The bytes of a regular file; false with the reason kept.
+    bool _readFile(const KVXCore::KVXString& path, std::vector<uint8_t>& bytes);
+    int32_t _fail(int32_t code, std::string reason);
+
+    std::string _failure;
 
 public:
     // The sheets made and every block they read from, kept until the

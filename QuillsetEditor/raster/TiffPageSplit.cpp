@@ -2,8 +2,7 @@
 // tags and its compressed strips or tiles are copied unchanged, so nothing
 // is decoded.
 #include "QuillsetEditor/raster/Raster2KVX.h"
-
-#include <tiffio.h>
+#include "QuillsetEditor/raster/TiffMemoryStreams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,13 +10,6 @@
 #include <memory>
 
 namespace {
-
-// The whole file, read in place.
-struct TIFFBufferInputStream {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t position = 0;
-};
 
 // The page being written. Its size is the highest end position written, so
 // bytes libtiff rewrites (the header's directory offset) count once.
@@ -31,71 +23,10 @@ struct TIFFBufferOutputStream {
 // this limit a write fails instead of growing without bound.
 constexpr uint64_t kPageSlack = 1 << 20;
 
-tmsize_t readIn(thandle_t handle, void* buffer, tmsize_t size)
-{
-    auto* in = static_cast<TIFFBufferInputStream*>(handle);
-    if (size <= 0 || in->position >= in->size)
-        return 0;
-    uint64_t n = std::min<uint64_t>(uint64_t(size), in->size - in->position);
-    std::memcpy(buffer, in->data + in->position, size_t(n));
-    in->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t writeNone(thandle_t, void*, tmsize_t)
-{
-    return 0;
-}
-
 tmsize_t readNone(thandle_t, void*, tmsize_t)
 {
     return 0;
 }
-
-// The new position, or -1 for one before the start or out of range.
-toff_t seekTo(uint64_t& position, uint64_t end, toff_t offset, int whence)
-{
-    const uint64_t kLimit = uint64_t(1) << 62;
-    int64_t delta = int64_t(offset);
-    uint64_t target = 0;
-    if (whence == SEEK_SET) {
-        target = delta < 0 ? 0 : uint64_t(delta);
-    } else {
-        uint64_t base = whence == SEEK_CUR ? position : end;
-        if (delta < 0 ? uint64_t(-(delta + 1)) + 1 > base : uint64_t(delta) > kLimit - std::min(base, kLimit))
-            return toff_t(-1);
-        target = delta < 0 ? base - (uint64_t(-(delta + 1)) + 1) : base + uint64_t(delta);
-    }
-    if (target > kLimit)
-        return toff_t(-1);
-    position = target;
-    return position;
-}
-
-toff_t seekIn(thandle_t handle, toff_t offset, int whence)
-{
-    auto* in = static_cast<TIFFBufferInputStream*>(handle);
-    return seekTo(in->position, in->size, offset, whence);
-}
-
-toff_t sizeIn(thandle_t handle)
-{
-    return static_cast<TIFFBufferInputStream*>(handle)->size;
-}
-
-int closeNothing(thandle_t)
-{
-    return 0;
-}
-
-int mapNone(thandle_t, void** base, toff_t* size)
-{
-    *base = nullptr;
-    *size = 0;
-    return 0;
-}
-
-void unmapNone(thandle_t, void*, toff_t) {}
 
 struct PageWriter {
     TIFFBufferOutputStream stream;
@@ -124,32 +55,12 @@ tmsize_t writeOut(thandle_t handle, void* buffer, tmsize_t size)
 toff_t seekOut(thandle_t handle, toff_t offset, int whence)
 {
     TIFFBufferOutputStream& out = static_cast<PageWriter*>(handle)->stream;
-    return seekTo(out.position, out.end, offset, whence);
+    return tiffSeekTo(out.position, out.end, offset, whence);
 }
 
 toff_t sizeOut(thandle_t handle)
 {
     return static_cast<PageWriter*>(handle)->stream.end;
-}
-
-int quietHandler(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-// A handle whose messages go nowhere: a hostile file must not fill the log.
-TIFF* openQuiet(const char* name, const char* mode, thandle_t handle, TIFFReadWriteProc read, TIFFReadWriteProc write,
-                TIFFSeekProc seek, TIFFSizeProc size)
-{
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
-    TIFF* tiff = TIFFClientOpenExt(name, mode, handle, read, write, seek, closeNothing, size, mapNone, unmapNone,
-                                   options);
-    TIFFOpenOptionsFree(options);
-    return tiff;
 }
 
 template <class T>
@@ -267,7 +178,7 @@ int32_t CRaster2KVXImp::SplitTiffPages(KVXToolkit::KVXPackageWriter& writer, con
                                        const SourceFileFacts& facts, const std::vector<uint8_t>& file)
 {
     TIFFBufferInputStream input{file.data(), file.size()};
-    TIFF* in = openQuiet("TiffRead", "rm", &input, readIn, writeNone, seekIn, sizeIn);
+    TIFF* in = openTiffReading(input);
     if (in == nullptr)
         return 0;
     const bool bigEndian = TIFFIsBigEndian(in) != 0;
@@ -281,7 +192,7 @@ int32_t CRaster2KVXImp::SplitTiffPages(KVXToolkit::KVXPackageWriter& writer, con
         if (TIFFGetField(in, TIFFTAG_SUBFILETYPE, &kind) && kind == FILETYPE_REDUCEDIMAGE)
             continue;
         PageWriter page{TIFFBufferOutputStream(), uint64_t(file.size()) * 2 + kPageSlack};
-        TIFF* out = openQuiet("TiffWrite", bigEndian ? "wb" : "wl", &page, readNone, writeOut, seekOut, sizeOut);
+        TIFF* out = openQuietTiff("TiffWrite", bigEndian ? "wb" : "wl", &page, readNone, writeOut, seekOut, sizeOut);
         if (out == nullptr)
             continue;
 

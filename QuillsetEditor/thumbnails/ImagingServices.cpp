@@ -16,15 +16,28 @@ std::atomic<HMODULE>& heldModule()
 
 // The binding of the module it was made for, so a new module binds anew.
 struct Binding {
-    std::mutex mutex;
     HMODULE module = nullptr;
     ImageFileToThumbnailFileFunction function = nullptr;
+    ImageFileToThumbnailFileWithReasonFunction withReason = nullptr;
 };
 
-Binding& binding()
+// The functions of the module held now, bound anew when it changed.
+Binding bound()
 {
-    static Binding bound;
-    return bound;
+    static std::mutex mutex;
+    static Binding binding;
+    std::lock_guard<std::mutex> lock(mutex);
+    HMODULE module = imagingServicesModule();
+    if (module != binding.module) {
+        binding.module = module;
+        binding.function = module ? reinterpret_cast<ImageFileToThumbnailFileFunction>(
+                                        GetProcAddress(module, kImageFileToThumbnailFileExport))
+                                  : nullptr;
+        binding.withReason = module ? reinterpret_cast<ImageFileToThumbnailFileWithReasonFunction>(
+                                          GetProcAddress(module, kImageFileToThumbnailFileWithReasonExport))
+                                    : nullptr;
+    }
+    return binding;
 }
 
 } // namespace
@@ -54,22 +67,27 @@ namespace ImagingServices {
 HRESULT ImageFileToThumbnailFile(const char16_t* imagePath, const char16_t* thumbnailPath, int* width, int* height,
                                  int* colorDepth)
 {
-    ImageFileToThumbnailFileFunction function = nullptr;
-    {
-        Binding& bound = binding();
-        std::lock_guard<std::mutex> lock(bound.mutex);
-        HMODULE module = imagingServicesModule();
-        if (module != bound.module) {
-            bound.module = module;
-            bound.function = module ? reinterpret_cast<ImageFileToThumbnailFileFunction>(
-                                          GetProcAddress(module, kImageFileToThumbnailFileExport))
-                                    : nullptr;
-        }
-        function = bound.function;
-    }
+    ImageFileToThumbnailFileFunction function = bound().function;
     if (!function)
         return E_FAIL;
     return function(imagePath, thumbnailPath, width, height, colorDepth);
+}
+
+HRESULT ImageFileToThumbnailFile(const char16_t* imagePath, const char16_t* thumbnailPath, int* width, int* height,
+                                 int* colorDepth, std::string& failure)
+{
+    failure.clear();
+    Binding functions = bound();
+    if (!functions.withReason) {
+        if (!functions.function)
+            failure = "the imaging-services library is not loaded";
+        return ImageFileToThumbnailFile(imagePath, thumbnailPath, width, height, colorDepth);
+    }
+    char reason[1024] = {};
+    HRESULT result = functions.withReason(imagePath, thumbnailPath, width, height, colorDepth, reason, sizeof reason);
+    if (result < 0)
+        failure = reason;
+    return result;
 }
 
 } // namespace ImagingServices

@@ -2,7 +2,6 @@
 
 #include "QuillsetEditor/thumbnails/DiskResource.h"
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
-#include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
 #include "host/document/QvSection.h"
 #include "kvx/package/ImageResource.h"
 #include "kvx/package/Section.h"
@@ -99,38 +98,46 @@ void ThumbThread::_work()
         return _finish(true);
 
     KVXString imagePath;
-    if (_section->extractResource(_image->href(), &imagePath) >= 0) {
-        if (isCancelled()) {
-            deleteTempFile(KVXCore::KVXFile(imagePath));
-            return _finish(false);
-        }
-        try {
-            _makeThumbnail(imagePath);
-        } catch (...) {
-            deleteTempFile(KVXCore::KVXFile(imagePath));
-            throw;
-        }
+    if (_section->extractResource(_image->href(), &imagePath) < 0)
+        return _finish(!isCancelled(), ThumbnailOutcome::kUnreadable, "the image cannot be taken out of the package");
+    if (isCancelled()) {
         deleteTempFile(KVXCore::KVXFile(imagePath));
+        return _finish(false);
     }
-    _finish(!isCancelled());
+    ThumbnailOutcome outcome = ThumbnailOutcome::kNotMade;
+    std::string reason;
+    try {
+        outcome = _makeThumbnail(imagePath, reason);
+    } catch (...) {
+        deleteTempFile(KVXCore::KVXFile(imagePath));
+        throw;
+    }
+    deleteTempFile(KVXCore::KVXFile(imagePath));
+    _finish(!isCancelled(), outcome, std::move(reason));
 }
 
-void ThumbThread::_makeThumbnail(const KVXString& imagePath)
+ThumbnailOutcome ThumbThread::_makeThumbnail(const KVXString& imagePath, std::string& reason)
 {
     std::unique_ptr<KVXCore::KVXTempFile> temp(KVXCore::KVXTempFile::Create(KVXString(kTempFilePrefix), false));
     const KVXCore::KVXFile thumbnail = temp ? temp->file() : KVXCore::KVXFile();
     temp.reset();
-    if (thumbnail.name().isEmpty())
-        return;
+    if (thumbnail.name().isEmpty()) {
+        reason = "no temporary file could be made for the thumbnail";
+        return ThumbnailOutcome::kUnreadable;
+    }
     int width = 0, height = 0, depth = 0;
-    if (ImagingServices::ImageFileToThumbnailFile(imagePath, thumbnail.name(), &width, &height, &depth) < 0) {
+    const HRESULT made =
+        ImagingServices::ImageFileToThumbnailFile(imagePath, thumbnail.name(), &width, &height, &depth, reason);
+    if (made < 0) {
         // Nothing refers to the empty file: it would only pile up.
         deleteTempFile(thumbnail);
-        return;
+        if (reason.empty())
+            reason = "the imaging services failed (" + std::to_string(made) + ")";
+        return made == kThumbnailSkipped ? ThumbnailOutcome::kSkipped : ThumbnailOutcome::kUnreadable;
     }
     if (isCancelled()) {
         deleteTempFile(thumbnail);
-        return;
+        return ThumbnailOutcome::kNotMade;
     }
     std::unique_ptr<DiskResource<KVXImageResource>> resource(new DiskResource<KVXImageResource>(
         thumbnail, true, KVXString(kThumbnailTitle), KVXString(Role::kThumbnail), KVXString(kThumbnailMimeType),
@@ -140,15 +147,16 @@ void ThumbThread::_makeThumbnail(const KVXString& imagePath)
     resource->setGraphicAttributes(identity, extents, nullptr, true, 0, 0, 0);
     resource->setImageAttributes(static_cast<uint8_t>(depth), false, false, 0, nullptr);
     _section->addResource(resource.release());
+    return ThumbnailOutcome::kMade;
 }
 
-void ThumbThread::_finish(bool sendMessage)
+void ThumbThread::_finish(bool sendMessage, ThumbnailOutcome outcome, std::string reason)
 {
     // Done comes first, so a cancel pass holding the pool's map is not
     // blocked by the handler of the message.
     _done.raise();
     if (!sendMessage)
         return;
-    ThumbThreadFinishedMessage message(_name);
+    ThumbThreadFinishedMessage message(_name, outcome, std::move(reason));
     dispatch(&message, nullptr);
 }

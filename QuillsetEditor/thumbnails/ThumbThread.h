@@ -6,7 +6,10 @@
 #include "kvxcore/String.h"
 #include "kvxcore/ThreadPool.h"
 
+#include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
+
 #include <atomic>
+#include <string>
 
 class QvSection;
 
@@ -53,8 +56,10 @@ private:
     ThumbThread& operator=(const ThumbThread&) = delete;
 
     void _work();
-    void _makeThumbnail(const KVXCore::KVXString& imagePath);
-    void _finish(bool sendMessage);
+    // What came of it, and why when no thumbnail was made.
+    ThumbnailOutcome _makeThumbnail(const KVXCore::KVXString& imagePath, std::string& reason);
+    void _finish(bool sendMessage, ThumbnailOutcome outcome = ThumbnailOutcome::kNotMade,
+                 std::string reason = std::string());
 
     QvSection* _section;
     KVXToolkit::KVXImageResource* _image;

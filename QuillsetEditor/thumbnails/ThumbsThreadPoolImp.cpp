@@ -198,7 +198,7 @@ KVXApplicationFramework::KVXAppMessage::Response* ThumbsThreadPoolImp::handle(Th
     if (found != _running.end()) {
         _ended.emplace_back(found->second.job);
         _running.erase(found);
-        _finished.push_back(message->sectionName());
+        _finished.push_back(Finished{message->sectionName(), message->outcome(), message->reason()});
         ++_served;
     }
     return nullptr;
@@ -258,12 +258,12 @@ size_t ThumbsThreadPoolImp::servedCount()
     return _served;
 }
 
-std::vector<KVXString> ThumbsThreadPoolImp::takeFinished()
+std::vector<ThumbsThreadPoolImp::Finished> ThumbsThreadPoolImp::takeFinished()
 {
     Hold map(_mapMutex);
-    std::vector<KVXString> names;
-    names.swap(_finished);
-    return names;
+    std::vector<Finished> finished;
+    finished.swap(_finished);
+    return finished;
 }
 
 size_t ThumbsThreadPoolImp::queuedCount()

@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ThumbThread;
@@ -45,8 +46,14 @@ public:
     size_t startedCount();
     // Requests taken off the queue and done with: dropped, or their job ended.
     size_t servedCount();
-    // The sections whose jobs sent their finished message since the last call.
-    std::vector<KVXCore::KVXString> takeFinished();
+    // A job that sent its finished message: its section and what came of it.
+    struct Finished {
+        KVXCore::KVXString sectionName;
+        ThumbnailOutcome outcome;
+        std::string reason;
+    };
+    // The jobs that finished since the last call, in the order they did.
+    std::vector<Finished> takeFinished();
 
 private:
     struct _Running {
@@ -77,7 +84,7 @@ private:
     bool _waiting;
     size_t _startedJobs;
     size_t _served;
-    std::vector<KVXCore::KVXString> _finished;
+    std::vector<Finished> _finished;
     std::unique_ptr<KVXCore::KVXThreadPool::Controller> _monitorController;
 };
 

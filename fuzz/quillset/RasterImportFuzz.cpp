@@ -1,5 +1,6 @@
-// Raster files of any kind into sheets: identification, the one-page TIFF
-// parse and the page split, without writing the package.
+// Raster files of any kind into sheets: identification, the check that the
+// image decodes to its last row, the one-page TIFF parse and the page split,
+// without writing the package.
 #include "fuzz/FuzzScratch.h"
 
 #include "QuillsetEditor/raster/Raster2KVX.h"

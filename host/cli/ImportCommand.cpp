@@ -1,6 +1,7 @@
 #include "host/cli/ImportCommand.h"
 
 #include "host/CommandLine.h"
+#include "host/RegularFile.h"
 
 #include "QuillsetEditor/KvxConverter.h"
 #include "QuillsetEditor/raster/Raster2KVX.h"
@@ -8,6 +9,9 @@
 #include "kvxcore/File.h"
 #include "kvx/package/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -17,17 +21,30 @@ using KVXCore::KVXString;
 
 namespace {
 
-std::string resultText(int32_t code)
+// A FIFO or a device would block whoever opens it to read: refused before
+// anything does. A file that is not there is left to the converter, which
+// names the cause.
+void refuseIrregular(const std::string& file)
 {
-    switch (code) {
-    case CRaster2KVXImp::kNotRecognised:
-        return "not an image file this program reads, or too short";
-    case CRaster2KVXImp::kDamaged:
-        return "the image is damaged or truncated";
-    case CRaster2KVXImp::kUnsupportedVariant:
-        return "an unsupported variant of its format";
-    default:
-        return "the image cannot be read";
+    try {
+        ::close(OpenRegularFile(file, "KVXHost::ImportCommand::run"));
+    } catch (const KVXCore::KVXException& e) {
+        struct stat status;
+        if (::stat(file.c_str(), &status) == 0)
+            throw CliFailure(file + ": " + CliUtf8(KVXString(e.message())));
+    }
+}
+
+// Writing over an input would destroy what is being read.
+void refuseOverwritingAnInput(const std::vector<std::string>& files, const std::string& out)
+{
+    struct stat target;
+    if (::stat(out.c_str(), &target) != 0)
+        return;
+    for (const std::string& file : files) {
+        struct stat input;
+        if (::stat(file.c_str(), &input) == 0 && input.st_dev == target.st_dev && input.st_ino == target.st_ino)
+            throw CliFailure(out + ": the output is the input " + file + "; write the package to another file");
     }
 }
 
@@ -68,6 +85,9 @@ int ImportCommand::_importLegacy(const std::string& file)
 
 int ImportCommand::run()
 {
+    for (const std::string& file : _files)
+        refuseIrregular(file);
+    refuseOverwritingAnInput(_files, _out);
     size_t legacy = 0;
     for (const std::string& file : _files)
         legacy += isLegacyDrawing(file) ? 1 : 0;
@@ -90,7 +110,7 @@ int ImportCommand::run()
             throw CliFailure(file + ": " + CliUtf8(KVXString(e.message())));
         }
         if (result != CRaster2KVXImp::kWritten)
-            throw CliFailure(file + ": " + resultText(result) + " (" + std::to_string(result) + ")");
+            throw CliFailure(file + ": " + converter.failureReason() + " (" + std::to_string(result) + ")");
         size_t made = converter.sheets.list.size() - before;
         std::printf("%s: %zu sheet%s\n", file.c_str(), made, made == 1 ? "" : "s");
         std::fflush(stdout);

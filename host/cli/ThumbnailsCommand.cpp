@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace KVXHost {
 
@@ -78,10 +79,29 @@ int ThumbnailsCommand::run()
         throw CliFailure("the thumbnail threads could not be started");
     for (QvSection* section : sections)
         pool->enqueue(section);
-    size_t made = 0;
+    size_t ended = 0;
+    std::vector<std::string> unreadable;
     auto report = [&] {
-        for (const KVXString& name : pool->takeFinished())
-            std::printf("thumbnail of %s (%zu of %zu sheets)\n", titles[name].c_str(), ++made, sections.size());
+        for (const ThumbsThreadPoolImp::Finished& job : pool->takeFinished()) {
+            const std::string& title = titles[job.sectionName];
+            ++ended;
+            switch (job.outcome) {
+            case ThumbnailOutcome::kMade:
+                std::printf("thumbnail of %s (%zu of %zu sheets)\n", title.c_str(), ended, sections.size());
+                break;
+            case ThumbnailOutcome::kSkipped:
+                std::printf("skipped %s (%zu of %zu sheets): %s\n", title.c_str(), ended, sections.size(),
+                            job.reason.c_str());
+                break;
+            case ThumbnailOutcome::kUnreadable:
+                std::fprintf(stderr, "kvxhost: sheet \"%s\": the image cannot be read: %s\n", title.c_str(),
+                             job.reason.c_str());
+                unreadable.push_back(title);
+                break;
+            case ThumbnailOutcome::kNotMade:
+                break;
+            }
+        }
         std::fflush(stdout);
     };
     while (pool->servedCount() < sections.size()) {
@@ -92,12 +112,17 @@ int ThumbnailsCommand::run()
     report();
     pool.reset();
 
+    // Half the thumbnails would pass for all of them: nothing is saved.
+    const std::string target = _out.empty() ? _package : _out;
+    if (!unreadable.empty())
+        throw CliFailure(std::to_string(unreadable.size()) + " of " + std::to_string(sections.size()) +
+                         " sheets have an image that cannot be read; " + target + " was not saved");
+
     // Only the sheets that got one count; the others had none to make.
     size_t thumbnails = 0;
     for (QvSection* section : sections)
         if (section->changeState()->changed())
             ++thumbnails;
-    const std::string target = _out.empty() ? _package : _out;
     try {
         document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
                       KVXString(), KVXString(), KVXString(), 1, -1);

@@ -224,3 +224,20 @@ TEST(CommandLineTest, APasswordNoPackageCouldBeSavedUnderIsRefused)
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.kvx")));
     EXPECT_EQ(run("sample " + dir.file("longest.kvx") + " --password " + std::string(1023, 'p')).status, 0);
 }
+
+TEST(CommandLineTest, TheSampleThumbnailIsAPngImage)
+{
+    KVXTestTempDir dir;
+    const std::string sample = dir.file("s.kvx");
+    ASSERT_EQ(run("sample " + sample).status, 0);
+    // Another reader decodes it whole: a PNG of the type the package names.
+    const std::string script =
+        "import io,sys,zipfile\nfrom PIL import Image\nz=zipfile.ZipFile(sys.argv[1])\n"
+        "names=[n for n in z.namelist() if n.endswith('.png')]\nassert len(names)==1,z.namelist()\n"
+        "image=Image.open(io.BytesIO(z.read(names[0])))\nimage.load()\n"
+        "sys.exit(0 if image.format=='PNG' and image.size==(64,48) else 1)\n";
+    kvxWriteFile(dir.file("check.py"), script);
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + dir.file("check.py") + " '" + sample + "'").c_str()), 0);
+    Result info = run("info " + sample);
+    EXPECT_NE(info.out.find("role \"thumbnail\"  mime image/png"), std::string::npos) << info.out;
+}

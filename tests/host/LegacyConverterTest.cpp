@@ -23,9 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <fstream>
 #include <memory>
@@ -249,6 +254,21 @@ TEST_F(LegacyConverter, InputsAndOptionsThatAreRefused)
             << h.text;
     }
     EXPECT_EQ(CKvxConverter::IdentifyInput(dir.file("missing.drw")), 5);
+
+    // A FIFO holds no header and is never waited on. Should the look wait,
+    // a writer opened after the time limit releases it.
+    const std::string fifo = dir.file("pipe.drw");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<int32_t> type{-1};
+    std::thread look([&] { type = CKvxConverter::IdentifyInput(fifo); });
+    for (int waited = 0; type == -1 && waited < 1000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool waitedForAWriter = type == -1;
+    if (waitedForAWriter)
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    look.join();
+    EXPECT_FALSE(waitedForAWriter);
+    EXPECT_EQ(type, 5);
 }
 
 TEST_F(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)

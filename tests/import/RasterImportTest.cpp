@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -220,6 +223,113 @@ TEST_F(RasterImportTest, HostileFilesGiveTheirCodeAndLeaveTheOutputAlone)
                                 KVXCore::KVXString(at("direct.kvx").c_str()), 2),
               -12);
     EXPECT_FALSE(fs::exists(at("direct.kvx")));
+}
+
+// Each file is refused, naming itself and what is wrong, and nothing is written.
+TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
+{
+    make(std::string("/usr/bin/python3 ") + KVX_TEST_DATA_DIR + "/damaged_images.py damaged .");
+    const struct {
+        const char* file;
+        const char* reason;
+        const char* detail;
+    } cases[] = {
+        {"cut60.png", "damaged or truncated: row 1 of 32", "Corrupt image file"},
+        {"half.png", "damaged or truncated: row ", " of 150: Corrupt image file"},
+        {"huge.png", "damaged or truncated: it claims 65535 x 65535 pixels", "more than its 68 bytes can hold"},
+        {"vast.pcx", "damaged or truncated: it claims 60001 x 60001 pixels", "more than its 144 bytes can hold"},
+        {"noisy.png", "damaged or truncated: row ", " of 150: Corrupt image file"},
+        {"adam7cut.png", "damaged or truncated: pass ", " of 30: Corrupt image file"},
+        {"half.tif", "damaged or truncated: strip ", "Read error"},
+        {"page2.tif", "damaged or truncated: page 2: strip ", "Read error"},
+        {"zero.tif", "damaged or truncated: ", "Cannot handle zero number of strips"},
+    };
+    for (const auto& c : cases) {
+        Result r = kvxhost("import " + at("good.png") + " " + at(c.file) + " -o " + at("out.kvx"));
+        EXPECT_EQ(r.status, 1) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(at(c.file) + ": the image is " + c.reason), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.detail), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(at("out.kvx"))) << c.file;
+    }
+    // The good ones still are sheets, the first page of page2.tif too when alone.
+    make("convert pages.tif[0] page1.tif");
+    Result good = kvxhost("import " + at("good.png") + " " + at("whole.png") + " " + at("adam7.png") + " " +
+                          at("whole.tif") + " " + at("pages.tif") + " " + at("page1.tif") + " -o " + at("out.kvx"));
+    EXPECT_EQ(good.status, 0) << good.out;
+    EXPECT_NE(good.out.find("pages.tif: 2 sheets"), std::string::npos) << good.out;
+
+    // A dropped image goes through the same check.
+    ASSERT_EQ(kvxhost("sample " + at("s.kvx")).status, 0);
+    Result drop = kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at("cut60.png") + " save");
+    EXPECT_NE(drop.status, 0) << drop.out;
+    EXPECT_FALSE(fs::exists(at("edited.kvx")));
+    make("convert -size 32x32 gradient:red-blue whole32.png");
+    Result dropGood =
+        kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at("whole32.png") + " save");
+    EXPECT_EQ(dropGood.status, 0) << dropGood.out;
+}
+
+// kvxhost import of one file, as a child of its own: its exit status and
+// its peak resident size in kilobytes.
+std::pair<int, long> importMeasured(const std::string& file, const std::string& out)
+{
+    const std::string cli = KVX_HOST_CLI;
+    pid_t child = fork();
+    if (child == 0) {
+        int quiet = ::open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        execl(cli.c_str(), cli.c_str(), "import", file.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return {-1, 0};
+    return {WEXITSTATUS(status), usage.ru_maxrss};
+}
+
+// The check holds a row, not the image: interlaced images included.
+TEST_F(RasterImportTest, ALargeValidImageImportsWithoutHoldingItsPixels)
+{
+    make("convert -size 20x20 xc:red small.png");
+    const std::pair<int, long> small = importMeasured(at("small.png"), at("small.kvx"));
+    ASSERT_EQ(small.first, 0);
+    for (const char* layout : {"", " adam7"}) {
+        SCOPED_TRACE(layout);
+        // 16000 x 16000 bytes of pixels: 256 MB held whole, about 1 MB stored.
+        make(std::string("/usr/bin/python3 ") + KVX_TEST_DATA_DIR + "/damaged_images.py large big.png 16000 16000" +
+             layout);
+        const std::pair<int, long> big = importMeasured(at("big.png"), at("big.kvx"));
+        EXPECT_EQ(big.first, 0);
+        EXPECT_LT(big.second - small.second, 64 * 1024) << "kilobytes more than for a small image";
+        Result info = kvxhost("info " + at("big.kvx"));
+        EXPECT_NE(info.out.find("big.png 16000x16000x8"), std::string::npos) << info.out;
+    }
+}
+
+TEST_F(RasterImportTest, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    make("convert -size 20x20 xc:red good.png && mkfifo pipe.png");
+    for (const std::string& files : {at("pipe.png"), at("good.png") + " " + at("pipe.png")}) {
+        // The time limit only guards the test.
+        Result r = shell("timeout 20 " + std::string(KVX_HOST_CLI) + " import " + files + " -o " + at("out.kvx"));
+        EXPECT_EQ(r.status, 1) << files << "\n" << r.out;
+        EXPECT_NE(r.out.find(at("pipe.png") + ": Not a regular file"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(at("out.kvx")));
+    }
+}
+
+TEST_F(RasterImportTest, AnOutputThatIsOneOfTheInputsIsRefused)
+{
+    make("convert -size 20x20 xc:red a.png && convert -size 10x10 xc:blue b.png && ln a.png linked.png");
+    const std::string before = readAll(at("a.png"));
+    for (const std::string& out : {at("a.png"), dir.string() + "/./a.png", at("linked.png")}) {
+        Result r = kvxhost("import " + at("b.png") + " " + at("a.png") + " -o " + out);
+        EXPECT_EQ(r.status, 1) << out << "\n" << r.out;
+        EXPECT_NE(r.out.find(out + ": the output is the input " + at("a.png")), std::string::npos) << r.out;
+        EXPECT_EQ(readAll(at("a.png")), before) << out;
+    }
+    EXPECT_EQ(kvxhost("import " + at("b.png") + " -o " + at("new.kvx")).status, 0);
 }
 
 // The one-page parse: offsets stay inside the file, a zero denominator is no density.

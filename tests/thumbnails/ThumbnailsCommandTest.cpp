@@ -125,3 +125,60 @@ TEST(ThumbnailsCommand, ADamagedPackageIsRefusedAndLeftAlone)
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(readFile(package), std::string("(KVX V06.20)PK\x03\x04 not really"));
 }
+
+TEST(ThumbnailsCommand, ASheetWhoseImageCannotBeReadFailsTheCommandAndNamesIt)
+{
+    Folder folder;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(KVX_TEST_DATA_DIR) + "/damaged_images.py damaged '" +
+                           folder.path() + "'").c_str()),
+              0);
+    const std::string good = readFile(folder.file("good.png"));
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"cut60.png", "row 1 of 32: Corrupt image file"},
+        {"noisy.png", "row "},
+        {"empty.png", "not an image file any codec reads"},
+        {"wide.png", "the image is damaged or truncated"},
+        {"huge.png", "the image is damaged or truncated: it claims 65535 x 65535 pixels, more than its 68 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string package = folder.file("sheets.kvx");
+        writeRasterPackage(package, {{u"Good", good}, {u"Damaged", readFile(folder.file(c.file))}});
+        const std::string before = readFile(package);
+        const std::string out = folder.file("thumbs.kvx");
+        for (const std::string& target : {std::string(), " -o '" + out + "'"}) {
+            CommandRun run =
+                runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + package + "'" + target);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(std::string("sheet \"Damaged\": the image cannot be read: ") + c.reason),
+                      std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find("1 of 2 sheets have an image that cannot be read"), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find(" with "), std::string::npos) << run.output;
+            EXPECT_EQ(readFile(package), before);
+            EXPECT_FALSE(exists(out));
+        }
+    }
+}
+
+TEST(ThumbnailsCommand, AnImageAboveTheLimitIsReportedAsSkipped)
+{
+    Folder folder;
+    const std::string script = "/usr/bin/python3 " + std::string(KVX_TEST_DATA_DIR) + "/damaged_images.py ";
+    ASSERT_EQ(std::system((script + "damaged '" + folder.path() + "'").c_str()), 0);
+    ASSERT_EQ(std::system((script + "large '" + folder.file("vast.png") + "' 30000 30000").c_str()), 0);
+    const std::string package = folder.file("sheets.kvx");
+    writeRasterPackage(package, {{u"Good", readFile(folder.file("good.png"))},
+                                 {u"Vast", readFile(folder.file("vast.png"))}});
+    CommandRun run = runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + package + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("skipped Vast ("), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("30000 x 30000 pixels is above the limit of 536870912 pixels"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("with 1 thumbnail\n"), std::string::npos) << run.output;
+    EXPECT_EQ(thumbnailsOf(package).count("Good"), 1u);
+}

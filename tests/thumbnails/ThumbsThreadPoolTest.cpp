@@ -58,7 +58,10 @@ TEST_F(ThumbnailPool, ARasterSheetGetsItsThumbnailOnThePoolThreads)
     EXPECT_EQ(thumbnail->colorDepth(), 24);
     EXPECT_EQ(thumbnail->transform()[0], 1);
     EXPECT_EQ(thumbnail->transform()[5], 1);
-    EXPECT_EQ(pool->takeFinished(), std::vector<KVXString>{KVXString(u"sheet1")});
+    std::vector<ThumbsThreadPoolImp::Finished> finished = pool->takeFinished();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].sectionName, KVXString(u"sheet1"));
+    EXPECT_EQ(finished[0].outcome, ThumbnailOutcome::kMade);
     // The name was asked on the monitor's thread and on the job's: two pool
     // threads, neither the host's.
     EXPECT_EQ(sheet->nameThreads.size(), 2u);
