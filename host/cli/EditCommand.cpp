@@ -12,6 +12,7 @@
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Library.h"
@@ -54,6 +55,13 @@ std::string hex(HRESULT hr)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
     return text;
+}
+
+// Why the last call failed, as the component or the host document left it
+// in the thread's error record; empty when it told nothing.
+std::string cause()
+{
+    return utf8(Platform::takeErrorDescription());
 }
 
 // The component's library beside the program, as its installation puts it.
@@ -362,7 +370,12 @@ private:
         const char16_t* command = undo ? u"UNDO" : u"REDO";
         if (!_session.enabled(command))
             throw CliFailure(undo ? "undo: nothing to undo" : "redo: nothing to redo");
+        Platform::clearErrorInfo();
         check(_session.hostCommand(command), undo ? "undo" : "redo");
+        // A step that could not reach what it changed is no step.
+        std::string why = cause();
+        if (!why.empty())
+            throw CliFailure(std::string(undo ? "undo: " : "redo: ") + why);
         std::printf("%s, now %s\n", undo ? "undone" : "redone", describe(_session.sections()).c_str());
     }
     void save()

@@ -44,6 +44,27 @@ protected:
         return std::system(zipfile.c_str()) == 0 && std::system(unzip.c_str()) == 0;
     }
 
+    // The titles of the package's sections in the order it lists them.
+    std::vector<std::string> titles(const std::string& path)
+    {
+        Outcome info = kvxhost("info '" + path + "'");
+        EXPECT_EQ(info.status, 0) << info.out;
+        std::vector<std::string> found;
+        std::istringstream lines(info.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t dot = line.find(". ");
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && dot != std::string::npos)
+                found.push_back(line.substr(dot + 2));
+        }
+        return found;
+    }
+    // The sheets shown after the last step, as the last line tells them.
+    static std::string lastShown(const std::string& out)
+    {
+        size_t now = out.rfind("now [");
+        return now == std::string::npos ? std::string() : out.substr(now + 4, out.find('\n', now) - now - 4);
+    }
+
     KVXTestTempDir dir;
 
 private:
@@ -142,6 +163,35 @@ TEST_F(EditCommandTest, BadStepsAndSectionsFailWithTheirNames)
     Outcome help = kvxhost("edit --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("save-as OUT"), std::string::npos) << help.out;
+}
+
+TEST_F(EditCommandTest, UndoAndRedoAcrossASaveChangeWhatTheySay)
+{
+    std::string sample = dir.file("sample.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    const std::string all = "[\"Ground floor\", \"First floor\", \"Bracket\"]";
+    struct Case {
+        std::string steps;
+        std::string shown;
+        std::vector<std::string> saved;
+    } const cases[] = {
+        {"rename 1 R save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"move 3 1 save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"delete 2 save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"rename 1 R undo save redo", "[\"R\", \"First floor\", \"Bracket\"]", {"R", "First floor", "Bracket"}},
+        {"delete 2 undo save redo", "[\"Ground floor\", \"Bracket\"]", {"Ground floor", "Bracket"}},
+        {"move 3 1 undo save redo", "[\"Bracket\", \"Ground floor\", \"First floor\"]",
+         {"Bracket", "Ground floor", "First floor"}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        std::string out = dir.file("undone" + std::to_string(made++) + ".kvx");
+        // The second save writes OUT again, now the document.
+        Outcome edit = kvxhost("edit '" + sample + "' -o '" + out + "' " + c.steps + " save");
+        ASSERT_EQ(edit.status, 0) << c.steps << ": " << edit.out;
+        EXPECT_EQ(lastShown(edit.out), c.shown) << c.steps << ": " << edit.out;
+        EXPECT_EQ(titles(out), c.saved) << c.steps;
+    }
 }
 
 } // namespace
