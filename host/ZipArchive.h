@@ -72,6 +72,11 @@ private:
     std::shared_ptr<Shared> _shared;
 };
 
+// Raises KVXIOException "Damaged archive entry" for one entry of an
+// archive; the thread's error record names the archive and the entry too,
+// so that a caller reading several archives can tell which one is damaged.
+[[noreturn]] void RaiseDamagedEntry(const std::string& archive, const std::string& entry, const char* function);
+
 } // namespace KVXHost
 
 #endif

@@ -15,6 +15,7 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 #include "kvxcore/UUID.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Locale.h"
 #include "platform/win/UserInterface.h"
@@ -249,8 +250,12 @@ HRESULT CDropFileCmd::_build(IUnknown* context)
         hr = _placeSections();
         if (SUCCEEDED(hr))
             _addGlobalDefinitions();
-    } catch (...) {
+    } catch (const KVXCore::KVXException& e) {
         // A dropped package that cannot be read whole changes nothing.
+        _tellCause(e.message());
+        hr = E_FAIL;
+    } catch (...) {
+        _tellCause(u"cannot be read");
         hr = E_FAIL;
     }
     if (FAILED(hr)) {
@@ -303,13 +308,23 @@ void CDropFileCmd::_loadSource()
             if (_sourceDocument->isLoaded() || !_sourceDocument->needsRetry())
                 break;
         }
-    } catch (const KVXCore::KVXInvalidTypeException&) {
+    } catch (const KVXCore::KVXInvalidTypeException& e) {
+        _tellCause(e.message());
         _reportLoadFailure(3, KVXString());
     } catch (const KVXCore::KVXException& e) {
+        _tellCause(e.message());
         _reportLoadFailure(16, KVXString(e.message()));
     } catch (...) {
+        _tellCause(u"cannot be read");
         _reportLoadFailure(16, KVXString());
     }
+}
+
+void CDropFileCmd::_tellCause(const KVXCore::KVXWChar* message)
+{
+    // What a reader told of the file it read is the sharper account.
+    std::u16string below = Platform::takeErrorDescription();
+    Platform::setErrorDescription(!below.empty() ? below : _file.str() + u": " + (message ? message : u""));
 }
 
 void CDropFileCmd::_reportLoadFailure(int32_t code, const KVXString& message)

@@ -83,6 +83,9 @@ private:
     void _openSource(IUnknown* context);
     void _loadSource();
     void _reportLoadFailure(int32_t code, const KVXCore::KVXString& message);
+    // Why the package adds nothing, for the caller to read from the
+    // thread's error record.
+    void _tellCause(const KVXCore::KVXWChar* message);
     HRESULT _placeSections();
     void _addGlobalDefinitions();
     void _clearMiniCommands();
