@@ -48,10 +48,24 @@ struct HostZipArchive::Shared {
     }
 };
 
+namespace {
+
+const char16_t kDamagedEntry[] = u"Damaged archive entry";
+
+} // namespace
+
 void RaiseDamagedEntry(const std::string& archive, const std::string& entry, const char* function)
 {
     Platform::setErrorDescription(Platform::toUtf16(archive + ": Damaged archive entry \"" + entry + "\""));
-    KVX_THROW(KVXIOException, u"Damaged archive entry", function);
+    KVX_THROW(KVXIOException, kDamagedEntry, function);
+}
+
+std::u16string TakeDamagedEntryRecord(const KVXCore::KVXException& failure)
+{
+    std::u16string told = Platform::takeErrorDescription();
+    return dynamic_cast<const KVXIOException*>(&failure) && std::u16string(failure.message()) == kDamagedEntry
+               ? told
+               : std::u16string();
 }
 
 namespace {

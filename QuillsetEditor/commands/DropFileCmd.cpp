@@ -7,6 +7,7 @@
 #include "QuillsetEditor/editor/PasswordDialog.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "QvUtil/StringUtil.h"
+#include "host/ZipArchive.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "kvx/package/GlobalSection.h"
@@ -252,10 +253,10 @@ HRESULT CDropFileCmd::_build(IUnknown* context)
             _addGlobalDefinitions();
     } catch (const KVXCore::KVXException& e) {
         // A dropped package that cannot be read whole changes nothing.
-        _tellCause(e.message());
+        _tellCause(&e);
         hr = E_FAIL;
     } catch (...) {
-        _tellCause(u"cannot be read");
+        _tellCause(nullptr);
         hr = E_FAIL;
     }
     if (FAILED(hr)) {
@@ -309,22 +310,23 @@ void CDropFileCmd::_loadSource()
                 break;
         }
     } catch (const KVXCore::KVXInvalidTypeException& e) {
-        _tellCause(e.message());
+        _tellCause(&e);
         _reportLoadFailure(3, KVXString());
     } catch (const KVXCore::KVXException& e) {
-        _tellCause(e.message());
+        _tellCause(&e);
         _reportLoadFailure(16, KVXString(e.message()));
     } catch (...) {
-        _tellCause(u"cannot be read");
+        _tellCause(nullptr);
         _reportLoadFailure(16, KVXString());
     }
 }
 
-void CDropFileCmd::_tellCause(const KVXCore::KVXWChar* message)
+void CDropFileCmd::_tellCause(const KVXCore::KVXException* failure)
 {
-    // What a reader told of the file it read is the sharper account.
-    std::u16string below = Platform::takeErrorDescription();
-    Platform::setErrorDescription(!below.empty() ? below : _file.str() + u": " + (message ? message : u""));
+    // A damaged entry names its package and entry, the sharper account.
+    std::u16string below = failure ? KVXHost::TakeDamagedEntryRecord(*failure) : std::u16string();
+    Platform::setErrorDescription(!below.empty() ? below
+                                                 : _file.str() + u": " + (failure ? failure->message() : u"cannot be read"));
 }
 
 void CDropFileCmd::_reportLoadFailure(int32_t code, const KVXString& message)

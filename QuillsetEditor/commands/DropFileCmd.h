@@ -9,6 +9,10 @@
 
 class QvDocument;
 
+namespace KVXCore {
+class KVXException;
+}
+
 namespace KVXApplicationFramework {
 class KVXAppSection;
 }
@@ -85,7 +89,7 @@ private:
     void _reportLoadFailure(int32_t code, const KVXCore::KVXString& message);
     // Why the package adds nothing, for the caller to read from the
     // thread's error record.
-    void _tellCause(const KVXCore::KVXWChar* message);
+    void _tellCause(const KVXCore::KVXException* failure);
     HRESULT _placeSections();
     void _addGlobalDefinitions();
     void _clearMiniCommands();

@@ -9,6 +9,7 @@
 #include "QuillsetEditor/editor/EditorResources.h"
 #include "QuillsetEditor/editor/HistorySection.h"
 #include "host/document/QvDocument.h"
+#include "host/ZipArchive.h"
 #include "host/document/QvSection.h"
 #include "kvx/package/Interface.h"
 #include "kvx/package/Source.h"
@@ -74,7 +75,7 @@ KVXString historyTime(const FILETIME& time)
 // exception's own message.
 HRESULT saveFailure(const std::u16string& path, const KVXCore::KVXException& failure)
 {
-    std::u16string below = Platform::takeErrorDescription();
+    std::u16string below = KVXHost::TakeDamagedEntryRecord(failure);
     std::string narrow = Platform::toUtf8(path);
     size_t slash = narrow.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : narrow.substr(0, slash);

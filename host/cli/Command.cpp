@@ -2,6 +2,7 @@
 
 #include "host/CommandLine.h"
 #include "host/RegularFile.h"
+#include "host/ZipArchive.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
 #include "platform/com/ErrorInfo.h"
@@ -21,8 +22,8 @@ std::string CliUtf8(const KVXString& text)
 
 std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure)
 {
-    // A reader names the file and the entry it failed on.
-    std::string told = Platform::toUtf8(Platform::takeErrorDescription());
+    // A damaged entry is named with its package.
+    std::string told = Platform::toUtf8(TakeDamagedEntryRecord(failure));
     if (!told.empty())
         return told;
     std::string text = path + ": " + CliUtf8(KVXString(failure.message()));

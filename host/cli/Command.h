@@ -54,10 +54,9 @@ private:
 
 std::string CliUtf8(const KVXCore::KVXString& text);
 
-// The message of a failure on the file at path: what a reader of it told
-// (a damaged entry names its file and entry), else the failure's own
-// message, with the system's reason when the file cannot be opened. Takes
-// the thread's error record, which the caller cleared before.
+// The message of a failure on the file at path: a damaged entry named with
+// its package, else the failure's own message, with the system's reason
+// when the file cannot be opened. Takes the thread's error record.
 std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure);
 
 // Opens and loads the package into the document, answering its password

@@ -1,6 +1,7 @@
 #include "host/cli/SaveCommand.h"
 
 #include "host/CommandLine.h"
+#include "host/ZipArchive.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
 #include "platform/com/ErrorInfo.h"
@@ -36,7 +37,7 @@ int SaveCommand::run()
                       KVXString(), KVXString(), KVXString(), 1, -1);
     } catch (const KVXCore::KVXException& e) {
         // A damaged entry of the package read is told against the package.
-        std::string told = Platform::toUtf8(Platform::takeErrorDescription());
+        std::string told = Platform::toUtf8(TakeDamagedEntryRecord(e));
         if (!told.empty())
             throw CliFailure(told + " (" + _out + " was not written)");
         throw CliFailure(_out + ": " + CliUtf8(KVXString(e.message())));
