@@ -39,8 +39,6 @@ public:
     // longer holds it; the section name then stays the last one it had,
     // otherwise it follows the section's own.
     QvSection* reachSection(IUnknown* context);
-    // Whether reachSection found the section once.
-    bool sectionFound() const { return _sectionFound; }
     // An undo or redo of a change that was made changed nothing, for the
     // reason given ("is no longer in the document"): the caller learns so
     // through the thread's error record.
@@ -58,6 +56,7 @@ protected:
     Platform::ComPtr<IQvQuillsetViewer> _viewer;
     Platform::ComBSTR _sectionName;
     KVXApplicationFramework::KVXAppSectionReference _section;
+    // Whether reachSection found the section once.
     bool _sectionFound = false;
 };
 

@@ -226,6 +226,20 @@ TEST_F(SectionCommandsTest, ChangeSectionNavigatesOnlyToAnotherSection)
     EXPECT_TRUE(sectionMessages().empty());
 }
 
+TEST_F(SectionCommandsTest, ChangeSectionShowsItsSectionsUnderTheNamesASaveGaveThem)
+{
+    ComPtr<IDataChangeCommand> change = command(kChangeSectionCmdProgId);
+    setText(change.get(), SectionCmd_Param_Section, u"sheet_3");
+    EXPECT_EQ(run(change.get()), S_OK);
+    // As a save names the sheets anew.
+    first->toolkitSection()->rename(KVXCore::KVXString(u"A1"));
+    third->toolkitSection()->rename(KVXCore::KVXString(u"A3"));
+    EXPECT_EQ(undo(), S_OK);
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A1");
+    EXPECT_EQ(redo(), S_OK);
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A3");
+}
+
 TEST_F(SectionCommandsTest, ChangeSectionTakesTheShownSectionByName)
 {
     viewer->setReportsSectionByName(true);
