@@ -66,6 +66,23 @@ TEST_F(SectionCommandsTest, DeleteAndUndoPutTheSectionBackAndShowIt)
     EXPECT_TRUE(document.holdsSection(first));
 }
 
+TEST_F(SectionCommandsTest, AcrossARenamingSaveAnUndoneDeleteComesBackInItsPlaceAndShowsItsSection)
+{
+    ComPtr<IDataChangeCommand> remove = command(kDeleteSectionCmdProgId);
+    setText(remove.get(), SectionCmd_Param_Section, u"sheet_2");
+    setText(remove.get(), SectionCmd_Param_UndoNavToSection, u"sheet_3");
+    EXPECT_EQ(run(remove.get()), S_OK);
+    // As a save names the sheets anew and numbers them 1 to n.
+    first->toolkitSection()->rename(KVXCore::KVXString(u"A1"));
+    third->toolkitSection()->rename(KVXCore::KVXString(u"A3"));
+    third->setPlotOrder(2);
+    EXPECT_EQ(undo(), S_OK);
+    EXPECT_EQ(order(), (std::vector<std::u16string>{u"com.quorvex.kvx.rIrez_A1", u"sheet_2", u"com.quorvex.kvx.rIrez_A3"}));
+    EXPECT_LT(plotOrderOf(first), plotOrderOf(second));
+    EXPECT_LT(plotOrderOf(second), plotOrderOf(third));
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A3");
+}
+
 TEST_F(SectionCommandsTest, DeleteOfAnUnknownOrEmptyNameChangesNothing)
 {
     for (const char16_t* name : {u"sheet_9", u""}) {
