@@ -149,7 +149,7 @@ void HostPackageReader::checkPassword()
         _archive->setPassword(_givenForm);
     }
     if (_archive->othersAcceptPassword(index))
-        KVX_THROW(KVXCore::KVXIOException, u"Damaged archive entry", "KVXHost::HostPackageReader::checkPassword");
+        RaiseDamagedEntry(_path.toUTF8<std::string>(), kManifestEntry, "KVXHost::HostPackageReader::checkPassword");
     KVX_THROW(KVXCore::KVXIOException, u"Wrong password", "KVXHost::HostPackageReader::checkPassword");
 }
 

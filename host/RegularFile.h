@@ -11,6 +11,10 @@ namespace KVXHost {
 // opened gives "Failed to open file".
 int OpenRegularFile(const std::string& path, const char* function);
 
+// Why the file cannot be opened so, in the system's words ("No such file or
+// directory"), or "Not a regular file"; empty when it can.
+std::string RegularFileProblem(const std::string& path);
+
 } // namespace KVXHost
 
 #endif

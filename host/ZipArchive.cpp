@@ -4,6 +4,8 @@
 
 #include "kvxcore/Exception.h"
 #include "kvxcore/zip/ZipCrypt.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/win/CodePage.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -24,6 +26,7 @@ using KVXCore::KVXInvalidTypeException;
 
 struct HostZipArchive::Shared {
     zip_t* archive = nullptr;
+    std::string path;
     std::string password;
     // An encrypted entry read to its end with a matching CRC proves the
     // password: a later bad entry is then damaged, not a wrong password.
@@ -44,6 +47,26 @@ struct HostZipArchive::Shared {
         passwordProven = false;
     }
 };
+
+namespace {
+
+const char16_t kDamagedEntry[] = u"Damaged archive entry";
+
+} // namespace
+
+void RaiseDamagedEntry(const std::string& archive, const std::string& entry, const char* function)
+{
+    Platform::setErrorDescription(Platform::toUtf16(archive + ": Damaged archive entry \"" + entry + "\""));
+    KVX_THROW(KVXIOException, kDamagedEntry, function);
+}
+
+std::u16string TakeDamagedEntryRecord(const KVXCore::KVXException& failure)
+{
+    std::u16string told = Platform::takeErrorDescription();
+    return dynamic_cast<const KVXIOException*>(&failure) && std::u16string(failure.message()) == kDamagedEntry
+               ? told
+               : std::u16string();
+}
 
 namespace {
 
@@ -130,7 +153,7 @@ public:
                 // Data that ends before the size the directory states is damaged:
                 // a reader relying on the count would otherwise get less than promised.
                 _exhausted = true;
-                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+                _damaged("KVXHost::EntryStream::read");
             }
             total += size_t(n);
         }
@@ -192,7 +215,7 @@ private:
             if (code == ZIP_ER_WRONGPASSWD && !_shared->passwordProven)
                 KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::open");
             if (code == ZIP_ER_WRONGPASSWD)
-                KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::open");
+                _damaged("KVXHost::EntryStream::open");
             if (code == ZIP_ER_NOPASSWD)
                 KVX_THROW(KVXIOException, u"Password required", "KVXHost::EntryStream::open");
             KVX_THROW(KVXIOException, u"Failed to open archive entry", "KVXHost::EntryStream::open");
@@ -220,7 +243,7 @@ private:
         if (n < 0)
             _raiseReadError();
         if (n > 0)
-            KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+            _damaged("KVXHost::EntryStream::read");
         if (_encrypted)
             _shared->passwordProven = true;
     }
@@ -244,7 +267,14 @@ private:
         const bool undecryptable = code == ZIP_ER_CRC || code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA;
         if (undecryptable && _encrypted && !_shared->passwordProven)
             KVX_THROW(KVXIOException, u"Wrong password", "KVXHost::EntryStream::read");
-        KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::EntryStream::read");
+        _damaged("KVXHost::EntryStream::read");
+    }
+
+    // Called with the lock held.
+    [[noreturn]] void _damaged(const char* function)
+    {
+        const char* name = zip_get_name(_shared->archive, _index, ZIP_FL_ENC_RAW);
+        RaiseDamagedEntry(_shared->path, name ? name : "", function);
     }
 
     std::shared_ptr<HostZipArchive::Shared> _shared;
@@ -281,6 +311,7 @@ std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& path)
     }
     auto shared = std::make_shared<Shared>();
     shared->archive = archive;
+    shared->path = path;
     checkEntriesFit(archive, uint64_t(status.st_size));
     return std::unique_ptr<HostZipArchive>(new HostZipArchive(shared));
 }
@@ -374,8 +405,9 @@ namespace {
 // bytes, forward only.
 class VerifiedStoredStream : public KVXCore::KVXInputStream {
 public:
-    VerifiedStoredStream(KVXCore::KVXInputStream* raw, const KVXCore::tZipStoredEntry& stored, const char* password)
-        : _raw(raw), _stored(stored), _left(stored.compressedSize)
+    VerifiedStoredStream(KVXCore::KVXInputStream* raw, const KVXCore::tZipStoredEntry& stored, const char* password,
+                         std::string archive, std::string entry)
+        : _raw(raw), _stored(stored), _left(stored.compressedSize), _archive(std::move(archive)), _entry(std::move(entry))
     {
         if (_stored.encrypted)
             KVXCore::zipInitKeys(password, _keys);
@@ -405,10 +437,7 @@ public:
     }
 
 private:
-    [[noreturn]] static void _damaged()
-    {
-        KVX_THROW(KVXIOException, u"Damaged archive entry", "KVXHost::VerifiedStoredStream::read");
-    }
+    [[noreturn]] void _damaged() { RaiseDamagedEntry(_archive, _entry, "KVXHost::VerifiedStoredStream::read"); }
 
     void _verify(const uint8_t* bytes, size_t count)
     {
@@ -470,6 +499,8 @@ private:
     uint32_t _crc = 0;
     uint8_t _plain[1 << 16];
     uint8_t _out[1 << 16];
+    std::string _archive;
+    std::string _entry;
 };
 
 } // namespace
@@ -534,7 +565,7 @@ KVXCore::KVXInputStream* HostZipArchive::openStoredEntry(uint64_t index, const s
             return nullptr;
         stream->seek(KVXCore::kKVXSeekSet, 0);
     }
-    return new VerifiedStoredStream(stream.release(), stored, given);
+    return new VerifiedStoredStream(stream.release(), stored, given, _shared->path, entry(index).name);
 }
 
 } // namespace KVXHost

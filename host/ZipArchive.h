@@ -1,6 +1,7 @@
 #ifndef KVXHOST_ZIPARCHIVE_H
 #define KVXHOST_ZIPARCHIVE_H
 
+#include "kvxcore/Exception.h"
 #include "kvxcore/Stream.h"
 #include "kvxcore/zip/Zip.h"
 
@@ -71,6 +72,14 @@ private:
     explicit HostZipArchive(std::shared_ptr<Shared> shared);
     std::shared_ptr<Shared> _shared;
 };
+
+// Raises KVXIOException "Damaged archive entry" for one entry of an
+// archive; the thread's error record names the archive and the entry too,
+// so that a caller reading several archives can tell which one is damaged.
+[[noreturn]] void RaiseDamagedEntry(const std::string& archive, const std::string& entry, const char* function);
+// What RaiseDamagedEntry told of the failure caught, taken from the thread's
+// error record; empty when the failure is another (the record goes anyway).
+std::u16string TakeDamagedEntryRecord(const KVXCore::KVXException& failure);
 
 } // namespace KVXHost
 

@@ -7,6 +7,7 @@
 #include "QuillsetEditor/editor/PasswordDialog.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "QvUtil/StringUtil.h"
+#include "host/ZipArchive.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "kvx/package/GlobalSection.h"
@@ -15,6 +16,7 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 #include "kvxcore/UUID.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Locale.h"
 #include "platform/win/UserInterface.h"
@@ -249,8 +251,12 @@ HRESULT CDropFileCmd::_build(IUnknown* context)
         hr = _placeSections();
         if (SUCCEEDED(hr))
             _addGlobalDefinitions();
-    } catch (...) {
+    } catch (const KVXCore::KVXException& e) {
         // A dropped package that cannot be read whole changes nothing.
+        _tellCause(&e);
+        hr = E_FAIL;
+    } catch (...) {
+        _tellCause(nullptr);
         hr = E_FAIL;
     }
     if (FAILED(hr)) {
@@ -303,13 +309,24 @@ void CDropFileCmd::_loadSource()
             if (_sourceDocument->isLoaded() || !_sourceDocument->needsRetry())
                 break;
         }
-    } catch (const KVXCore::KVXInvalidTypeException&) {
+    } catch (const KVXCore::KVXInvalidTypeException& e) {
+        _tellCause(&e);
         _reportLoadFailure(3, KVXString());
     } catch (const KVXCore::KVXException& e) {
+        _tellCause(&e);
         _reportLoadFailure(16, KVXString(e.message()));
     } catch (...) {
+        _tellCause(nullptr);
         _reportLoadFailure(16, KVXString());
     }
+}
+
+void CDropFileCmd::_tellCause(const KVXCore::KVXException* failure)
+{
+    // A damaged entry names its package and entry, the sharper account.
+    std::u16string below = failure ? KVXHost::TakeDamagedEntryRecord(*failure) : std::u16string();
+    Platform::setErrorDescription(!below.empty() ? below
+                                                 : _file.str() + u": " + (failure ? failure->message() : u"cannot be read"));
 }
 
 void CDropFileCmd::_reportLoadFailure(int32_t code, const KVXString& message)

@@ -9,6 +9,10 @@
 
 class QvDocument;
 
+namespace KVXCore {
+class KVXException;
+}
+
 namespace KVXApplicationFramework {
 class KVXAppSection;
 }
@@ -83,6 +87,9 @@ private:
     void _openSource(IUnknown* context);
     void _loadSource();
     void _reportLoadFailure(int32_t code, const KVXCore::KVXString& message);
+    // Why the package adds nothing, for the caller to read from the
+    // thread's error record.
+    void _tellCause(const KVXCore::KVXException* failure);
     HRESULT _placeSections();
     void _addGlobalDefinitions();
     void _clearMiniCommands();

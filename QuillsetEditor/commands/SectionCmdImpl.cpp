@@ -3,6 +3,8 @@
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
+#include "kvx/package/Section.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/win/Locale.h"
 
 using Platform::ComPtr;
@@ -23,6 +25,20 @@ QvSection* hostSectionNamed(IQvQuillsetViewerPrivate* viewer, BSTR name)
         section = static_cast<QvSection*>(found.byref);
     VariantClear(&found);
     return section;
+}
+
+Platform::ComBSTR sectionNameOf(const KVXApplicationFramework::KVXAppSection* section)
+{
+    const KVXToolkit::KVXSection* toolkit = section ? section->toolkitSection() : nullptr;
+    const KVXCore::KVXWChar* units = toolkit ? static_cast<const KVXCore::KVXWChar*>(toolkit->name()) : nullptr;
+    return Platform::ComBSTR(units ? units : u"");
+}
+
+Platform::ComBSTR currentNameOf(const KVXApplicationFramework::KVXAppSectionReference& section,
+                                KVXApplicationFramework::KVXAppDocument* document, const Platform::ComBSTR& name)
+{
+    KVXApplicationFramework::KVXAppSection* known = section.get();
+    return known && document && document->holdsSection(known) ? sectionNameOf(known) : name;
 }
 
 namespace {
@@ -96,6 +112,32 @@ HRESULT SectionCommandReach::findHostSection(BSTR name, IUnknown* context, QvSec
 KVXApplicationFramework::KVXAppDocument* SectionCommandReach::currentDocument()
 {
     return _editor ? _editor->getDocument() : nullptr;
+}
+
+QvSection* SectionCommandReach::reachSection(IUnknown* context)
+{
+    if (!_sectionFound) {
+        QvSection* host = nullptr;
+        if (FAILED(findHostSection(_sectionName.get(), context, &host)) || !host)
+            return nullptr;
+        _section.reset(host);
+        _sectionFound = true;
+        return host;
+    }
+    KVXApplicationFramework::KVXAppSection* known = _section.get();
+    KVXApplicationFramework::KVXAppDocument* document = SUCCEEDED(fetchEditor(context)) ? currentDocument() : nullptr;
+    if (!known || !document || !document->holdsSection(known))
+        return nullptr;
+    auto* host = dynamic_cast<QvSection*>(known);
+    if (host)
+        _sectionName = sectionNameOf(host);
+    return host;
+}
+
+void SectionCommandReach::reportUnchanged(const char16_t* step, const char16_t* reason)
+{
+    Platform::setErrorDescription(std::u16string(u"the ") + step + u" changed nothing: section " + _sectionName.str() +
+                                  u" " + reason);
 }
 
 HRESULT SectionCommandReach::stylize(IUnknown* context, Stylization kind, BSTR sectionName)

@@ -3,12 +3,16 @@
 
 #include "QuillsetEditor/commands/DataChangeCommandImpl.h"
 #include "host/interfaces/ViewerInterfaces.h"
+#include "kvxapp/SectionReference.h"
+
+#include <string>
 
 class QuillsetEditor;
 class QvSection;
 
 namespace KVXApplicationFramework {
 class KVXAppDocument;
+class KVXAppSection;
 }
 
 // How a command reaches the editor, the viewer and the host's sections
@@ -29,6 +33,17 @@ public:
     HRESULT findHostSection(BSTR name, IUnknown* context, QvSection** section);
     // The editor's current document, or null.
     KVXApplicationFramework::KVXAppDocument* currentDocument();
+    // The section the command works on: found by its name the first time,
+    // and from then on by its identity, so that a save, which renames the
+    // sections it writes, does not lose it. Null when the document no
+    // longer holds it; the section name then stays the last one it had,
+    // otherwise it follows the section's own.
+    QvSection* reachSection(IUnknown* context);
+    // An undo or redo of a change that was made changed nothing, for the
+    // reason given ("is no longer in the document"): the caller learns so
+    // through the thread's error record.
+    void reportUnchanged(const char16_t* step, const char16_t* reason);
+    static constexpr char16_t kGone[] = u"is no longer in the document";
 
     enum Stylization { kDeStylize, kStylize, kReStylize };
     // Tells the context, deferred; E_FAIL when it lacks either interface.
@@ -40,6 +55,9 @@ protected:
     QuillsetEditor* _editor;
     Platform::ComPtr<IQvQuillsetViewer> _viewer;
     Platform::ComBSTR _sectionName;
+    KVXApplicationFramework::KVXAppSectionReference _section;
+    // Whether reachSection found the section once.
+    bool _sectionFound = false;
 };
 
 template <class T, int chatter, int undoKiller, int dirtying>
@@ -50,5 +68,11 @@ class SectionCmdImpl : public IDataChangeCommandImpl<T, chatter, undoKiller, dir
 bool sameSectionName(BSTR left, BSTR right);
 // The host section the viewer knows by that name, or null.
 QvSection* hostSectionNamed(IQvQuillsetViewerPrivate* viewer, BSTR name);
+// The name the section has now (empty without a toolkit section).
+Platform::ComBSTR sectionNameOf(const KVXApplicationFramework::KVXAppSection* section);
+// The current name of a section the command keeps by identity while the
+// document holds it, else the name given.
+Platform::ComBSTR currentNameOf(const KVXApplicationFramework::KVXAppSectionReference& section,
+                                KVXApplicationFramework::KVXAppDocument* document, const Platform::ComBSTR& name);
 
 #endif

@@ -1,8 +1,13 @@
 #include "QuillsetEditor/commands/SectionCommands.h"
 
 #include "host/document/QvSection.h"
+#include "kvx/package/Section.h"
 #include "kvxapp/Document.h"
 #include "platform/win/Locale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using Platform::ComBSTR;
 using Platform::ComPtr;
@@ -51,54 +56,90 @@ HRESULT sectionPage(IDataChangeCommand* command, VARIANT* pages)
 
 // Delete.
 
-bool CDeleteSectionCmd::NameLess::operator()(const ComBSTR& left, const ComBSTR& right) const
+namespace {
+
+// The section's plot order, when it has a toolkit section and a number.
+bool plotOrderOf(const KVXApplicationFramework::KVXAppSection* section, double& plotOrder)
 {
-    return VarBstrCmp(left.get(), right.get(), LOCALE_USER_DEFAULT, 0) == VARCMP_LT;
+    const KVXToolkit::KVXSection* toolkit = section ? section->toolkitSection() : nullptr;
+    if (!toolkit || std::isnan(toolkit->plotOrder()))
+        return false;
+    plotOrder = toolkit->plotOrder();
+    return true;
 }
 
-CDeleteSectionCmd::CDeleteSectionCmd() : _undoNav(0), _savedPlotOrder(0) {}
+} // namespace
+
+CDeleteSectionCmd::CDeleteSectionCmd() : _undoNav(0), _savedPlotOrder(0), _removed(false) {}
 
 HRESULT CDeleteSectionCmd::Execute(IUnknown* context)
 {
     _forgetViewState();
     if (!readText(this, SectionCmd_Param_Section, _sectionName))
         return S_OK;
-    if (readText(this, SectionCmd_Param_UndoNavToSection, _undoNavSection))
+    if (readText(this, SectionCmd_Param_UndoNavToSection, _undoNavSection)) {
         _undoNav = 1;
-    _do(context);
+        ComPtr<IQvQuillsetViewerPrivate2> private2;
+        if (SUCCEEDED(fetchViewerPrivate(context, private2)))
+            _undoNavTarget.reset(hostSectionNamed(private2.get(), _undoNavSection.get()));
+    }
+    _do(context, nullptr);
     return S_OK;
 }
 
 HRESULT CDeleteSectionCmd::Redo(IUnknown* context)
 {
-    _do(context);
+    // Only what Execute found is deleted again.
+    if (_sectionFound)
+        _do(context, u"redo");
     return S_OK;
 }
 
-HRESULT CDeleteSectionCmd::_do(IUnknown* context)
+HRESULT CDeleteSectionCmd::_do(IUnknown* context, const char16_t* step)
 {
     if (sameSectionName(_sectionName.get(), nullptr))
         return S_OK;
     ComPtr<IQvQuillsetViewerPrivate2> private2;
     if (FAILED(fetchViewerPrivate(context, private2)))
         return E_FAIL;
-    QvSection* host = hostSectionNamed(private2.get(), _sectionName.get());
     // A section the viewer does not know, or one already gone, is left alone.
-    KVXApplicationFramework::KVXAppSection* section = host;
+    QvSection* host = reachSection(context);
     KVXApplicationFramework::KVXAppDocument* document = currentDocument();
-    if (!section || !document || !document->holdsSection(section))
+    if (!host || !document || !document->holdsSection(host)) {
+        if (step && _sectionFound)
+            reportUnchanged(step, kGone);
         return E_FAIL;
+    }
     double plotOrder = 0;
     if (FAILED(host->getPlotOrder(&plotOrder)))
         return E_FAIL;
+    std::vector<KVXApplicationFramework::KVXAppSection*> order = document->sections();
+    auto at = std::find(order.begin(), order.end(), static_cast<KVXApplicationFramework::KVXAppSection*>(host));
+    KVXApplicationFramework::KVXAppSection* follower = at != order.end() && at + 1 != order.end() ? *(at + 1) : nullptr;
     try {
-        document->removeSection(section, false);
+        document->removeSection(host, false);
     } catch (...) {
         return E_FAIL;
     }
-    _removedSections.emplace(_sectionName, section);
+    _removed = true;
+    _follower.reset(follower);
     _savedPlotOrder = plotOrder;
     return stylize(context, kDeStylize, _sectionName.get());
+}
+
+double CDeleteSectionCmd::_plotOrderBefore(KVXApplicationFramework::KVXAppDocument* document,
+                                           KVXApplicationFramework::KVXAppSection* follower) const
+{
+    std::vector<KVXApplicationFramework::KVXAppSection*> order = document->sections();
+    auto at = follower ? std::find(order.begin(), order.end(), follower) : order.end();
+    double below = 0, above = 0;
+    const bool hasBelow = at != order.begin() && plotOrderOf(*(at - 1), below);
+    const bool hasAbove = plotOrderOf(follower, above);
+    if ((!hasBelow || below < _savedPlotOrder) && (!hasAbove || _savedPlotOrder < above))
+        return _savedPlotOrder;
+    if (hasBelow && hasAbove)
+        return below + (above - below) / 2;
+    return hasAbove ? above - 1.0 : below + 1.0;
 }
 
 HRESULT CDeleteSectionCmd::Undo(IUnknown* context)
@@ -106,20 +147,29 @@ HRESULT CDeleteSectionCmd::Undo(IUnknown* context)
     ComPtr<IQvQuillsetViewer> viewer;
     if (FAILED(fetchViewer(context, viewer.put())) || !viewer)
         return S_OK;
-    auto removed = _removedSections.find(_sectionName);
-    KVXApplicationFramework::KVXAppDocument* document = currentDocument();
     // Nothing to put back when the "do" step removed nothing.
-    if (removed == _removedSections.end() || !document || document->holdsSection(removed->second))
+    if (!_removed)
         return S_OK;
+    KVXApplicationFramework::KVXAppSection* section = _section.get();
+    KVXApplicationFramework::KVXAppDocument* document = currentDocument();
+    if (!section || !document || document->holdsSection(section)) {
+        reportUnchanged(u"undo", section && document ? u"is in the document already" : kGone);
+        return S_OK;
+    }
+    KVXApplicationFramework::KVXAppSection* follower = _follower.get();
+    if (follower && !document->holdsSection(follower))
+        follower = nullptr;
+    const double plotOrder = _plotOrderBefore(document, follower);
     try {
-        document->addSection(removed->second, true, nullptr, true);
+        document->addSection(section, true, follower, follower == nullptr);
     } catch (...) {
         return S_OK;
     }
-    if (auto* host = dynamic_cast<QvSection*>(removed->second))
-        host->setPlotOrder(_savedPlotOrder);
+    _removed = false;
+    if (auto* host = dynamic_cast<QvSection*>(section))
+        host->setPlotOrder(plotOrder);
     if (_undoNav)
-        navigate(context, _undoNavSection.get());
+        navigate(context, currentNameOf(_undoNavTarget, document, _undoNavSection).get());
     stylize(context, kStylize, _sectionName.get());
     return S_OK;
 }
@@ -140,8 +190,8 @@ HRESULT CRenameSectionCmd::Execute(IUnknown* context)
 
 HRESULT CRenameSectionCmd::_do(IUnknown* context)
 {
-    QvSection* host = nullptr;
-    if (FAILED(findHostSection(_sectionName.get(), context, &host)) || !host)
+    QvSection* host = reachSection(context);
+    if (!host)
         return E_FAIL;
     KVXCore::KVXString title;
     if (FAILED(host->getTitle(&title)))
@@ -156,26 +206,28 @@ HRESULT CRenameSectionCmd::_do(IUnknown* context)
     return FAILED(stylize(context, kReStylize, _sectionName.get())) ? E_FAIL : hr;
 }
 
-void CRenameSectionCmd::_retitle(IUnknown* context, BSTR title)
+void CRenameSectionCmd::_retitle(IUnknown* context, BSTR title, const char16_t* step)
 {
-    QvSection* host = nullptr;
-    if (!_performed || FAILED(findHostSection(_sectionName.get(), context, &host)) || !host)
+    if (!_performed)
         return;
-    if (FAILED(host->setTitle(KVXCore::KVXString(title ? title : u""))))
+    QvSection* host = reachSection(context);
+    if (!host || FAILED(host->setTitle(KVXCore::KVXString(title ? title : u"")))) {
+        reportUnchanged(step, kGone);
         return;
+    }
     _announce(context);
     stylize(context, kReStylize, _sectionName.get());
 }
 
 HRESULT CRenameSectionCmd::Undo(IUnknown* context)
 {
-    _retitle(context, _oldTitle.get());
+    _retitle(context, _oldTitle.get(), u"undo");
     return S_OK;
 }
 
 HRESULT CRenameSectionCmd::Redo(IUnknown* context)
 {
-    _retitle(context, _newTitle.get());
+    _retitle(context, _newTitle.get(), u"redo");
     return S_OK;
 }
 
@@ -214,8 +266,8 @@ HRESULT CReorderSectionCmd::Execute(IUnknown* context)
 
 HRESULT CReorderSectionCmd::_do(IUnknown* context)
 {
-    QvSection* host = nullptr;
-    if (FAILED(findHostSection(_sectionName.get(), context, &host)) || !host)
+    QvSection* host = reachSection(context);
+    if (!host)
         return E_FAIL;
     if (FAILED(host->getPlotOrder(&_oldPlotOrder)))
         return E_FAIL;
@@ -226,24 +278,27 @@ HRESULT CReorderSectionCmd::_do(IUnknown* context)
     return FAILED(stylize(context, kReStylize, _sectionName.get())) ? E_FAIL : hr;
 }
 
-void CReorderSectionCmd::_replot(IUnknown* context, double plotOrder)
+void CReorderSectionCmd::_replot(IUnknown* context, double plotOrder, const char16_t* step)
 {
-    QvSection* host = nullptr;
-    if (!_performed || FAILED(findHostSection(_sectionName.get(), context, &host)) || !host)
+    if (!_performed)
         return;
-    if (SUCCEEDED(host->setPlotOrder(plotOrder)))
-        stylize(context, kReStylize, _sectionName.get());
+    QvSection* host = reachSection(context);
+    if (!host || FAILED(host->setPlotOrder(plotOrder))) {
+        reportUnchanged(step, kGone);
+        return;
+    }
+    stylize(context, kReStylize, _sectionName.get());
 }
 
 HRESULT CReorderSectionCmd::Undo(IUnknown* context)
 {
-    _replot(context, _oldPlotOrder);
+    _replot(context, _oldPlotOrder, u"undo");
     return S_OK;
 }
 
 HRESULT CReorderSectionCmd::Redo(IUnknown* context)
 {
-    _replot(context, _newPlotOrder);
+    _replot(context, _newPlotOrder, u"redo");
     return S_OK;
 }
 
@@ -288,21 +343,36 @@ HRESULT CChangeSectionCmd::_do(IUnknown* context)
     VariantClear(&shown);
     if (FAILED(read))
         return read;
+    ComPtr<IQvQuillsetViewerPrivate> private1;
+    if (SUCCEEDED(viewer.queryInterface(private1))) {
+        _target.reset(hostSectionNamed(private1.get(), _targetSection.get()));
+        _previous.reset(hostSectionNamed(private1.get(), _previousSection.get()));
+    }
     if (!sameSectionName(_previousSection.get(), _targetSection.get()))
         navigate(context, _targetSection.get());
     return hr;
 }
 
+ComBSTR CChangeSectionCmd::_nameNow(IUnknown* context, const KVXApplicationFramework::KVXAppSectionReference& section,
+                                    const ComBSTR& name)
+{
+    return currentNameOf(section, SUCCEEDED(fetchEditor(context)) ? currentDocument() : nullptr, name);
+}
+
 HRESULT CChangeSectionCmd::Undo(IUnknown* context)
 {
-    if (!_previousSection.empty() && !sameSectionName(_previousSection.get(), _targetSection.get()))
-        navigate(context, _previousSection.get());
+    ComBSTR previous = _nameNow(context, _previous, _previousSection);
+    ComBSTR target = _nameNow(context, _target, _targetSection);
+    if (!previous.empty() && !sameSectionName(previous.get(), target.get()))
+        navigate(context, previous.get());
     return S_OK;
 }
 
 HRESULT CChangeSectionCmd::Redo(IUnknown* context)
 {
-    if (!_targetSection.empty() && !sameSectionName(_targetSection.get(), _previousSection.get()))
-        navigate(context, _targetSection.get());
+    ComBSTR previous = _nameNow(context, _previous, _previousSection);
+    ComBSTR target = _nameNow(context, _target, _targetSection);
+    if (!target.empty() && !sameSectionName(target.get(), previous.get()))
+        navigate(context, target.get());
     return S_OK;
 }

@@ -11,6 +11,7 @@
 #include "kvxcore/Exception.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/HResultError.h"
 #include "platform/win/Locale.h"
 
@@ -335,6 +336,8 @@ HRESULT stepHistory(IDispatch* viewer, VARIANT_BOOL* handled, const OLECHAR* pro
     ComPtr<IDataChangeCommandTransmitter> transmitter;
     if (FAILED(editor->getTransmitter(transmitter.put())) || !transmitter)
         return E_FAIL;
+    // A step that cannot reach its section any more tells why there.
+    Platform::clearErrorInfo();
     transmitter->Transmit(command.get());
     return sectionEditor ? sectionEditor->refresh() : S_OK;
 }

@@ -8,6 +8,7 @@
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "kvxcore/Exception.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/HResultError.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/CodePage.h"
@@ -519,6 +520,8 @@ HRESULT QuillsetEditorImp::dropFile(BSTR insertAfter, BSTR insertBefore, BSTR pa
     putText(command.get(), DropFileCmd_Param_Sectionname, sectionName);
     putParameter(command.get(), DropFileCmd_Param_UseDimensionDescription, shortParameter(useDimensionDescription));
     Platform::ScopedWaitCursor wait;
+    // What the drop sets there tells why it added nothing.
+    Platform::clearErrorInfo();
     _transmit(command.get());
     return S_OK;
 }
@@ -554,6 +557,7 @@ HRESULT QuillsetEditorImp::dropFiles(BSTR insertAfter, BSTR insertBefore, VARIAN
             group->AddCommand(command.get());
         }
         Platform::ScopedWaitCursor wait;
+        Platform::clearErrorInfo();
         _transmit(group.get());
         return S_OK;
     });

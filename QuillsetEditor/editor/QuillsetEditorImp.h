@@ -93,6 +93,8 @@ private:
     LONG readUpgradeWarningSetting();
     HRESULT _rawSave(const std::u16string& path);
     HRESULT _lockedSave(bool useGivenPath, BSTR path);
+    // The save as a failed plain save goes on to.
+    HRESULT _fallBackToSaveAs(bool warnings);
     // The save dialog's loop; finished when the caller returns its result
     // as it stands.
     HRESULT _askAndSave(bool warnings, bool events, Platform::ComBSTR& target,

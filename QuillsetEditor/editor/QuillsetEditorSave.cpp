@@ -9,6 +9,7 @@
 #include "QuillsetEditor/editor/EditorResources.h"
 #include "QuillsetEditor/editor/HistorySection.h"
 #include "host/document/QvDocument.h"
+#include "host/ZipArchive.h"
 #include "host/document/QvSection.h"
 #include "kvx/package/Interface.h"
 #include "kvx/package/Source.h"
@@ -16,6 +17,7 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 #include "kvxcore/UUID.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/HResultError.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/CodePage.h"
@@ -25,6 +27,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <map>
 #include <sys/stat.h>
@@ -62,15 +65,26 @@ KVXString historyTime(const FILETIME& time)
     return KVXString(text);
 }
 
-// A KVX failure of a save whose folder refuses to be written into is an
-// access refusal: the save then goes to the save dialog.
-HRESULT saveFailure(const std::u16string& path)
+// Why a save did not write goes to the thread's error record for the
+// caller to read; its text names the file.
+//
+// A KVX failure of a save: a folder that refuses to be written into is told
+// in the system's words and is an access refusal (the save then goes to the
+// save dialog); otherwise what a reader told of the file it failed to read
+// (a damaged entry of a dropped package names that package), else the
+// exception's own message.
+HRESULT saveFailure(const std::u16string& path, const KVXCore::KVXException& failure)
 {
+    std::u16string below = KVXHost::TakeDamagedEntryRecord(failure);
     std::string narrow = Platform::toUtf8(path);
     size_t slash = narrow.rfind('/');
     std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : narrow.substr(0, slash);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return E_ACCESSDENIED;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        Platform::setErrorDescription(path + u": " + Platform::toUtf16(std::strerror(error)));
+        return error == EACCES || error == EPERM || error == EROFS ? E_ACCESSDENIED : E_FAIL;
+    }
+    Platform::setErrorDescription(!below.empty() ? below : path + u": " + failure.message());
     return E_FAIL;
 }
 
@@ -292,8 +306,14 @@ HRESULT QuillsetEditorImp::save(VARIANT_BOOL useGivenPath, BSTR path)
     }
     if (target.empty())
         return E_FAIL;
-    if (insideSymbolCatalogFolder(target))
+    if (insideSymbolCatalogFolder(target)) {
+        std::u16string folder = symbolCatalogFolder();
+        Platform::setErrorDescription(
+            folder.empty() ? target + u": without the local application-data folder every place counts as the "
+                                      u"symbol-catalog folder, where documents are not saved"
+                           : target + u": documents are not saved in the symbol-catalog folder (" + folder + u")");
         return E_INVALIDARG;
+    }
     return _rawSave(target);
 }
 
@@ -310,6 +330,7 @@ HRESULT QuillsetEditorImp::_rawSave(const std::u16string& target)
         static_cast<IQuillsetViewer*>(object.byref)->packagePassword(password);
 
     bool addingHistory = _documentEditor->getHistoryPending() != 0;
+    Platform::clearErrorInfo();
     try {
         if (addingHistory) {
             // A history section of an earlier save is made anew, so there is
@@ -322,13 +343,14 @@ HRESULT QuillsetEditorImp::_rawSave(const std::u16string& target)
         KVXApplicationFramework::KVXAppDocument& appDocument = *document;
         appDocument.save(KVXCore::KVXFile(KVXString(target.c_str())), password, KVXString(), KVXString(), KVXString(),
                          KVXString(), KVXString(), 1, -1);
-    } catch (const KVXCore::KVXException&) {
+    } catch (const KVXCore::KVXException& e) {
         if (addingHistory)
             _withdrawHistorySection();
-        return saveFailure(target);
+        return saveFailure(target, e);
     } catch (const std::bad_alloc&) {
         if (addingHistory)
             _withdrawHistorySection();
+        Platform::setErrorDescription(target + u": not enough memory");
         return E_OUTOFMEMORY;
     }
     return S_OK;
@@ -394,6 +416,7 @@ LONG QuillsetEditorImp::readUpgradeWarningSetting()
 
 HRESULT QuillsetEditorImp::doSave(bool warnings, bool events)
 {
+    Platform::clearErrorInfo();
     ComPtr<IQvViewer> viewer;
     BSTR documentName = nullptr;
     if (!_viewer || FAILED(viewer.queryFrom(_viewer.get())) || !viewer ||
@@ -422,14 +445,18 @@ HRESULT QuillsetEditorImp::doSave(bool warnings, bool events)
         std::u16string message = at == std::u16string::npos ? format : format.substr(0, at) + name.str() + format.substr(at + 2);
         CCheckBoxWarningDialog dialog(editorString(865), message, VARIANT_TRUE);
         dialog.setUp(_viewer.get());
-        if (dialog.DoModal(dialog.ownerWindow()) == 2)
+        if (dialog.DoModal(dialog.ownerWindow()) == 2) {
+            Platform::setErrorDescription(name.str() + u": the save was cancelled at the upgrade warning");
             return S_FALSE;
+        }
     }
 
     ComBSTR remembered = name;
     bool cancelled = events && fireSaveEvent(name, false);
     HRESULT hr = S_FALSE;
-    if (!cancelled) {
+    if (cancelled)
+        Platform::setErrorDescription(name.str() + u": the save was cancelled by a save event handler");
+    else {
         Platform::ScopedWaitCursor wait;
         hr = finishSectionEdit();
         if (SUCCEEDED(hr)) {
@@ -440,13 +467,26 @@ HRESULT QuillsetEditorImp::doSave(bool warnings, bool events)
     if (events)
         completeSave(hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE, name);
     if (hr == E_ACCESSDENIED || hr == kSignerNotTrusted)
-        return doSaveAs(warnings, nullptr, true);
+        return _fallBackToSaveAs(warnings);
     if (hr == E_INVALIDARG) {
         if (warnings) {
             std::u16string text = editorString(1021) + u"\n(" + symbolCatalogFolder() + u")";
             MessageBoxW(_clientWindow(), text.c_str(), applicationName().c_str(), MB_ICONWARNING);
         }
-        return doSaveAs(warnings, nullptr, true);
+        return _fallBackToSaveAs(warnings);
+    }
+    return hr;
+}
+
+HRESULT QuillsetEditorImp::_fallBackToSaveAs(bool warnings)
+{
+    // When the save as writes nothing either, why the plain save failed
+    // comes first.
+    std::u16string cause = Platform::takeErrorDescription();
+    HRESULT hr = doSaveAs(warnings, nullptr, true);
+    if (hr != S_OK && !cause.empty()) {
+        std::u16string then = Platform::takeErrorDescription();
+        Platform::setErrorDescription(then.empty() ? cause : cause + u"; then " + then);
     }
     return hr;
 }
@@ -506,6 +546,7 @@ constexpr DWORD kFileBufferUnits = 522;
 
 HRESULT QuillsetEditorImp::doSaveAs(bool warnings, BSTR path, bool events)
 {
+    Platform::clearErrorInfo();
     ComBSTR target = path ? ComBSTR(path, SysStringLen(path)) : ComBSTR();
     bool given = !target.empty();
     if (events) {
@@ -521,6 +562,7 @@ HRESULT QuillsetEditorImp::doSaveAs(bool warnings, BSTR path, bool events)
         }
         if (cancelled == VARIANT_TRUE) {
             completeSave(VARIANT_FALSE, target);
+            Platform::setErrorDescription(u"the save as was cancelled by a save event handler");
             return S_FALSE;
         }
     }
@@ -661,6 +703,7 @@ HRESULT QuillsetEditorImp::_askAndSave(bool warnings, bool events, ComBSTR& targ
         dialog.lpstrTitle = title.c_str();
         dialog.Flags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_PATHMUSTEXIST | OFN_EXPLORER | OFN_ENABLESIZING;
         if (!GetSaveFileNameW(&dialog)) {
+            Platform::setErrorDescription(u"the save dialog was cancelled");
             target = ComBSTR();
             finished = false;
             return S_FALSE;
@@ -712,6 +755,7 @@ HRESULT QuillsetEditorImp::_askAndSave(bool warnings, bool events, ComBSTR& targ
             CCheckBoxWarningDialog warning(editorString(866), editorString(1022), VARIANT_TRUE);
             warning.setUp(_viewer.get());
             if (warning.DoModal(warning.ownerWindow()) == 2) {
+                Platform::setErrorDescription(chosen + u": the save as was cancelled at the history warning");
                 removeProbeFile(chosen, createdByProbe);
                 target = ComBSTR();
                 finished = false;

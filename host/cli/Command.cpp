@@ -1,8 +1,12 @@
 #include "host/cli/Command.h"
 
 #include "host/CommandLine.h"
+#include "host/RegularFile.h"
+#include "host/ZipArchive.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/win/CodePage.h"
 
 #include <iostream>
 
@@ -14,6 +18,17 @@ using KVXCore::KVXString;
 std::string CliUtf8(const KVXString& text)
 {
     return text.toUTF8<std::string>();
+}
+
+std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure)
+{
+    // A damaged entry is named with its package.
+    std::string told = Platform::toUtf8(TakeDamagedEntryRecord(failure));
+    if (!told.empty())
+        return told;
+    std::string text = path + ": " + CliUtf8(KVXString(failure.message()));
+    std::string problem = RegularFileProblem(path);
+    return problem.empty() ? text : text + " (" + problem + ")";
 }
 
 void CliPassword::addTo(CLI::App& command)
@@ -81,11 +96,12 @@ void CliOpenWith(HostDocument& document, const std::string& path, CliPassword& p
     PasswordAnswer answer(password);
     document.registerMessageHandler(&answer);
     bool loaded = false;
+    Platform::clearErrorInfo();
     try {
         loaded = load();
     } catch (const KVXCore::KVXException& e) {
         document.unregisterMessageHandler(&answer);
-        throw CliFailure(path + ": " + CliUtf8(KVXString(e.message())));
+        throw CliFailure(CliFailureText(path, e));
     } catch (...) {
         document.unregisterMessageHandler(&answer);
         throw;

@@ -2,6 +2,7 @@
 #define KVXHOST_CLI_COMMAND_H
 
 #include "host/Document.h"
+#include "kvxcore/Exception.h"
 
 #include <CLI/CLI.hpp>
 
@@ -52,6 +53,11 @@ private:
 };
 
 std::string CliUtf8(const KVXCore::KVXString& text);
+
+// The message of a failure on the file at path: a damaged entry named with
+// its package, else the failure's own message, with the system's reason
+// when the file cannot be opened. Takes the thread's error record.
+std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure);
 
 // Opens and loads the package into the document, answering its password
 // question with the password given.

@@ -12,6 +12,7 @@
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/Library.h"
@@ -54,6 +55,13 @@ std::string hex(HRESULT hr)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
     return text;
+}
+
+// Why the last call failed, as the component or the host document left it
+// in the thread's error record; empty when it told nothing.
+std::string cause()
+{
+    return utf8(Platform::takeErrorDescription());
 }
 
 // The component's library beside the program, as its installation puts it.
@@ -151,9 +159,12 @@ public:
     {
         viewer = HostViewer::Create();
         CliOpenWith(document, package, password, [&] {
+            Platform::clearErrorInfo();
             HRESULT hr = document.open(ComBSTR(wide(package)));
-            if (FAILED(hr))
-                throw CliFailure(package + ": cannot be opened (" + hex(hr) + ")");
+            if (FAILED(hr)) {
+                std::string why = cause();
+                throw CliFailure(!why.empty() ? why : package + ": cannot be opened (" + hex(hr) + ")");
+            }
             document.load();
             return true;
         });
@@ -287,8 +298,20 @@ private:
     }
     void check(HRESULT hr, const std::string& step)
     {
-        if (FAILED(hr))
-            throw CliFailure(step + " failed (" + hex(hr) + ")");
+        if (FAILED(hr)) {
+            std::string why = cause();
+            throw CliFailure(step + " failed (" + hex(hr) + ")" + (why.empty() ? "" : ": " + why));
+        }
+    }
+    // A save that wrote nothing is a failure too, also one that was
+    // cancelled (S_FALSE), with its reason.
+    void checkSaved(HRESULT hr, const std::string& step)
+    {
+        check(hr, step);
+        if (hr != S_OK) {
+            std::string why = cause();
+            throw CliFailure(step + ": nothing was saved" + (why.empty() ? "" : ": " + why));
+        }
     }
 
     void drop()
@@ -301,12 +324,16 @@ private:
             (isAfter ? after : before) = name;
         }
         size_t count = _session.sections().size();
+        Platform::clearErrorInfo();
         HRESULT hr = _session.editor->dropFile(after, before, ComBSTR(wide(file)), VARIANT_FALSE, nullptr,
                                                VARIANT_FALSE);
         check(hr, "drop " + file);
         std::vector<SectionInfo> now = _session.sections();
-        if (now.size() <= count)
-            throw CliFailure("drop " + file + ": no sheet was added");
+        if (now.size() <= count) {
+            // The cause names the file.
+            std::string why = cause();
+            throw CliFailure(why.empty() ? "drop " + file + ": no sheet was added" : "drop " + why);
+        }
         std::printf("dropped %s: %zu sections added, now %s\n", file.c_str(), now.size() - count,
                     describe(now).c_str());
     }
@@ -362,7 +389,12 @@ private:
         const char16_t* command = undo ? u"UNDO" : u"REDO";
         if (!_session.enabled(command))
             throw CliFailure(undo ? "undo: nothing to undo" : "redo: nothing to redo");
+        Platform::clearErrorInfo();
         check(_session.hostCommand(command), undo ? "undo" : "redo");
+        // A step that could not reach what it changed is no step.
+        std::string why = cause();
+        if (!why.empty())
+            throw CliFailure(std::string(undo ? "undo: " : "redo: ") + why);
         std::printf("%s, now %s\n", undo ? "undone" : "redone", describe(_session.sections()).c_str());
     }
     void save()
@@ -372,12 +404,14 @@ private:
             _savedToOut = true;
             return;
         }
-        check(_session.hostCommand(u"SAVE"), "save");
+        Platform::clearErrorInfo();
+        checkSaved(_session.hostCommand(u"SAVE"), "save");
         std::printf("saved %s\n", utf8(_session.document.path()).c_str());
     }
     void saveAs(const std::string& file)
     {
-        check(_session.editor->saveDocumentAs(ComBSTR(wide(file))), "save-as " + file);
+        Platform::clearErrorInfo();
+        checkSaved(_session.editor->saveDocumentAs(ComBSTR(wide(file))), "save-as " + file);
         std::printf("saved %s\n", file.c_str());
     }
 

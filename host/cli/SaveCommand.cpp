@@ -1,8 +1,11 @@
 #include "host/cli/SaveCommand.h"
 
 #include "host/CommandLine.h"
+#include "host/ZipArchive.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/win/CodePage.h"
 
 #include <cstdio>
 
@@ -28,10 +31,15 @@ int SaveCommand::run()
 {
     HostDocument document;
     CliOpen(document, _package, _password);
+    Platform::clearErrorInfo();
     try {
         document.save(KVXCore::KVXFile(fileNameArgument(_out)), document.password(), KVXString(), KVXString(),
                       KVXString(), KVXString(), KVXString(), 1, -1);
     } catch (const KVXCore::KVXException& e) {
+        // A damaged entry of the package read is told against the package.
+        std::string told = Platform::toUtf8(TakeDamagedEntryRecord(e));
+        if (!told.empty())
+            throw CliFailure(told + " (" + _out + " was not written)");
         throw CliFailure(_out + ": " + CliUtf8(KVXString(e.message())));
     }
     std::printf("saved %s\n", _out.c_str());

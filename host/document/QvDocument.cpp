@@ -1,11 +1,13 @@
 #include "host/document/QvDocument.h"
 
 #include "QuillsetEditor/raster/Raster2KVX.h"
+#include "host/RegularFile.h"
 #include "host/Values.h"
 #include "kvx/package/reader/PackageReader.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/FileSystem.h"
 
@@ -112,8 +114,13 @@ HRESULT QvDocument::open(BSTR path)
     std::u16string name = KVXHost::wideOf(path);
     HANDLE probe = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return HRESULT_FROM_WIN32(GetLastError());
+    if (probe == INVALID_HANDLE_VALUE) {
+        HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        // The caller learns why in the system's words.
+        std::string problem = KVXHost::RegularFileProblem(Platform::toUtf8(name));
+        Platform::setErrorDescription(name + u": " + Platform::toUtf16(problem.empty() ? "cannot be opened" : problem));
+        return hr;
+    }
     CloseHandle(probe);
     if (!_convertedPackage.empty())
         unlink(_convertedPackage.c_str());
@@ -131,8 +138,9 @@ void QvDocument::load()
     std::u16string source = _path;
     if (_readsImages && _convertedPackage.empty() && !isPackage(_path)) {
         _convertedPackage = imageAsPackage(_path);
-        if (!_convertedPackage.empty())
-            source = Platform::toUtf16(_convertedPackage);
+        if (_convertedPackage.empty())
+            KVX_THROW(KVXCore::KVXIOException, u"not a package or image", "QvDocument::load");
+        source = Platform::toUtf16(_convertedPackage);
     } else if (!_convertedPackage.empty()) {
         source = Platform::toUtf16(_convertedPackage);
     }

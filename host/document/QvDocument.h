@@ -43,12 +43,15 @@ public:
     // cannot be made.
     QvDocument* createDocument();
     // Names the package to load; the file must be there and readable
-    // (HRESULT of the system error otherwise). Nothing is read yet.
+    // (HRESULT of the system error otherwise, and the thread's error record
+    // tells why in the system's words). Nothing is read yet.
     HRESULT open(BSTR path);
     // Loads what open named. A package whose password was refused as often
     // as the load asks for one is left unloaded with needsRetry set, once per
     // open: the next load asks again. Other failures raise as the host
-    // document's load does, and then the document holds nothing.
+    // document's load does, and then the document holds nothing; a file
+    // that a document made for a drop can read neither as a package nor as
+    // an image raises KVXIOException "not a package or image".
     void load();
     bool needsRetry() const { return _needsRetry; }
 

@@ -185,15 +185,6 @@ QvSection* HostViewer::findSection(const std::u16string& name)
     return found->second;
 }
 
-std::vector<std::u16string> HostViewer::_sectionNames() const
-{
-    std::vector<std::u16string> names;
-    if (_document)
-        for (KVXApplicationFramework::KVXAppSection* section : _document->sections())
-            names.push_back(sectionName(section));
-    return names;
-}
-
 bool HostViewer::commandEnabled(const std::u16string& command, VARIANT_BOOL* enabled) const
 {
     auto found = _enabled.find(command);
@@ -267,7 +258,8 @@ HRESULT HostViewer::get_Section(VARIANT* section)
         section->vt = VT_BSTR;
         return newBstr(_current, &section->bstrVal);
     }
-    auto* item = Platform::ComObject<HostSectionItem>::Create(nullptr, static_cast<Object*>(this), _current);
+    auto* item =
+        Platform::ComObject<HostSectionItem>::Create(nullptr, static_cast<Object*>(this), findSection(_current), _current);
     if (!item)
         return E_OUTOFMEMORY;
     section->vt = VT_DISPATCH;
@@ -281,7 +273,9 @@ HRESULT HostViewer::_sectionList(const char* call, IQvSections** sections)
     if (!sections)
         return E_POINTER;
     *sections = nullptr;
-    auto* list = Platform::ComObject<HostSectionList>::Create(nullptr, static_cast<Object*>(this), _sectionNames());
+    auto* list = Platform::ComObject<HostSectionList>::Create(
+        nullptr, static_cast<Object*>(this),
+        _document ? _document->sections() : std::vector<KVXApplicationFramework::KVXAppSection*>());
     if (!list)
         return E_OUTOFMEMORY;
     *sections = list;

@@ -148,7 +148,6 @@ public:
 private:
     HRESULT _sectionList(const char* call, IQvSections** sections);
     HRESULT _register(const char* call, MessageSpy& spy, const VARIANT& dispatcher, bool add);
-    std::vector<std::u16string> _sectionNames() const;
     void _index(KVXApplicationFramework::KVXAppSection* section);
     // After a rename (a save renames every section) the index is made anew,
     // and the section shown keeps being shown under its new name.

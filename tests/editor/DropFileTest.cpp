@@ -11,6 +11,7 @@
 #include "kvx/package/ObjectDefinitionResource.h"
 #include "kvxapp/GlobalSection.h"
 #include "kvxcore/Pointer.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <utility>
 
@@ -188,6 +189,37 @@ TEST_F(DropFileTest, APackageThatCannotBeOpenedAddsNothingAndLeavesNoRegistratio
     EXPECT_EQ(placed(), before);
     EXPECT_EQ(viewer->record().count("RegisterKVXAppPackageEncrypted"), 3u);
     EXPECT_EQ(viewer->record().count("UnregisterKVXAppPackageEncrypted"), 3u);
+}
+
+TEST_F(DropFileTest, ADropThatAddsNothingTellsWhyInTheErrorRecord)
+{
+    const std::string whole = sheets("[\"X\", \"Ex\", 1]", "whole.kvx");
+    const std::string cut = scratch().file("cut.kvx");
+    kvxWriteFile(cut, kvxReadFile(whole).substr(0, 40));
+    const std::string text = scratch().file("notes.txt"), empty = scratch().file("empty.kvx");
+    kvxWriteFile(text, "not a package at all\n");
+    kvxWriteFile(empty, "");
+    struct Case {
+        std::string path;
+        std::string told;
+    } const cases[] = {
+        {scratch().file("missing.kvx"), ": No such file or directory"},
+        {scratch().path().string(), ": Not a regular file"},
+        {text, ": not a package or image"},
+        {empty, ": not a package or image"},
+        {cut, ": Bad zip file"},
+    };
+    for (const Case& c : cases) {
+        Platform::setErrorDescription(u"stale");
+        drop(c.path);
+        EXPECT_EQ(placed(), before);
+        EXPECT_EQ(Platform::toUtf8(Platform::takeErrorDescription()), c.path + c.told);
+    }
+    // A drop that adds its sheets leaves nothing there.
+    Platform::setErrorDescription(u"stale");
+    drop(whole);
+    EXPECT_EQ(placed().size(), before.size() + 1);
+    EXPECT_EQ(Platform::takeErrorDescription(), u"");
 }
 
 TEST_F(DropFileTest, ObjectDefinitionsAreMergedIntoACopyOfTheOpenDocumentsOnesAndUndone)

@@ -8,6 +8,7 @@
 #include "host/servers/MarkupEditorManager.h"
 #include "host/servers/ServiceHandlers.h"
 #include "kvxcore/BufferStream.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -168,6 +169,37 @@ TEST_F(SavingTest, ASymbolCatalogTargetIsRefusedBeforeAnythingIsWritten)
     ScopedEnv noData("XDG_DATA_HOME", nullptr);
     ScopedEnv noHome("HOME", nullptr);
     EXPECT_EQ(editor->save(VARIANT_TRUE, ComBSTR(wide(scratch().file("anywhere.kvx")))), E_INVALIDARG);
+}
+
+TEST_F(SavingTest, ASaveThatWritesNothingTellsWhyInTheErrorRecord)
+{
+    auto told = [] { return Platform::toUtf8(Platform::takeErrorDescription()); };
+    const std::string missing = scratch().file("absent/plan.kvx");
+    EXPECT_EQ(editor->saveDocumentAs(ComBSTR(wide(missing))), E_FAIL);
+    EXPECT_EQ(told(), missing + ": No such file or directory");
+
+    VARIANT every = textArray(sectionNames());
+    ASSERT_EQ(editor->deleteSections(every), S_OK);
+    VariantClear(&every);
+    const std::string empty = scratch().file("empty.kvx");
+    EXPECT_EQ(editor->saveDocumentAs(ComBSTR(wide(empty))), E_FAIL);
+    EXPECT_EQ(told(), empty + ": The document is empty (no sections)");
+    ASSERT_EQ(transmit(kUndoCommand2ProgId), S_OK);
+
+    scripted.cancelSaveDialog();
+    EXPECT_EQ(editor->saveDocumentAs(ComBSTR(u"")), S_FALSE);
+    EXPECT_EQ(told(), "the save dialog was cancelled");
+
+    // A plain save refused, then the save as it falls back on cancelled:
+    // the refusal comes first.
+    ScopedEnv noData("XDG_DATA_HOME", nullptr);
+    ScopedEnv noHome("HOME", nullptr);
+    scripted.cancelSaveDialog();
+    EXPECT_EQ(editor->doSave(false, true), S_FALSE);
+    EXPECT_EQ(told(), Platform::toUtf8(document->path()) + ": without the local application-data folder every place counts as the "
+                                    "symbol-catalog folder, where documents are not saved; then the save dialog "
+                                    "was cancelled");
+    EXPECT_EQ(told(), "") << "taken once";
 }
 
 TEST_F(SavingTest, ADocumentThatCouldNotBeLockedGoesToTheDialog)

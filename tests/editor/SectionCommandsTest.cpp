@@ -5,6 +5,7 @@
 
 #include "host/commands/UndoableExecutingReceiver.h"
 #include "kvxapp/Document.h"
+#include "platform/com/ErrorInfo.h"
 
 using Platform::ComBSTR;
 using Platform::ComPtr;
@@ -65,6 +66,23 @@ TEST_F(SectionCommandsTest, DeleteAndUndoPutTheSectionBackAndShowIt)
     EXPECT_TRUE(document.holdsSection(first));
 }
 
+TEST_F(SectionCommandsTest, AcrossARenamingSaveAnUndoneDeleteComesBackInItsPlaceAndShowsItsSection)
+{
+    ComPtr<IDataChangeCommand> remove = command(kDeleteSectionCmdProgId);
+    setText(remove.get(), SectionCmd_Param_Section, u"sheet_2");
+    setText(remove.get(), SectionCmd_Param_UndoNavToSection, u"sheet_3");
+    EXPECT_EQ(run(remove.get()), S_OK);
+    // As a save names the sheets anew and numbers them 1 to n.
+    first->toolkitSection()->rename(KVXCore::KVXString(u"A1"));
+    third->toolkitSection()->rename(KVXCore::KVXString(u"A3"));
+    third->setPlotOrder(2);
+    EXPECT_EQ(undo(), S_OK);
+    EXPECT_EQ(order(), (std::vector<std::u16string>{u"com.quorvex.kvx.rIrez_A1", u"sheet_2", u"com.quorvex.kvx.rIrez_A3"}));
+    EXPECT_LT(plotOrderOf(first), plotOrderOf(second));
+    EXPECT_LT(plotOrderOf(second), plotOrderOf(third));
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A3");
+}
+
 TEST_F(SectionCommandsTest, DeleteOfAnUnknownOrEmptyNameChangesNothing)
 {
     for (const char16_t* name : {u"sheet_9", u""}) {
@@ -86,6 +104,42 @@ TEST_F(SectionCommandsTest, UndoOfADeleteWhoseSectionWasPutBackElsewhereChangesN
     document.addSection(first, true, nullptr, false);
     EXPECT_EQ(undo(), S_OK);
     EXPECT_EQ(order(), (std::vector<std::u16string>{u"sheet_1", u"sheet_2", u"sheet_3"}));
+}
+
+TEST_F(SectionCommandsTest, AStepThatCannotReachItsSectionAnyMoreSaysSo)
+{
+    ComPtr<IDataChangeCommand> rename = command(kRenameSectionCmdProgId);
+    setText(rename.get(), SectionCmd_Param_Section, u"sheet_3");
+    setText(rename.get(), SectionCmd_Param_NewSectionName, u"Attic");
+    ComPtr<IDataChangeCommand> reorder = command(kReorderSectionCmdProgId);
+    setText(reorder.get(), SectionCmd_Param_Section, u"sheet_2");
+    setNumber(reorder.get(), SectionCmd_Param_NewOrder, 7);
+    ComPtr<IDataChangeCommand> remove = command(kDeleteSectionCmdProgId);
+    setText(remove.get(), SectionCmd_Param_Section, u"sheet_1");
+    for (IDataChangeCommand* each : {rename.get(), reorder.get(), remove.get()})
+        EXPECT_EQ(run(each), S_OK);
+    Platform::clearErrorInfo();
+
+    // The deleted sheet was put back by someone else; the others have gone.
+    document.addSection(first, true, nullptr, true);
+    document.removeSection(second, true);
+    document.removeSection(third, true);
+    for (const char16_t* gone : {u"sheet_1", u"sheet_2", u"sheet_3"}) {
+        EXPECT_EQ(undo(), S_OK);
+        std::u16string told = Platform::takeErrorDescription();
+        EXPECT_NE(told.find(u"undo"), std::u16string::npos) << Platform::toUtf8(told);
+        EXPECT_NE(told.find(gone), std::u16string::npos) << Platform::toUtf8(told);
+    }
+    EXPECT_EQ(redo(), S_OK);
+    EXPECT_NE(Platform::takeErrorDescription().find(u"redo"), std::u16string::npos);
+
+    // A command that changed nothing has nothing to undo, and says nothing.
+    ComPtr<IDataChangeCommand> unknown = command(kRenameSectionCmdProgId);
+    setText(unknown.get(), SectionCmd_Param_Section, u"sheet_9");
+    setText(unknown.get(), SectionCmd_Param_NewSectionName, u"Cellar");
+    EXPECT_EQ(run(unknown.get()), S_OK);
+    EXPECT_EQ(undo(), S_OK);
+    EXPECT_EQ(Platform::takeErrorDescription(), u"");
 }
 
 TEST_F(SectionCommandsTest, RenameAndUndoRestoreAndAnnounceTheTitle)
@@ -187,6 +241,20 @@ TEST_F(SectionCommandsTest, ChangeSectionNavigatesOnlyToAnotherSection)
     EXPECT_EQ(redo(), S_OK);
     EXPECT_EQ(viewer->currentSectionName(), u"sheet_3");
     EXPECT_TRUE(sectionMessages().empty());
+}
+
+TEST_F(SectionCommandsTest, ChangeSectionShowsItsSectionsUnderTheNamesASaveGaveThem)
+{
+    ComPtr<IDataChangeCommand> change = command(kChangeSectionCmdProgId);
+    setText(change.get(), SectionCmd_Param_Section, u"sheet_3");
+    EXPECT_EQ(run(change.get()), S_OK);
+    // As a save names the sheets anew.
+    first->toolkitSection()->rename(KVXCore::KVXString(u"A1"));
+    third->toolkitSection()->rename(KVXCore::KVXString(u"A3"));
+    EXPECT_EQ(undo(), S_OK);
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A1");
+    EXPECT_EQ(redo(), S_OK);
+    EXPECT_EQ(viewer->currentSectionName(), u"com.quorvex.kvx.rIrez_A3");
 }
 
 TEST_F(SectionCommandsTest, ChangeSectionTakesTheShownSectionByName)

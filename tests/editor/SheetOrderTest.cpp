@@ -49,8 +49,18 @@ protected:
         EXPECT_EQ(editor->deleteSections(names), S_OK);
         VariantClear(&names);
     }
+    // A save in the middle of the session, which gives every sheet but the
+    // dropped ones a new name.
+    void saveBetween()
+    {
+        const std::string between = scratch().file("between" + std::to_string(++_between) + ".kvx");
+        ASSERT_EQ(editor->saveDocumentAs(ComBSTR(Platform::toUtf16(between))), S_OK);
+        for (const char16_t* name : {u"S1", u"S2", u"S3"})
+            EXPECT_EQ(section(name), nullptr) << "renamed by the save";
+    }
     // Steps separated by "; ": "move" and the sheets in their new order,
-    // "drop-after" a sheet, "delete" a sheet, "undo", "redo".
+    // "drop-after" a sheet, "delete" a sheet, "rename" a sheet to a title,
+    // "save", "undo", "redo".
     void run(const std::string& steps)
     {
         std::istringstream list(steps);
@@ -67,6 +77,10 @@ protected:
                 dropAfter(names.at(0).c_str());
             else if (verb == "delete")
                 remove(names.at(0).c_str());
+            else if (verb == "rename")
+                EXPECT_EQ(editor->renameSection(ComBSTR(names.at(0)), ComBSTR(names.at(1))), S_OK);
+            else if (verb == "save")
+                saveBetween();
             else if (verb == "undo" || verb == "redo")
                 EXPECT_EQ(transmit(verb == "undo" ? kUndoCommand2ProgId : kRedoCommand2ProgId), S_OK);
             else
@@ -108,6 +122,7 @@ protected:
 
 private:
     int _bound = 0;
+    int _between = 0;
 };
 
 TEST_F(SheetOrderTest, ASaveWritesTheSheetsInTheOrderShown)
@@ -124,6 +139,19 @@ TEST_F(SheetOrderTest, ASaveWritesTheSheetsInTheOrderShown)
         {"move S3 S1 S2; drop-after S3", {"Three 1", "Ex 2", "One 3", "Two 4"}},
         {"drop-after S1; delete X; undo", {"One 1", "Ex 2", "Two 3", "Three 4"}},
         {"delete S1; undo", {"One 1", "Two 2", "Three 3"}},
+        // A save renames every sheet and numbers them anew; undo and redo
+        // still reach theirs, and a deleted sheet comes back in its place.
+        {"rename S1 R; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"rename S1 R; undo; save; redo", {"R 1", "Two 2", "Three 3"}},
+        {"move S3 S1 S2; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"move S3 S1 S2; undo; save; redo", {"Three 1", "One 2", "Two 3"}},
+        {"delete S2; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"delete S1; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"delete S3; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"delete S2; undo; save; redo", {"One 1", "Three 2"}},
+        {"delete S1; delete S2; save; undo; save; undo", {"One 1", "Two 2", "Three 3"}},
+        {"move S3 S1 S2; delete S1; save; undo; undo", {"One 1", "Two 2", "Three 3"}},
+        {"drop-after S1; save; undo; save; redo", {"One 1", "Ex 2", "Two 3", "Three 4"}},
     };
     int made = 0;
     for (const Case& c : cases) {

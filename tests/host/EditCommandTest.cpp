@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,11 +22,12 @@ class EditCommandTest : public ::testing::Test {
 protected:
     EditCommandTest() : _registry(dir.file("registry")) {}
 
-    // The component registers itself in a registry file of the test's own.
-    Outcome kvxhost(const std::string& arguments)
+    // The component registers itself in a registry file of the test's own;
+    // the prefix goes before the program (env, setpriv).
+    Outcome kvxhost(const std::string& arguments, const std::string& prefix = "")
     {
-        std::string command =
-            "KVX_REGISTRY_FILE='" + _registry + "' " + std::string(KVX_HOST_CLI) + " " + arguments + " 2>&1";
+        std::string command = "KVX_REGISTRY_FILE='" + _registry + "' " + prefix + " " + std::string(KVX_HOST_CLI) +
+                              " " + arguments + " 2>&1";
         Outcome outcome{-1, {}};
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
@@ -42,6 +45,27 @@ protected:
                               "else 0)' '" + path + "' >/dev/null 2>&1";
         std::string unzip = "unzip -tq '" + path + "' >/dev/null 2>&1";
         return std::system(zipfile.c_str()) == 0 && std::system(unzip.c_str()) == 0;
+    }
+
+    // The titles of the package's sections in the order it lists them.
+    std::vector<std::string> titles(const std::string& path)
+    {
+        Outcome info = kvxhost("info '" + path + "'");
+        EXPECT_EQ(info.status, 0) << info.out;
+        std::vector<std::string> found;
+        std::istringstream lines(info.out);
+        for (std::string line; std::getline(lines, line);) {
+            size_t dot = line.find(". ");
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) && dot != std::string::npos)
+                found.push_back(line.substr(dot + 2));
+        }
+        return found;
+    }
+    // The sheets shown after the last step, as the last line tells them.
+    static std::string lastShown(const std::string& out)
+    {
+        size_t now = out.rfind("now [");
+        return now == std::string::npos ? std::string() : out.substr(now + 4, out.find('\n', now) - now - 4);
     }
 
     KVXTestTempDir dir;
@@ -142,6 +166,134 @@ TEST_F(EditCommandTest, BadStepsAndSectionsFailWithTheirNames)
     Outcome help = kvxhost("edit --help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("save-as OUT"), std::string::npos) << help.out;
+}
+
+TEST_F(EditCommandTest, UndoAndRedoAcrossASaveChangeWhatTheySay)
+{
+    std::string sample = dir.file("sample.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    const std::string all = "[\"Ground floor\", \"First floor\", \"Bracket\"]";
+    struct Case {
+        std::string steps;
+        std::string shown;
+        std::vector<std::string> saved;
+    } const cases[] = {
+        {"rename 1 R save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"move 3 1 save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"delete 2 save undo", all, {"Ground floor", "First floor", "Bracket"}},
+        {"rename 1 R undo save redo", "[\"R\", \"First floor\", \"Bracket\"]", {"R", "First floor", "Bracket"}},
+        {"delete 2 undo save redo", "[\"Ground floor\", \"Bracket\"]", {"Ground floor", "Bracket"}},
+        {"move 3 1 undo save redo", "[\"Bracket\", \"Ground floor\", \"First floor\"]",
+         {"Bracket", "Ground floor", "First floor"}},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        std::string out = dir.file("undone" + std::to_string(made++) + ".kvx");
+        // The second save writes OUT again, now the document.
+        Outcome edit = kvxhost("edit '" + sample + "' -o '" + out + "' " + c.steps + " save");
+        ASSERT_EQ(edit.status, 0) << c.steps << ": " << edit.out;
+        EXPECT_EQ(lastShown(edit.out), c.shown) << c.steps << ": " << edit.out;
+        EXPECT_EQ(titles(out), c.saved) << c.steps;
+    }
+}
+
+TEST_F(EditCommandTest, ASaveThatWritesNothingFailsAndSaysWhy)
+{
+    std::string sample = dir.file("sample.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    const std::string original = kvxReadFile(sample);
+    struct Case {
+        std::string prefix;
+        std::string steps;
+        std::string said;
+    } const cases[] = {
+        {"", "rename 1 X save-as ''", "nothing was saved: the save dialog was cancelled"},
+        // The symbol-catalog refusal, then the save dialog it falls back on.
+        {"env -u HOME -u XDG_DATA_HOME", "rename 1 X save",
+         "save: nothing was saved: " + sample + ": without the local application-data folder"},
+    };
+    for (const Case& c : cases) {
+        Outcome edit = kvxhost("edit '" + sample + "' " + c.steps, c.prefix);
+        EXPECT_NE(edit.status, 0) << c.steps << ": " << edit.out;
+        EXPECT_EQ(edit.out.find("saved " + sample), std::string::npos) << edit.out;
+        EXPECT_NE(edit.out.find(c.said), std::string::npos) << c.steps << ": " << edit.out;
+        EXPECT_EQ(kvxReadFile(sample), original) << c.steps;
+    }
+}
+
+TEST_F(EditCommandTest, ASaveIntoAFolderThatRefusesWritesFailsAndSaysWhy)
+{
+    // Root writes into any folder: it runs the program without the
+    // capabilities that let it, when it can.
+    std::string prefix;
+    if (geteuid() == 0) {
+        prefix = "setpriv --bounding-set=-dac_override,-dac_read_search";
+        if (std::system((prefix + " true >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "running as root without a way to drop the capability to write anywhere";
+    }
+    std::string folder = dir.file("kept"), package = folder + "/plan.kvx";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(kvxhost("sample '" + package + "'").status, 0);
+    const std::string original = kvxReadFile(package);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    Outcome edit = kvxhost("edit '" + package + "' rename 1 X save", prefix);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_NE(edit.status, 0) << edit.out;
+    EXPECT_EQ(edit.out.find("saved " + package), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("save: nothing was saved: " + package + ": Permission denied"), std::string::npos)
+        << edit.out;
+    EXPECT_EQ(kvxReadFile(package), original);
+}
+
+TEST_F(EditCommandTest, FailedSavesAndDropsNameTheirCause)
+{
+    std::string sample = dir.file("sample.kvx"), damaged = dir.file("damaged.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    // The deflated bytes of the model's 3D stream spoiled, found by zipfile:
+    // the package opens, its stream cannot be read.
+    std::string spoil = "python3 -c 'import sys,zipfile,struct\n"
+                        "data=bytearray(open(sys.argv[1],\"rb\").read())\n"
+                        "e=[i for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.filename.endswith(\".y3d\")][0]\n"
+                        "at=data.find(b\"PK\\x03\\x04\",e.header_offset)\n"
+                        "n,m=struct.unpack(\"<HH\",data[at+26:at+30])\n"
+                        "start=at+30+n+m\n"
+                        "for k in range(start+16,start+e.compress_size-16): data[k]^=0x5a\n"
+                        "open(sys.argv[2],\"wb\").write(data)' '" +
+                        sample + "' '" + damaged + "'";
+    ASSERT_EQ(std::system(spoil.c_str()), 0);
+    std::string noise = dir.file("noise.bin"), notes = dir.file("notes.txt"), empty = dir.file("empty.kvx"),
+                cut = dir.file("cut.kvx"), missing = dir.file("missing.kvx"), out = dir.file("out.kvx");
+    kvxWriteFile(noise, std::string("\x13\x9a\xfe\x01\x77\xc0\x42\x00\x8d\x5e\xe1\x07", 12) + std::string(500, '\xa5'));
+    kvxWriteFile(notes, "a text file\n");
+    kvxWriteFile(empty, "");
+    kvxWriteFile(cut, kvxReadFile(sample).substr(0, 3000));
+    struct Case {
+        std::string arguments;
+        std::string said;
+    } const cases[] = {
+        {"edit '" + sample + "' save-as '" + dir.file("absent/x.kvx") + "'",
+         "save-as " + dir.file("absent/x.kvx") + " failed (0x80004005): " + dir.file("absent/x.kvx") +
+             ": No such file or directory"},
+        {"edit '" + sample + "' delete 1 delete 1 delete 1 save-as '" + out + "'",
+         out + ": The document is empty (no sections)"},
+        {"edit '" + sample + "' drop '" + damaged + "' save-as '" + out + "'",
+         ": " + damaged + ": Damaged archive entry \"com.quorvex.kvx.zArezi_"},
+        {"save '" + damaged + "' '" + out + "'", damaged + ": Damaged archive entry \"com.quorvex.kvx.zArezi_"},
+        {"edit '" + sample + "' drop '" + missing + "'", "drop " + missing + ": No such file or directory"},
+        {"edit '" + sample + "' drop '" + noise + "'", "drop " + noise + ": not a package or image"},
+        {"edit '" + sample + "' drop '" + notes + "'", "drop " + notes + ": not a package or image"},
+        {"edit '" + sample + "' drop '" + empty + "'", "drop " + empty + ": not a package or image"},
+        {"edit '" + sample + "' drop '" + cut + "'", "drop " + cut + ": Bad zip file"},
+        {"edit '" + missing + "' save", missing + ": No such file or directory"},
+        {"info '" + missing + "'", missing + ": Failed to open file (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = kvxhost(c.arguments);
+        EXPECT_NE(outcome.status, 0) << c.arguments;
+        EXPECT_NE(outcome.out.find(c.said), std::string::npos) << c.arguments << ": " << outcome.out;
+        EXPECT_EQ(outcome.out.find(out + ": Damaged"), std::string::npos) << outcome.out;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.arguments;
+    }
 }
 
 } // namespace

@@ -187,6 +187,51 @@ TEST_F(ViewerTest, TheCollectionsListTheSectionsInDocumentOrder)
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(ViewerTest, ItemsHandedOutBeforeASaveKeepReachingTheirSections)
+{
+    ComPtr<IQvSections> sections;
+    ASSERT_EQ(quillset->get_Sections(sections.put()), S_OK);
+    ComPtr<IDispatch> item;
+    ASSERT_EQ(sections->get_Item(2, item.put()), S_OK);
+    ComPtr<IQvSection> roof;
+    ASSERT_EQ(roof.queryFrom(item.get()), S_OK);
+    VARIANT shown;
+    ASSERT_EQ(quillset->get_Section(&shown), S_OK);
+    ASSERT_EQ(shown.vt, VT_DISPATCH);
+    ComPtr<IQvSection> ground;
+    ASSERT_EQ(ground.queryFrom(shown.pdispVal), S_OK);
+    VariantClear(&shown);
+
+    // As a save names the sections it writes anew.
+    first->toolkitSection()->rename(KVXString(u"A1"));
+    second->toolkitSection()->rename(KVXString(u"A2"));
+    BSTR text = nullptr;
+    ASSERT_EQ(roof->get_Title(&text), S_OK);
+    EXPECT_EQ(textOf(text), u"Roof");
+    ASSERT_EQ(roof->get_Href(&text), S_OK);
+    EXPECT_EQ(textOf(text), u"com.quorvex.kvx.rIrez_A2");
+    double order = 0;
+    EXPECT_EQ(roof->get_Order(&order), S_OK);
+    EXPECT_EQ(order, 2);
+    ASSERT_EQ(ground->get_Title(&text), S_OK);
+    EXPECT_EQ(textOf(text), u"Ground floor");
+    // A list taken before hands out items that reach them too.
+    ComPtr<IDispatch> later;
+    ASSERT_EQ(sections->get_Item(1, later.put()), S_OK);
+    ComPtr<IQvSection> again;
+    ASSERT_EQ(again.queryFrom(later.get()), S_OK);
+    ASSERT_EQ(again->get_Title(&text), S_OK);
+    EXPECT_EQ(textOf(text), u"Ground floor");
+
+    // Once its section has left the document an item says so, and keeps
+    // the name it had last.
+    document.removeSection(second, false);
+    EXPECT_EQ(roof->get_Title(&text), E_FAIL);
+    ASSERT_EQ(roof->get_Href(&text), S_OK);
+    EXPECT_EQ(textOf(text), u"com.quorvex.kvx.rIrez_A2");
+    document.addSection(second, true, nullptr, true);
+}
+
 TEST_F(ViewerTest, NavigationChangesTheSectionShown)
 {
     VARIANT shown;
