@@ -1,9 +1,8 @@
 // The legacy drawing converter end to end: drawings written with the 2D
 // toolkit at old versions become one-sheet packages that the host opens,
 // dumps and that independent zip and XML tools accept.
-#include "TestSupport.h"
+#include "LegacyConverterSupport.h"
 
-#include "QuillsetEditor/KvxConverter.h"
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "kvxcore/Pointer.h"
@@ -81,34 +80,6 @@ std::string run(const std::string& command)
     return output;
 }
 
-// Conversions make their temporary files in a folder of the test's own, so
-// files other programs create in the shared temporary folder cannot be taken
-// for leftovers.
-class LegacyConverter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        _hadPrevious = base != nullptr;
-        _previous = base ? base : "";
-        _folder = std::make_unique<KVXTestTempDir>();
-        setenv("TMPDIR", _folder->path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (_hadPrevious)
-            setenv("TMPDIR", _previous.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        _folder.reset();
-    }
-
-private:
-    std::unique_ptr<KVXTestTempDir> _folder;
-    std::string _previous;
-    bool _hadPrevious = false;
-};
-
 // The temporary files a conversion of "plan", "old" or "inplace" makes.
 std::set<std::string> temporary_names()
 {
@@ -162,12 +133,7 @@ TEST_F(LegacyConverter, AnOldDrawingBecomesASheetCentredOnLetterPaper)
             ASSERT_NE(paper, nullptr);
             EXPECT_EQ(paper->width(), 11);
             EXPECT_EQ(paper->height(), 8.5);
-            KVXToolkit::KVXGraphicResource* graphics = nullptr;
-            KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
-                sheet->getResourcesByHREF());
-            for (; resources && resources->valid(); resources->next())
-                if (resources->value()->role() == KVXCore::KVXString(u"2d streaming graphics"))
-                    graphics = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resources->value());
+            KVXToolkit::KVXGraphicResource* graphics = kvxSheetGraphics(sheet);
             ASSERT_NE(graphics, nullptr);
             // s = min(11 / 1100, 8.5 / 550), the drawing's centre on the paper's.
             EXPECT_NEAR(graphics->transform()[0], 0.01, 1e-12);
