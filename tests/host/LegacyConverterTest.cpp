@@ -15,6 +15,7 @@
 
 #include "y2d/BlockRef.h"
 #include "y2d/Group4PNGImage.h"
+#include "y2d/Image.h"
 #include "y2d/Metadata.h"
 #include "y2d/Polyline.h"
 #include "y2d/Stream.h"
@@ -252,7 +253,7 @@ TEST_F(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)
 }
 
 // A block drawing: a graphics header, a markup block that the stream ends
-// inside, a preview image and a global block.
+// inside, a thumbnail and a preview image and a global block.
 void write_block_drawing(const std::string& path)
 {
     WT_Stream stream;
@@ -268,6 +269,17 @@ void write_block_drawing(const std::string& path)
     stream.desired_rendition().block_ref() = header;
     WT_Point line[2] = {{0, 0}, {1000, 500}};
     ASSERT_EQ(WT_Polyline(2, line, true).serialize(stream), WT_Result::Success);
+    // A thumbnail passes over a group 4 image and takes the JPEG one.
+    WT_Block_Ref thumbnail(338);
+    thumbnail.block_guid() = WT_Guid(8, 8, 8, bytes);
+    stream.desired_rendition().block_ref() = thumbnail;
+    const uint8_t group4[4] = {0x26, 0xA0, 0x00, 0x10};
+    ASSERT_EQ(WT_Group4_PNG_Image(8, 8, 9, 2, nullptr, 4, group4, WT_Point(0, 0), WT_Point(8, 8), true)
+                  .serialize(stream),
+              WT_Result::Success);
+    const uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xD9};
+    ASSERT_EQ(WT_Image(1, 1, 8, 3, nullptr, 4, jpeg, WT_Point(0, 0), WT_Point(1, 1), true).serialize(stream),
+              WT_Result::Success);
     WT_Block_Ref preview(339);
     preview.block_guid() = WT_Guid(9, 9, 9, bytes);
     stream.desired_rendition().block_ref() = preview;
@@ -309,6 +321,7 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
     KVXToolkit::KVXGraphicResource* graphics = nullptr;
     KVXToolkit::KVXGraphicResource* markup = nullptr;
     KVXToolkit::KVXResource* preview = nullptr;
+    KVXToolkit::KVXResource* thumbnail = nullptr;
     KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
         sheet->getResourcesByHREF());
     for (; resources && resources->valid(); resources->next()) {
@@ -320,6 +333,8 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
             markup = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resource);
         else if (role == "preview")
             preview = resource;
+        else if (role == "thumbnail")
+            thumbnail = resource;
     }
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(graphics->objectId().toUTF8<std::string>(), "{11223344-5566-7788-0102-030405060708}");
@@ -329,6 +344,9 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
     EXPECT_EQ(markup->objectId().toUTF8<std::string>(), "{FEEDFACE-0003-0004-0102-030405060708}");
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->mimeType().toUTF8<std::string>(), "image/png");
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->mimeType().toUTF8<std::string>(), "image/jpeg");
+    EXPECT_EQ(thumbnail->objectId().toUTF8<std::string>(), "{00000008-0008-0008-0102-030405060708}");
     KVXToolkit::KVXProperty* discipline = sheet->findProperty(KVXCore::KVXString("discipline"), KVXCore::KVXString());
     ASSERT_NE(discipline, nullptr);
 }
