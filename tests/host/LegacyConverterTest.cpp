@@ -1,9 +1,8 @@
 // The legacy drawing converter end to end: drawings written with the 2D
 // toolkit at old versions become one-sheet packages that the host opens,
 // dumps and that independent zip and XML tools accept.
-#include "TestSupport.h"
+#include "LegacyConverterSupport.h"
 
-#include "QuillsetEditor/KvxConverter.h"
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "kvxcore/Pointer.h"
@@ -16,6 +15,7 @@
 
 #include "y2d/BlockRef.h"
 #include "y2d/Group4PNGImage.h"
+#include "y2d/Image.h"
 #include "y2d/Metadata.h"
 #include "y2d/Polyline.h"
 #include "y2d/Stream.h"
@@ -81,34 +81,6 @@ std::string run(const std::string& command)
     return output;
 }
 
-// Conversions make their temporary files in a folder of the test's own, so
-// files other programs create in the shared temporary folder cannot be taken
-// for leftovers.
-class LegacyConverter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        _hadPrevious = base != nullptr;
-        _previous = base ? base : "";
-        _folder = std::make_unique<KVXTestTempDir>();
-        setenv("TMPDIR", _folder->path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (_hadPrevious)
-            setenv("TMPDIR", _previous.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        _folder.reset();
-    }
-
-private:
-    std::unique_ptr<KVXTestTempDir> _folder;
-    std::string _previous;
-    bool _hadPrevious = false;
-};
-
 // The temporary files a conversion of "plan", "old" or "inplace" makes.
 std::set<std::string> temporary_names()
 {
@@ -162,12 +134,7 @@ TEST_F(LegacyConverter, AnOldDrawingBecomesASheetCentredOnLetterPaper)
             ASSERT_NE(paper, nullptr);
             EXPECT_EQ(paper->width(), 11);
             EXPECT_EQ(paper->height(), 8.5);
-            KVXToolkit::KVXGraphicResource* graphics = nullptr;
-            KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
-                sheet->getResourcesByHREF());
-            for (; resources && resources->valid(); resources->next())
-                if (resources->value()->role() == KVXCore::KVXString(u"2d streaming graphics"))
-                    graphics = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resources->value());
+            KVXToolkit::KVXGraphicResource* graphics = kvxSheetGraphics(sheet);
             ASSERT_NE(graphics, nullptr);
             // s = min(11 / 1100, 8.5 / 550), the drawing's centre on the paper's.
             EXPECT_NEAR(graphics->transform()[0], 0.01, 1e-12);
@@ -286,7 +253,7 @@ TEST_F(LegacyConverter, ConvertingInPlaceReplacesTheSourceOnlyWhenComplete)
 }
 
 // A block drawing: a graphics header, a markup block that the stream ends
-// inside, a preview image and a global block.
+// inside, a thumbnail and a preview image and a global block.
 void write_block_drawing(const std::string& path)
 {
     WT_Stream stream;
@@ -302,6 +269,17 @@ void write_block_drawing(const std::string& path)
     stream.desired_rendition().block_ref() = header;
     WT_Point line[2] = {{0, 0}, {1000, 500}};
     ASSERT_EQ(WT_Polyline(2, line, true).serialize(stream), WT_Result::Success);
+    // A thumbnail passes over a group 4 image and takes the JPEG one.
+    WT_Block_Ref thumbnail(338);
+    thumbnail.block_guid() = WT_Guid(8, 8, 8, bytes);
+    stream.desired_rendition().block_ref() = thumbnail;
+    const uint8_t group4[4] = {0x26, 0xA0, 0x00, 0x10};
+    ASSERT_EQ(WT_Group4_PNG_Image(8, 8, 9, 2, nullptr, 4, group4, WT_Point(0, 0), WT_Point(8, 8), true)
+                  .serialize(stream),
+              WT_Result::Success);
+    const uint8_t jpeg[4] = {0xFF, 0xD8, 0xFF, 0xD9};
+    ASSERT_EQ(WT_Image(1, 1, 8, 3, nullptr, 4, jpeg, WT_Point(0, 0), WT_Point(1, 1), true).serialize(stream),
+              WT_Result::Success);
     WT_Block_Ref preview(339);
     preview.block_guid() = WT_Guid(9, 9, 9, bytes);
     stream.desired_rendition().block_ref() = preview;
@@ -343,6 +321,7 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
     KVXToolkit::KVXGraphicResource* graphics = nullptr;
     KVXToolkit::KVXGraphicResource* markup = nullptr;
     KVXToolkit::KVXResource* preview = nullptr;
+    KVXToolkit::KVXResource* thumbnail = nullptr;
     KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
         sheet->getResourcesByHREF());
     for (; resources && resources->valid(); resources->next()) {
@@ -354,6 +333,8 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
             markup = dynamic_cast<KVXToolkit::KVXGraphicResource*>(resource);
         else if (role == "preview")
             preview = resource;
+        else if (role == "thumbnail")
+            thumbnail = resource;
     }
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(graphics->objectId().toUTF8<std::string>(), "{11223344-5566-7788-0102-030405060708}");
@@ -363,6 +344,9 @@ TEST_F(LegacyConverter, BlocksGiveMarkupsPreviewsTimesAndTheDiscipline)
     EXPECT_EQ(markup->objectId().toUTF8<std::string>(), "{FEEDFACE-0003-0004-0102-030405060708}");
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->mimeType().toUTF8<std::string>(), "image/png");
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->mimeType().toUTF8<std::string>(), "image/jpeg");
+    EXPECT_EQ(thumbnail->objectId().toUTF8<std::string>(), "{00000008-0008-0008-0102-030405060708}");
     KVXToolkit::KVXProperty* discipline = sheet->findProperty(KVXCore::KVXString("discipline"), KVXCore::KVXString());
     ASSERT_NE(discipline, nullptr);
 }
