@@ -4,6 +4,7 @@
 #include "ImageTestSupport.h"
 #include "PngTestSupport.h"
 
+#include "pixlore/codecs/png/PngStandardProperties.h"
 #include "pixlore/files/FileReadDescriptor.h"
 #include "pixlore/files/FileWriteDescriptor.h"
 #include "pixlore/runtime/PIXLOREException.h"
@@ -104,6 +105,10 @@ TEST_F(PngDescriptors, AWriteDescriptorTellsTakesAndCopies)
     EXPECT_EQ(implementation.getProperties(), nullptr);
     EXPECT_EQ(implementation.getPropertyByName(noName), nullptr);
     EXPECT_FALSE(implementation.copyProperties(source));
+    PngDensity perInch;
+    perInch.setUnit(FormatCodecDensity::kPerInch);
+    perInch.setResolution(150, 72);
+    EXPECT_FALSE(writer.setProperty(&perInch));
 
     RgbGrayModel gray;
     writer.createImageFrame(gray, Size{13, 5});
@@ -115,15 +120,30 @@ TEST_F(PngDescriptors, AWriteDescriptorTellsTakesAndCopies)
     std::unique_ptr<FormatCodecPropertyInterface> named(implementation.getPropertyByName(noName));
     EXPECT_TRUE(named);
 
-    // The source's density comes along into the file; the PNG writer answers 0.
+    // The source's density comes along; one given afterwards replaces it.
+    // The PNG writer answers 0 for a frame written.
     EXPECT_TRUE(implementation.copyProperties(source));
-    ASSERT_EQ(writer.writeImageFrame(PixloreTest::providerOf(grayFixture(), gray)), 0);
-    const std::string written = PixloreTest::readFile(path);
-    auto physical = PngTest::findChunk(PngTest::chunksOf(written), "pHYs");
-    ASSERT_TRUE(physical);
-    EXPECT_EQ(PngTest::bigEndian(physical->data, 0), 2834u);
-    EXPECT_EQ(PngTest::bigEndian(physical->data, 4), 5669u);
-    EXPECT_EQ(physical->data[8], '\x01');
+    const std::string copied = folder.file("copied.png");
+    FileWriteDescriptor copying(&codec);
+    ASSERT_TRUE(copying.setFileSpecifier(PixloreTest::pathSpecifier(copied)));
+    copying.createImageFrame(gray, Size{13, 5});
+    EXPECT_TRUE(implementationOf(copying).copyProperties(source));
+    EXPECT_TRUE(writer.setProperty(&perInch));
+    for (FileWriteDescriptor* written : {&writer, &copying})
+        ASSERT_EQ(written->writeImageFrame(PixloreTest::providerOf(grayFixture(), gray)), 0);
+    // Per metre: 2834 x 5669 as the source has it; 150 and 72 per inch times
+    // 39.37, cut to whole numbers, are 5905 and 2834.
+    struct Density {
+        std::string path;
+        uint32_t x, y;
+    } densities[] = {{copied, 2834, 5669}, {path, 5905, 2834}};
+    for (const Density& density : densities) {
+        auto physical = PngTest::findChunk(PngTest::chunksOf(PixloreTest::readFile(density.path)), "pHYs");
+        ASSERT_TRUE(physical) << density.path;
+        EXPECT_EQ(PngTest::bigEndian(physical->data, 0), density.x);
+        EXPECT_EQ(PngTest::bigEndian(physical->data, 4), density.y);
+        EXPECT_EQ(physical->data[8], '\x01');
+    }
     EXPECT_EQ(grayByMagick(path), bytesOf(grayFixture()));
 
     // A property the frame refuses (the gray significant bits, in an RGB

@@ -168,35 +168,36 @@ TEST(TiffPropertyTags, EachPropertyWritesItsTags)
         const char* name;
         Picture picture;
         std::unique_ptr<FormatCodecPropertyInterface> property;
+        int32_t kind; // of the TIFF property, -1 for none
         bool answer;
         std::vector<std::string> present, absent;
         Check check; // of the properties read back, when the frame opens
     };
     Case cases[] = {
-        {"reduced", gray(), owned(new TiffAssociation(0)), true, {"SubFileType (254) LONG (4) 1<1>"}, {}, association(0)},
-        {"page", gray(), owned(new TiffAssociation(1)), false, {}, {"(254)"}, association(3)},
-        {"alone", gray(), owned(new TiffAssociation(3)), false, {}, {"(254)"}, association(3)},
+        {"reduced", gray(), owned(new TiffAssociation(0)), 0, true, {"SubFileType (254) LONG (4) 1<1>"}, {}, association(0)},
+        {"page", gray(), owned(new TiffAssociation(1)), 0, false, {}, {"(254)"}, association(3)},
+        {"alone", gray(), owned(new TiffAssociation(3)), 0, false, {}, {"(254)"}, association(3)},
         // A member on its own selects nothing: the file stays uncompressed.
-        {"member", gray(), owned(new TiffCompressionType(TiffCompressionType::kDeflate)), false,
+        {"member", gray(), owned(new TiffCompressionType(TiffCompressionType::kDeflate)), 13, false,
          {"Compression (259) SHORT (3) 1<1>"}, {}, nullptr},
-        {"lsb first", bitonal(), owned(selecting(new TiffFillOrder, 1)), true, {"FillOrder (266) SHORT (3) 1<2>"}, {},
+        {"lsb first", bitonal(), owned(selecting(new TiffFillOrder, 1)), 6, true, {"FillOrder (266) SHORT (3) 1<2>"}, {},
          nullptr},
-        {"msb first", bitonal(), owned(new TiffFillOrder), true, {"FillOrder (266) SHORT (3) 1<1>"}, {}, nullptr},
+        {"msb first", bitonal(), owned(new TiffFillOrder), 6, true, {"FillOrder (266) SHORT (3) 1<1>"}, {}, nullptr},
         // Page information is only read.
-        {"pages", gray(), owned(namedPages()), false, {}, {"(269)", "(285)", "(297)"}, nullptr},
-        {"min is white", gray(), owned(new TiffPhotometricInterpretation(0)), true,
+        {"pages", gray(), owned(namedPages()), 16, false, {}, {"(269)", "(285)", "(297)"}, nullptr},
+        {"min is white", gray(), owned(new TiffPhotometricInterpretation(0)), 2, true,
          {"Photometric (262) SHORT (3) 1<0>"}, {}, photometric(0)},
-        {"min is black", bitonal(), owned(new TiffPhotometricInterpretation(1)), true,
+        {"min is black", bitonal(), owned(new TiffPhotometricInterpretation(1)), 2, true,
          {"Photometric (262) SHORT (3) 1<1>"}, {}, photometric(1)},
-        {"unsigned", gray(), owned(new TiffSampleFormatProperty(0)), true, {"SampleFormat (339) SHORT (3) 1<1>"}, {},
+        {"unsigned", gray(), owned(new TiffSampleFormatProperty(0)), -1, true, {"SampleFormat (339) SHORT (3) 1<1>"}, {},
          sampleFormat(0)},
-        {"signed", data32(), owned(new TiffSampleFormatProperty(1)), true, {"SampleFormat (339) SHORT (3) 1<2>"}, {},
+        {"signed", data32(), owned(new TiffSampleFormatProperty(1)), -1, true, {"SampleFormat (339) SHORT (3) 1<2>"}, {},
          sampleFormat(1)},
-        {"floating", data32(), owned(new TiffSampleFormatProperty(2)), true, {"SampleFormat (339) SHORT (3) 1<3>"},
+        {"floating", data32(), owned(new TiffSampleFormatProperty(2)), -1, true, {"SampleFormat (339) SHORT (3) 1<3>"},
          {}, sampleFormat(2)},
-        {"undefined", gray(), owned(new TiffSampleFormatProperty(7)), true, {"SampleFormat (339) SHORT (3) 1<4>"}, {},
+        {"undefined", gray(), owned(new TiffSampleFormatProperty(7)), -1, true, {"SampleFormat (339) SHORT (3) 1<4>"}, {},
          nullptr},
-        {"range", gray(), owned(ranging(10, 200)), true,
+        {"range", gray(), owned(ranging(10, 200)), 15, true,
          {"MinSampleValue (280) SHORT (3) 1<10>", "MaxSampleValue (281) SHORT (3) 1<200>"}, {},
          [](FormatCodecPropertySetIterator& set) {
              auto read = found<TiffSampleRange>(set);
@@ -211,6 +212,8 @@ TEST(TiffPropertyTags, EachPropertyWritesItsTags)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(std::string(c.name) + ".tif");
+        auto* tiffProperty = dynamic_cast<const TiffProperty*>(c.property.get());
+        EXPECT_EQ(tiffProperty ? tiffProperty->getKind() : -1, c.kind);
         bool answer = !c.answer;
         writeWith(path, c.picture, *c.property, answer);
         EXPECT_EQ(answer, c.answer);
