@@ -19,11 +19,8 @@ using PixloreTest::ScratchFolder;
 
 namespace {
 
-const std::string kScaleAndTiePoint = "      ModelTiepointTag (2,3):\n         0 0 0\n         1000 5000 0\n"
-                                      "      ModelPixelScaleTag (1,3):\n         2 2 0\n";
-const std::string kUtm17 = "      GTModelTypeGeoKey (Short,1): ModelTypeProjected\n"
-                           "      GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\n"
-                           "      ProjectedCSTypeGeoKey (Short,1): PCS_NAD83_UTM_zone_17N\n";
+using GeoTiffTest::kScaleAndTiePoint;
+using GeoTiffTest::kUtm17;
 
 std::unique_ptr<GeoTiffCorrelation> readCorrelation(const std::string& path)
 {
