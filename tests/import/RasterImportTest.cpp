@@ -288,9 +288,11 @@ TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
     EXPECT_NE(drop.status, 0) << drop.out;
     EXPECT_FALSE(fs::exists(at("edited.kvx")));
     make("convert -size 32x32 gradient:red-blue whole32.png");
-    Result dropGood =
-        kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at("whole32.png") + " save");
-    EXPECT_EQ(dropGood.status, 0) << dropGood.out;
+    // good.png is random pixels as PIL writes them.
+    for (const char* file : {"whole32.png", "good.png"}) {
+        Result dropGood = kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at(file) + " save");
+        EXPECT_EQ(dropGood.status, 0) << file << dropGood.out;
+    }
 }
 
 // kvxhost import of one file, as a child of its own: its exit status and
