@@ -130,6 +130,14 @@ def native(folder):
         cut(folder, name, 0.6)
     # Past the 2048 bytes of its header records.
     cut(folder, "plain.cal", 0.5, 2048)
+    # A marker inside the scan: the data after it is lost (libjpeg: "Corrupt
+    # JPEG data: premature end of data segment").
+    with open(folder + "/plain.jpg", "rb") as f:
+        jpeg = f.read()
+    sos = jpeg.index(b"\xff\xda")
+    scan = sos + 2 + struct.unpack_from(">H", jpeg, sos + 2)[0]
+    middle = scan + (len(jpeg) - 2 - scan) // 3
+    write(folder + "/marker.jpg", jpeg[:middle] + b"\xff\xd0" + jpeg[middle:])
     # A GIF without its trailer still codes every row.
     with open(folder + "/plain.gif", "rb") as f:
         gif = f.read()

@@ -253,6 +253,7 @@ TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
         {"cut_plain.gif", "damaged or truncated: row ", " of 30: the image data ends early"},
         {"cut_plain.jpg", "damaged or truncated: row ", " of 30: Premature end of JPEG file"},
         {"cut_progressive.jpg", "damaged or truncated: row 1 of 30", "Premature end of JPEG file"},
+        {"marker.jpg", "damaged or truncated: row ", " of 30: Corrupt JPEG data: premature end of data segment"},
         {"cut_plain.pict", "damaged or truncated: row 1 of 30", "the image data ends early"},
         {"cut_plain.cal", "damaged or truncated: row ", " of 30: the image data ends early"},
         {"cut_plain.ig4", "damaged or truncated: row ", " of 30: the image data ends early"},
