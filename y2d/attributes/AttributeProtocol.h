@@ -1,15 +1,11 @@
 #ifndef Y2D_ATTRIBUTEPROTOCOL_H
 #define Y2D_ATTRIBUTEPROTOCOL_H
 
-// What the attribute classes share when they are read, written and synced.
-#include "y2d/stream/Stream.h"
+// What the attribute classes share when they are synced, besides what
+// every object shares when it reads and writes its operand.
+#include "y2d/stream/OperandProtocol.h"
 
 #include <new>
-
-// Every attribute writer starts here: the drawable held back goes first,
-// then a changed block reference and, with it, the changed drawing
-// settings, so that both stand in front of the attribute.
-WT_Result wt_write_attribute_preamble(WT_Stream& stream);
 
 // The sync of an attribute: nothing when the current rendition holds an
 // equal value; otherwise the value becomes the current one and is written.
@@ -34,26 +30,6 @@ WT_Result wt_sync_attribute(const Kind& desired, Kind& current, WT_Stream& strea
     }
 }
 
-// Passes over the operand of an extended opcode: ASCII up to the matching
-// ")", binary by its size; a single-byte opcode is Wrong_Opcode_Form.
-WT_Result wt_skip_extended_operand(const WT_Opcode& opcode, WT_Stream& stream);
-// The same for the kinds that have only the ASCII form.
-WT_Result wt_skip_ascii_operand(const WT_Opcode& opcode, WT_Stream& stream);
-
-// Reads one byte that must be "(" or ")" (else Corrupt_Data), counting it
-// in the stream's parenthesis depth.
-WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren);
-
-// Reads the next byte and leaves it in the stream.
-WT_Result wt_peek_byte(WT_Stream& stream, uint8_t& byte);
-
-// Reads the "}" that closes an extended binary opcode (else Corrupt_Data).
-WT_Result wt_read_closing_brace(WT_Stream& stream);
-
-// Reads the end of an extended operand: "}" in binary, the matching ")" in
-// ASCII.
-WT_Result wt_read_operand_close(const WT_Opcode& opcode, WT_Stream& stream);
-
 // The sync of an attribute whose writing looks at the current value: it
 // is written first, and becomes the current one once written.
 template <typename Kind>
@@ -67,62 +43,6 @@ WT_Result wt_sync_written_first(const Kind& desired, Kind& current, WT_Stream& s
     } catch (WT_Result thrown) {
         return thrown;
     }
-    return WT_Result::Success;
-}
-
-// The end of one step of a staged reader: a failure other than waiting for
-// data starts the next read over.
-inline WT_Result wt_reader_step(WT_Result result, int32_t& stage)
-{
-    if (result != WT_Result::Success && result != WT_Result::Waiting_For_Data)
-        stage = 0;
-    return result;
-}
-
-// A reader of a fixed run of stages: step reads the part of each stage;
-// the stage is kept while data are awaited and is 0 again at the end.
-template <typename Step>
-WT_Result wt_read_in_stages(int32_t& stage, int32_t stages, Step step)
-{
-    while (stage < stages) {
-        WT_Result result = step(stage);
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, stage);
-        ++stage;
-    }
-    stage = 0;
-    return WT_Result::Success;
-}
-
-// A staged ASCII operand whose last stage passes over the rest up to the
-// opcode's ")": step reads the part of the stage it stands at and moves the
-// stage on, to closing once the parts are read. The stage is 0 again when
-// the read completes or fails.
-template <typename Step>
-WT_Result wt_read_ascii_operand(const WT_Opcode& opcode, WT_Stream& stream, int32_t& stage, int32_t closing, Step step)
-{
-    for (;;) {
-        if (stage == closing) {
-            WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), stage));
-            stage = 0;
-            return WT_Result::Success;
-        }
-        WT_RETURN_IF_FAILED(wt_reader_step(step(), stage));
-    }
-}
-
-// The common ASCII operand: a value, then the rest up to the opcode's ")".
-// Stage 0 reads the value with read (which stores it only once it is
-// whole), stage 1 passes over the rest.
-template <typename Read>
-WT_Result wt_read_ascii_value(const WT_Opcode& opcode, WT_Stream& stream, int32_t& stage, Read read)
-{
-    if (stage == 0) {
-        WT_RETURN_IF_FAILED(read());
-        stage = 1;
-    }
-    WT_RETURN_IF_FAILED(wt_reader_step(opcode.skip_past_matching_paren(stream), stage));
-    stage = 0;
     return WT_Result::Success;
 }
 

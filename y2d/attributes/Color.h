@@ -2,7 +2,7 @@
 #define Y2D_COLOR_H
 
 #include "y2d/stream/Object.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 class WT_Color_Map;
 

@@ -1,6 +1,6 @@
 #include "y2d/attributes/MarkerForms.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Result wt_write_scale_form(WT_Stream& stream, int32_t value)
 {

@@ -1,6 +1,6 @@
 #include "y2d/attributes/OnOffAttribute.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Result WT_On_Off_Attribute::materialize(const WT_Opcode& opcode, WT_Stream&)
 {

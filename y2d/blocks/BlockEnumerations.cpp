@@ -1,6 +1,6 @@
 #include "y2d/blocks/BlockEnumerations.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 #include <cstring>
 #include <string>

@@ -7,8 +7,8 @@
 #include "y2d/blocks/Password.h"
 #include "y2d/stream/Object.h"
 #include "y2d/stream/Opcode.h"
+#include "y2d/stream/Values.h"
 #include "y2d/values/Matrices.h"
-#include "y2d/values/Values.h"
 
 #include <cstdint>
 

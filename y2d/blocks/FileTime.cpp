@@ -1,6 +1,6 @@
 #include "y2d/blocks/FileTime.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_FileTime& WT_FileTime::operator=(const WT_FileTime& other)
 {

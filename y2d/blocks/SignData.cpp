@@ -1,6 +1,6 @@
 #include "y2d/blocks/SignData.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 #include "y2d/values/PieceReader.h"
 
 #include <climits>

@@ -1,9 +1,12 @@
 #include "y2d/compression/CompressionDictionary.h"
 
-#include "y2d/attributes/ColorMap.h"
+#include "y2d/stream/Result.h"
+#include "y2d/values/DefaultPalette.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,10 +43,9 @@ void put_map_opening(uint8_t*& out)
     *out++ = 0; // 256 entries
 }
 
-void put_entries(uint8_t*& out, const WT_Color_Map& map, bool blue_first)
+void put_entries(uint8_t*& out, const std::vector<WT_Color_Value>& palette, bool blue_first)
 {
-    for (int32_t i = 0; i < map.size(); ++i) {
-        const WT_Color_Value& color = map.map(i);
+    for (const WT_Color_Value& color : palette) {
         *out++ = blue_first ? color.blue() : color.red();
         *out++ = color.green();
         *out++ = blue_first ? color.red() : color.blue();
@@ -89,7 +91,13 @@ struct Table {
         std::memcpy(out, kOpeningText, kOpeningLength);
         out += kOpeningLength;
 
-        WT_Color_Map old_map(38);
+        std::vector<WT_Color_Value> old_map, new_map;
+        try {
+            wt_default_palette(38, old_map);
+            wt_default_palette(600, new_map);
+        } catch (const std::bad_alloc&) {
+            throw WT_Result::Out_Of_Memory;
+        }
         put_map_opening(out);
         put_entries(out, old_map, false);
 
@@ -102,7 +110,6 @@ struct Table {
 
         put_de_bruijn(out);
 
-        WT_Color_Map new_map(600);
         put_map_opening(out);
         put_entries(out, new_map, false);
         put_entries(out, old_map, true);

@@ -1,6 +1,6 @@
 #include "y2d/compression/CompressionMarker.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Result WT_Compression_Marker::materialize(const WT_Opcode& opcode, WT_Stream&)
 {

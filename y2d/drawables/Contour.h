@@ -2,7 +2,7 @@
 #define Y2D_CONTOUR_H
 
 #include "y2d/drawables/Drawable.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 #define Y2D_DRAWABLE_H
 
 #include "y2d/stream/Object.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 class WT_Point_Set_Data;
 

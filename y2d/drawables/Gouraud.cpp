@@ -1,6 +1,5 @@
 #include "y2d/drawables/Gouraud.h"
 
-#include "y2d/rendition/AttributeState.h"
 #include "y2d/stream/Stream.h"
 
 void WT_Gouraud_Drawable::update_bounds(WT_Stream*)

@@ -1,6 +1,6 @@
 #include "y2d/drawables/GouraudPointSet.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 #include <algorithm>
 #include <new>

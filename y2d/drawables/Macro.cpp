@@ -1,6 +1,6 @@
 #include "y2d/drawables/Macro.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 #include "y2d/values/Origin.h"
 
 WT_Result WT_Macro::materialize(const WT_Opcode& opcode, WT_Stream& stream)

@@ -1,6 +1,6 @@
 #include "y2d/drawables/Polygon.h"
 
-#include "y2d/rendition/AttributeState.h"
+#include "y2d/stream/Stream.h"
 
 WT_Result WT_Polygon::process(WT_Stream& stream)
 {

@@ -1,6 +1,6 @@
 #include "y2d/drawables/Polyline.h"
 
-#include "y2d/rendition/AttributeState.h"
+#include "y2d/stream/Stream.h"
 
 #include <algorithm>
 #include <vector>

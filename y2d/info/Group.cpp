@@ -1,7 +1,7 @@
 #include "y2d/info/Group.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
 #include "y2d/nodes/NodeList.h"
+#include "y2d/stream/OperandProtocol.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "y2d/info/NamedView.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
 #include "y2d/info/NamedViewList.h"
+#include "y2d/stream/OperandProtocol.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #define Y2D_NAMEDVIEW_H
 
 #include "y2d/stream/Object.h"
+#include "y2d/stream/Values.h"
 #include "y2d/values/StreamString.h"
-#include "y2d/values/Values.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "y2d/info/Units.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Units::WT_Units(const WT_Stream_String& name, const WT_Transform_4x4& transform)
     : _units_name(name), _transform(transform)

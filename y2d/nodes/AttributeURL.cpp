@@ -1,6 +1,6 @@
 #include "y2d/nodes/AttributeURL.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Attribute_URL::WT_Attribute_URL(const WT_Attribute_URL& other)
     : WT_URL_Base(other), _attribute_id(other._attribute_id)

@@ -2,7 +2,7 @@
 #define Y2D_CONTRASTCOLOR_H
 
 #include "y2d/stream/Object.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 // The colour that stands out against the background; transparent black by
 // default. Extended binary opcode 386 with red, green, blue and alpha, or

@@ -1,5 +1,6 @@
+#include "y2d/patterns/DashPatternList.h"
+
 #include "y2d/patterns/DashPattern.h"
-#include "y2d/stream/ItemLists.h"
 
 #include <new>
 

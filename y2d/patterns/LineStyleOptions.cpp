@@ -1,8 +1,8 @@
 #include "y2d/patterns/LineStyleOptions.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
 #include "y2d/patterns/FillPattern.h"
 #include "y2d/patterns/UserFillPattern.h"
+#include "y2d/stream/OperandProtocol.h"
 
 #include <cmath>
 #include <string>

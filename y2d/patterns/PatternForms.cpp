@@ -1,6 +1,6 @@
 #include "y2d/patterns/PatternForms.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 int32_t wt_hatch_fixed(double value)
 {

@@ -2,7 +2,7 @@
 #define Y2D_INKEDAREA_H
 
 #include "y2d/stream/Object.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 // The four corners of the part of the sheet that holds ink, or none.
 // "(InkedArea x,y x,y x,y x,y)", only below target version 6.00.

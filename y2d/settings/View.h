@@ -2,8 +2,8 @@
 #define Y2D_VIEW_H
 
 #include "y2d/stream/Object.h"
+#include "y2d/stream/Values.h"
 #include "y2d/values/StreamString.h"
-#include "y2d/values/Values.h"
 
 // The initial view of the drawing: a box, or the name of a named view.
 // Written as "(View x,y x,y)" or "(View 'name')", ASCII in every output.

@@ -3,7 +3,8 @@
 
 #include "y2d/stream/Object.h"
 
-// The writers' first steps: the delayed drawable, then the block reference.
+// The writers' first steps, from OperandProtocol.h: declared here because
+// the stream holds these lists, and that header includes the stream.
 WT_Result wt_write_attribute_preamble(WT_Stream& stream);
 
 // The definitions a stream has met in the file being read or written, so
@@ -25,18 +26,6 @@ public:
         WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
         return WT_Result::Internal_Error;
     }
-};
-
-class WT_Dash_Pattern;
-
-// The dash patterns written so far, newest first.
-class WT_Dash_Pattern_List : public WT_Item_List {
-public:
-    // A copy of the pattern goes in front; none when it cannot be made.
-    const WT_Dash_Pattern* add(const WT_Dash_Pattern& pattern);
-    // The newest pattern of the number, or the null pattern: never none.
-    const WT_Dash_Pattern& find(int32_t number) const;
-    static const WT_Dash_Pattern& null_pattern();
 };
 
 #endif

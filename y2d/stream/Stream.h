@@ -4,15 +4,15 @@
 #include "y2d/attributes/Layer.h"
 #include "y2d/blocks/Directory.h"
 #include "y2d/nodes/NodeList.h"
+#include "y2d/patterns/DashPatternList.h"
 #include "y2d/rendition/AttributeState.h"
 #include "y2d/stream/ByteRing.h"
-#include "y2d/stream/ItemLists.h"
 #include "y2d/stream/ObjectActions.h"
 #include "y2d/stream/Opcode.h"
 #include "y2d/stream/Result.h"
 #include "y2d/stream/StreamOptions.h"
+#include "y2d/stream/Values.h"
 #include "y2d/values/StreamString.h"
-#include "y2d/values/Values.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef Y2D_STREAMOPTIONS_H
 #define Y2D_STREAMOPTIONS_H
 
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "y2d/text/Embed.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 #include "y2d/values/TextCharacters.h"
 
 #include <string>

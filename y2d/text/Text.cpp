@@ -1,6 +1,6 @@
 #include "y2d/text/Text.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 #include "y2d/text/FontMetrics.h"
 #include "y2d/values/TextCharacters.h"
 

@@ -3,7 +3,7 @@
 
 #include "y2d/attributes/Option.h"
 #include "y2d/stream/Opcode.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "y2d/values/Matrices.h"
 
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #define Y2D_MATRICES_H
 
 #include "y2d/stream/Result.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include <cmath>
 #include <cstdint>

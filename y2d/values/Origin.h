@@ -2,7 +2,7 @@
 #define Y2D_ORIGIN_H
 
 #include "y2d/stream/Object.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 // An absolute point that becomes the stream's current point, so that the
 // relative coordinates after it are small: "O" and two int32.

@@ -2,7 +2,7 @@
 #define Y2D_POINTSET_H
 
 #include "y2d/stream/Result.h"
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "y2d/values/Values.h"
+#include "y2d/stream/Values.h"
 
 #include "y2d/stream/Result.h"
 

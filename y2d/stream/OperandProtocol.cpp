@@ -1,4 +1,4 @@
-#include "y2d/attributes/AttributeProtocol.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Result wt_write_attribute_preamble(WT_Stream& stream)
 {
