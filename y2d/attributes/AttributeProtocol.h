@@ -46,4 +46,14 @@ WT_Result wt_sync_written_first(const Kind& desired, Kind& current, WT_Stream& s
     return WT_Result::Success;
 }
 
+// The sync of an attribute whose writing compares it with the current value
+// itself and makes it current: nothing when the two are equal.
+template <typename Kind>
+WT_Result wt_sync_when_changed(const Kind& desired, const Kind& current, WT_Stream& stream)
+{
+    if (desired == current)
+        return WT_Result::Success;
+    return desired.serialize(stream);
+}
+
 #endif

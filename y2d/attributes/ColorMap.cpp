@@ -194,9 +194,7 @@ WT_Result WT_Color_Map::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     int32_t count = size();
     if (stream.options().allow_binary_data && count >= 1 && count <= 256) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(4 * count + 4));
-        WT_RETURN_IF_FAILED(stream.write_int16(1));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, 4 * count + 4, 1));
         WT_RETURN_IF_FAILED(serialize_table(stream, true));
         return stream.write_byte('}');
     }

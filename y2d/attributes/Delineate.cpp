@@ -36,9 +36,7 @@ WT_Result WT_Delineate::serialize(WT_Stream& stream) const
         return WT_Result::Success;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(3));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, 3, Binary_Code));
         return stream.write_byte('}');
     }
     WT_RETURN_IF_FAILED(stream.write_new_line());

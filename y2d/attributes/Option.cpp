@@ -1,6 +1,6 @@
 #include "y2d/attributes/Option.h"
 
-#include "y2d/stream/Opcode.h"
+#include "y2d/stream/OperandProtocol.h"
 
 WT_Result WT_Option::materialize(const WT_Opcode&, WT_Stream&)
 {
@@ -19,7 +19,5 @@ WT_Result WT_Option::serialize(WT_Stream&) const
 
 WT_Result WT_Option::skip(WT_Optioncode& optioncode, WT_Stream& stream)
 {
-    if (optioncode.token()[0] != '(')
-        return WT_Result::Success;
-    return optioncode.skip_past_matching_paren(stream);
+    return wt_skip_option(optioncode, stream);
 }

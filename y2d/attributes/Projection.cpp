@@ -24,11 +24,7 @@ WT_Result WT_Projection::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         break;
     }
     case WT_Opcode::Extended_ASCII:
-        WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
-            if (stage == 0)
-                return stream.skip_whitespace();
-            if (stage == 2)
-                return opcode.skip_past_matching_paren(stream);
+        WT_RETURN_IF_FAILED(wt_read_spaced_value(opcode, stream, _stage, [&] {
             std::string word;
             WT_RETURN_IF_FAILED(stream.read_ascii_token(word, kMaxWord));
             for (int32_t i = 0; i < 3; ++i) {

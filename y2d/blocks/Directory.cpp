@@ -6,9 +6,6 @@
 
 namespace {
 
-// Stages: 0 the count, 1 the records, 2 the offset, 3 the end.
-enum Stage : int32_t { Count = 0, Records = 1, Offset = 2, End = 3 };
-
 // The smallest record in directory form, the Null one.
 constexpr int64_t kSmallestRecord = 18;
 
@@ -35,83 +32,41 @@ void WT_Directory::add(const WT_Block_Ref& block)
 
 WT_Result WT_Directory::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    bool binary = opcode.type() == WT_Opcode::Extended_Binary;
-    if (!binary && opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    auto fail = [this](WT_Result result) {
-        if (result != WT_Result::Waiting_For_Data) {
-            _stage = Count;
-            _entry_open = false;
-        }
-        return result;
-    };
-    WT_Result result = WT_Result::Success;
-    switch (_stage) {
-    case Count:
-        result = binary ? stream.read_int32(_count) : stream.read_ascii_integer(_count);
-        if (result != WT_Result::Success)
-            return fail(result);
-        if (_count < 0)
-            return fail(WT_Result::Corrupt_Data);
+    auto check = [&](int32_t count, bool binary) {
+        if (count < 0)
+            return WT_Result::Corrupt_Data;
         if (binary) {
             // Every record must fit what the opcode holds.
             int64_t remaining = 0;
-            result = opcode.binary_remainder(remaining);
-            if (result != WT_Result::Success)
-                return fail(result);
-            if (int64_t(_count) * kSmallestRecord > remaining)
-                return fail(WT_Result::Corrupt_Data);
+            WT_RETURN_IF_FAILED(opcode.binary_remainder(remaining));
+            if (int64_t(count) * kSmallestRecord > remaining)
+                return WT_Result::Corrupt_Data;
         }
         _blocks.clear();
-        _entry_open = false;
-        _stage = Records;
-        // fall through
-    case Records:
-        while (int32_t(_blocks.size()) < _count) {
-            if (!_entry_open) {
-                result = _entry_opcode.get_opcode(stream);
-                if (result != WT_Result::Success)
-                    return fail(result);
-                if (_entry_opcode.type() == WT_Opcode::Extended_Binary) {
-                    uint16_t code = _entry_opcode.binary_code();
-                    if (code < 335 || code > 350)
-                        return fail(WT_Result::Corrupt_Data);
-                    _entry = WT_Block_Ref(code);
-                    _entry.set_format(code);
-                } else if (_entry_opcode.type() == WT_Opcode::Extended_ASCII && _entry_opcode.token_is("(BlockRef")) {
-                    _entry = WT_Block_Ref(WT_Block_Ref::No_Format);
-                } else {
-                    return fail(WT_Result::Corrupt_Data);
-                }
-                _entry_open = true;
-            }
-            result = _entry.read_record(_entry_opcode, stream, true);
-            if (result != WT_Result::Success)
-                return fail(result);
-            _entry_open = false;
-            try {
-                add(_entry);
-            } catch (WT_Result thrown) {
-                return fail(thrown);
-            }
+        return WT_Result::Success;
+    };
+    auto begin = [this](const WT_Opcode& nested) {
+        if (nested.type() == WT_Opcode::Extended_Binary) {
+            uint16_t code = nested.binary_code();
+            if (code < 335 || code > 350)
+                return WT_Result::Corrupt_Data;
+            _entry = WT_Block_Ref(code);
+            _entry.set_format(code);
+        } else if (nested.type() == WT_Opcode::Extended_ASCII && nested.token_is("(BlockRef")) {
+            _entry = WT_Block_Ref(WT_Block_Ref::No_Format);
+        } else {
+            return WT_Result::Corrupt_Data;
         }
-        _stage = Offset;
-        // fall through
-    case Offset:
-        result = binary ? stream.read_int32(_file_offset) : stream.read_ascii_unsigned(_file_offset);
-        if (result != WT_Result::Success)
-            return fail(result);
-        _stage = End;
-        // fall through
-    case End:
-        result = wt_read_operand_close(opcode, stream);
-        if (result != WT_Result::Success)
-            return fail(result);
-        break;
-    default:
-        return fail(WT_Result::Internal_Error);
-    }
-    _stage = Count;
+        return WT_Result::Success;
+    };
+    // After the records, the directory's own offset.
+    auto offset = [&](bool binary) {
+        return binary ? stream.read_int32(_file_offset) : stream.read_ascii_unsigned(_file_offset);
+    };
+    WT_RETURN_IF_FAILED(_reader.read(
+        opcode, stream, check, [this] { return int32_t(_blocks.size()); }, begin,
+        [&](const WT_Opcode& nested) { return _entry.read_record(nested, stream, true); }, [this] { add(_entry); },
+        offset));
     set_materialized(true);
     return WT_Result::Success;
 }

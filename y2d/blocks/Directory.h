@@ -2,6 +2,7 @@
 #define Y2D_DIRECTORY_H
 
 #include "y2d/blocks/BlockRef.h"
+#include "y2d/blocks/NestedListReader.h"
 #include "y2d/stream/Object.h"
 #include "y2d/stream/Opcode.h"
 
@@ -45,10 +46,7 @@ public:
 private:
     std::vector<WT_Block_Ref> _blocks;
     uint32_t _file_offset = 0;
-    int32_t _stage = 0;
-    int32_t _count = 0;
-    bool _entry_open = false;
-    WT_Opcode _entry_opcode;
+    WT_Nested_List_Reader _reader;
     WT_Block_Ref _entry;
 };
 

@@ -4,13 +4,6 @@
 
 #include <new>
 
-namespace {
-
-// Stages: 0 the count, 1 the GUIDs, 2 the end: "}" or the rest up to ")".
-enum Stage : int32_t { Count = 0, Guids = 1, End = 2 };
-
-} // namespace
-
 WT_Guid_List& WT_Guid_List::operator=(const WT_Guid_List& other)
 {
     WT_Object::operator=(other);
@@ -35,68 +28,24 @@ bool WT_Guid_List::is_form_of(const WT_Opcode& opcode)
 
 WT_Result WT_Guid_List::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    bool binary = opcode.type() == WT_Opcode::Extended_Binary;
-    if (!binary && opcode.type() != WT_Opcode::Extended_ASCII)
-        return WT_Result::Wrong_Opcode_Form;
-    auto fail = [this](WT_Result result) {
-        if (result != WT_Result::Waiting_For_Data) {
-            _stage = Count;
-            _nested_read = false;
-        }
-        return result;
-    };
-    WT_Result result = WT_Result::Success;
-    switch (_stage) {
-    case Count:
-        result = binary ? stream.read_int32(_expected) : stream.read_ascii_integer(_expected);
-        if (result != WT_Result::Success)
-            return fail(result);
+    auto check = [&](int32_t count, bool binary) {
         if (binary) {
             int64_t remaining = 0;
-            result = opcode.binary_remainder(remaining);
-            if (result != WT_Result::Success)
-                return fail(result);
+            WT_RETURN_IF_FAILED(opcode.binary_remainder(remaining));
             // The GUIDs must fit what the opcode holds.
-            if (_expected < 0)
-                return fail(WT_Result::Internal_Error);
-            if (int64_t(_expected) * 24 > remaining - 5)
-                return fail(WT_Result::Corrupt_Data);
+            if (count < 0)
+                return WT_Result::Internal_Error;
+            if (int64_t(count) * 24 > remaining - 5)
+                return WT_Result::Corrupt_Data;
         }
         _guids.clear();
-        _nested_read = false;
-        _stage = Guids;
-        // fall through
-    case Guids:
-        while (int32_t(_guids.size()) < _expected) {
-            if (!_nested_read) {
-                result = _nested_opcode.get_opcode(stream);
-                if (result != WT_Result::Success)
-                    return fail(result);
-                if (!_nested.is_form_of(_nested_opcode))
-                    return fail(WT_Result::Corrupt_Data);
-                _nested_read = true;
-            }
-            result = _nested.materialize(_nested_opcode, stream);
-            if (result != WT_Result::Success)
-                return fail(result);
-            _nested_read = false;
-            try {
-                add(_nested);
-            } catch (WT_Result thrown) {
-                return fail(thrown);
-            }
-        }
-        _stage = End;
-        // fall through
-    case End:
-        result = wt_read_operand_close(opcode, stream);
-        if (result != WT_Result::Success)
-            return fail(result);
-        break;
-    default:
-        return fail(WT_Result::Internal_Error);
-    }
-    _stage = Count;
+        return WT_Result::Success;
+    };
+    WT_RETURN_IF_FAILED(_reader.read(
+        opcode, stream, check, [this] { return count(); },
+        [this](const WT_Opcode& nested) { return _nested.is_form_of(nested) ? WT_Result::Success : WT_Result::Corrupt_Data; },
+        [&](const WT_Opcode& nested) { return _nested.materialize(nested, stream); }, [this] { add(_nested); },
+        [](bool) { return WT_Result::Success; }));
     set_materialized(true);
     return WT_Result::Success;
 }
@@ -115,9 +64,7 @@ WT_Result WT_Guid_List::serialize(WT_Stream& stream) const
 WT_Result WT_Guid_List::write_form(WT_Stream& stream) const
 {
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(24 * count() + 7));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, 24 * count() + 7, Binary_Code));
         WT_RETURN_IF_FAILED(stream.write_int32(count()));
         for (const WT_Guid& guid : _guids)
             WT_RETURN_IF_FAILED(guid.write_form(stream));

@@ -2,6 +2,7 @@
 #define Y2D_GUIDLIST_H
 
 #include "y2d/blocks/Guid.h"
+#include "y2d/blocks/NestedListReader.h"
 #include "y2d/stream/Object.h"
 #include "y2d/stream/Opcode.h"
 
@@ -43,10 +44,7 @@ public:
 
 private:
     std::vector<WT_Guid> _guids;
-    int32_t _stage = 0;
-    int32_t _expected = 0;
-    WT_Opcode _nested_opcode;
-    bool _nested_read = false;
+    WT_Nested_List_Reader _reader;
     WT_Guid _nested;
 };
 

@@ -1,7 +1,6 @@
 #include "y2d/blocks/SignData.h"
 
 #include "y2d/stream/OperandProtocol.h"
-#include "y2d/values/PieceReader.h"
 
 #include <climits>
 
@@ -36,7 +35,6 @@ WT_Result WT_Sign_Data::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             }
             _guid_list = WT_Guid_List();
             _data.clear();
-            _done = 0;
             _nested_read = false;
             _stage = Flag;
             break;
@@ -64,15 +62,14 @@ WT_Result WT_Sign_Data::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             _stage = Count;
             break;
         case Count:
-            WT_RETURN_IF_FAILED(step(binary ? stream.read_int32(_count) : stream.read_ascii_integer(_count)));
+            WT_RETURN_IF_FAILED(step(_data.read_count(stream, binary)));
             // The bytes and "}" must fit what the opcode holds.
-            if (_count < 0 || int64_t(_count) > _operand_end - stream.logical_position() - 1)
+            if (_data.count() < 0 || int64_t(_data.count()) > _operand_end - stream.logical_position() - 1)
                 return step(WT_Result::Corrupt_Data);
             _stage = Bytes;
             break;
         case Bytes:
-            WT_RETURN_IF_FAILED(step(binary ? wt_read_bytes_in_pieces(stream, _data, size_t(_count), _done)
-                                            : wt_read_hex_in_pieces(stream, _data, size_t(_count), _done)));
+            WT_RETURN_IF_FAILED(step(_data.read_bytes(stream, binary)));
             _stage = End;
             break;
         case End:
@@ -98,31 +95,22 @@ WT_Result WT_Sign_Data::serialize(WT_Stream& stream) const
         return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     bool guids = _guid_list.count() > 0;
-    int64_t size = int64_t(_data.size()) + 8 + (guids ? _guid_list.binary_size() : 0);
+    int64_t size = int64_t(data().size()) + 8 + (guids ? _guid_list.binary_size() : 0);
     if (size > INT32_MAX)
         return WT_Result::Internal_Error;
-    int32_t count = int32_t(_data.size());
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(int32_t(size)));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, int32_t(size), Binary_Code));
         WT_RETURN_IF_FAILED(stream.write_byte(guids ? '1' : '0'));
         if (guids)
             WT_RETURN_IF_FAILED(_guid_list.write_form(stream));
-        WT_RETURN_IF_FAILED(stream.write_int32(count));
-        if (count)
-            WT_RETURN_IF_FAILED(stream.write(_data.size(), _data.data()));
+        WT_RETURN_IF_FAILED(_data.serialize(stream));
         return stream.write_byte('}');
     }
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text(guids ? "(SignData 1" : "(SignData 0"));
     if (guids)
         WT_RETURN_IF_FAILED(_guid_list.write_form(stream));
-    WT_RETURN_IF_FAILED(stream.write_text(" "));
-    WT_RETURN_IF_FAILED(stream.write_ascii_integer(count));
-    WT_RETURN_IF_FAILED(stream.write_text(" "));
-    if (count)
-        WT_RETURN_IF_FAILED(stream.write_hex(_data.size(), _data.data()));
+    WT_RETURN_IF_FAILED(_data.serialize(stream));
     return stream.write_text(" )");
 }
 

@@ -4,8 +4,8 @@
 #include "y2d/blocks/GuidList.h"
 #include "y2d/stream/Object.h"
 #include "y2d/stream/Opcode.h"
+#include "y2d/values/CountedData.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +24,8 @@ public:
 
     const WT_Guid_List& guid_list() const { return _guid_list; }
     WT_Guid_List& guid_list() { return _guid_list; }
-    const std::vector<uint8_t>& data() const { return _data; }
-    void set_data(const std::vector<uint8_t>& data) { _data = data; }
+    const std::vector<uint8_t>& data() const { return _data.bytes(); }
+    void set_data(const std::vector<uint8_t>& data) { _data.set(data); }
 
     WT_Object_Type object_type() const override { return WT_Object_Type::Stream_Structure; }
     int32_t object_id() const override { return Object_Id; }
@@ -39,10 +39,8 @@ public:
 
 private:
     WT_Guid_List _guid_list;
-    std::vector<uint8_t> _data;
+    WT_Counted_Data _data;
     int32_t _stage = 0;
-    int32_t _count = 0;
-    size_t _done = 0;
     int64_t _operand_end = 0;
     WT_Opcode _nested_opcode;
     bool _nested_read = false;

@@ -27,14 +27,14 @@ public:
     // Every vertex, without regard to the line weight.
     void update_bounds(WT_Stream* stream) override;
 
-protected:
+    // The kinds take these constructors. Throws Out_Of_Memory.
     WT_Gouraud_Drawable() = default;
-    // Throws Out_Of_Memory.
     WT_Gouraud_Drawable(int32_t count, const WT_Point* points, const WT_Color_Value* colors, bool copy)
         : _vertices(count, points, colors, copy)
     {
     }
 
+protected:
     virtual const Forms& forms() const = 0;
     // Syncs the attributes, the fill switched as asked, and writes the list.
     WT_Result write_vertices(WT_Stream& stream, uint32_t required, bool fill) const;
@@ -54,11 +54,7 @@ public:
     static constexpr uint32_t Required_Attributes = 0x1E27210C;
     static constexpr Forms Opcodes = {"Gouraud", 'g', 0x07};
 
-    WT_Gouraud_Triangle_Strip() = default;
-    WT_Gouraud_Triangle_Strip(int32_t count, const WT_Point* points, const WT_Color_Value* colors, bool copy)
-        : WT_Gouraud_Drawable(count, points, colors, copy)
-    {
-    }
+    using WT_Gouraud_Drawable::WT_Gouraud_Drawable;
 
     int32_t object_id() const override { return Object_Id; }
     WT_Result process(WT_Stream& stream) override;
@@ -77,11 +73,7 @@ public:
     static constexpr uint32_t Required_Attributes = 0x002FA53C;
     static constexpr Forms Opcodes = {"GourLine", 'q', 0x11};
 
-    WT_Gouraud_Polyline() = default;
-    WT_Gouraud_Polyline(int32_t count, const WT_Point* points, const WT_Color_Value* colors, bool copy)
-        : WT_Gouraud_Drawable(count, points, colors, copy)
-    {
-    }
+    using WT_Gouraud_Drawable::WT_Gouraud_Drawable;
 
     int32_t object_id() const override { return Object_Id; }
     WT_Result process(WT_Stream& stream) override;

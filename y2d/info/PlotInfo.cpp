@@ -37,27 +37,26 @@ WT_Plot_Info& WT_Plot_Info::operator=(const WT_Plot_Info& other)
     return *this;
 }
 
-// Stages: 0 white space, 1 the show word, 2 the rotation, 3 the units word,
-// 4 to 9 the six paper values, 10 the matrix, 11 the rest up to ")".
+// Stages: 0 white space, 1 the show word, 2 the rotation (none in some
+// versions), 3 the units word, 4 to 9 the six paper values, 10 the matrix,
+// 11 the rest up to ")".
 WT_Result WT_Plot_Info::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     double* values[6] = {&paper_width,     &paper_height,    &printable_min_x,
                          &printable_min_y, &printable_max_x, &printable_max_y};
     int32_t version = stream.decimal_revision();
-    for (;;) {
+    WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 12, [&](int32_t stage) {
         WT_Result result = WT_Result::Success;
-        int32_t next = _stage + 1;
-        switch (_stage) {
+        switch (stage) {
         case 0:
-            result = stream.skip_whitespace();
-            break;
+            return stream.skip_whitespace();
         case 1:
             result = _word.materialize(stream);
             show = _word.equals("show");
-            if (without_rotation(version))
-                next = 3;
-            break;
+            return result;
         case 2:
+            if (without_rotation(version))
+                return WT_Result::Success;
             if (version >= 41) {
                 int32_t degrees = 0;
                 result = stream.read_ascii_integer(degrees);
@@ -66,38 +65,21 @@ WT_Result WT_Plot_Info::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                 result = _word.materialize(stream);
                 rotation = _word.equals("flipped") ? 90 : 0;
             }
-            break;
+            return result;
         case 3:
             result = _word.materialize(stream);
             paper_units = _word.equals("mm") ? Millimeters : Inches;
-            break;
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-            result = stream.read_ascii_double(*values[_stage - 4]);
-            break;
+            return result;
         case 10:
-            result = paper_transform.materialize(stream);
-            break;
+            return paper_transform.materialize(stream);
         case 11:
-            result = opcode.skip_past_matching_paren(stream);
-            break;
+            return opcode.skip_past_matching_paren(stream);
         default:
-            _stage = 0;
-            return WT_Result::Internal_Error;
+            return stream.read_ascii_double(*values[stage - 4]);
         }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-        if (next == 12) {
-            _stage = 0;
-            set_materialized(true);
-            return WT_Result::Success;
-        }
-        _stage = next;
-    }
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 WT_Result WT_Plot_Info::process(WT_Stream& stream)

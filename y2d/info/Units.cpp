@@ -29,33 +29,20 @@ bool WT_Units::operator==(const WT_Units& other) const
 // Stages: 0 white space, 1 the name, 2 the matrix, 3 the rest up to ")".
 WT_Result WT_Units::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
-    for (;;) {
-        WT_Result result = WT_Result::Success;
-        switch (_stage) {
+    WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 4, [&](int32_t stage) {
+        switch (stage) {
         case 0:
-            result = stream.skip_whitespace();
-            break;
+            return stream.skip_whitespace();
         case 1:
-            result = _units_name.materialize(stream);
-            break;
+            return _units_name.materialize(stream);
         case 2:
-            result = _transform.materialize(stream);
-            break;
-        case 3:
-            result = opcode.skip_past_matching_paren(stream);
-            break;
+            return _transform.materialize(stream);
         default:
-            _stage = 0;
-            return WT_Result::Internal_Error;
+            return opcode.skip_past_matching_paren(stream);
         }
-        if (result != WT_Result::Success)
-            return wt_reader_step(result, _stage);
-        if (++_stage == 4) {
-            _stage = 0;
-            set_materialized(true);
-            return WT_Result::Success;
-        }
-    }
+    }));
+    set_materialized(true);
+    return WT_Result::Success;
 }
 
 WT_Result WT_Units::process(WT_Stream& stream)

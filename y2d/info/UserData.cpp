@@ -1,7 +1,6 @@
 #include "y2d/info/UserData.h"
 
 #include "y2d/stream/OperandProtocol.h"
-#include "y2d/values/PieceReader.h"
 
 #include <climits>
 
@@ -39,7 +38,6 @@ WT_Result WT_User_Data::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _operand_start = stream.logical_position();
         _description = WT_Stream_String();
         _data.clear();
-        _done = 0;
         _stage = Description;
         // fall through
     case Description:
@@ -47,23 +45,20 @@ WT_Result WT_User_Data::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         _stage = Count;
         // fall through
     case Count:
-        WT_RETURN_IF_FAILED(wt_reader_step(binary ? stream.read_int32(_count) : stream.read_ascii_integer(_count),
-                                           _stage));
+        WT_RETURN_IF_FAILED(wt_reader_step(_data.read_count(stream, binary), _stage));
         if (binary)
             WT_RETURN_IF_FAILED(wt_reader_step(opcode.binary_remainder(operand_size), _stage));
         // The count must fit what the opcode holds after it; in ASCII the
         // bytes come in pieces, so memory follows what really arrives.
-        if (_count < 0 ||
-            (binary && _count > operand_size - (stream.logical_position() - _operand_start) - 1)) {
+        if (_data.count() < 0 ||
+            (binary && _data.count() > operand_size - (stream.logical_position() - _operand_start) - 1)) {
             _stage = Start;
             return WT_Result::Corrupt_Data;
         }
         _stage = Bytes;
         // fall through
     case Bytes:
-        WT_RETURN_IF_FAILED(wt_reader_step(binary ? wt_read_bytes_in_pieces(stream, _data, size_t(_count), _done)
-                                                  : wt_read_hex_in_pieces(stream, _data, size_t(_count), _done),
-                                           _stage));
+        WT_RETURN_IF_FAILED(wt_reader_step(_data.read_bytes(stream, binary), _stage));
         _stage = End;
         // fall through
     case End:
@@ -96,31 +91,22 @@ WT_Result WT_User_Data::serialize(WT_Stream& stream) const
 {
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     WT_RETURN_IF_FAILED(stream.desired_rendition().sync(stream, Required_Attributes));
-    if (_data.size() > size_t(INT32_MAX))
+    if (data().size() > size_t(INT32_MAX))
         return WT_Result::Internal_Error;
-    int32_t count = int32_t(_data.size());
     if (stream.options().allow_binary_data) {
         // The code, the description, the count, the bytes and "}".
-        int64_t size = 2 + written_size(_description) + 4 + int64_t(count) + 1;
+        int64_t size = 2 + written_size(_description) + 4 + int64_t(data().size()) + 1;
         if (size > INT32_MAX)
             return WT_Result::Internal_Error;
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(int32_t(size)));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, int32_t(size), Binary_Code));
         WT_RETURN_IF_FAILED(_description.serialize(stream, true));
-        WT_RETURN_IF_FAILED(stream.write_int32(count));
-        if (count)
-            WT_RETURN_IF_FAILED(stream.write_bytes(_data.size(), _data.data()));
+        WT_RETURN_IF_FAILED(_data.serialize(stream));
         return stream.write_byte('}');
     }
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(UserData "));
     WT_RETURN_IF_FAILED(_description.serialize(stream, true));
-    WT_RETURN_IF_FAILED(stream.write_text(" "));
-    WT_RETURN_IF_FAILED(stream.write_ascii_integer(count));
-    WT_RETURN_IF_FAILED(stream.write_text(" "));
-    if (count)
-        WT_RETURN_IF_FAILED(stream.write_hex(_data.size(), _data.data()));
+    WT_RETURN_IF_FAILED(_data.serialize(stream));
     return stream.write_text(" )");
 }
 

@@ -2,9 +2,9 @@
 #define Y2D_USERDATA_H
 
 #include "y2d/stream/Object.h"
+#include "y2d/values/CountedData.h"
 #include "y2d/values/StreamString.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +27,8 @@ public:
 
     const WT_Stream_String& description() const { return _description; }
     void set_description(const WT_Stream_String& description) { _description = description; }
-    const std::vector<uint8_t>& data() const { return _data; }
-    void set_data(const std::vector<uint8_t>& data) { _data = data; }
+    const std::vector<uint8_t>& data() const { return _data.bytes(); }
+    void set_data(const std::vector<uint8_t>& data) { _data.set(data); }
 
     WT_Object_Type object_type() const override { return WT_Object_Type::Stream_Structure; }
     int32_t object_id() const override { return Object_Id; }
@@ -41,10 +41,8 @@ public:
 
 private:
     WT_Stream_String _description;
-    std::vector<uint8_t> _data;
+    WT_Counted_Data _data;
     int32_t _stage = 0;
-    int32_t _count = 0;
-    size_t _done = 0;
     int64_t _operand_start = 0;
 };
 

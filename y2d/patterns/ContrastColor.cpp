@@ -40,9 +40,7 @@ WT_Result WT_Contrast_Color::serialize(WT_Stream& stream) const
 {
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(7));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, 7, Binary_Code));
         WT_RETURN_IF_FAILED(stream.write_rgba(_rgba));
         return stream.write_byte('}');
     }

@@ -1,6 +1,6 @@
 #include "y2d/patterns/FillPattern.h"
 
-#include "y2d/stream/OperandProtocol.h"
+#include "y2d/attributes/AttributeProtocol.h"
 
 #include <string>
 
@@ -88,17 +88,11 @@ WT_Result WT_Fill_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
             _stage = Peek;
             break;
         }
-        case Peek: {
-            uint8_t byte = 0;
-            result = wt_peek_byte(stream, byte);
-            if (result == WT_Result::Success)
-                _stage = byte == ')' ? Closing : Next_Option;
+        case Peek:
+            result = wt_peek_end(stream, _stage, Closing, Next_Option);
             break;
-        }
         case Next_Option:
-            result = _optioncode.get_optioncode(stream);
-            if (result == WT_Result::Success)
-                _stage = _optioncode.type() == WT_Opcode::Closing_Paren ? Closing : Reading_Option;
+            result = wt_read_option_word(_optioncode, stream, _stage, Closing, Reading_Option);
             break;
         case Reading_Option:
             if (_optioncode.option_id() != 1) {
@@ -157,9 +151,7 @@ WT_Result WT_Fill_Pattern::skip_operand(const WT_Opcode& opcode, WT_Stream& stre
 
 WT_Result WT_Fill_Pattern::sync(WT_Stream& stream) const
 {
-    if (*this == stream.rendition().fill_pattern())
-        return WT_Result::Success;
-    return serialize(stream);
+    return wt_sync_when_changed(*this, stream.rendition().fill_pattern(), stream);
 }
 
 bool WT_Fill_Pattern::operator==(const WT_Attribute& other) const

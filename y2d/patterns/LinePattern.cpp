@@ -80,11 +80,7 @@ WT_Result WT_Line_Pattern::materialize(const WT_Opcode& opcode, WT_Stream& strea
         break;
     }
     case WT_Opcode::Extended_ASCII:
-        WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
-            if (stage == 0)
-                return stream.skip_whitespace();
-            if (stage == 2)
-                return opcode.skip_past_matching_paren(stream);
+        WT_RETURN_IF_FAILED(wt_read_spaced_value(opcode, stream, _stage, [&] {
             std::string name;
             WT_RETURN_IF_FAILED(stream.read_ascii_token(name, kMaxName));
             _value = id_of_name(name);

@@ -1,6 +1,6 @@
 #include "y2d/patterns/LineStyle.h"
 
-#include "y2d/stream/OperandProtocol.h"
+#include "y2d/attributes/AttributeProtocol.h"
 
 #include <type_traits>
 
@@ -65,27 +65,19 @@ WT_Result WT_Line_Style::materialize(const WT_Opcode& opcode, WT_Stream& stream)
             if (result == WT_Result::Success)
                 _stage = Peek;
             break;
-        case Peek: {
-            uint8_t byte = 0;
-            result = wt_peek_byte(stream, byte);
-            if (result == WT_Result::Success)
-                _stage = byte == ')' ? Closing : Next_Option;
+        case Peek:
+            result = wt_peek_end(stream, _stage, Closing, Next_Option);
             break;
-        }
         case Next_Option:
             _option_id = -1;
-            result = _optioncode.get_optioncode(stream);
-            if (result == WT_Result::Success)
-                _stage = _optioncode.type() == WT_Opcode::Closing_Paren ? Closing : Reading_Option;
+            result = wt_read_option_word(_optioncode, stream, _stage, Closing, Reading_Option);
             break;
         case Reading_Option:
             if (_option_id == -1)
                 _option_id = _optioncode.option_id();
             if (_option_id == 0) {
-                // An option of a later version is passed over; a bare word
-                // has nothing after it.
-                if (_optioncode.token()[0] == '(')
-                    result = _optioncode.skip_past_matching_paren(stream);
+                // An option of a later version is passed over.
+                result = wt_skip_option(_optioncode, stream);
             } else if (_option_id >= 1 && _option_id <= int32_t(Option_Count)) {
                 for_each_option([&](auto index) {
                     constexpr size_t I = decltype(index)::value;
@@ -166,9 +158,7 @@ WT_Result WT_Line_Style::skip_operand(const WT_Opcode& opcode, WT_Stream& stream
 
 WT_Result WT_Line_Style::sync(WT_Stream& stream) const
 {
-    if (*this == stream.rendition().line_style())
-        return WT_Result::Success;
-    return serialize(stream);
+    return wt_sync_when_changed(*this, stream.rendition().line_style(), stream);
 }
 
 bool WT_Line_Style::operator==(const WT_Attribute& other) const

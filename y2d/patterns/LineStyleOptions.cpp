@@ -131,18 +131,14 @@ WT_Result WT_Line_Style_Option<Kind>::materialize(WT_Object&, WT_Optioncode& opt
     if (optioncode.type() != WT_Opcode::Extended_ASCII)
         return std::is_same<Kind, WT_Adapt_Patterns_Kind>::value ? WT_Result::Corrupt_Data
                                                                  : WT_Result::Wrong_Opcode_Form;
-    WT_RETURN_IF_FAILED(wt_read_in_stages(_stage, 3, [&](int32_t stage) {
-        if (stage == 0)
-            return stream.skip_whitespace();
-        if (stage == 2)
-            return optioncode.skip_past_matching_paren(stream);
+    WT_RETURN_IF_FAILED(wt_read_spaced_value(optioncode, stream, _stage, [&] {
         // Stored only once it is whole and known.
         Value value = _value;
         WT_RETURN_IF_FAILED(read_value(Kind(), stream, value));
         _value = value;
         return WT_Result::Success;
     }));
-    set_materialized(true);
+    this->set_materialized(true);
     return WT_Result::Success;
 }
 

@@ -35,28 +35,23 @@ WT_LINE_STYLE_OPTION_KIND(WT_Miter_Length_Kind, uint16_t, 9, 0x080, "(MiterLengt
 constexpr const char* WT_Fill_Pattern_Scale_Word = "(FillPatternScale";
 
 template <typename Kind>
-class WT_Line_Style_Option : public WT_Option {
-public:
-    using Value = typename Kind::Value;
-    static constexpr int32_t Object_Id = 47;
-    static constexpr uint16_t Option_Bit = Kind::Option_Bit;
+class WT_Line_Style_Option : public WT_Kind_Option<Kind> {
+    using Base = WT_Kind_Option<Kind>;
 
-    WT_Line_Style_Option() : _value(Kind::default_value()) {}
-    explicit WT_Line_Style_Option(Value value) : _value(value) {}
-    WT_Line_Style_Option(const WT_Line_Style_Option& other) : WT_Option(other), _value(other._value) {}
-    // The value and whether it was read; a read in progress is not carried over.
+public:
+    using Value = typename Base::Value;
+    static constexpr int32_t Object_Id = 47;
+
+    WT_Line_Style_Option() = default;
+    explicit WT_Line_Style_Option(const Value& value) : Base(value) {}
+    WT_Line_Style_Option(const WT_Line_Style_Option& other) = default;
+    // Also the option being assigned to starts its read over.
     WT_Line_Style_Option& operator=(const WT_Line_Style_Option& other)
     {
-        WT_Option::operator=(other);
-        _value = other._value;
+        Base::operator=(other);
         _stage = 0;
         return *this;
     }
-
-    Value value() const { return _value; }
-    void set(Value value) { _value = value; }
-    bool operator==(const WT_Line_Style_Option& other) const { return _value == other._value; }
-    bool operator!=(const WT_Line_Style_Option& other) const { return !(_value == other._value); }
 
     int32_t object_id() const override { return Object_Id; }
     using WT_Option::materialize;
@@ -70,8 +65,8 @@ public:
     bool writable() const;
 
 private:
-    Value _value;
-    int32_t _stage = 0;
+    using Base::_stage;
+    using Base::_value;
 };
 
 using WT_Line_Style_Adapt_Patterns = WT_Line_Style_Option<WT_Adapt_Patterns_Kind>;

@@ -197,9 +197,7 @@ WT_Result WT_Pen_Pattern::write_binary(WT_Stream& stream) const
 {
     bool with_parameter = _pen_pattern_id <= Last_With_Parameter;
     int32_t size = (with_parameter ? 12 : 8) + (_color_map ? 4 * _color_map->size() + 1 : 0);
-    WT_RETURN_IF_FAILED(stream.write_byte('{'));
-    WT_RETURN_IF_FAILED(stream.write_int32(size));
-    WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+    WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, size, Binary_Code));
     WT_RETURN_IF_FAILED(stream.write_int32(_pen_pattern_id));
     if (with_parameter)
         WT_RETURN_IF_FAILED(stream.write_int32(int32_t(_pattern_parameter)));

@@ -201,9 +201,7 @@ WT_Result WT_User_Fill_Pattern::serialize(WT_Stream& stream) const
 
 WT_Result WT_User_Fill_Pattern::write_binary(WT_Stream& stream, int32_t size) const
 {
-    WT_RETURN_IF_FAILED(stream.write_byte('{'));
-    WT_RETURN_IF_FAILED(stream.write_int32(size));
-    WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+    WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, size, Binary_Code));
     WT_RETURN_IF_FAILED(stream.write_int16(_pattern_number));
     if (_data) {
         WT_RETURN_IF_FAILED(stream.write_int16(_data->first_size()));

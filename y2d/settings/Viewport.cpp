@@ -176,9 +176,7 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                     _stage = Peek_Name;
                 break;
             case Peek_Name:
-                result = wt_peek_byte(stream, byte);
-                if (result == WT_Result::Success)
-                    _stage = byte == ')' ? Closing : Name;
+                result = wt_peek_end(stream, _stage, Closing, Name);
                 break;
             case Name:
                 result = _name.materialize(stream);
@@ -218,16 +216,13 @@ WT_Result WT_Viewport::materialize(const WT_Opcode& opcode, WT_Stream& stream)
                 }
                 break;
             case Next_Option:
-                result = _optioncode.get_optioncode(stream);
-                if (result == WT_Result::Success)
-                    _stage = _optioncode.type() == WT_Opcode::Closing_Paren ? Closing : Reading_Option;
+                result = wt_read_option_word(_optioncode, stream, _stage, Closing, Reading_Option);
                 break;
             case Reading_Option:
                 switch (_optioncode.option_id()) {
                 case 0:
                     // An option of a later version is passed over.
-                    if (_optioncode.token()[0] == '(')
-                        result = _optioncode.skip_past_matching_paren(stream);
+                    result = wt_skip_option(_optioncode, stream);
                     break;
                 case 1:
                     _options_set |= Units_Bit;

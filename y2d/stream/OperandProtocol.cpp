@@ -8,6 +8,13 @@ WT_Result wt_write_attribute_preamble(WT_Stream& stream)
     return desired.sync(stream, WT_Attribute_State::Block_Ref_Bit);
 }
 
+WT_Result wt_write_binary_opening(WT_Stream& stream, int32_t size, int32_t code)
+{
+    WT_RETURN_IF_FAILED(stream.write_byte('{'));
+    WT_RETURN_IF_FAILED(stream.write_int32(size));
+    return stream.write_int16(code);
+}
+
 WT_Result wt_skip_extended_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
     switch (opcode.type()) {
@@ -60,4 +67,27 @@ WT_Result wt_read_paren(WT_Stream& stream, uint8_t paren)
     else
         stream.decrement_paren_depth();
     return WT_Result::Success;
+}
+
+WT_Result wt_peek_end(WT_Stream& stream, int32_t& stage, int32_t closing, int32_t next)
+{
+    uint8_t byte = 0;
+    WT_RETURN_IF_FAILED(wt_peek_byte(stream, byte));
+    stage = byte == ')' ? closing : next;
+    return WT_Result::Success;
+}
+
+WT_Result wt_read_option_word(WT_Optioncode& optioncode, WT_Stream& stream, int32_t& stage, int32_t closing,
+                              int32_t reading)
+{
+    WT_RETURN_IF_FAILED(optioncode.get_optioncode(stream));
+    stage = optioncode.type() == WT_Opcode::Closing_Paren ? closing : reading;
+    return WT_Result::Success;
+}
+
+WT_Result wt_skip_option(const WT_Optioncode& optioncode, WT_Stream& stream)
+{
+    if (optioncode.token()[0] != '(')
+        return WT_Result::Success;
+    return optioncode.skip_past_matching_paren(stream);
 }

@@ -333,7 +333,6 @@ public:
 
 private:
     void install_default_actions();
-    WT_Result read_ascii_digits(uint32_t limit, uint32_t& value);
     WT_Result write_through(size_t count, const void* bytes);
     WT_Result hold(size_t count, const void* bytes);
     size_t begin_hold();

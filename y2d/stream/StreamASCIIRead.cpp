@@ -46,17 +46,41 @@ double power_of_ten(int32_t exponent)
         }                                                                    \
     } while (0)
 
-} // namespace
+// Stages 0 to 2 of a signed number: white space, a sign or none (a byte
+// that is none is read again), white space; stage 3 follows.
+template <typename Sign>
+WT_Result read_sign(WT_Stream& stream, int32_t& stage, Sign& sign)
+{
+    switch (stage) {
+    case 0:
+        WT_READ_STEP(stage, stream.skip_whitespace());
+        stage = 1;
+        // fall through
+    case 1: {
+        uint8_t byte;
+        WT_READ_STEP(stage, stream.read_byte(byte));
+        sign = byte == '-' ? Sign(-1) : Sign(1);
+        if (byte != '-' && byte != '+')
+            WT_READ_STEP(stage, stream.put_back_byte(byte));
+        stage = 2;
+    }
+        // fall through
+    default:
+        WT_READ_STEP(stage, stream.skip_whitespace());
+        stage = 3;
+        return WT_Result::Success;
+    }
+}
 
 // Digits after the first, accumulated unsigned and checked against the
 // limit; the byte that ends them is put back.
-WT_Result WT_Stream::read_ascii_digits(uint32_t limit, uint32_t& value)
+WT_Result read_digits(WT_Stream& stream, uint32_t limit, uint32_t& value)
 {
     for (;;) {
         uint8_t byte;
-        WT_RETURN_IF_FAILED(read_byte(byte));
+        WT_RETURN_IF_FAILED(stream.read_byte(byte));
         if (!is_digit(byte))
-            return put_back_byte(byte);
+            return stream.put_back_byte(byte);
         uint64_t next = uint64_t(value) * 10 + uint64_t(byte - '0');
         if (next > limit)
             return WT_Result::Corrupt_Data;
@@ -64,53 +88,56 @@ WT_Result WT_Stream::read_ascii_digits(uint32_t limit, uint32_t& value)
     }
 }
 
-// Stages: 0 white space, 1 sign, 2 white space, 3 first digit, 4 digits.
-WT_Result WT_Stream::read_ascii_integer(int32_t& value)
+// Stages 3 and 4 of an integer: a digit that must come, then the digits
+// that follow it, up to the limit.
+WT_Result read_magnitude(WT_Stream& stream, int32_t& stage, uint32_t limit, uint32_t& value)
 {
-    int32_t& stage = _scratch.integer_stage;
-    switch (stage) {
-    case 0:
-        WT_READ_STEP(stage, skip_whitespace());
-        stage = 1;
-        // fall through
-    case 1: {
+    if (stage == 3) {
         uint8_t byte;
-        WT_READ_STEP(stage, read_byte(byte));
-        _scratch.integer_sign = byte == '-' ? -1 : 1;
-        if (byte != '-' && byte != '+')
-            WT_READ_STEP(stage, put_back_byte(byte));
-        stage = 2;
-    }
-        // fall through
-    case 2:
-        WT_READ_STEP(stage, skip_whitespace());
-        stage = 3;
-        // fall through
-    case 3: {
-        uint8_t byte;
-        WT_READ_STEP(stage, read_byte(byte));
+        WT_READ_STEP(stage, stream.read_byte(byte));
         if (!is_digit(byte)) {
             stage = 0;
             return WT_Result::Corrupt_Data;
         }
-        _scratch.integer_value = uint32_t(byte - '0');
+        value = uint32_t(byte - '0');
         stage = 4;
     }
-        // fall through
-    case 4: {
-        uint32_t limit = _scratch.integer_sign < 0 ? 0x80000000u : 0x7FFFFFFFu;
-        WT_READ_STEP(stage, read_ascii_digits(limit, _scratch.integer_value));
-        uint32_t magnitude = _scratch.integer_value;
-        value = _scratch.integer_sign < 0 ? int32_t(0u - magnitude) : int32_t(magnitude);
+    WT_READ_STEP(stage, read_digits(stream, limit, value));
+    return WT_Result::Success;
+}
+
+// A byte that must be the one expected.
+WT_Result read_expected(WT_Stream& stream, int32_t& stage, uint8_t expected)
+{
+    uint8_t byte;
+    WT_READ_STEP(stage, stream.read_byte(byte));
+    if (byte != expected) {
         stage = 0;
-        _scratch.integer_sign = 1;
-        _scratch.integer_value = 0;
-        return WT_Result::Success;
+        return WT_Result::Corrupt_Data;
     }
-    default:
+    return WT_Result::Success;
+}
+
+} // namespace
+
+// Stages: 0 white space, 1 sign, 2 white space, 3 first digit, 4 digits.
+WT_Result WT_Stream::read_ascii_integer(int32_t& value)
+{
+    int32_t& stage = _scratch.integer_stage;
+    if (stage < 0 || stage > 4) {
         stage = 0;
         return WT_Result::Internal_Error;
     }
+    if (stage < 3)
+        WT_RETURN_IF_FAILED(read_sign(*this, stage, _scratch.integer_sign));
+    uint32_t limit = _scratch.integer_sign < 0 ? 0x80000000u : 0x7FFFFFFFu;
+    WT_RETURN_IF_FAILED(read_magnitude(*this, stage, limit, _scratch.integer_value));
+    uint32_t magnitude = _scratch.integer_value;
+    value = _scratch.integer_sign < 0 ? int32_t(0u - magnitude) : int32_t(magnitude);
+    stage = 0;
+    _scratch.integer_sign = 1;
+    _scratch.integer_value = 0;
+    return WT_Result::Success;
 }
 
 // Shares the integer reader's stages 0, 3 and 4; no sign is accepted.
@@ -122,19 +149,9 @@ WT_Result WT_Stream::read_ascii_unsigned(uint32_t& value)
         WT_READ_STEP(stage, skip_whitespace());
         stage = 3;
         // fall through
-    case 3: {
-        uint8_t byte;
-        WT_READ_STEP(stage, read_byte(byte));
-        if (!is_digit(byte)) {
-            stage = 0;
-            return WT_Result::Corrupt_Data;
-        }
-        _scratch.integer_value = uint32_t(byte - '0');
-        stage = 4;
-    }
-        // fall through
+    case 3:
     case 4:
-        WT_READ_STEP(stage, read_ascii_digits(0xFFFFFFFFu, _scratch.integer_value));
+        WT_RETURN_IF_FAILED(read_magnitude(*this, stage, 0xFFFFFFFFu, _scratch.integer_value));
         value = _scratch.integer_value;
         stage = 0;
         _scratch.integer_value = 0;
@@ -174,19 +191,9 @@ WT_Result WT_Stream::read_ascii_double(double& value)
     uint8_t byte;
     switch (stage) {
     case 0:
-        WT_READ_STEP(stage, skip_whitespace());
-        stage = 1;
-        // fall through
     case 1:
-        WT_READ_STEP(stage, read_byte(byte));
-        _scratch.double_sign = byte == '-' ? -1.0 : 1.0;
-        if (byte != '-' && byte != '+')
-            WT_READ_STEP(stage, put_back_byte(byte));
-        stage = 2;
-        // fall through
     case 2:
-        WT_READ_STEP(stage, skip_whitespace());
-        stage = 3;
+        WT_RETURN_IF_FAILED(read_sign(*this, stage, _scratch.double_sign));
         // fall through
     case 3:
         WT_READ_STEP(stage, read_byte(byte));
@@ -266,15 +273,9 @@ WT_Result WT_Stream::read_ascii_point(WT_Point& point)
         WT_READ_STEP(stage, read_ascii_integer(_scratch.point.x));
         stage = 1;
         // fall through
-    case 1: {
-        uint8_t byte;
-        WT_READ_STEP(stage, read_byte(byte));
-        if (byte != ',') {
-            stage = 0;
-            return WT_Result::Corrupt_Data;
-        }
+    case 1:
+        WT_RETURN_IF_FAILED(read_expected(*this, stage, ','));
         stage = 2;
-    }
         // fall through
     case 2:
         WT_READ_STEP(stage, read_ascii_integer(_scratch.point.y));
@@ -355,12 +356,7 @@ WT_Result WT_Stream::read_ascii_color(WT_Color_Value& color, int32_t& index, boo
                 return WT_Result::Corrupt_Data;
             }
         } else {
-            uint8_t byte;
-            WT_READ_STEP(stage, read_byte(byte));
-            if (byte != ',') {
-                stage = 0;
-                return WT_Result::Corrupt_Data;
-            }
+            WT_RETURN_IF_FAILED(read_expected(*this, stage, ','));
         }
     }
     stage = 0;

@@ -229,9 +229,7 @@ WT_Result WT_Embedded_Font::serialize(WT_Stream& stream) const
     if (size > INT32_MAX)
         return WT_Result::Internal_Error;
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(int32_t(size)));
-        WT_RETURN_IF_FAILED(stream.write_int16(Binary_Code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, int32_t(size), Binary_Code));
         WT_RETURN_IF_FAILED(stream.write_int32(_flags));
         WT_RETURN_IF_FAILED(stream.write_byte(_first_code));
         WT_RETURN_IF_FAILED(stream.write_byte(_second_code));

@@ -188,8 +188,7 @@ WT_Result WT_Font::materialize_ascii(const WT_Opcode& opcode, WT_Stream& stream)
             _stage = Next_Option;
             break;
         case Skipping_Option:
-            if (_optioncode.token()[0] == '(')
-                WT_RETURN_IF_FAILED(_optioncode.skip_past_matching_paren(stream));
+            WT_RETURN_IF_FAILED(wt_skip_option(_optioncode, stream));
             _stage = Next_Option;
             break;
         case Closing:

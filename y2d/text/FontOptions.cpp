@@ -338,7 +338,7 @@ WT_Result WT_Font_Option<Kind>::materialize(WT_Object&, WT_Optioncode& optioncod
     if (result != WT_Result::Waiting_For_Data)
         _stage = 0;
     WT_RETURN_IF_FAILED(result);
-    set_materialized(true);
+    this->set_materialized(true);
     return WT_Result::Success;
 }
 
@@ -347,7 +347,7 @@ WT_Result WT_Font_Option<Kind>::materialize_binary(WT_Stream& stream)
 {
     WT_RETURN_IF_FAILED(read_binary(stream, _value));
     _value = from_stream(Kind(), _value, stream);
-    set_materialized(true);
+    this->set_materialized(true);
     return WT_Result::Success;
 }
 

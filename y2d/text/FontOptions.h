@@ -73,27 +73,14 @@ inline bool wt_font_writes_binary(const WT_Stream_Options& options)
 }
 
 template <typename Kind>
-class WT_Font_Option : public WT_Option {
+class WT_Font_Option : public WT_Kind_Option<Kind> {
+    using Base = WT_Kind_Option<Kind>;
+
 public:
-    using Value = typename Kind::Value;
+    using Value = typename Base::Value;
     static constexpr int32_t Object_Id = Kind::Object_Id;
-    static constexpr uint16_t Option_Bit = Kind::Option_Bit;
 
-    WT_Font_Option() : _value(Kind::default_value()) {}
-    explicit WT_Font_Option(const Value& value) : _value(value) {}
-    WT_Font_Option(const WT_Font_Option& other) : WT_Option(other), _value(other._value) {}
-    // The value; a read in progress is not carried over.
-    WT_Font_Option& operator=(const WT_Font_Option& other)
-    {
-        WT_Option::operator=(other);
-        _value = other._value;
-        return *this;
-    }
-
-    const Value& value() const { return _value; }
-    void set(const Value& value) { _value = value; }
-    bool operator==(const WT_Font_Option& other) const { return _value == other._value; }
-    bool operator!=(const WT_Font_Option& other) const { return !(_value == other._value); }
+    using Base::Base;
 
     int32_t object_id() const override { return Kind::Object_Id; }
     using WT_Option::materialize;
@@ -109,8 +96,8 @@ public:
     WT_Result materialize_binary(WT_Stream& stream);
 
 private:
-    Value _value;
-    int32_t _stage = 0;
+    using Base::_stage;
+    using Base::_value;
     typename Kind::Scratch _scratch;
 };
 

@@ -221,8 +221,7 @@ WT_Result WT_Text::materialize_ascii(const WT_Opcode& opcode, WT_Stream& stream)
             _stage = Next_Option;
             // fall through
         case Next_Option:
-            WT_RETURN_IF_FAILED(_optioncode.get_optioncode(stream));
-            _stage = _optioncode.type() == WT_Opcode::Closing_Paren ? Closing : Option;
+            WT_RETURN_IF_FAILED(wt_read_option_word(_optioncode, stream, _stage, Closing, Option));
             break;
         case Option:
             switch (_optioncode.option_id()) {

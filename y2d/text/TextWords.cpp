@@ -45,9 +45,7 @@ WT_Result wt_write_text_words(WT_Stream& stream, const char* name, uint16_t code
     // Both forms hold what the word says, so they read back alike.
     value = words.known(value);
     if (stream.options().allow_binary_data) {
-        WT_RETURN_IF_FAILED(stream.write_byte('{'));
-        WT_RETURN_IF_FAILED(stream.write_int32(offset ? 8 : 4));
-        WT_RETURN_IF_FAILED(stream.write_int16(code));
+        WT_RETURN_IF_FAILED(wt_write_binary_opening(stream, offset ? 8 : 4, code));
         WT_RETURN_IF_FAILED(stream.write_byte(uint8_t(value)));
         if (offset)
             WT_RETURN_IF_FAILED(stream.write_int32(*offset));

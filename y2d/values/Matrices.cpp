@@ -2,11 +2,10 @@
 
 #include "y2d/stream/OperandProtocol.h"
 
-namespace {
-
 // Rows of numbers joined by ")(" in binary output, each on a line of its
 // own after two tabs in ASCII output: "((a b c)(d e f)(g h i))".
-WT_Result write_rows(WT_Stream& stream, const double* elements, int size, bool padded)
+template <int Size>
+WT_Result WT_Matrix_Elements<Size>::serialize_rows(WT_Stream& stream, bool padded) const
 {
     bool binary = stream.options().allow_binary_data;
     if (!binary) {
@@ -14,7 +13,7 @@ WT_Result write_rows(WT_Stream& stream, const double* elements, int size, bool p
         WT_RETURN_IF_FAILED(stream.write_text("\t\t"));
     }
     WT_RETURN_IF_FAILED(stream.write_text("(("));
-    for (int row = 0; row < size; ++row) {
+    for (int row = 0; row < Size; ++row) {
         if (row > 0) {
             if (binary) {
                 WT_RETURN_IF_FAILED(stream.write_text(")("));
@@ -24,29 +23,22 @@ WT_Result write_rows(WT_Stream& stream, const double* elements, int size, bool p
                 WT_RETURN_IF_FAILED(stream.write_text("\t\t("));
             }
         }
-        for (int column = 0; column < size; ++column) {
+        for (int column = 0; column < Size; ++column) {
             if (column > 0)
                 WT_RETURN_IF_FAILED(stream.write_text(" "));
-            double value = elements[row * size + column];
+            double value = _elements[row * Size + column];
             WT_RETURN_IF_FAILED(padded ? stream.write_ascii_padded_double(value) : stream.write_ascii_double(value));
         }
     }
     return stream.write_text("))");
 }
 
-} // namespace
-
 #define WT_MATRIX_STEP(expression) WT_RETURN_IF_FAILED(wt_reader_step((expression), _stage))
 
-WT_Result WT_Transform_3x3::serialize(WT_Stream& stream) const
-{
-    return write_rows(stream, _elements, 3, false);
-}
-
-// Stages: 0 white space, 1 the outer "(", 2 the first row's "(" right after
-// it, 3 the numbers of a row, 4 its ")", 5 white space and 6 the "(" of the
-// next row, 7 the rest up to the outer ")".
-WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
+// Stages: 0 white space, 1 the outer "(", then for each row 2 white space,
+// 3 its "(", 4 its numbers, 5 its end; 6 the rest up to the outer ")".
+template <int Size>
+WT_Result WT_Matrix_Elements<Size>::materialize_rows(WT_Stream& stream, Row_Form form)
 {
     for (;;) {
         switch (_stage) {
@@ -57,28 +49,29 @@ WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
         case 1:
             _outer_depth = stream.paren_depth();
             WT_MATRIX_STEP(wt_read_paren(stream, '('));
-            _index = 0;
-            _stage = 2;
+            _row = 0;
+            _stage = form == Tight ? 3 : 2;
             break;
         case 2:
-        case 6:
-            WT_MATRIX_STEP(wt_read_paren(stream, '('));
+            WT_MATRIX_STEP(stream.skip_whitespace());
             _stage = 3;
             break;
         case 3:
-            WT_MATRIX_STEP(stream.read_ascii_double(_elements[_index]));
-            if (++_index % 3 == 0)
-                _stage = 4;
+            _row_depth = stream.paren_depth();
+            WT_MATRIX_STEP(wt_read_paren(stream, '('));
+            _column = 0;
+            _stage = 4;
             break;
         case 4:
-            WT_MATRIX_STEP(wt_read_paren(stream, ')'));
-            _stage = _index == 9 ? 7 : 5;
+            WT_MATRIX_STEP(stream.read_ascii_double(_elements[_row * Size + _column]));
+            if (++_column == Size)
+                _stage = 5;
             break;
         case 5:
-            WT_MATRIX_STEP(stream.skip_whitespace());
-            _stage = 6;
+            WT_MATRIX_STEP(form == Tight ? wt_read_paren(stream, ')') : stream.skip_past_matching_paren(_row_depth));
+            _stage = ++_row == Size ? 6 : 2;
             break;
-        case 7:
+        case 6:
             WT_MATRIX_STEP(stream.skip_past_matching_paren(_outer_depth));
             _stage = 0;
             return WT_Result::Success;
@@ -87,6 +80,19 @@ WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
             return WT_Result::Internal_Error;
         }
     }
+}
+
+template class WT_Matrix_Elements<3>;
+template class WT_Matrix_Elements<4>;
+
+WT_Result WT_Transform_3x3::serialize(WT_Stream& stream) const
+{
+    return serialize_rows(stream, false);
+}
+
+WT_Result WT_Transform_3x3::materialize(WT_Stream& stream)
+{
+    return materialize_rows(stream, Tight);
 }
 
 bool WT_Transform_4x4::operator==(const WT_Transform_4x4& other) const
@@ -145,57 +151,15 @@ void WT_Transform_4x4::add_transform(const WT_Transform& transform)
 
 WT_Result WT_Transform_4x4::serialize(WT_Stream& stream) const
 {
-    return write_rows(stream, _elements, 4, false);
+    return serialize_rows(stream, false);
 }
 
 WT_Result WT_Transform_4x4::serialize_padded(WT_Stream& stream) const
 {
-    return write_rows(stream, _elements, 4, true);
+    return serialize_rows(stream, true);
 }
 
-// Stages: 0 white space, 1 the outer "(", then for each row 2 white space,
-// 3 its "(", 4 its numbers, 5 the rest up to its ")"; 6 the rest up to the
-// outer ")".
 WT_Result WT_Transform_4x4::materialize(WT_Stream& stream)
 {
-    for (;;) {
-        switch (_stage) {
-        case 0:
-            WT_MATRIX_STEP(stream.skip_whitespace());
-            _stage = 1;
-            break;
-        case 1:
-            _outer_depth = stream.paren_depth();
-            WT_MATRIX_STEP(wt_read_paren(stream, '('));
-            _row = 0;
-            _stage = 2;
-            break;
-        case 2:
-            WT_MATRIX_STEP(stream.skip_whitespace());
-            _stage = 3;
-            break;
-        case 3:
-            _row_depth = stream.paren_depth();
-            WT_MATRIX_STEP(wt_read_paren(stream, '('));
-            _column = 0;
-            _stage = 4;
-            break;
-        case 4:
-            WT_MATRIX_STEP(stream.read_ascii_double(_elements[_row * 4 + _column]));
-            if (++_column == 4)
-                _stage = 5;
-            break;
-        case 5:
-            WT_MATRIX_STEP(stream.skip_past_matching_paren(_row_depth));
-            _stage = ++_row == 4 ? 6 : 2;
-            break;
-        case 6:
-            WT_MATRIX_STEP(stream.skip_past_matching_paren(_outer_depth));
-            _stage = 0;
-            return WT_Result::Success;
-        default:
-            _stage = 0;
-            return WT_Result::Internal_Error;
-        }
-    }
+    return materialize_rows(stream, Loose);
 }

@@ -38,6 +38,16 @@ public:
     }
 
 protected:
+    // How a row ends: a ")" right after its numbers, or anything up to its
+    // ")". Rows after the first may stand after white space; the first one
+    // too unless it must follow the outer "(" directly.
+    enum Row_Form { Tight = 0, Loose = 1 };
+
+    // Reads "((", the rows, "))" as serialize writes them, resumably; the
+    // rest up to the outer ")" is passed over.
+    WT_Result materialize_rows(WT_Stream& stream, Row_Form form);
+    WT_Result serialize_rows(WT_Stream& stream, bool padded) const;
+
     double _elements[Size * Size];
 
 private:
@@ -46,6 +56,12 @@ private:
         for (int i = 0; i < Size * Size; ++i)
             _elements[i] = other._elements[i];
     }
+
+    int32_t _stage = 0;
+    int32_t _row = 0;
+    int32_t _column = 0;
+    int32_t _outer_depth = 0;
+    int32_t _row_depth = 0;
 };
 
 // The matrices of the plot info (3x3, drawing to paper) and of the units
@@ -65,12 +81,9 @@ public:
     }
 
     WT_Result serialize(WT_Stream& stream) const;
+    // The first row follows the outer "(" directly and every row ends
+    // right after its numbers.
     WT_Result materialize(WT_Stream& stream);
-
-private:
-    int32_t _stage = 0;
-    int32_t _index = 0;
-    int32_t _outer_depth = 0;
 };
 
 class WT_Transform_4x4 : public WT_Matrix_Elements<4> {
@@ -96,14 +109,9 @@ public:
     WT_Result serialize(WT_Stream& stream) const;
     // Each element as "%011g", for block references.
     WT_Result serialize_padded(WT_Stream& stream) const;
+    // White space may stand before every row, and what follows a row's
+    // numbers is passed over up to its ")".
     WT_Result materialize(WT_Stream& stream);
-
-private:
-    int32_t _stage = 0;
-    int32_t _row = 0;
-    int32_t _column = 0;
-    int32_t _outer_depth = 0;
-    int32_t _row_depth = 0;
 };
 
 #endif
