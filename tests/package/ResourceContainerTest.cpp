@@ -327,3 +327,51 @@ TEST(ResourceContainerTest, DescriptorForm)
     std::string command = "xmllint --noout " + dir.file("resources.xml") + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
 }
+
+TEST(ResourceContainerTest, ReplacingAnHrefThatOthersShareKeepsThemBehindTheNewOne)
+{
+    // Two resources of one href, the second held behind the first.
+    KVXResource* a = make(u"preview", u"h");
+    KVXResource* b = make(u"preview", u"h");
+    KVXResource* n = make(u"thumbnail", u"h");
+    KVXResourceContainer c;
+    c.addResource(a, true, false, false, nullptr);
+    c.addResource(b, true, false, false, nullptr);
+    DeletionProbe probe;
+    probe.watch(a);
+    EXPECT_EQ(c.addResource(n, true, true, true, nullptr), a);
+    EXPECT_TRUE(probe.gone(a));
+    EXPECT_EQ(c.findResourceByHREF(u"h"), n);
+    EXPECT_EQ(c.resourceCount(), 1u);
+    EXPECT_EQ(byRole(c), (std::vector<std::pair<std::u16string, KVXResource*>>{{u"preview", b}, {u"thumbnail", n}}));
+    // The one left behind takes the entry when the new one goes.
+    EXPECT_EQ(c.removeResource(n, true), nullptr);
+    EXPECT_EQ(c.findResourceByHREF(u"h"), b);
+    // Replacing again, many times, leaves exactly the latest.
+    KVXResource* last = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        last = make(i % 2 ? u"preview" : u"font", u"h");
+        c.addResource(last, true, true, true, nullptr);
+    }
+    EXPECT_EQ(c.findResourceByHREF(u"h"), last);
+    EXPECT_EQ(byRole(c).size(), 1u);
+}
+
+TEST(ResourceContainerTest, AResourceThatTakesAnotherWithItIsNotTouchedAgainAtTeardown)
+{
+    // Deleting the first resource deletes one the container only observes.
+    struct Taking : KVXResource {
+        Taking(KVXResource* taken) : KVXResource(KVXString(), u"preview", u"text/xml", u"first"), taken(taken) {}
+        ~Taking() override { delete taken; }
+        KVXResource* taken;
+    };
+    DeletionProbe probe;
+    KVXResource* observed = make(u"preview", u"second");
+    probe.watch(observed);
+    {
+        KVXResourceContainer c;
+        c.addResource(new Taking(observed), true, false, false, nullptr);
+        c.addResource(observed, false, false, false, nullptr);
+    }
+    EXPECT_TRUE(probe.gone(observed));
+}

@@ -28,7 +28,14 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
     return _group->second.text;
 }
 
-KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index, const KVXString& text,
+namespace {
+
+// The most nodes kept for reuse after resources leave.
+const size_t kMostSpareMembers = 16;
+
+} // namespace
+
+KVXResourceContainer::_TextPlace KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text,
                                                               KVXResource* resource)
 {
     _TextPlace place;
@@ -38,14 +45,24 @@ KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index,
         place.group->second.text = place.group->first;
     }
     std::list<KVXResource*>& members = place.group->second.members;
-    place.member = members.insert(members.end(), resource);
+    if (_spareMembers.empty()) {
+        place.member = members.insert(members.end(), resource);
+    } else {
+        members.splice(members.end(), _spareMembers, _spareMembers.begin());
+        place.member = std::prev(members.end());
+        *place.member = resource;
+    }
     return place;
 }
 
-void KVXResourceContainer::_Leave(_TextIndex& index, const _TextPlace& place)
+void KVXResourceContainer::_leave(_TextIndex& index, const _TextPlace& place)
 {
-    place.group->second.members.erase(place.member);
-    if (place.group->second.members.empty())
+    std::list<KVXResource*>& members = place.group->second.members;
+    if (_spareMembers.size() < kMostSpareMembers)
+        _spareMembers.splice(_spareMembers.begin(), members, place.member);
+    else
+        members.erase(place.member);
+    if (members.empty())
         index.erase(place.group);
 }
 
@@ -61,13 +78,14 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0) {}
+KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0), _tearingDown(false) {}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
     // The indexes go first: they key on texts of resources about to go.
-    // Then one at a time, so that a resource deleted meanwhile by another's
-    // deletion has already left the list through ownableDeleted.
+    // Then the resources in the order added; one deleted meanwhile by
+    // another's deletion has its entry marked through ownableDeleted. The
+    // entries themselves go with the index, all at once.
     _byHref.clear();
     _byObjectId.clear();
     _byRole.clear();
@@ -75,17 +93,18 @@ KVXResourceContainer::~KVXResourceContainer()
     _parentLinks.clear();
     _hrefShadows.clear();
     _objectIdShadows.clear();
-    std::vector<std::pair<uint64_t, KVXResource*>> added;
+    std::vector<_Held*> added;
     added.reserve(_heldIndex.size());
     for (auto& entry : _heldIndex)
-        added.emplace_back(entry.second.sequence, entry.second.resource);
-    std::sort(added.begin(), added.end());
-    for (auto& entry : added) {
-        KVXResource* resource = entry.second;
-        auto held = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-        if (held == _heldIndex.end())
+        added.push_back(&entry.second);
+    std::sort(added.begin(), added.end(),
+              [](const _Held* left, const _Held* right) { return left->sequence < right->sequence; });
+    _tearingDown = true;
+    for (_Held* held : added) {
+        KVXResource* resource = held->resource;
+        if (!resource)
             continue;
-        _heldIndex.erase(held);
+        held->resource = nullptr;
         if (resource->owner() == this)
             delete resource;
         else
@@ -100,7 +119,11 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
     // Found by address, so nothing is asked of an object that is being taken
     // apart beyond the texts the indexes key on.
     auto found = _heldIndex.find(ownable);
-    if (found != _heldIndex.end())
+    if (found == _heldIndex.end())
+        return;
+    if (_tearingDown)
+        found->second.resource = nullptr;
+    else if (found->second.resource)
         _removeResource(found->second.resource, false);
 }
 
@@ -142,20 +165,35 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
     if (found != _lookup.end()) {
         if (replace) {
             // The key is the new holder's own text.
-            _lookup.erase(found);
-            _lookup.emplace(key, resource);
+            _Lookup::node_type node = _lookup.extract(found);
+            node.key() = key;
+            node.mapped() = resource;
+            _lookup.insert(std::move(node));
             _ordered.insert(key, resource, true);
         }
         return false;
     }
     _ordered.insert(key, resource, false);
-    _lookup.emplace(key, resource);
+    if (_spare.empty()) {
+        _lookup.emplace(key, resource);
+    } else {
+        _spare.key() = key;
+        _spare.mapped() = resource;
+        _lookup.insert(std::move(_spare));
+        _spare = _Lookup::node_type();
+    }
     return true;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
-    _lookup.erase(static_cast<const KVXCore::KVXWChar*>(text));
+    _Lookup::iterator found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
+    if (found != _lookup.end()) {
+        if (_spare.empty())
+            _spare = _lookup.extract(found);
+        else
+            _lookup.erase(found);
+    }
     _ordered.erase(text);
 }
 
@@ -228,10 +266,24 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         KVXResource** found = _byHref.find(resource->href());
         if (found && *found != resource) {
             displaced = *found;
+            // A new resource takes the entry where it stands, so the
+            // displaced one leaves every index but this one.
+            if (!_find(resource))
+                _byHref.insert(resource->href(), resource, true);
             _removeResource(displaced, deleteReplaced);
         }
     }
-    auto place = _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), _Held());
+    const KVXCore::KVXOwnable* key = resource;
+    std::pair<_HeldIndex::iterator, bool> place;
+    if (_spareHeld.empty() || _heldIndex.count(key)) {
+        place = _heldIndex.emplace(key, _Held());
+    } else {
+        _spareHeld.key() = key;
+        _spareHeld.mapped() = _Held();
+        place.first = _heldIndex.insert(std::move(_spareHeld)).position;
+        place.second = true;
+        _spareHeld = _HeldIndex::node_type();
+    }
     _Held* held = &place.first->second;
     const bool added = place.second;
     if (added) {
@@ -247,8 +299,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        held->role = _Enter(_byRole, resource->role(), resource);
-        held->mime = _Enter(_byMime, resource->mimeType(), resource);
+        held->role = _enter(_byRole, resource->role(), resource);
+        held->mime = _enter(_byMime, resource->mimeType(), resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -360,10 +412,13 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _Leave(_byRole, held.role);
-        _Leave(_byMime, held.mime);
+        _leave(_byRole, held.role);
+        _leave(_byMime, held.mime);
         _dropParentLinks(held);
-        _heldIndex.erase(found);
+        if (_spareHeld.empty())
+            _spareHeld = _heldIndex.extract(found);
+        else
+            _heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {

@@ -200,8 +200,12 @@ private:
                 return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
             }
         };
+        typedef std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _Lookup;
         ResourceList _ordered;
-        std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _lookup;
+        _Lookup _lookup;
+        // The node of the entry erased last, for the next insert: a resource
+        // replaced under its href costs no allocation here.
+        _Lookup::node_type _spare;
     };
 
     // Resources held beside another of the same href (or object id) that the
@@ -255,8 +259,8 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
-    static _TextPlace _Enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
-    static void _Leave(_TextIndex& index, const _TextPlace& place);
+    _TextPlace _enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
+    void _leave(_TextIndex& index, const _TextPlace& place);
     // The groups of one text: [found, next), or an empty range.
     static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
                                                                          const KVXCore::KVXString& text);
@@ -273,6 +277,13 @@ private:
     _Shadows _hrefShadows;
     _Shadows _objectIdShadows;
     uint64_t _nextSequence;
+    // Nodes of resources that left, reused by the next ones added (a few at
+    // most), so that replacing resources one by one allocates nothing here.
+    _HeldIndex::node_type _spareHeld;
+    std::list<KVXResource*> _spareMembers;
+    // Set while the destructor deletes the resources: a notice of one of them
+    // going only marks its entry, as the indexes are gone already.
+    bool _tearingDown;
 };
 
 } // namespace KVXToolkit
