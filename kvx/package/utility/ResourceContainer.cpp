@@ -140,60 +140,32 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
 }
 
-size_t KVXResourceContainer::_KeyedIndex::_Hash::operator()(const KVXCore::KVXWChar* text) const
-{
-    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
-    return size_t(kernel(text, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
-}
-
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
 {
-    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
-    return found == _lookup.end() ? nullptr : &found->second;
+    return _lookup.find(text);
 }
 
 KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
 {
-    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
-    return found == _lookup.end() ? nullptr : &found->second;
+    return _lookup.find(text);
 }
 
 bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
 {
+    // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
-    auto found = _lookup.find(key);
-    if (found != _lookup.end()) {
-        if (replace) {
-            // The key is the new holder's own text.
-            _Lookup::node_type node = _lookup.extract(found);
-            node.key() = key;
-            node.mapped() = resource;
-            _lookup.insert(std::move(node));
+    if (!_lookup.insert(key, resource, replace)) {
+        if (replace)
             _ordered.insert(key, resource, true);
-        }
         return false;
     }
     _ordered.insert(key, resource, false);
-    if (_spare.empty()) {
-        _lookup.emplace(key, resource);
-    } else {
-        _spare.key() = key;
-        _spare.mapped() = resource;
-        _lookup.insert(std::move(_spare));
-        _spare = _Lookup::node_type();
-    }
     return true;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
-    _Lookup::iterator found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
-    if (found != _lookup.end()) {
-        if (_spare.empty())
-            _spare = _lookup.extract(found);
-        else
-            _lookup.erase(found);
-    }
+    _lookup.erase(text);
     _ordered.erase(text);
 }
 

@@ -3,6 +3,7 @@
 
 #include "kvx/package/Resource.h"
 #include "kvx/package/XML.h"
+#include "kvx/package/utility/ResourceTextTable.h"
 
 #include "kvxcore/Functors.h"
 #include "kvxcore/Iterator.h"
@@ -13,7 +14,6 @@
 
 #include <list>
 #include <map>
-#include <unordered_map>
 
 namespace KVXToolkit {
 
@@ -191,21 +191,8 @@ private:
         ResourceList::Iterator* iterator() { return _ordered.iterator(); }
 
     private:
-        struct _Hash {
-            size_t operator()(const KVXCore::KVXWChar* text) const;
-        };
-        struct _Equal {
-            bool operator()(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right) const
-            {
-                return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
-            }
-        };
-        typedef std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _Lookup;
         ResourceList _ordered;
-        _Lookup _lookup;
-        // The node of the entry erased last, for the next insert: a resource
-        // replaced under its href costs no allocation here.
-        _Lookup::node_type _spare;
+        KVXResourceTextTable _lookup;
     };
 
     // Resources held beside another of the same href (or object id) that the
