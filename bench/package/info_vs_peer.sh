@@ -19,8 +19,10 @@ runs=5
 
 # Prints "seconds kilobytes" for one run of the command.
 measure() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null
-    cat "$work/time"
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null
+    local end=$EPOCHREALTIME
+    echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time")"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -42,6 +44,6 @@ for spec in resources:10 resources:1000 resources:64000 sheets:1000 sheets:64000
     ours_kb=$(cut -d' ' -f2 "$work/ours" | median)
     peer_kb=$(cut -d' ' -f2 "$work/peer" | median)
     awk -v n="$kind:$count" -v os="$ours_s" -v ps="$peer_s" -v ok="$ours_kb" -v pk="$peer_kb" 'BEGIN {
-        printf "%-16s %10.3f %10.3f %6.2f %12.1f %12.1f %6.2f\n", n, os, ps, (ps > 0 ? os / ps : 0),
+        printf "%-16s %10.4f %10.4f %6.2f %12.1f %12.1f %6.2f\n", n, os, ps, (ps > 0 ? os / ps : 0),
                ok / 1024, pk / 1024, ok / pk }'
 done
