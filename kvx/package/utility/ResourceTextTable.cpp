@@ -6,7 +6,7 @@ namespace KVXToolkit {
 
 namespace {
 
-const size_t kFirstSlots = 4;
+const size_t kFirstSlots = 2;
 
 bool sameText(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right)
 {
