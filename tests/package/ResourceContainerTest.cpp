@@ -375,3 +375,31 @@ TEST(ResourceContainerTest, AResourceThatTakesAnotherWithItIsNotTouchedAgainAtTe
     }
     EXPECT_TRUE(probe.gone(observed));
 }
+
+TEST(ResourceContainerTest, TheHrefOrderHoldsBeforeAndAfterItIsFirstWalked)
+{
+    auto hrefs = [](KVXResourceContainer& c) {
+        std::vector<std::u16string> out;
+        std::unique_ptr<KVXResourceContainer::ResourceList::Iterator> it(c.getResourcesByHREF());
+        for (; it->valid(); it->next())
+            out.push_back(wide(it->value()->href()));
+        return out;
+    };
+    KVXResourceContainer c;
+    for (const char16_t* href : {u"m", u"b", u"x", u"a"})
+        c.addResource(make(u"preview", href), true, false, false, nullptr);
+    c.addResource(make(u"font", u"b"), true, true, true, nullptr);
+    c.removeResource(c.findResourceByHREF(u"x"), true);
+    EXPECT_EQ(hrefs(c), (std::vector<std::u16string>{u"a", u"b", u"m"}));
+    // Kept up from then on.
+    c.addResource(make(u"preview", u"c"), true, false, false, nullptr);
+    KVXResource* replacing = make(u"font", u"m");
+    c.addResource(replacing, true, true, true, nullptr);
+    c.removeResource(c.findResourceByHREF(u"a"), true);
+    EXPECT_EQ(hrefs(c), (std::vector<std::u16string>{u"b", u"c", u"m"}));
+    std::unique_ptr<KVXResourceContainer::ResourceList::Iterator> last(c.getResourcesByHREF());
+    for (int i = 0; i < 2; ++i)
+        last->next();
+    EXPECT_EQ(last->value(), replacing);
+    EXPECT_EQ(c.resourceCount(), 3u);
+}

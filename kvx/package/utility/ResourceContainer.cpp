@@ -154,25 +154,35 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
 {
     // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
-    if (!_lookup.insert(key, resource, replace)) {
-        if (replace)
-            _ordered.insert(key, resource, true);
-        return false;
-    }
-    _ordered.insert(key, resource, false);
-    return true;
+    const bool added = _lookup.insert(key, resource, replace);
+    if (_orderedKept && (added || replace))
+        _ordered.insert(key, resource, replace);
+    return added;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
     _lookup.erase(text);
-    _ordered.erase(text);
+    if (_orderedKept)
+        _ordered.erase(text);
+}
+
+KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
+{
+    if (!_orderedKept) {
+        _lookup.forEach([this](const KVXCore::KVXWChar* key, KVXResource* resource) {
+            _ordered.insert(key, resource, false);
+        });
+        _orderedKept = true;
+    }
+    return _ordered.iterator();
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()
 {
     _lookup.clear();
     _ordered.clear();
+    _orderedKept = false;
 }
 
 void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,

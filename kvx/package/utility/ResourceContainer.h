@@ -176,9 +176,10 @@ private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
     KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
 
-    // The href (or object id) index: the skip list in text order, and beside
-    // it a hash lookup of the same entries, so that finding a resource costs
-    // no walk down the list.
+    // The href (or object id) index: a table for finding a resource by its
+    // text, and the skip list of the same entries in text order, made when
+    // the order is first asked for and kept up from then on. A package being
+    // read fills and replaces its entries without a walk down the list.
     class _KeyedIndex {
     public:
         KVXResource* const* find(const KVXCore::KVXString& text) const;
@@ -187,11 +188,12 @@ private:
         bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace);
         void erase(const KVXCore::KVXString& text);
         void clear();
-        uint32_t size() const { return _ordered.size(); }
-        ResourceList::Iterator* iterator() { return _ordered.iterator(); }
+        uint32_t size() const { return uint32_t(_lookup.size()); }
+        ResourceList::Iterator* iterator();
 
     private:
         ResourceList _ordered;
+        bool _orderedKept = false;
         KVXResourceTextTable _lookup;
     };
 

@@ -31,6 +31,14 @@ public:
     void erase(const KVXCore::KVXWChar* text);
     void clear();
     size_t size() const { return _count; }
+    // Calls visit(text, resource) for every entry, in no particular order.
+    template <typename Visit>
+    void forEach(Visit visit) const
+    {
+        for (const _Slot& slot : _slots)
+            if (slot.resource)
+                visit(slot.text, slot.resource);
+    }
 
     static uint64_t Hash(const KVXCore::KVXWChar* text);
 
