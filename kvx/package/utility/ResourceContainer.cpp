@@ -170,9 +170,20 @@ void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
 {
     if (!_orderedKept) {
-        _lookup.forEach([this](const KVXCore::KVXWChar* key, KVXResource* resource) {
-            _ordered.insert(key, resource, false);
+        std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>> entries;
+        entries.reserve(_lookup.size());
+        _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
+            entries.emplace_back(key, resource);
         });
+        std::sort(entries.begin(), entries.end(), [](const auto& left, const auto& right) {
+            return KVXCore::KVXWideCompareNullSafe(left.first, right.first) < 0;
+        });
+        try {
+            _ordered.fillSorted(entries.begin(), entries.end());
+        } catch (...) {
+            _ordered.clear();
+            throw;
+        }
         _orderedKept = true;
     }
     return _ordered.iterator();
