@@ -6,6 +6,7 @@
 
 #include "kvxcore/UUID.h"
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <set>
@@ -402,4 +403,13 @@ TEST(ResourceContainerTest, TheHrefOrderHoldsBeforeAndAfterItIsFirstWalked)
         last->next();
     EXPECT_EQ(last->value(), replacing);
     EXPECT_EQ(c.resourceCount(), 3u);
+
+    // Hrefs of one folder, some the beginning of others, in code-unit order.
+    std::vector<std::u16string> folder = {u"s\\r10",    u"s\\r9", u"s\\r1",      u"s\\r100", u"s\\r1000a",
+                                          u"s\\r1000", u"s",       u"s\\r1000\u00e9", u"s\\r\uffff", u"s\\"};
+    KVXResourceContainer d;
+    for (const std::u16string& href : folder)
+        d.addResource(make(u"preview", href.c_str()), true, false, false, nullptr);
+    std::sort(folder.begin(), folder.end());
+    EXPECT_EQ(hrefs(d), folder);
 }

@@ -14,6 +14,7 @@
 
 #include <list>
 #include <map>
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -192,6 +193,8 @@ private:
         ResourceList::Iterator* iterator();
 
     private:
+        static void _SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries);
+
         ResourceList _ordered;
         bool _orderedKept = false;
         KVXResourceTextTable _lookup;
