@@ -258,6 +258,40 @@ WT_Result origin_action(WT_Origin& origin, WT_Stream& stream)
     return g_state->mode == 0 ? WT_Result::Success : origin.serialize(output());
 }
 
+// The converted stream writes each named view once, from the list of its
+// desired rendition, where a view by name looks for it too.
+WT_Result write_named_view(const WT_Named_View& view)
+{
+    WT_Named_View_List& kept = output().desired_rendition().drawing_metadata().named_view_list();
+    try {
+        kept.add(view);
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    return static_cast<const WT_Named_View*>(kept.tail())->serialize(output());
+}
+
+WT_Result named_view_action(WT_Named_View& view, WT_Stream& stream)
+{
+    // Later views by name look it up in the drawing's rendition.
+    WT_RETURN_IF_FAILED(WT_Named_View::default_action(view, stream));
+    return write_named_view(view);
+}
+
+// A view by name goes after its named view: a stream that lacks it, such as
+// a markup's, or the main stream after a markup that held it, gets it first.
+WT_Result view_action(WT_View& view, WT_Stream& stream)
+{
+    if (view.is_named() && view.name().length() > 0) {
+        const WT_Stream_String& name = view.name();
+        if (const WT_Named_View* kept = output().desired_rendition().drawing_metadata().named_view_list().find(name))
+            WT_RETURN_IF_FAILED(kept->serialize(output()));
+        else if (const WT_Named_View* read = stream.rendition().drawing_metadata().named_view_list().find(name))
+            WT_RETURN_IF_FAILED(write_named_view(*read));
+    }
+    return view.serialize(output());
+}
+
 WT_Result named_view_list_action(WT_Named_View_List& list, WT_Stream& stream)
 {
     try {
@@ -591,14 +625,14 @@ void install_actions(WT_Stream& stream)
     stream.plot_info_action = &plot_info_action;
     stream.background_action = &background_action;
     stream.origin_action = &origin_action;
-    stream.named_view_action = &write_action<WT_Named_View>;
+    stream.named_view_action = &named_view_action;
     stream.named_view_list_action = &named_view_list_action;
     stream.embed_action = &write_action<WT_Embed>;
     stream.embedded_font_action = &write_action<WT_Embedded_Font>;
     stream.plot_optimized_action = &write_action<WT_Plot_Optimized>;
     stream.trusted_font_list_action = &write_action<WT_Trusted_Font_List>;
     stream.user_data_action = &write_action<WT_User_Data>;
-    stream.view_action = &write_action<WT_View>;
+    stream.view_action = &view_action;
     stream.unknown_action = &write_action<WT_Unrecognised_Opcode>;
     stream.author_action = &author_action;
     stream.creator_action = &creator_action;
