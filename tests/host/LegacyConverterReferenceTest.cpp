@@ -3,11 +3,11 @@
 // with everything after them, and every converted stream reads to its end.
 #include "LegacyConverterSupport.h"
 
-#include "y2d/BlockRef.h"
-#include "y2d/NamedView.h"
-#include "y2d/Polygon.h"
-#include "y2d/Polyline.h"
-#include "y2d/View.h"
+#include "y2d/blocks/BlockRef.h"
+#include "y2d/info/NamedView.h"
+#include "y2d/drawables/Polygon.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/settings/View.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "kvx/package/GraphicResource.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 
