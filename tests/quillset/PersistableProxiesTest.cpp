@@ -182,3 +182,26 @@ TEST(PersistableProxies, EachProxyHandsBackTheObjectItWrapsUntilGivenAnother)
         }
     }
 }
+
+TEST(PersistableProxies, ErrorInfoIsSupportedOnEachProxysOwnInterfaceOnly)
+{
+    auto propertyProxy = made<CFormatPropertyProxy>();
+    auto setProxy = made<ObjectFormatPropertiesProxy>();
+    struct Case {
+        IUnknown* proxy;
+        IID own;
+        IID other;
+    } cases[] = {
+        {static_cast<IFormatPropertyProxy*>(propertyProxy.get()), Platform::uuidof<IFormatPropertyProxy>(),
+         Platform::uuidof<IObjectFormatPropertiesProxy>()},
+        {static_cast<IObjectFormatPropertiesProxy*>(setProxy.get()), Platform::uuidof<IObjectFormatPropertiesProxy>(),
+         Platform::uuidof<IFormatPropertyProxy>()},
+    };
+    for (const Case& c : cases) {
+        Platform::ComPtr<ISupportErrorInfo> errors;
+        ASSERT_EQ(errors.queryFrom(c.proxy), S_OK);
+        EXPECT_EQ(errors->InterfaceSupportsErrorInfo(c.own), S_OK);
+        for (const IID& iid : {c.other, Platform::uuidof<IPersistable2>(), IID_IUnknown})
+            EXPECT_EQ(errors->InterfaceSupportsErrorInfo(iid), S_FALSE);
+    }
+}
