@@ -1,5 +1,5 @@
-#include "y2d/Contour.h"
-#include "y2d/Stream.h"
+#include "y2d/drawables/Contour.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 
