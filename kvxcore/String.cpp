@@ -88,6 +88,24 @@ const char* namedEntity(uint32_t c)
     }
 }
 
+// The data as units in a buffer of the caller's: decoded from UTF-8, or
+// copied (when it lies in the string that is to take it). The byte count
+// becomes that of the units.
+const KVXWChar* privateUnits(const void* data, size_t& bytes, bool decodeUTF8, std::unique_ptr<KVXWChar[]>& scratch,
+                             const char16_t* copyFailed, const char* function)
+{
+    if (decodeUTF8 && bytes > (SIZE_MAX - 2) / 2)
+        KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", function);
+    scratch.reset(new (std::nothrow) KVXWChar[decodeUTF8 ? bytes + 1 : bytes / 2 + 1]);
+    if (!scratch)
+        KVX_THROW(KVXMemoryException, decodeUTF8 ? u"Failed to allocate decoding buffer" : copyFailed, function);
+    if (decodeUTF8)
+        bytes = KVXString::DecodeUTF8(static_cast<const char*>(data), bytes, scratch.get(), bytes * 2 + 2);
+    else
+        std::memcpy(scratch.get(), data, bytes);
+    return scratch.get();
+}
+
 } // namespace
 
 KVXString::KVXString() : _inline{}, _heap(nullptr), _capacity(0), _length(0), _onHeap(true), _fixedASCII(false) {}
@@ -128,7 +146,7 @@ KVXString::KVXString(const KVXWChar* text) : KVXString()
 
 KVXString::~KVXString()
 {
-    clear();
+    delete[] _heap;
 }
 
 KVXString& KVXString::operator=(const KVXString& other)
@@ -260,10 +278,7 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
     std::unique_ptr<KVXWChar[]> scratch;
     const void* source = data;
     size_t bytes = byteCount;
-    const char* own = reinterpret_cast<const char*>(_buffer());
-    const size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
-    const char* p = static_cast<const char*>(data);
-    const bool aliased = own && p >= own && p < own + ownBytes;
+    const bool aliased = _holds(data);
     if (decodeUTF8 && !aliased && byteCount < 0xFFFFFFFFu) {
         // Plain ASCII, as nearly every text of a package is: widened straight
         // into place, without a decoding buffer.
@@ -278,21 +293,9 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
             return;
         }
     }
-    if (decodeUTF8) {
-        if (byteCount > (SIZE_MAX - 2) / 2)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
-        scratch.reset(new (std::nothrow) KVXWChar[byteCount + 1]);
-        if (!scratch)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
-        bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, scratch.get(), byteCount * 2 + 2);
-        source = scratch.get();
-    } else if (aliased) {
-        scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
-        if (!scratch)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
-        std::memcpy(scratch.get(), p, bytes);
-        source = scratch.get();
-    }
+    if (decodeUTF8 || aliased)
+        source = privateUnits(data, bytes, decodeUTF8, scratch, u"Failed to allocate new heap buffer",
+                              "KVXCore::KVXString::_store");
 
     size_t length = fixedASCII ? bytes : (bytes + 1) / 2;
     if (length >= 0xFFFFFFFFu)
@@ -302,34 +305,66 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
 
 KVXWChar* KVXString::_reserve(size_t length, size_t bytes, bool fixedASCII)
 {
+    KVXWChar* buffer;
     if (!_heap && bytes + 2 <= sizeof(_inline)) {
-        std::memset(_inline, 0, sizeof(_inline));
         _onHeap = false;
-        _length = uint32_t(length);
         _capacity = fixedASCII ? 32 : kInlineUnits;
-        _fixedASCII = fixedASCII;
-        return _inline;
-    }
-    if (!_heap)
-        _onHeap = true;
-
-    if (_heap && !(length < _capacity && _capacity <= kHeapReuseLimit)) {
-        delete[] _heap;
-        _heap = nullptr;
-        _capacity = 0;
-    }
-    if (!_heap) {
-        _heap = new (std::nothrow) KVXWChar[length + 1];
-        if (!_heap) {
-            clear();
-            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+        buffer = _inline;
+    } else {
+        if (!_heap)
+            _onHeap = true;
+        if (_heap && !(length < _capacity && _capacity <= kHeapReuseLimit)) {
+            delete[] _heap;
+            _heap = nullptr;
+            _capacity = 0;
         }
-        _capacity = uint32_t(length + 1);
+        if (!_heap) {
+            _heap = new (std::nothrow) KVXWChar[length + 1];
+            if (!_heap) {
+                clear();
+                KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+            }
+            _capacity = uint32_t(length + 1);
+        }
+        buffer = _heap;
     }
-    std::memset(_heap, 0, size_t(_capacity) * 2);
     _length = uint32_t(length);
     _fixedASCII = fixedASCII;
-    return _heap;
+    // Only the terminator is written: the caller fills the text in front of
+    // it (an odd byte count leaves a half unit, zeroed here as well).
+    char* bytesOut = reinterpret_cast<char*>(buffer);
+    bytesOut[bytes] = 0;
+    if (!fixedASCII) {
+        if (bytes & 1)
+            bytesOut[bytes + 1] = 0;
+        buffer[length] = 0;
+    }
+    return buffer;
+}
+
+bool KVXString::_holds(const void* data) const
+{
+    const char* own = reinterpret_cast<const char*>(_buffer());
+    const char* p = static_cast<const char*>(data);
+    return own && p >= own && p < own + (_onHeap ? size_t(_capacity) * 2 : sizeof(_inline));
+}
+
+void KVXString::_grow(size_t units)
+{
+    // Doubling keeps a run of appends linear in the text it builds.
+    size_t capacity = size_t(_capacity) * 2;
+    if (capacity < units)
+        capacity = units;
+    if (capacity > 0xFFFFFFFFu)
+        capacity = units;
+    KVXWChar* grown = new (std::nothrow) KVXWChar[capacity];
+    if (!grown)
+        KVX_THROW(KVXMemoryException, u"Failed to allocate new buffer", "KVXCore::KVXString::_append");
+    std::memcpy(grown, _buffer(), size_t(_length) * 2);
+    delete[] _heap;
+    _heap = grown;
+    _capacity = uint32_t(capacity);
+    _onHeap = true;
 }
 
 void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
@@ -342,36 +377,32 @@ void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
         _store(data, byteCount, decodeUTF8, false);
         return;
     }
-    std::unique_ptr<KVXWChar[]> decoded;
-    const KVXWChar* units = static_cast<const KVXWChar*>(data);
-    size_t bytes = byteCount;
-    if (decodeUTF8) {
-        if (byteCount > (SIZE_MAX - 2) / 2)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_append");
-        decoded.reset(new (std::nothrow) KVXWChar[byteCount + 1]);
-        if (!decoded)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_append");
-        bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, decoded.get(), byteCount * 2 + 2);
-        units = decoded.get();
-    }
-    size_t added = (bytes + 1) / 2;
-    size_t n = size_t(_length) + added;
-    if (n >= 0xFFFFFFFFu - 2)
+    if (byteCount > (SIZE_MAX - 2) / 2 || size_t(_length) + byteCount >= 0xFFFFFFFFu - 2)
         KVX_THROW(KVXOverflowException, u"String too long", "KVXCore::KVXString::_append");
-    if (n + 2 <= _capacity) {
+    const bool aliased = _holds(data);
+    // Narrow text that surely fits is decoded straight behind the text.
+    if (decodeUTF8 && !aliased && size_t(_length) + byteCount + 2 <= _capacity) {
         KVXWChar* buffer = _buffer();
-        std::memmove(buffer + _length, units, bytes);
-        buffer[n] = 0;
-        _length = uint32_t(n);
+        const size_t bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, buffer + _length,
+                                        (size_t(_capacity) - _length) * 2);
+        _length = uint32_t(_length + bytes / 2);
         return;
     }
-    std::unique_ptr<KVXWChar[]> joined(new (std::nothrow) KVXWChar[n + 1]);
-    if (!joined)
-        KVX_THROW(KVXMemoryException, u"Failed to allocate new buffer", "KVXCore::KVXString::_append");
-    std::memcpy(joined.get(), _buffer(), size_t(_length) * 2);
-    std::memcpy(joined.get() + _length, units, bytes);
-    joined[n] = 0;
-    _store(joined.get(), n * 2, false, false);
+    std::unique_ptr<KVXWChar[]> scratch;
+    const KVXWChar* units = static_cast<const KVXWChar*>(data);
+    size_t bytes = byteCount;
+    if (decodeUTF8 || aliased)
+        units = privateUnits(data, bytes, decodeUTF8, scratch, u"Failed to allocate new buffer",
+                             "KVXCore::KVXString::_append");
+    const size_t added = (bytes + 1) / 2;
+    const size_t n = size_t(_length) + added;
+    if (n + 2 > _capacity)
+        _grow(n + 2);
+    KVXWChar* buffer = _buffer();
+    buffer[n - 1] = 0;
+    std::memcpy(buffer + _length, units, bytes);
+    buffer[n] = 0;
+    _length = uint32_t(n);
 }
 
 void KVXString::append(const KVXString& other)
@@ -380,11 +411,6 @@ void KVXString::append(const KVXString& other)
         KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::append");
     if (other._length == 0)
         return;
-    if (this == &other) {
-        KVXString copy(other);
-        _append(copy._buffer(), size_t(copy._length) * 2, false);
-        return;
-    }
     _append(other._buffer(), size_t(other._length) * 2, false);
 }
 
@@ -401,15 +427,8 @@ void KVXString::append(const KVXWChar* text)
     if (_fixedASCII)
         KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::append");
     size_t n = KVXWideLength(text);
-    if (n == 0)
-        return;
-    const KVXWChar* own = _buffer();
-    if (own && text >= own && text < own + _capacity) {
-        KVXString copy(text);
-        _append(copy._buffer(), n * 2, false);
-        return;
-    }
-    _append(text, n * 2, false);
+    if (n)
+        _append(text, n * 2, false);
 }
 
 size_t KVXString::getUTF8(char* buffer, size_t bufferSize) const
@@ -454,12 +473,15 @@ KVXString KVXString::substring(uint32_t start, uint32_t count) const
     uint32_t available = _length - start;
     if (count == kAllChars || count > available)
         count = available;
-    std::unique_ptr<KVXWChar[]> copy(new (std::nothrow) KVXWChar[size_t(count) + 1]);
-    if (!copy)
-        KVX_THROW(KVXMemoryException, u"Failed to allocate buffer", "KVXCore::KVXString::substring");
-    std::memcpy(copy.get(), _buffer() + start, size_t(count) * 2);
-    copy[count] = 0;
-    return KVXString(copy.get());
+    // The units up to an embedded zero, as the text they make.
+    const KVXWChar* from = _buffer() + start;
+    uint32_t units = 0;
+    while (units < count && from[units])
+        ++units;
+    KVXString out;
+    if (units)
+        out._store(from, size_t(units) * 2, false, false);
+    return out;
 }
 
 int KVXString::find(const KVXWChar* substring, int offset, bool reverse) const
@@ -499,8 +521,19 @@ bool KVXString::operator<(const KVXString& other) const
         return other._length != 0;
     if (other._length == 0 || _fixedASCII)
         return false;
-    const KVXWChar* right = other;
-    return KVXWideCompare(_buffer(), right) < 0;
+    other._requireWide();
+    // wcscmp order over the two lengths: the first unit that differs, or a
+    // zero unit, decides.
+    const KVXWChar* left = _buffer();
+    const KVXWChar* right = other._buffer();
+    const uint32_t shorter = _length < other._length ? _length : other._length;
+    for (uint32_t i = 0; i < shorter; ++i) {
+        if (left[i] != right[i])
+            return uint16_t(left[i]) < uint16_t(right[i]);
+        if (left[i] == 0)
+            return false;
+    }
+    return _length < other._length && right[_length] != 0;
 }
 
 size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffer, size_t bufferSize)

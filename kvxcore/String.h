@@ -92,9 +92,14 @@ public:
 private:
     void _store(const void* data, size_t byteCount, bool decodeUTF8, bool fixedASCII);
     // Makes room for the length (in units, or bytes for the fixed-ASCII form)
-    // and returns the zeroed buffer; the length is set.
+    // and returns the buffer, terminated after the given byte count; the
+    // length is set.
     KVXWChar* _reserve(size_t length, size_t bytes, bool fixedASCII);
     void _append(const void* data, size_t byteCount, bool decodeUTF8);
+    // Whether the bytes lie in this string's own buffer.
+    bool _holds(const void* data) const;
+    // Moves the text to a heap buffer of at least that many units.
+    void _grow(size_t units);
     KVXWChar* _buffer();
     const KVXWChar* _buffer() const;
     void _requireWide() const;

@@ -123,6 +123,77 @@ TEST(StringTest, AppendInPlaceAndGrowing)
     EXPECT_EQ(wide(empty), u"x");
 }
 
+// A run of appends moves the text a number of times that grows with the
+// logarithm of its length, not with the number of appends; what was
+// appended reads back whole, in every form it can come in.
+TEST(StringTest, AppendsGrowTheBufferGeometrically)
+{
+    KVXString s(u"start");
+    std::u16string expected(u"start");
+    int moves = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const uint32_t before = s.capacity();
+        switch (i % 4) {
+        case 0:
+            s.append(u"w");
+            expected += u"w";
+            break;
+        case 1:
+            s.append("n\xc3\xa9");
+            expected += u"n\u00e9";
+            break;
+        case 2:
+            s.append(KVXString(u"sx"));
+            expected += u"sx";
+            break;
+        default:
+            // Text inside the string's own buffer.
+            s.append(static_cast<const KVXWChar*>(s) + s.chars() - 1);
+            expected += expected.back();
+            break;
+        }
+        moves += s.capacity() != before;
+    }
+    EXPECT_EQ(wide(s), expected);
+    EXPECT_LE(moves, 12);
+    s.append(s);
+    EXPECT_EQ(wide(s), expected + expected);
+    // A store afterwards still follows the storage rule.
+    s = u"hi";
+    EXPECT_EQ(s.capacity(), 3u);
+    EXPECT_EQ(wide(s), u"hi");
+}
+
+// Only what the text and its terminator need is written: shorter text
+// stored over longer text, or into a reused buffer, ends where it should.
+TEST(StringTest, StoresEndTheirTextWhateverTheBufferHeld)
+{
+    KVXString s(std::u16string(40, u'x').c_str());
+    s = u"abc";
+    EXPECT_EQ(KVXWideLength(static_cast<const KVXWChar*>(s)), 3u);
+    KVXString t(u"fifteen units..");
+    t.clear();
+    t = "ab";
+    EXPECT_EQ(KVXWideLength(static_cast<const KVXWChar*>(t)), 2u);
+    std::unique_ptr<KVXString> fixed(KVXString::BuildFixedASCIIString("abc"));
+    EXPECT_EQ(std::string(fixed->fixedASCIIBytes()), "abc");
+    EXPECT_EQ(wide(KVXString(u"abcdef").substring(2, 2)), u"cd");
+}
+
+// An embedded zero ends the text for the ordering, as wcscmp reads it.
+TEST(StringTest, OrderingStopsAtAZeroUnit)
+{
+    KVXString a;
+    a.assign("a\0b", 3);
+    ASSERT_EQ(a.chars(), 3u);
+    const KVXString justA(u"a"), ab(u"ab");
+    EXPECT_FALSE(a < justA);
+    EXPECT_FALSE(justA < a);
+    EXPECT_TRUE(a < ab);
+    EXPECT_FALSE(ab < a);
+    EXPECT_TRUE(justA < ab);
+}
+
 TEST(StringTest, Utf8MatchesPythonCodecs)
 {
     // Byte values produced by Python's str.encode('utf-8').
