@@ -108,11 +108,10 @@ const KVXWChar* privateUnits(const void* data, size_t& bytes, bool decodeUTF8, s
 
 } // namespace
 
-KVXString::KVXString() : _inline{}, _heap(nullptr), _capacity(0), _length(0), _onHeap(true), _fixedASCII(false) {}
-
 KVXString::KVXString(const KVXString& other) : KVXString()
 {
-    assign(other);
+    if (!_copyInline(other))
+        assign(other);
 }
 
 KVXString::KVXString(KVXString&& other) noexcept : KVXString()
@@ -133,7 +132,7 @@ KVXString::KVXString(KVXString&& other) noexcept : KVXString()
 
 KVXString::KVXString(const char* utf8) : KVXString()
 {
-    if (utf8 && *utf8)
+    if (utf8 && *utf8 && !_widenInline(utf8))
         _store(utf8, std::strlen(utf8), true, false);
 }
 
@@ -175,7 +174,7 @@ KVXString& KVXString::operator=(const char* utf8)
 {
     if (!utf8 || !*utf8)
         clear();
-    else
+    else if (!_widenInline(utf8))
         _store(utf8, std::strlen(utf8), true, false);
     return *this;
 }
@@ -198,6 +197,8 @@ void KVXString::assign(const KVXString& other)
         clear();
         return;
     }
+    if (_copyInline(other))
+        return;
     size_t bytes = other._fixedASCII ? other._length : size_t(other._length) * 2;
     _store(other._buffer(), bytes, false, other._fixedASCII);
 }
@@ -237,20 +238,54 @@ void KVXString::clear()
     _fixedASCII = false;
 }
 
-KVXWChar* KVXString::_buffer()
+bool KVXString::_widenInline(const char* utf8)
 {
-    return _onHeap ? _heap : _inline;
+    // Short ASCII into a string without a heap buffer, as nearly every name
+    // and value of a package is: widened straight into the inline buffer.
+    if (_heap)
+        return false;
+    KVXWChar widened[kInlineUnits];
+    uint32_t n = 0;
+    for (; n < kInlineUnits - 1; ++n) {
+        const unsigned char c = static_cast<unsigned char>(utf8[n]);
+        if (c == 0 || c >= 0x80)
+            break;
+        widened[n] = KVXWChar(c);
+    }
+    if (utf8[n] != 0)
+        return false;
+    widened[n] = 0;
+    std::memcpy(_inline, widened, size_t(n + 1) * 2);
+    _onHeap = false;
+    _length = n;
+    _capacity = kInlineUnits;
+    _fixedASCII = false;
+    return true;
 }
 
-const KVXWChar* KVXString::_buffer() const
+bool KVXString::_copyInline(const KVXString& other)
 {
-    return _onHeap ? _heap : _inline;
+    // Short text into a string without a heap buffer: the inline buffer as
+    // the storage rule would fill it, without the rule's walk.
+    const size_t bytes = other._fixedASCII ? other._length : size_t(other._length) * 2;
+    if (_heap || other._length == 0 || bytes + 2 > sizeof(_inline))
+        return false;
+    if (!other._onHeap)
+        std::memcpy(_inline, other._inline, sizeof(_inline));
+    else
+        std::memcpy(_inline, other._heap, bytes + 2);
+    reinterpret_cast<char*>(_inline)[bytes] = 0;
+    reinterpret_cast<char*>(_inline)[bytes + 1] = 0;
+    _onHeap = false;
+    _length = other._length;
+    _capacity = other._fixedASCII ? 32 : kInlineUnits;
+    _fixedASCII = other._fixedASCII;
+    return true;
 }
 
-void KVXString::_requireWide() const
+void KVXString::_raiseFixedASCII()
 {
-    if (_fixedASCII)
-        KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::operator const KVXWChar*");
+    KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::operator const KVXWChar*");
 }
 
 KVXString::operator const KVXWChar*() const
@@ -503,38 +538,7 @@ bool KVXString::operator==(const KVXWChar* text) const
     return KVXWideCompare(_buffer(), text) == 0;
 }
 
-bool KVXString::operator==(const KVXString& other) const
-{
-    if (_length != other._length)
-        return false;
-    if (_length == 0)
-        return true;
-    if (_fixedASCII != other._fixedASCII)
-        return false;
-    size_t bytes = _fixedASCII ? _length : size_t(_length) * 2;
-    return std::memcmp(_buffer(), other._buffer(), bytes) == 0;
-}
 
-bool KVXString::operator<(const KVXString& other) const
-{
-    if (_length == 0)
-        return other._length != 0;
-    if (other._length == 0 || _fixedASCII)
-        return false;
-    other._requireWide();
-    // wcscmp order over the two lengths: the first unit that differs, or a
-    // zero unit, decides.
-    const KVXWChar* left = _buffer();
-    const KVXWChar* right = other._buffer();
-    const uint32_t shorter = _length < other._length ? _length : other._length;
-    for (uint32_t i = 0; i < shorter; ++i) {
-        if (left[i] != right[i])
-            return uint16_t(left[i]) < uint16_t(right[i]);
-        if (left[i] == 0)
-            return false;
-    }
-    return _length < other._length && right[_length] != 0;
-}
 
 size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffer, size_t bufferSize)
 {
