@@ -138,10 +138,26 @@ private:
         const KVXWChar* units = key;
         return units ? Text(units, key.chars()) : Text();
     }
+    // Eight bytes a step, each step mixed by a multiply; ids are short.
     static uint32_t _hash(Text text)
     {
-        const uint64_t h = std::hash<Text>()(text);
-        return uint32_t(h ^ (h >> 32));
+        const char* p = reinterpret_cast<const char*>(text.data());
+        size_t n = text.size() * 2;
+        uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (n) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, n);
+            h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        h *= 0x9E3779B97F4A7C15ull;
+        return uint32_t(h >> 32);
     }
     // A key is its length in two units, then its units.
     bool _keyIs(uint32_t at, Text text) const
