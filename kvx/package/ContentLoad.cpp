@@ -51,6 +51,14 @@ void forEachFound(const KVXString& text, Find find, Add add)
     });
 }
 
+// Room for one more entry, growing by doubling, so the push after it cannot fail.
+template <typename Vector>
+void roomForOneMore(Vector& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(2 * vector.size() + 1);
+}
+
 } // namespace
 
 KVXCore::KVXInputStream* KVXContent::_openDocument(const char* function)
@@ -117,17 +125,27 @@ Element* KVXContent::_keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::ve
     // Without an id the elements would all fall onto one key.
     if (element->id().isEmpty() && _manager)
         element->setId(_manager->getIDProvider()->next(true));
-    const KVXString key = element->id();
-    Element* previous = _held(map, key);
+    const KVXString& key = element->id();
+    // One lookup finds what the id holds and the place the element takes.
+    auto& table = _ids.*_kindOf(map);
+    Element*& indexed = table[key];
+    Element* previous = indexed;
     if (previous == element) {
         held.release();
         return nullptr;
     }
-    if (previous) {
-        setAside.reserve(setAside.size() + 1);
-        _replaced.reserve(_replaced.size() + 1);
+    try {
+        if (previous) {
+            roomForOneMore(setAside);
+            roomForOneMore(_replaced);
+        }
+        map.insert(key, element, true);
+    } catch (...) {
+        if (!previous)
+            table.erase(key);
+        throw;
     }
-    _hold(map, key, element, true);
+    indexed = element;
     held.release();
     if (previous) {
         setAside.push_back(previous);

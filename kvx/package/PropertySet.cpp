@@ -121,9 +121,14 @@ void KVXPropertySet::setClosed(const KVXString& setId)
 
 void KVXPropertySet::setContent(KVXContent* content)
 {
-    if (!content)
+    if (!content || _content == content)
         return;
-    PropertySetList pending{this};
+    _content = content;
+    // Most sets own none: no walk to make.
+    if (ownedContainers().empty())
+        return;
+    PropertySetList pending;
+    OwnedSets(*this, pending);
     while (!pending.empty()) {
         KVXPropertySet* set = pending.back();
         pending.pop_back();
