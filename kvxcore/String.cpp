@@ -816,6 +816,30 @@ double KVXString::ParseDouble(const char* text)
     } else if (*p == '+') {
         ++p;
     }
+    // Short plain decimals, as nearly every number of a document is: at most
+    // 15 digits and no exponent make an integer and a power of ten that are
+    // both exact, so their quotient is the correctly rounded value.
+    {
+        static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        uint64_t mantissa = 0;
+        int digits = 0, fractionDigits = 0;
+        for (; isDigit(static_cast<unsigned char>(*q)) && digits < 16; ++q, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
+        bool plain = digits < 16 && *q != 'e' && *q != 'E';
+        if (plain && *q) {
+            // Any other character here is the decimal point.
+            ++q;
+            for (; isDigit(static_cast<unsigned char>(*q)) && digits < 16; ++q, ++digits, ++fractionDigits)
+                mantissa = mantissa * 10 + uint64_t(*q - '0');
+            plain = digits < 16 && *q != 'e' && *q != 'E';
+        }
+        if (plain) {
+            const double value = double(mantissa) / kPowers[fractionDigits];
+            return negative ? -value : value;
+        }
+    }
     // The lenient syntax is gathered into canonical form and converted exactly,
     // so that every value written with "%.17g" reads back to the same double.
     enum { kInteger, kFraction, kExponent } part = kInteger;

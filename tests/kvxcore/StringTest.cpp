@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace KVXCore;
@@ -466,6 +468,31 @@ TEST(StringTest, ParseDoubleReadsBackEveryWrittenValue)
         char text[64];
         std::snprintf(text, sizeof text, "%.17g", v);
         EXPECT_EQ(KVXString::ParseDouble(text), v) << text;
+    }
+}
+
+// Short decimals, read the quick way, come out as the exact conversion of
+// the same digits gives them, bit for bit.
+TEST(StringTest, ParseDoubleReadsShortDecimalsExactly)
+{
+    std::mt19937_64 random(59);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        std::string text;
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        const size_t point = random() % (text.size() + 1);
+        if (point < text.size())
+            text.insert(point, ".");
+        if (random() % 4 == 0)
+            text.insert(0, "-");
+        double expected = 0;
+        const char* from = text.c_str() + (text[0] == '-');
+        std::string canonical = *from == '.' ? "0" + std::string(from) : std::string(from);
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), expected);
+        if (text[0] == '-')
+            expected = -expected;
+        ASSERT_EQ(KVXString::ParseDouble(text.c_str()), expected) << text;
     }
 }
 
