@@ -164,7 +164,7 @@ private:
     {
         const KVXWChar* stored = _keys.data() + at;
         const uint32_t length = uint32_t(uint16_t(stored[0])) | (uint32_t(uint16_t(stored[1])) << 16);
-        return length == text.size() && std::memcmp(stored + 2, text.data(), text.size() * 2) == 0;
+        return length == text.size() && (text.empty() || std::memcmp(stored + 2, text.data(), text.size() * 2) == 0);
     }
     Text _keyAt(uint32_t at) const
     {
