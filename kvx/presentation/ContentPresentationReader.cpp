@@ -284,6 +284,7 @@ void KVXContentPresentationReader::_endNode(NodeKind kind, int d)
     if (_open.empty() || _open.back().depth != d || !_open.back().node)
         return;
     KVXContentPresentationNode* node = _open.back().node;
+    KVXContentPresentationModelViewNode* modelView = _open.back().modelView;
     _open.pop_back();
     --_openNodes;
     // Opened only below an open container, which is still open.
@@ -294,7 +295,7 @@ void KVXContentPresentationReader::_endNode(NodeKind kind, int d)
     } else if (kind == kReferenceNode) {
         if (auto* reference = dynamic_cast<KVXContentPresentationReferenceNode*>(node))
             provided = _provideReferenceNode(reference);
-    } else if (auto* modelView = dynamic_cast<KVXContentPresentationModelViewNode*>(node)) {
+    } else if (modelView) {
         try {
             modelView->close();
         } catch (...) {
