@@ -262,13 +262,19 @@ public:
         if (_count != 0 || first == last)
             return;
         if (!_header)
-            _header = _Node::Create(kHeaderLevel, Empty()(), V(), u"Failed to allocate header node",
-                                    "KVXCore::KVXSkipList::fillSorted");
+            _growHeader(kInitialHeaderLevel);
         _Node* tails[kHeaderLevel + 1];
         for (uint16_t i = 0; i <= kHeaderLevel; ++i)
             tails[i] = _header;
         for (; first != last; ++first) {
             uint16_t level = KVXSkipListRandomLevel(_maximumLevel);
+            if (level > _headerLevel) {
+                _Node* former = _header;
+                _growHeader(level);
+                for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+                    if (tails[i] == former)
+                        tails[i] = _header;
+            }
             _Node* node = _Node::Create(level, first->first, first->second, u"Failed to allocate node",
                                         "KVXCore::KVXSkipList::fillSorted");
             if (level >= _maximumLevel)
