@@ -1,8 +1,8 @@
-#include "host/cli/SampleCommand.h"
+#include "kvxhost/SampleCommand.h"
 
 #include "host/SamplePackage.h"
-#include "host/CommandLine.h"
 #include "kvxcore/Exception.h"
+#include "kvxhost/CommandLine.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
-#include "host/CommandLine.h"
 #include "host/RegularFile.h"
 #include "host/ZipArchive.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
+#include "kvxhost/CommandLine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 

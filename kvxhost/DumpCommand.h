@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_DUMPCOMMAND_H
 #define KVXHOST_CLI_DUMPCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 

@@ -1,9 +1,9 @@
-#include "host/cli/SaveCommand.h"
+#include "kvxhost/SaveCommand.h"
 
-#include "host/CommandLine.h"
 #include "host/ZipArchive.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
+#include "kvxhost/CommandLine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 

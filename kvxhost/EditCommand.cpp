@@ -1,9 +1,8 @@
-#include "host/cli/EditCommand.h"
+#include "kvxhost/EditCommand.h"
 
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "QuillsetEditor/module/QuillsetEditorModule.h"
-#include "host/CommandLine.h"
 #include "host/StandInServers.h"
 #include "host/document/QvDocument.h"
 #include "host/viewer/CommandTable.h"
@@ -11,6 +10,7 @@
 #include "kvx/package/Section.h"
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
+#include "kvxhost/CommandLine.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"

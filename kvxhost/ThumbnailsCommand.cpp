@@ -1,11 +1,11 @@
-#include "host/cli/ThumbnailsCommand.h"
+#include "kvxhost/ThumbnailsCommand.h"
 
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
 #include "QuillsetEditor/thumbnails/ThumbsThreadPoolImp.h"
-#include "host/CommandLine.h"
 #include "host/document/QvSection.h"
 #include "kvxcore/Exception.h"
 #include "kvxcore/File.h"
+#include "kvxhost/CommandLine.h"
 #include "platform/win/Library.h"
 
 #include <chrono>

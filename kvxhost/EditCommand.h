@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_EDITCOMMAND_H
 #define KVXHOST_CLI_EDITCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 #include <vector>
 

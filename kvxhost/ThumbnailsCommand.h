@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_THUMBNAILSCOMMAND_H
 #define KVXHOST_CLI_THUMBNAILSCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 

@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_IMPORTCOMMAND_H
 #define KVXHOST_CLI_IMPORTCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 #include <string>
 #include <vector>

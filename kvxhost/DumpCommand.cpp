@@ -1,10 +1,10 @@
-#include "host/cli/DumpCommand.h"
+#include "kvxhost/DumpCommand.h"
 
 #include "host/PackageReader.h"
 #include "host/Y2DBuffer.h"
-#include "kvxcore/Pointer.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvxcore/Pointer.h"
 
 #include "y2d/Opcode.h"
 #include "y2d/Stream.h"
