@@ -8,6 +8,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace KVXHost {
@@ -18,6 +19,13 @@ using KVXCore::KVXString;
 std::string CliUtf8(const KVXString& text)
 {
     return text.toUTF8<std::string>();
+}
+
+std::string CliHex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
 }
 
 std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure)

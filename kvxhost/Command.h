@@ -3,6 +3,7 @@
 
 #include "host/Document.h"
 #include "kvxcore/Exception.h"
+#include "platform/com/ComTypes.h"
 
 #include <CLI/CLI.hpp>
 
@@ -53,6 +54,8 @@ private:
 };
 
 std::string CliUtf8(const KVXCore::KVXString& text);
+// "0x80004005".
+std::string CliHex(HRESULT hr);
 
 // The message of a failure on the file at path: a damaged entry named with
 // its package, else the failure's own message, with the system's reason
