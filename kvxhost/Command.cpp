@@ -4,6 +4,7 @@
 #include "host/ZipArchive.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
 #include "kvxhost/CommandLine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
@@ -89,6 +90,21 @@ private:
 };
 
 } // namespace
+
+void CliSave(HostDocument& document, const std::string& target)
+{
+    Platform::clearErrorInfo();
+    try {
+        document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
+                      KVXString(), KVXString(), KVXString(), 1, -1);
+    } catch (const KVXCore::KVXException& e) {
+        // A damaged entry of the package read is told against the package.
+        std::string told = Platform::toUtf8(TakeDamagedEntryRecord(e));
+        if (!told.empty())
+            throw CliFailure(told + " (" + target + " was not written)");
+        throw CliFailure(target + ": " + CliUtf8(KVXString(e.message())));
+    }
+}
 
 void CliOpen(HostDocument& document, const std::string& path, CliPassword& password)
 {

@@ -70,11 +70,6 @@ std::string stream_of(HostDocument& document, int number, const std::string& pac
 
 } // namespace
 
-std::unique_ptr<CliCommand> DumpCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new DumpCommand());
-}
-
 CLI::App* DumpCommand::addTo(CLI::App& app)
 {
     CLI::App* command = app.add_subcommand("dump", "Print the opcodes of a section's 2D stream, one a line");

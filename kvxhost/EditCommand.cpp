@@ -388,11 +388,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<CliCommand> EditCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new EditCommand());
-}
-
 CLI::App* EditCommand::addTo(CLI::App& app)
 {
     _command = app.add_subcommand("edit", "Edit a package through the editing component, step by step");

@@ -57,11 +57,6 @@ bool isLegacyDrawing(const std::string& path)
 
 } // namespace
 
-std::unique_ptr<CliCommand> ImportCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new ImportCommand());
-}
-
 CLI::App* ImportCommand::addTo(CLI::App& app)
 {
     CLI::App* command = app.add_subcommand("import", "Make a package of raster images (one sheet per image or "

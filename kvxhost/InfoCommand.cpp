@@ -90,11 +90,6 @@ void printContents(HostDocument& document)
 
 } // namespace
 
-std::unique_ptr<CliCommand> InfoCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new InfoCommand());
-}
-
 CLI::App* InfoCommand::addTo(CLI::App& app)
 {
     CLI::App* command =

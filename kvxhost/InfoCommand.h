@@ -7,9 +7,8 @@ namespace KVXHost {
 
 // kvxhost info PACKAGE: the version, the sections in order with their
 // resources and presentations (with their views), and the global sections.
-class InfoCommand : public CliCommand {
+class InfoCommand : public CliCommandOf<InfoCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

@@ -10,11 +10,6 @@ namespace KVXHost {
 
 using KVXCore::KVXString;
 
-std::unique_ptr<CliCommand> SampleCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new SampleCommand());
-}
-
 CLI::App* SampleCommand::addTo(CLI::App& app)
 {
     CLI::App* command = app.add_subcommand("sample", "Write a small sample package");

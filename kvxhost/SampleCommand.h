@@ -6,9 +6,8 @@
 namespace KVXHost {
 
 // kvxhost sample OUT: writes a small sample package.
-class SampleCommand : public CliCommand {
+class SampleCommand : public CliCommandOf<SampleCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

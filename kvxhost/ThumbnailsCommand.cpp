@@ -4,9 +4,6 @@
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
 #include "QuillsetEditor/thumbnails/ThumbsThreadPool.h"
 #include "host/document/QvSection.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
-#include "kvxhost/CommandLine.h"
 #include "kvxhost/LoadedComponent.h"
 #include "platform/win/Library.h"
 
@@ -26,11 +23,6 @@ namespace {
 typedef std::unique_ptr<ThumbsThreadPool, ThumbsThreadPoolDestroyFunction> HeldPool;
 
 } // namespace
-
-std::unique_ptr<CliCommand> ThumbnailsCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new ThumbnailsCommand());
-}
 
 CLI::App* ThumbnailsCommand::addTo(CLI::App& app)
 {
@@ -120,12 +112,7 @@ int ThumbnailsCommand::run()
     for (QvSection* section : sections)
         if (section->changeState()->changed())
             ++thumbnails;
-    try {
-        document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
-                      KVXString(), KVXString(), KVXString(), 1, -1);
-    } catch (const KVXCore::KVXException& e) {
-        throw CliFailure(target + ": " + CliUtf8(KVXString(e.message())));
-    }
+    CliSave(document, target);
     std::printf("saved %s with %zu thumbnail%s\n", target.c_str(), thumbnails, thumbnails == 1 ? "" : "s");
     return 0;
 }
