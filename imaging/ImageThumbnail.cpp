@@ -6,6 +6,7 @@
 #include "pixlore/codecs/CodecRegistry.h"
 #include "pixlore/codecs/ImagePlausibility.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
+#include "pixlore/codecs/RowDamageRecord.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 #include "pixlore/codecs/WriteImageFileInterface.h"
 #include "pixlore/codecs/bmp/BmpFormatCodec.h"
@@ -271,7 +272,13 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
             scaler.addRow(converted.data());
             rows->next();
         }
+        // A reader that filled rows the file lacks made no thumbnail of it.
+        const std::string damage = rowDamageOf(*rows);
         rows->finish();
+        if (!damage.empty()) {
+            failure = "the image is damaged or truncated: " + damage;
+            return kFail;
+        }
     } catch (PIXLOREException* raised) {
         CaughtException owned(raised);
         const char* text = owned->getMessage().data();

@@ -243,6 +243,36 @@ public:
         return true;
     }
 
+    // Fills an empty list from entries in strictly ascending key order, each
+    // linked at the end without a search: the list is as if each had been
+    // inserted. Nothing happens to a list that holds entries.
+    template <typename Iterator>
+    void fillSorted(Iterator first, Iterator last)
+    {
+        if (_count != 0 || first == last)
+            return;
+        if (!_header)
+            _header = _Node::Create(kHeaderLevel, Empty()(), V(), u"Failed to allocate header node",
+                                    "KVXCore::KVXSkipList::fillSorted");
+        _Node* tails[kHeaderLevel + 1];
+        for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+            tails[i] = _header;
+        for (; first != last; ++first) {
+            uint16_t level = KVXSkipListRandomLevel(_maximumLevel);
+            _Node* node = _Node::Create(level, first->first, first->second, u"Failed to allocate node",
+                                        "KVXCore::KVXSkipList::fillSorted");
+            if (level >= _maximumLevel)
+                _maximumLevel = uint16_t(level + 1);
+            if (level > _currentLevel)
+                _currentLevel = level;
+            for (uint16_t i = 0; i <= level; ++i) {
+                tails[i]->forward[i] = node;
+                tails[i] = node;
+            }
+            ++_count;
+        }
+    }
+
     // Introspection of the level rule, for tests and diagnostics.
     uint16_t maximumLevel() const { return _maximumLevel; }
     uint16_t currentLevel() const { return _currentLevel; }

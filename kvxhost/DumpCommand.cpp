@@ -6,8 +6,8 @@
 #include "kvx/package/Section.h"
 #include "kvxcore/Pointer.h"
 
-#include "y2d/Opcode.h"
-#include "y2d/Stream.h"
+#include "y2d/stream/Opcode.h"
+#include "y2d/stream/Stream.h"
 
 #include <cstdio>
 #include <string>

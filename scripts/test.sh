@@ -8,6 +8,14 @@ scripts/setup.sh
 
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# LeakSanitizer finds leaks by tracing the ending process itself, which a
+# process already traced (strace, gdb, a tracing sandbox) cannot be: every
+# sanitized program would end in "LeakSanitizer has encountered a fatal
+# error" whatever it did. Such a run checks everything but leaks.
+if [ "$(awk '/^TracerPid:/ {print $2}' "/proc/$$/status" 2>/dev/null || echo 0)" != 0 ]; then
+  echo "warning: this run is traced; leak detection is off" >&2
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 

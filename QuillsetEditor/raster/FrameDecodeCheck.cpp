@@ -7,17 +7,13 @@
 #include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/ImagePlausibility.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
+#include "pixlore/codecs/RowDamageRecord.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
-#include "pixlore/codecs/bmp/BmpFormatCodec.h"
-#include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/png/PngReader.h"
 #include "pixlore/codecs/png/PngRowIterator.h"
 
-#include "pixlore/codecs/targa/TargaFormatCodec.h"
-
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 using namespace Pixlore;
@@ -60,18 +56,10 @@ std::string interlacedPngFailure(const FileSpecifier& file)
     return std::string();
 }
 
-// These readers report nothing, whatever the file holds (a short file
-// reads as blank rows): walking their rows could only cost time.
-bool readsWithoutErrors(const ImageFormatCodec& codec)
-{
-    const std::type_info& type = typeid(codec);
-    return type == typeid(BmpFormatCodec) || type == typeid(PcxFormatCodec) || type == typeid(TargaFormatCodec);
-}
-
 } // namespace
 
-std::string CRaster2KVXImp::FrameDecodeFailure(const ImageFormatCodec& codec, ReadImageFileFrameInterface& frame,
-                                               const FileSpecifier& file, uint64_t fileBytes)
+std::string CRaster2KVXImp::FrameDecodeFailure(ReadImageFileFrameInterface& frame, const FileSpecifier& file,
+                                               uint64_t fileBytes)
 {
     int32_t height = 0, width = 0;
     frame.getSize(height, width);
@@ -86,7 +74,7 @@ std::string CRaster2KVXImp::FrameDecodeFailure(const ImageFormatCodec& codec, Re
                    " pixels of " + std::to_string(width) + " x " + std::to_string(height);
         std::string implausible =
             implausibleImageSize(uint64_t(rows->getBytesPerRow()) * uint64_t(height), fileBytes, width, height);
-        if (!implausible.empty() || readsWithoutErrors(codec))
+        if (!implausible.empty())
             return implausible;
         if (dynamic_cast<PngInterlacedRowIterator*>(rows.get()) != nullptr)
             return interlacedPngFailure(file);
@@ -96,7 +84,10 @@ std::string CRaster2KVXImp::FrameDecodeFailure(const ImageFormatCodec& codec, Re
             rows->getRow(buffer);
             rows->next();
         }
+        // Readers that fill what a short or corrupt file lacks say so here.
+        std::string damage = rowDamageOf(*rows);
         rows->finish();
+        return damage;
     } catch (PIXLOREException* raised) {
         CaughtException owned(raised);
         return rowText(row, height) + ": " + messageOf(*owned);

@@ -314,7 +314,7 @@ int32_t CRaster2KVXImp::_codecPath(const KVXString& imagePath, KVXPackageWriter&
     if (width <= 0 || height <= 0)
         return _fail(kDamaged, "the image has no pixels (" + std::to_string(width) + " x " + std::to_string(height) +
                                    ")");
-    std::string undecoded = FrameDecodeFailure(*codec, *frame, file, fileBytes);
+    std::string undecoded = FrameDecodeFailure(*frame, file, fileBytes);
     if (!undecoded.empty())
         return _fail(kDamaged, std::string(kDamagedText) + ": " + undecoded);
     xDensity = yDensity = 150;

@@ -145,8 +145,7 @@ public:
     const std::string& failureReason() const { return _failure; }
 
     // Empty when the frame's rows all decode, else why they do not.
-    static std::string FrameDecodeFailure(const Pixlore::ImageFormatCodec& codec,
-                                          Pixlore::ReadImageFileFrameInterface& frame,
+    static std::string FrameDecodeFailure(Pixlore::ReadImageFileFrameInterface& frame,
                                           const Pixlore::FileSpecifier& file, uint64_t fileBytes);
     // Empty when every full-resolution page of the TIFF decodes, else why not.
     static std::string TiffDecodeFailure(const uint8_t* bytes, size_t size);

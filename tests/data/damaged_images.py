@@ -5,8 +5,10 @@
     damaged_images.py large FILE WIDTH HEIGHT [adam7]
         writes a white 8-bit gray PNG of that size, a row at a time
 """
+import os
 import random
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -91,6 +93,111 @@ def damaged(folder):
     # Two pages, the second cut inside its pixels.
     pages = saved(noise(80, 60, 5), folder + "/pages.tif", save_all=True, append_images=[noise(80, 60, 6)])
     write(folder + "/page2.tif", pages[: len(pages) - 80 * 60])
+    native(folder)
+
+
+def cut(folder, name, part, header=0):
+    """name cut to part of what follows its header, as cut_NAME."""
+    with open(os.path.join(folder, name), "rb") as f:
+        data = f.read()
+    write(os.path.join(folder, "cut_" + name), data[: header + int((len(data) - header) * part)])
+
+
+def tool(folder, command):
+    subprocess.run(command, shell=True, cwd=folder, check=True, stdout=subprocess.DEVNULL)
+
+
+def native(folder):
+    """Files of the formats whose readers fill what a short file lacks, each
+    whole (as FORMAT files) and cut inside its pixels (cut_ files)."""
+    picture = noise(40, 30, 7)
+    # Eight bits of few colours, so that run-length coders find runs.
+    few = picture.quantize(16)
+    picture.save(folder + "/plain.bmp")
+    few.save(folder + "/few.png")
+    tool(folder, "convert few.png -compress RLE BMP3:rle8.bmp")
+    picture.save(folder + "/plain.pcx")
+    picture.save(folder + "/plain.tga")
+    few.convert("RGB").save(folder + "/rle.tga", compression="tga_rle")
+    few.save(folder + "/plain.gif")
+    picture.save(folder + "/plain.jpg", quality=90)
+    picture.save(folder + "/progressive.jpg", quality=90, progressive=True)
+    tool(folder, "convert few.png -depth 8 PICT:plain.pict")
+    picture.convert("1").save(folder + "/page.pbm")
+    tool(folder, "convert page.pbm CALS:plain.cal")
+    for name in ("plain.bmp", "rle8.bmp", "plain.pcx", "plain.tga", "rle.tga", "plain.gif", "plain.jpg",
+                 "progressive.jpg", "plain.pict"):
+        cut(folder, name, 0.6)
+    # Past the 2048 bytes of its header records.
+    cut(folder, "plain.cal", 0.5, 2048)
+    # A marker inside the scan: the data after it is lost (libjpeg: "Corrupt
+    # JPEG data: premature end of data segment").
+    with open(folder + "/plain.jpg", "rb") as f:
+        jpeg = f.read()
+    sos = jpeg.index(b"\xff\xda")
+    scan = sos + 2 + struct.unpack_from(">H", jpeg, sos + 2)[0]
+    middle = scan + (len(jpeg) - 2 - scan) // 3
+    write(folder + "/marker.jpg", jpeg[:middle] + b"\xff\xd0" + jpeg[middle:])
+    # A GIF without its trailer still codes every row.
+    with open(folder + "/plain.gif", "rb") as f:
+        gif = f.read()
+    assert gif.endswith(b"\0;")
+    write(folder + "/notrailer.gif", gif[:-1])
+    # A PICT ending after its pixels, without its end opcode.
+    with open(folder + "/plain.pict", "rb") as f:
+        pict = f.read()
+    assert pict.endswith(b"\0\xff")
+    write(folder + "/noend.pict", pict[:-2])
+    ig4(folder)
+    rlc(folder)
+
+
+def trailer(entries):
+    """The 344-byte raster trailer: (type, file kind, records, offset, size) entries."""
+    data = bytes(8) + bytes([0x1A, 0x1A, 0x55, 0x64, 0x73, 0x82, 0x43, 0x4A]) + bytes(6)
+    data += struct.pack("<h", len(entries))
+    for index, (entry, file_kind, records, offset, size) in enumerate(entries):
+        data += struct.pack("<hhhhii", entry, file_kind if index == 0 else 0, 0, records, offset, size)
+    return data + bytes(344 - len(data))
+
+
+def ig4(folder):
+    """An IG4 file of group 4 strips from libtiff, whole and with its last
+    strip cut in half (its trailer kept)."""
+    tool(folder, "pnmtotiff -miniswhite page.pbm > page.tif && tiffcp -c g4 -f lsb2msb -r 8 page.tif g4.tif")
+    tiff = Image.open(folder + "/g4.tif")
+    offsets, counts = list(tiff.tag_v2[273]), list(tiff.tag_v2[279])
+    with open(folder + "/g4.tif", "rb") as f:
+        raw = f.read()
+    width, height = tiff.size
+    for name, last in (("plain.ig4", 1.0), ("cut_plain.ig4", 0.5)):
+        strips = [raw[o : o + c] for o, c in zip(offsets, counts)]
+        strips[-1] = strips[-1][: int(len(strips[-1]) * last)]
+        data = struct.pack(">HH", height, width)
+        starts = []
+        for strip in strips:
+            starts.append(len(data))
+            data += strip
+        end = len(data)
+        directory_at = len(data)
+        data += struct.pack("<hhI", len(strips), 8, 0) + b"".join(struct.pack("<i", o) for o in starts)
+        data += bytes(1032 - (len(data) - directory_at))
+        write(folder + "/" + name, data + trailer([(1, 5, 0, 0, end), (3, 0, 0, directory_at, 1032)]))
+
+
+def rlc(folder):
+    """An RLC picture of 30 rows of runs, whole and with its last ten rows
+    missing (its trailer kept)."""
+    width, height = 40, 30
+    for name, rows in (("plain.rlc", height), ("cut_plain.rlc", height - 10)):
+        data = struct.pack(">HH", height, width)
+        for row in range(rows):
+            data += struct.pack(">HHH", 1, row, row + 10)
+        # Its header block: placement, resolution and foreground colour.
+        header_at = len(data)
+        data += struct.pack("<IHHddddd", 0, height, width, 0.0, 0.0, 1.0, 100.0, 0.0) + struct.pack("<IhhH", 0, 1, 0, 1)
+        data += bytes(208 - (len(data) - header_at))
+        write(folder + "/" + name, data + trailer([(2, 2, 0, header_at, 208)]))
 
 
 def large(path, width, height, adam7):

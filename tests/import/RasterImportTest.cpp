@@ -243,6 +243,22 @@ TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
         {"half.tif", "damaged or truncated: strip ", "Read error"},
         {"page2.tif", "damaged or truncated: page 2: strip ", "Read error"},
         {"zero.tif", "damaged or truncated: ", "Cannot handle zero number of strips"},
+        // Readers that fill what a short file lacks: cut inside their pixels.
+        // A short uncompressed BMP is refused by its header already.
+        {"cut_plain.bmp", "damaged or truncated", "(-13)"},
+        {"cut_rle8.bmp", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_plain.pcx", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_plain.tga", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_rle.tga", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_plain.gif", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_plain.jpg", "damaged or truncated: row ", " of 30: Premature end of JPEG file"},
+        {"cut_progressive.jpg", "damaged or truncated: row 1 of 30", "Premature end of JPEG file"},
+        {"marker.jpg", "damaged or truncated: row ", " of 30: Corrupt JPEG data: premature end of data segment"},
+        {"cut_plain.pict", "damaged or truncated: row 1 of 30", "the image data ends early"},
+        {"cut_plain.cal", "damaged or truncated: row ", " of 30: the image data ends early"},
+        {"cut_plain.ig4", "damaged or truncated: row ", " of 30: the image data ends early"},
+        // Its header block follows where its runs stop, and reads as runs that break the rules.
+        {"cut_plain.rlc", "damaged or truncated: row 23 of 30", "a run out of order or past the row's edge"},
     };
     for (const auto& c : cases) {
         Result r = kvxhost("import " + at("good.png") + " " + at(c.file) + " -o " + at("out.kvx"));
@@ -257,6 +273,15 @@ TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
                           at("whole.tif") + " " + at("pages.tif") + " " + at("page1.tif") + " -o " + at("out.kvx"));
     EXPECT_EQ(good.status, 0) << good.out;
     EXPECT_NE(good.out.find("pages.tif: 2 sheets"), std::string::npos) << good.out;
+    // The whole files the cut ones came from, a GIF without its trailer and
+    // a PICT without its end opcode, which other readers take as whole too.
+    std::string whole;
+    for (const char* file : {"plain.bmp", "rle8.bmp", "plain.pcx", "plain.tga", "rle.tga", "plain.gif",
+                             "notrailer.gif", "plain.jpg", "progressive.jpg", "plain.pict", "noend.pict", "plain.cal",
+                             "plain.ig4", "plain.rlc"})
+        whole += " " + at(file);
+    Result wholeNative = kvxhost("import" + whole + " -o " + at("native.kvx"));
+    EXPECT_EQ(wholeNative.status, 0) << wholeNative.out;
 
     // A dropped image goes through the same check.
     ASSERT_EQ(kvxhost("sample " + at("s.kvx")).status, 0);
@@ -264,9 +289,11 @@ TEST_F(RasterImportTest, AnImageThatDoesNotDecodeToItsLastRowBecomesNoSheet)
     EXPECT_NE(drop.status, 0) << drop.out;
     EXPECT_FALSE(fs::exists(at("edited.kvx")));
     make("convert -size 32x32 gradient:red-blue whole32.png");
-    Result dropGood =
-        kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at("whole32.png") + " save");
-    EXPECT_EQ(dropGood.status, 0) << dropGood.out;
+    // good.png is random pixels as PIL writes them.
+    for (const char* file : {"whole32.png", "good.png"}) {
+        Result dropGood = kvxhost("edit " + at("s.kvx") + " -o " + at("edited.kvx") + " drop " + at(file) + " save");
+        EXPECT_EQ(dropGood.status, 0) << file << dropGood.out;
+    }
 }
 
 // kvxhost import of one file, as a child of its own: its exit status and

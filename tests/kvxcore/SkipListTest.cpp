@@ -448,3 +448,39 @@ TEST(ChainedSkipListTest, EraseWholeChainAndClear)
     EXPECT_FALSE(all->valid());
     EXPECT_TRUE(chained.insert(KVXString(u"colour"), KVXString(u"red"), 1, false));
 }
+
+TEST(SkipListTest, AListFilledInOrderWorksAsOneFilledByInserts)
+{
+    KVXSkipListSeed(3);
+    std::vector<std::pair<KVXString, int>> sorted;
+    for (int i = 0; i < 3000; ++i) {
+        char16_t key[] = {char16_t(u'a' + i / 400), char16_t(u'a' + i / 20 % 20), char16_t(u'a' + i % 20), 0};
+        sorted.emplace_back(KVXString(key), i);
+    }
+    KVXStringKeySkipList<int> list;
+    list.fillSorted(sorted.begin(), sorted.end());
+    ASSERT_EQ(list.size(), sorted.size());
+    EXPECT_GE(list.currentLevel(), 5u) << "nodes are linked on the levels they drew";
+    std::map<std::u16string, int> model;
+    for (const auto& entry : sorted)
+        model[wide(entry.first)] = entry.second;
+    // Later inserts, erases and lookups meet every level of the filled nodes.
+    KVXRandom15 random(9);
+    for (int step = 0; step < 6000; ++step) {
+        const std::u16string key = wide(sorted[size_t(random.next()) % sorted.size()].first) + (step % 3 ? u"" : u"z");
+        if (step % 2) {
+            EXPECT_EQ(list.erase(KVXString(key.c_str())), model.erase(key) == 1);
+        } else {
+            EXPECT_EQ(list.insert(KVXString(key.c_str()), step, false), model.emplace(key, step).second);
+        }
+    }
+    std::vector<std::u16string> expected;
+    for (const auto& entry : model)
+        expected.push_back(entry.first);
+    EXPECT_EQ(keysOf(list), expected);
+    for (const auto& entry : model)
+        ASSERT_EQ(*list.find(KVXString(entry.first.c_str())), entry.second);
+    // A list that holds entries is left as it is.
+    list.fillSorted(sorted.begin(), sorted.begin() + 1);
+    EXPECT_EQ(list.size(), model.size());
+}

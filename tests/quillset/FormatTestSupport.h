@@ -7,6 +7,8 @@
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/BufferStream.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,25 @@ inline std::u16string textForm(FormatProperty& property)
     Platform::ComBSTR text;
     EXPECT_EQ(property.toText(text.put()), S_OK);
     return text.str();
+}
+
+// A new object of the component's class, as the host's class factory makes it.
+template <class T>
+Platform::ComPtr<Platform::ComObject<T>> made()
+{
+    Platform::ComPtr<Platform::ComObject<T>> object;
+    object.attach(Platform::ComObject<T>::Create(nullptr));
+    return object;
+}
+
+// A native pointer as the host hands it over.
+inline VARIANT byRef(void* pointer)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BYREF;
+    value.byref = pointer;
+    return value;
 }
 
 // The document written by the call, which gets the serializer as the

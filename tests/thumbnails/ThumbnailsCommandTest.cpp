@@ -4,6 +4,7 @@
 #include "host/Document.h"
 
 #include <cstdio>
+#include <cstring>
 
 using namespace ThumbnailTest;
 using KVXCore::KVXString;
@@ -142,6 +143,18 @@ TEST(ThumbnailsCommand, ASheetWhoseImageCannotBeReadFailsTheCommandAndNamesIt)
         {"empty.png", "not an image file any codec reads"},
         {"wide.png", "the image is damaged or truncated"},
         {"huge.png", "the image is damaged or truncated: it claims 65535 x 65535 pixels, more than its 68 bytes"},
+        // Cut inside their pixels: libtiff's and libjpeg's complaints, and
+        // readers that fill what the file lacks.
+        {"half.tif", "row "},
+        {"cut_plain.jpg", "the image is damaged or truncated: row "},
+        {"cut_progressive.jpg", "the image is damaged or truncated: row 1 of 30: Premature end of JPEG file"},
+        {"cut_plain.gif", "the image is damaged or truncated: row "},
+        {"cut_plain.bmp", "the image is damaged or truncated"},
+        {"cut_rle8.bmp", "the image is damaged or truncated: row "},
+        {"cut_plain.pcx", "the image is damaged or truncated: row "},
+        {"cut_rle.tga", "the image is damaged or truncated: row "},
+        {"cut_plain.pict", "the image is damaged or truncated: row 1 of 30: the image data ends early"},
+        {"cut_plain.cal", "the image is damaged or truncated: row "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -163,6 +176,23 @@ TEST(ThumbnailsCommand, ASheetWhoseImageCannotBeReadFailsTheCommandAndNamesIt)
             EXPECT_FALSE(exists(out));
         }
     }
+}
+
+TEST(ThumbnailsCommand, WholeImagesOfEveryReaderGetTheirThumbnails)
+{
+    Folder folder;
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(KVX_TEST_DATA_DIR) + "/damaged_images.py damaged '" +
+                           folder.path() + "'").c_str()),
+              0);
+    std::vector<RasterSheet> sheets;
+    for (const char* file : {"whole.tif", "plain.jpg", "progressive.jpg", "plain.gif", "notrailer.gif", "plain.bmp",
+                             "rle8.bmp", "plain.pcx", "rle.tga", "plain.pict", "noend.pict", "plain.cal"})
+        sheets.push_back({std::u16string(file, file + std::strlen(file)), readFile(folder.file(file))});
+    const std::string package = folder.file("sheets.kvx");
+    writeRasterPackage(package, sheets);
+    CommandRun run = runCommand(std::string("'") + KVX_HOST_PROGRAM + "' thumbnails '" + package + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("with 12 thumbnails"), std::string::npos) << run.output;
 }
 
 TEST(ThumbnailsCommand, AnImageAboveTheLimitIsReportedAsSkipped)

@@ -1,9 +1,11 @@
 #ifndef PIXLORE_CODECS_BASE_SEQUENTIALROWITERATOR_H
 #define PIXLORE_CODECS_BASE_SEQUENTIALROWITERATOR_H
 
+#include "pixlore/codecs/RowDamageRecord.h"
 #include "pixlore/codecs/RowIteratorInterface.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Pixlore {
@@ -15,8 +17,9 @@ namespace Pixlore {
 // dropped. Rows come in the order the file stores them. getRow without a
 // current row (before start, past the last row, after finish) or into a
 // buffer shorter than a row raises FormatCodecException "Invalid parameter"
-// (6) instead of touching anything.
-class SequentialRowIterator : public RowIteratorInterface {
+// (6) instead of touching anything. A codec that fills rows its data does
+// not give notes it, for callers that must know.
+class SequentialRowIterator : public RowIteratorInterface, public RowDamageRecord {
 public:
     int32_t getBytesPerRow() const override;
     void getRow(DataBuffer& row) override;
@@ -38,6 +41,8 @@ protected:
     virtual void _decodeRow(uint8_t* row) = 0;
     // The pass ends; free what it held.
     virtual void _endRows() {}
+    // The row being decoded did not come whole from the file.
+    void _noteRowDamage(const std::string& what) { _noteDamage(_decodedRows, _height, what); }
 
 private:
     void _endPass();

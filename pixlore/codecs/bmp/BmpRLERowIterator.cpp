@@ -51,6 +51,13 @@ void BmpRLERowIterator::_place(uint8_t* row, int32_t& x, int32_t count, PixelAt 
         _pending[index] = pixelAt(fitting + index);
 }
 
+void BmpRLERowIterator::_dataEnded()
+{
+    // An end-of-picture code may end the rows early; the data running out may not.
+    _ended = true;
+    _noteRowDamage(kDataEndsEarlyText);
+}
+
 void BmpRLERowIterator::_decodeRow(uint8_t* delivered)
 {
     _decodeStoredRow(_stored.data());
@@ -82,7 +89,7 @@ void BmpRLERowIterator::_decodeStoredRow(uint8_t* row)
     CodecByteReader& reader = *_reader;
     while (x < width) {
         if (reader.ensure(2) < 2) {
-            _ended = true;
+            _dataEnded();
             return;
         }
         const uint8_t count = reader.data()[0];
@@ -116,7 +123,7 @@ void BmpRLERowIterator::_decodeStoredRow(uint8_t* row)
         }
         if (value == 2) {
             if (reader.ensure(2) < 2) {
-                _ended = true;
+                _dataEnded();
                 return;
             }
             const int32_t right = reader.data()[0];
@@ -134,7 +141,7 @@ void BmpRLERowIterator::_decodeStoredRow(uint8_t* row)
         const size_t bytes = _fourBit ? (size_t(value) + 1) / 2 : value;
         const size_t available = reader.ensure(bytes + (bytes & 1));
         if (available < bytes) {
-            _ended = true;
+            _dataEnded();
             return;
         }
         const uint8_t* data = reader.data();

@@ -21,7 +21,8 @@ class CodecInputFile;
 // up by the two bytes that follow, (0, v >= 3) is a literal run of v pixels
 // padded to an even byte count. Codes fill the stored row, padded to four
 // bytes, whose padding some writers encode; a run longer than that carries
-// on into the next row. Pixels that no code reaches are 0.
+// on into the next row. Pixels that no code reaches are 0; data that runs
+// out before the last row is noted.
 class BmpRLERowIterator : public SequentialRowIterator {
 public:
     BmpRLERowIterator(std::shared_ptr<CodecInputFile> file, const BmpHeader& header, const uint8_t nibbles[16]);
@@ -34,6 +35,7 @@ protected:
 private:
     // Puts the run's pixels from x on, those that do not fit becoming pending.
     void _decodeStoredRow(uint8_t* row);
+    void _dataEnded();
     template <class PixelAt>
     void _place(uint8_t* row, int32_t& x, int32_t count, PixelAt pixelAt);
 

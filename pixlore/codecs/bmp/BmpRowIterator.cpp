@@ -10,7 +10,7 @@ namespace Pixlore {
 
 BmpRowIteratorUC::BmpRowIteratorUC(std::shared_ptr<CodecInputFile> file, const BmpHeader& header)
     : RegionRowIterator(header.rows(), header.width, header.deliveredBits()), _file(std::move(file)),
-      _bitCount(header.bitCount), _storedRowBytes(header.storedRowBytes()),
+      _rows(header.rows()), _bitCount(header.bitCount), _storedRowBytes(header.storedRowBytes()),
       _stored(static_cast<size_t>(header.storedRowBytes()))
 {
     if (header.isTopDown()) {
@@ -32,8 +32,10 @@ void BmpRowIteratorUC::_readRow(int32_t index, uint8_t* row)
     const size_t count = static_cast<size_t>(std::min(lastByte, _storedRowBytes - 1) - firstByte + 1);
     uint8_t* into = _stored.data() + firstByte;
     const int64_t got = _file->readAt(_firstRowAt + index * _rowStep + firstByte, into, count);
-    if (got < int64_t(count))
+    if (got < int64_t(count)) {
+        _noteDamage(index, _rows, kDataEndsEarlyText);
         std::memset(into + std::max<int64_t>(got, 0), 0, count - static_cast<size_t>(std::max<int64_t>(got, 0)));
+    }
     _convert(_stored.data(), row, first, last);
 }
 

@@ -1,6 +1,7 @@
 #ifndef PIXLORE_CODECS_BMP_BMPROWITERATOR_H
 #define PIXLORE_CODECS_BMP_BMPROWITERATOR_H
 
+#include "pixlore/codecs/RowDamageRecord.h"
 #include "pixlore/codecs/base/RegionRowIterator.h"
 #include "pixlore/codecs/bmp/BmpHeader.h"
 
@@ -14,8 +15,8 @@ class CodecInputFile;
 
 // Rows of an uncompressed BMP frame, top row first, read straight from
 // where each lies: only the bytes of the region's columns are read. Rows
-// the file does not hold come out black.
-class BmpRowIteratorUC : public RegionRowIterator {
+// the file does not hold come out black, and are noted.
+class BmpRowIteratorUC : public RegionRowIterator, public RowDamageRecord {
 protected:
     BmpRowIteratorUC(std::shared_ptr<CodecInputFile> file, const BmpHeader& header);
 
@@ -26,6 +27,7 @@ protected:
 
 private:
     std::shared_ptr<CodecInputFile> _file;
+    int32_t _rows;
     int32_t _bitCount;
     int64_t _storedRowBytes;
     int64_t _firstRowAt; // the stored row of the top row

@@ -139,7 +139,9 @@ void CalsRowIterator::_decodeRow(uint8_t* row)
         std::memset(row, 0, static_cast<size_t>(bytes));
         return;
     }
-    _decoder->decodeRows(row, bytes);
+    // The code ending (or its end-of-block) before the last row ends the picture early.
+    if (!_decoder->decodeRows(row, bytes))
+        _noteRowDamage(kDataEndsEarlyText);
 }
 
 void CalsRowIterator::_endRows()

@@ -52,7 +52,7 @@ private:
 };
 
 // The rows of a CALS picture, decoded from the group 4 code after the
-// header; rows past the end of the code are white.
+// header; rows past the end of the code are white, and noted.
 class CalsRowIterator : public SequentialRowIterator {
 public:
     CalsRowIterator(std::shared_ptr<DataStreamInterface> stream, int32_t height, int32_t width);

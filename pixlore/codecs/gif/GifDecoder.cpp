@@ -30,7 +30,7 @@ GifDecoder::GifDecoder(std::shared_ptr<const CodecInputFile> input)
     : _input(std::move(input)), _position(0), _dataStart(0), _width(0), _height(0), _entries(0),
       _transparentIndex(-1), _interlaced(false), _wholeImage(false), _minimumCodeSize(0), _codeSize(0), _codeMask(0),
       _clearCode(0), _endCode(0), _nextCode(0), _codeLimit(0), _previousCode(0), _firstCharacter(0), _stackSize(0),
-      _bits(0), _bitCount(0), _blockLeft(0), _endOfData(true), _storedRows(0)
+      _bits(0), _bitCount(0), _blockLeft(0), _endOfData(true), _endedEarly(false), _storedRows(0)
 {
     std::memset(_colorTable, 255, sizeof _colorTable);
 }
@@ -175,6 +175,7 @@ bool GifDecoder::restart()
     _bitCount = 0;
     _blockLeft = 0;
     _endOfData = false;
+    _endedEarly = false;
     _wholeImage = false;
     if (!_interlaced)
         return true;
@@ -192,6 +193,7 @@ bool GifDecoder::restart()
         return false;
     }
     _storedRows = _width > 0 ? static_cast<int32_t>(_image.size() / rowBytes) : _height;
+    _endedEarly = _endedEarly || _storedRows < _height;
     _wholeImage = true;
     return true;
 }
@@ -277,11 +279,13 @@ bool GifDecoder::_decodeInto(uint8_t* destination)
             continue;
         }
         if (_endOfData && _bitCount < _codeSize) {
+            _endedEarly = true;
             std::memset(destination + column, kMissingPixel, size_t(_width - column));
             return true;
         }
         int32_t code = _readCode();
         if (code < 0) {
+            _endedEarly = true;
             destination[column] = kMissingPixel;
             continue;
         }
@@ -292,8 +296,10 @@ bool GifDecoder::_decodeInto(uint8_t* destination)
             while (code == _clearCode);
             if (code == _endCode) {
                 _endOfData = true;
+                _endedEarly = true;
                 return false;
             }
+            _endedEarly = _endedEarly || code < 0;
             _previousCode = code < 0 ? 0 : code;
             _firstCharacter = code < 0 ? kMissingPixel : _suffix[size_t(code)];
             destination[column] = code < 0 ? kMissingPixel : static_cast<uint8_t>(_firstCharacter);
@@ -302,6 +308,7 @@ bool GifDecoder::_decodeInto(uint8_t* destination)
         if (code == _endCode) {
             // Whatever follows the end code is not image data.
             _endOfData = true;
+            _endedEarly = true;
             return false;
         }
         const int32_t incoming = code;

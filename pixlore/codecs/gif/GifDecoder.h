@@ -36,6 +36,10 @@ public:
     // it early, leaving the rest of the row as it was.
     bool decodeRow(int32_t row, uint8_t* destination);
     void freeWholeImage();
+    // Since the last restart a pixel was asked for past the end of the coded
+    // data (its end code, its last block, or the file): a trailer or end
+    // code missing after the last pixel does not count.
+    bool endedEarly() const { return _endedEarly; }
 
     int32_t width() const { return _width; }
     int32_t height() const { return _height; }
@@ -86,6 +90,7 @@ private:
     int32_t _bitCount;
     int32_t _blockLeft;
     bool _endOfData;
+    bool _endedEarly;
     int32_t _storedRows; // of an interlaced image, in file order
 };
 

@@ -20,6 +20,8 @@ void GifRowIterator::_beginRows()
 void GifRowIterator::_decodeRow(uint8_t* row)
 {
     _decoder->decodeRow(_row++, row);
+    if (_decoder->endedEarly())
+        _noteRowDamage(kDataEndsEarlyText);
 }
 
 void GifRowIterator::_endRows()

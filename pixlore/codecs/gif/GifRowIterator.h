@@ -12,6 +12,7 @@ class CodecInputFile;
 
 // The colour indexes of a GIF image, a byte per pixel, through a decoder of
 // its own, so rows can be read while the frame answers other questions.
+// Rows past the end of the coded data are 255, and noted.
 class GifRowIterator : public SequentialRowIterator {
 public:
     // The decoder must already have found the image.

@@ -166,10 +166,15 @@ void Ig4RowIteratorUC_1_1::_decodeRow(uint8_t* row)
         _loadStrip(_row / _strips.rowsPerStrip);
     ++_row;
     if (!_decoding) {
+        // No strip holds the row, or its code ended before it.
+        _noteRowDamage(kDataEndsEarlyText);
         std::memset(row, 0, static_cast<size_t>(bytes));
         return;
     }
-    _decoder->decodeRows(row, bytes);
+    if (!_decoder->decodeRows(row, bytes)) {
+        _noteRowDamage(kDataEndsEarlyText);
+        _decoding = false;
+    }
 }
 
 void Ig4RowIteratorUC_1_1::_endRows()

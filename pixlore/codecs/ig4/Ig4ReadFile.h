@@ -63,6 +63,7 @@ private:
 };
 
 // The rows in order from the first; a strip is decoded as its rows are read.
+// Rows no strip codes are white, and noted.
 class Ig4RowIteratorUC_1_1 : public SequentialRowIterator {
 public:
     Ig4RowIteratorUC_1_1(std::shared_ptr<CodecInputFile> input, int32_t rows, int32_t columns, const Ig4Strips& strips);

@@ -47,6 +47,9 @@ public:
     size_t startRows();
     // Decodes up to count rows into the rows given; answers how many.
     int32_t readRows(uint8_t** rows, int32_t count);
+    // libjpeg's warning of lost or corrupt data, the first one; empty while
+    // the data read so far is whole.
+    const char* damage() const { return _errors.damageText; }
 
 private:
     struct Source {

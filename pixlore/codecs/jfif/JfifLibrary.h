@@ -21,11 +21,15 @@
 namespace Pixlore {
 
 // libjpeg's error manager with the jump back and what a callback raised.
-// Warnings are dropped.
+// Warnings print nothing; the first that tells of lost or corrupt image data
+// (the file ending early, a bad code, a segment cut short) is kept, while
+// decoding goes on as libjpeg chooses.
 struct JfifErrors {
     jpeg_error_mgr manager; // first, so libjpeg's pointer to it leads here
     jmp_buf jump;
     std::exception_ptr raised;
+    int damageCode = 0; // 0 while the data is whole
+    char damageText[JMSG_LENGTH_MAX] = {};
 };
 
 // Fills the manager for a structure about to be created.

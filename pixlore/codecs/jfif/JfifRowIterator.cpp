@@ -52,6 +52,8 @@ void JfifRowIterator::_readBatch()
     _batchFirst += _batchRows;
     const int32_t wanted = std::min(kBatchRows, _source->height() - _batchFirst);
     _batchRows = _decoder->readRows(_batchRowsAt, wanted);
+    if (*_decoder->damage() != '\0')
+        _noteDamage(_batchFirst, _source->height(), _decoder->damage());
     if (_batchRows < wanted)
         FormatCodecError::raise(FormatCodecError::kCorruptImageText, FormatCodecError::kCorruptImage);
 }

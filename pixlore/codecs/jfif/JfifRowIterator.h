@@ -1,6 +1,7 @@
 #ifndef PIXLORE_CODECS_JFIF_JFIFROWITERATOR_H
 #define PIXLORE_CODECS_JFIF_JFIFROWITERATOR_H
 
+#include "pixlore/codecs/RowDamageRecord.h"
 #include "pixlore/codecs/base/RegionRowIterator.h"
 #include "pixlore/codecs/jfif/JfifSource.h"
 
@@ -12,7 +13,9 @@ namespace Pixlore {
 // The rows of a JPEG image, decoded in batches of up to four: gray rows of
 // one byte a pixel, RGB and CMYK rows of red, green, blue and 255 (CMYK as
 // stored, inverted inks: red = c k / 255). After the last row getRow gives zeros.
-class JfifRowIterator : public RegionRowIterator {
+// libjpeg goes on past a short file or corrupt data (with gray rows); the
+// warning it gave is noted against the batch it came in.
+class JfifRowIterator : public RegionRowIterator, public RowDamageRecord {
 public:
     static constexpr int32_t kBatchRows = 4;
 

@@ -56,8 +56,10 @@ void PcxRowIteratorUC::_decodeLine(uint8_t* line, size_t limit)
     CodecByteReader& reader = *_reader;
     while (produced < _bytesPerLine) {
         const size_t available = reader.ensure(2);
-        if (available == 0)
+        if (available == 0) {
+            _noteRowDamage(kDataEndsEarlyText);
             return;
+        }
         // Literal bytes straight from the buffer, as many as lie there.
         const uint8_t* data = reader.data();
         size_t at = 0;
@@ -73,8 +75,10 @@ void PcxRowIteratorUC::_decodeLine(uint8_t* line, size_t limit)
         if (at == available)
             continue;
         // A run: its code and the value after it.
-        if (reader.ensure(2) < 2)
+        if (reader.ensure(2) < 2) {
+            _noteRowDamage(kDataEndsEarlyText);
             return;
+        }
         const uint8_t code = reader.data()[0];
         const uint8_t value = reader.data()[1];
         reader.consume(2);

@@ -26,7 +26,7 @@ struct PcxPixelTables {
 // encoded: a byte of 192 or more is a run of its low six bits' count of the
 // byte that follows, any other byte stands for itself. A run that reaches
 // past its line goes on in the next one; lines longer than the pixels need
-// drop the rest, lines the file does not hold are 0.
+// drop the rest, lines the file does not hold are 0 (and noted).
 class PcxRowIteratorUC : public SequentialRowIterator {
 protected:
     PcxRowIteratorUC(std::shared_ptr<CodecInputFile> file, const PcxHeader& header, int32_t bytesPerRow,

@@ -61,8 +61,8 @@ PixelMapRecord readPixelMapRecord(PictReader& in)
 } // namespace
 
 PictInterpreter::PictInterpreter(const FileSpecifier& file)
-    : _version(0), _supported(true), _damaged(false), _stopped(false), _unpackedBytes(0), _depth(0), _palette(),
-      _paletteCount(0), _width(0), _height(0), _rendered(false)
+    : _version(0), _supported(true), _damaged(false), _endedEarly(false), _stopped(false), _unpackedBytes(0),
+      _depth(0), _palette(), _paletteCount(0), _width(0), _height(0), _rendered(false)
 {
     size_t size = 0;
     const uint8_t* data = _file.open(file) ? _file.map(size) : nullptr;
@@ -288,6 +288,7 @@ bool PictInterpreter::_unpack(PictReader& in, PictDrawing& drawing, int32_t pixe
         return false;
     }
     _unpackedBytes += int64_t(drawing.pixels.data.size());
+    _endedEarly = _endedEarly || drawing.pixels.rows < drawing.bounds.height();
     return true;
 }
 

@@ -60,6 +60,10 @@ public:
     // Draws every recorded drawing, once; false for a damaged picture and
     // when the planes cannot be allocated.
     bool render();
+    // The file ends inside the pixel data of a drawing, whose missing rows
+    // are left blank (a picture that ends early only after its last
+    // drawing, without its end opcode, is whole).
+    bool endedEarly() const { return _endedEarly; }
     // Row y of the rendered picture: width colour indexes in depth 8, red,
     // green, blue and 255 per pixel in depth 24.
     void row(int32_t y, uint8_t* into) const;
@@ -88,6 +92,7 @@ private:
     // A packed row does not unpack to its length: the picture keeps its size
     // and its rows cannot be read.
     bool _damaged;
+    bool _endedEarly;
     bool _stopped;
     int64_t _unpackedBytes;
     std::vector<PictDrawing> _drawings;

@@ -76,6 +76,8 @@ void PictRowIterator::_decodeRow(uint8_t* row)
 {
     if (_row == 0 && !_interpreter->render())
         FormatCodecError::raise(FormatCodecError::kCorruptImageText, FormatCodecError::kCorruptImage);
+    if (_interpreter->endedEarly())
+        _noteRowDamage(kDataEndsEarlyText);
     _interpreter->row(_row++, row);
 }
 

@@ -280,13 +280,14 @@ void RlcRowIteratorUC_1_1::_decodeRow(uint8_t* row)
     const bool first = _row++ == 0;
     int32_t count = _count;
     _count = -1;
-    if (first && !_readCount(count))
+    if ((first && !_readCount(count)) || count < 0) {
+        _noteRowDamage(kDataEndsEarlyText);
         return;
-    if (count < 0)
-        return;
+    }
     uint32_t previousEnd = 0;
     for (int32_t run = 0; run < count; ++run) {
         if (_reader->ensure(4) < 4) {
+            _noteRowDamage(kDataEndsEarlyText);
             std::memset(row, 0, bytes);
             return;
         }
@@ -294,8 +295,10 @@ void RlcRowIteratorUC_1_1::_decodeRow(uint8_t* row)
         const uint32_t end = bigEndian16(_reader->data() + 2);
         _reader->consume(4);
         // Runs out of order or past the row's edge are left out.
-        if (start < previousEnd || end < start || end > columns)
+        if (start < previousEnd || end < start || end > columns) {
+            _noteRowDamage("a run out of order or past the row's edge");
             continue;
+        }
         previousEnd = end;
         setRun(row, columns - end, columns - start);
     }

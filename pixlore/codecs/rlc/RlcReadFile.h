@@ -65,7 +65,8 @@ private:
 };
 
 // The rows of an RLC image in order from the first. Runs that break the
-// rules are left out, so nothing is ever set outside the row.
+// rules are left out, so nothing is ever set outside the row; they and
+// rows the data does not reach are noted.
 class RlcRowIteratorUC_1_1 : public SequentialRowIterator {
 public:
     RlcRowIteratorUC_1_1(const FileSpecifier& source, int32_t rows, int32_t columns);

@@ -200,8 +200,10 @@ void TargaRowIterator::_decodeRow(uint8_t* row)
         while (x < width) {
             const size_t available = reader.ensure(pixelBytes * size_t(width - x));
             const int32_t count = std::min<int32_t>(width - x, static_cast<int32_t>(available / pixelBytes));
-            if (count == 0)
+            if (count == 0) {
+                _noteRowDamage(kDataEndsEarlyText);
                 return;
+            }
             const uint8_t* data = reader.data();
             for (int32_t index = 0; index < count; ++index)
                 _deliver(data + index * pixelBytes, row + size_t(x + index) * _deliveredBytes);
@@ -216,13 +218,16 @@ void TargaRowIterator::_decodeRow(uint8_t* row)
     while (x < width) {
         if (_packetLeft == 0) {
             uint8_t head;
-            if (!reader.readByte(head))
+            if (!reader.readByte(head)) {
+                _noteRowDamage(kDataEndsEarlyText);
                 return;
+            }
             _packetLeft = (head & 127) + 1;
             _packetIsRun = (head & 128) != 0;
             if (_packetIsRun) {
                 if (reader.ensure(pixelBytes) < pixelBytes) {
                     _packetLeft = 0;
+                    _noteRowDamage(kDataEndsEarlyText);
                     return;
                 }
                 std::memcpy(_runValue, reader.data(), pixelBytes);
@@ -238,6 +243,7 @@ void TargaRowIterator::_decodeRow(uint8_t* row)
         } else {
             if (reader.ensure(pixelBytes * size_t(count)) < pixelBytes * size_t(count)) {
                 _packetLeft = 0;
+                _noteRowDamage(kDataEndsEarlyText);
                 return;
             }
             const uint8_t* data = reader.data();

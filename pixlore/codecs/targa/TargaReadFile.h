@@ -68,6 +68,7 @@ private:
 // The rows of a Targa picture in the order the file stores them, raw or as
 // run-length packets that go on across rows: one byte per pixel for
 // colour-mapped and gray pictures, red, green, blue, alpha for true colour.
+// Rows a short file does not hold are 0, and noted.
 class TargaRowIterator : public SequentialRowIterator {
 public:
     explicit TargaRowIterator(std::shared_ptr<const TargaPicture> picture);

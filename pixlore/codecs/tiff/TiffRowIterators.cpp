@@ -1,5 +1,6 @@
 #include "pixlore/codecs/tiff/TiffRowIterators.h"
 
+#include "pixlore/codecs/FormatCodecError.h"
 #include "pixlore/codecs/tiff/TiffFileAccess.h"
 
 #include <tiffio.h>
@@ -17,6 +18,14 @@ namespace {
 const uint64_t kMaxIteratorBytes = uint64_t(512) << 20;
 // Strips larger than this are decoded scanline by scanline instead.
 const uint64_t kMaxStripBytes = uint64_t(64) << 20;
+
+// A strip, tile or scanline libtiff cannot read (cut short, or its code
+// damaged) would leave the rows as they were: a garbage picture.
+void readOrRaise(bool read)
+{
+    if (!read)
+        FormatCodecError::raise(FormatCodecError::kCorruptImageText, FormatCodecError::kCorruptImage);
+}
 
 int32_t deliveredBits(int32_t dataType)
 {
@@ -192,16 +201,18 @@ bool TiffRowIterator::_loadTileRow(uint32_t tileRow)
 {
     if (_loadedBlock == int64_t(tileRow))
         return true;
-    _loadedBlock = tileRow;
+    _loadedBlock = -1;
     uint32_t y = tileRow * _layout.tileLength;
     size_t slot = 0;
     for (uint32_t x = 0; x < uint32_t(_layout.columns); x += _layout.tileWidth, slot += _tileBytes) {
         uint8_t* place = _block.data() + slot;
         if (_source == kRgbaTiles)
-            TIFFReadRGBATile(_tiff, x, y, reinterpret_cast<uint32_t*>(place));
+            readOrRaise(TIFFReadRGBATileExt(_tiff, x, y, reinterpret_cast<uint32_t*>(place), 1) != 0);
         else
-            TIFFReadEncodedTile(_tiff, TIFFComputeTile(_tiff, x, y, 0, 0), place, tmsize_t(_tileBytes));
+            readOrRaise(TIFFReadEncodedTile(_tiff, TIFFComputeTile(_tiff, x, y, 0, 0), place,
+                                            tmsize_t(_tileBytes)) >= 0);
     }
+    _loadedBlock = tileRow;
     return true;
 }
 
@@ -210,13 +221,14 @@ const uint8_t* TiffRowIterator::_storedRow(int32_t index)
     uint32_t row = uint32_t(index);
     switch (_source) {
     case kScanlines:
-        TIFFReadScanline(_tiff, _stored.data(), row, 0);
+        readOrRaise(TIFFReadScanline(_tiff, _stored.data(), row, 0) >= 0);
         return _stored.data();
     case kStrips: {
         uint32_t strip = TIFFComputeStrip(_tiff, row, 0);
         if (_loadedBlock != int64_t(strip)) {
+            _loadedBlock = -1;
+            readOrRaise(TIFFReadEncodedStrip(_tiff, strip, _block.data(), tmsize_t(_block.size())) >= 0);
             _loadedBlock = strip;
-            TIFFReadEncodedStrip(_tiff, strip, _block.data(), tmsize_t(_block.size()));
         }
         size_t offset = size_t(row % _rowsPerStrip) * _scanlineBytes;
         return offset + _scanlineBytes <= _block.size() ? _block.data() + offset : _stored.data();
@@ -224,8 +236,9 @@ const uint8_t* TiffRowIterator::_storedRow(int32_t index)
     case kRgbaStrips: {
         uint32_t start = row - row % _rowsPerStrip;
         if (_loadedBlock != int64_t(start)) {
+            _loadedBlock = -1;
+            readOrRaise(TIFFReadRGBAStripExt(_tiff, start, reinterpret_cast<uint32_t*>(_block.data()), 1) != 0);
             _loadedBlock = start;
-            TIFFReadRGBAStrip(_tiff, start, reinterpret_cast<uint32_t*>(_block.data()));
         }
         // The strip holds its rows bottom first, a short last strip only the rows it has.
         uint32_t held = std::min<uint32_t>(_rowsPerStrip, uint32_t(_layout.rows) - start);

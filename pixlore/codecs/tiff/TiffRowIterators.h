@@ -37,7 +37,9 @@ struct TiffLayout {
 // and 32-bit samples as numbers, RGB as red, green, blue, alpha. Where the
 // rows come from (scanlines, whole strips, rows of tiles, or libtiff's RGBA
 // conversion for colour it has to convert) is chosen from the layout. Rows
-// are read in order through the frame's handle, which must outlive it.
+// are read in order through the frame's handle, which must outlive it. A
+// strip, tile or scanline that libtiff fails to read raises
+// FormatCodecException "Corrupt image file" (8).
 class TiffRowIterator : public RegionRowIterator {
 public:
     enum Source { kScanlines, kStrips, kTiles, kRgbaStrips, kRgbaTiles };
