@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_IMPORTCOMMAND_H
 #define KVXHOST_CLI_IMPORTCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 #include <string>
 #include <vector>
@@ -11,9 +11,8 @@ namespace KVXHost {
 // kvxhost import FILE... -o OUT: raster images become sheets of a new
 // package, or one legacy drawing becomes its one-sheet package. Nothing is
 // written unless every file converts.
-class ImportCommand : public CliCommand {
+class ImportCommand : public CliCommandOf<ImportCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

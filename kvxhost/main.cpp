@@ -1,18 +1,18 @@
 // The command-line host: inspects, saves and makes packages through the
 // host's document, the way the host application opens and saves them. Each
 // subcommand lives in a file pair of its own and is listed in the table below.
-#include "host/cli/Command.h"
-#include "host/cli/DumpCommand.h"
-#include "host/cli/EditCommand.h"
-#include "host/cli/ImportCommand.h"
-#include "host/cli/InfoCommand.h"
-#include "host/cli/SampleCommand.h"
-#include "host/cli/SaveCommand.h"
-#include "host/cli/ThumbnailsCommand.h"
-#include "host/CommandLine.h"
+#include "kvxhost/Command.h"
+#include "kvxhost/CommandLine.h"
+#include "kvxhost/DumpCommand.h"
+#include "kvxhost/EditCommand.h"
+#include "kvxhost/ImportCommand.h"
+#include "kvxhost/InfoCommand.h"
+#include "kvxhost/SampleCommand.h"
+#include "kvxhost/SaveCommand.h"
+#include "kvxhost/ThumbnailsCommand.h"
 
-#include "kvxcore/Exception.h"
 #include "kvx/package/writer/PackageWriter.h"
+#include "kvxcore/Exception.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,6 @@
-#include "host/FormatMarkup.h"
+#include "QuillsetEditor/FormatMarkup.h"
 
 #include "QuillsetEditor/VariantHolder.h"
-
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "platform/com/Bstr.h"
 
@@ -10,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace KVXHost {
 
 namespace {
 
@@ -169,5 +166,3 @@ VARIANT serializerArgument(KVXToolkit::KVXXMLSerializer& serializer)
     argument.byref = &serializer;
     return argument;
 }
-
-} // namespace KVXHost

@@ -1,5 +1,5 @@
-#ifndef KVXHOST_FORMATMARKUP_H
-#define KVXHOST_FORMATMARKUP_H
+#ifndef QUILLSETEDITOR_FORMATMARKUP_H
+#define QUILLSETEDITOR_FORMATMARKUP_H
 
 #include "QuillsetEditor/FormatProperties.h"
 
@@ -9,11 +9,10 @@
 
 #include <vector>
 
-namespace KVXHost {
-
-// The host's markup reader as far as format properties go: every
+// The reader of the markup that format-property sets write, as the host's
+// markup reader takes it as far as format properties go: every
 // "FormatProperties" element of a markup document becomes a new set, made
-// by the component's factory, and every "FormatProperty" element inside it
+// by the set's factory, and every "FormatProperty" element inside it
 // a new property, filled one attribute at a time through its setters and
 // then added to the set. An attribute that is missing leaves its field as
 // the property was made; unknown elements and attributes are skipped.
@@ -52,7 +51,5 @@ void deleteFormatSets(std::vector<ObjectFormatProperties*>& sets);
 // The serializer as the VT_BYREF variant through which properties and sets
 // write their markup.
 VARIANT serializerArgument(KVXToolkit::KVXXMLSerializer& serializer);
-
-} // namespace KVXHost
 
 #endif

@@ -1,15 +1,14 @@
 #ifndef KVXHOST_CLI_INFOCOMMAND_H
 #define KVXHOST_CLI_INFOCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 
 // kvxhost info PACKAGE: the version, the sections in order with their
 // resources and presentations (with their views), and the global sections.
-class InfoCommand : public CliCommand {
+class InfoCommand : public CliCommandOf<InfoCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

@@ -1,14 +1,14 @@
-#include "host/cli/ImportCommand.h"
+#include "kvxhost/ImportCommand.h"
 
-#include "host/CommandLine.h"
 #include "host/RegularFile.h"
+#include "kvxhost/CommandLine.h"
 
 #include "QuillsetEditor/KvxConverter.h"
 #include "QuillsetEditor/raster/Raster2KVX.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
 #include "kvx/package/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,11 +56,6 @@ bool isLegacyDrawing(const std::string& path)
 }
 
 } // namespace
-
-std::unique_ptr<CliCommand> ImportCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new ImportCommand());
-}
 
 CLI::App* ImportCommand::addTo(CLI::App& app)
 {

@@ -1,15 +1,14 @@
 #ifndef KVXHOST_CLI_DUMPCOMMAND_H
 #define KVXHOST_CLI_DUMPCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 
 // kvxhost dump PACKAGE N: reads the 2D stream of section N (counted from 1,
 // as info lists them) and prints its opcodes, one a line, and their count.
-class DumpCommand : public CliCommand {
+class DumpCommand : public CliCommandOf<DumpCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

@@ -1,23 +1,17 @@
 #ifndef KVXHOST_CLI_THUMBNAILSCOMMAND_H
 #define KVXHOST_CLI_THUMBNAILSCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 
 // kvxhost thumbnails PACKAGE [-o OUT]: makes the thumbnail of every sheet
 // whose picture is a raster image, through the thumbnail pool, and saves
 // the package (in place, or as OUT).
-class ThumbnailsCommand : public CliCommand {
+class ThumbnailsCommand : public CliSavingCommand<ThumbnailsCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
-
-private:
-    std::string _package;
-    std::string _out;
-    CliPassword _password;
 };
 
 } // namespace KVXHost

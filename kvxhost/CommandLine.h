@@ -1,5 +1,5 @@
-#ifndef KVXHOST_COMMANDLINE_H
-#define KVXHOST_COMMANDLINE_H
+#ifndef KVXHOST_CLI_COMMANDLINE_H
+#define KVXHOST_CLI_COMMANDLINE_H
 
 #include "kvxcore/String.h"
 

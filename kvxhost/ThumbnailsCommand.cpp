@@ -1,11 +1,10 @@
-#include "host/cli/ThumbnailsCommand.h"
+#include "kvxhost/ThumbnailsCommand.h"
 
+#include "QuillsetEditor/module/QuillsetEditorModule.h"
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
-#include "QuillsetEditor/thumbnails/ThumbsThreadPoolImp.h"
-#include "host/CommandLine.h"
+#include "QuillsetEditor/thumbnails/ThumbsThreadPool.h"
 #include "host/document/QvSection.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
+#include "kvxhost/LoadedComponent.h"
 #include "platform/win/Library.h"
 
 #include <chrono>
@@ -20,29 +19,10 @@ using KVXCore::KVXString;
 
 namespace {
 
-// The library for the command's life; the binding is dropped with it.
-class LoadedImagingServices {
-public:
-    LoadedImagingServices() : _module(loadImagingServicesModule(nullptr)) { _previous = setImagingServicesModule(_module); }
-    ~LoadedImagingServices()
-    {
-        setImagingServicesModule(_previous);
-        if (_module)
-            FreeLibrary(_module);
-    }
-    bool loaded() const { return _module != nullptr; }
-
-private:
-    HMODULE _module;
-    HMODULE _previous;
-};
+// The pool from the component, destroyed through it.
+typedef std::unique_ptr<ThumbsThreadPool, ThumbsThreadPoolDestroyFunction> HeldPool;
 
 } // namespace
-
-std::unique_ptr<CliCommand> ThumbnailsCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new ThumbnailsCommand());
-}
 
 CLI::App* ThumbnailsCommand::addTo(CLI::App& app)
 {
@@ -56,10 +36,19 @@ CLI::App* ThumbnailsCommand::addTo(CLI::App& app)
 
 int ThumbnailsCommand::run()
 {
-    LoadedImagingServices imaging;
-    if (!imaging.loaded())
+    // The pool's code is the component's, as the editor's is; the document
+    // below goes before the component, since its thumbnails are the
+    // component's objects.
+    LoadedComponent component(LoadedComponent::kAsLibrary);
+    auto create = component.exported<ThumbsThreadPoolCreateFunction>(THUMBS_THREAD_POOL_CREATE);
+    auto destroy = component.exported<ThumbsThreadPoolDestroyFunction>(THUMBS_THREAD_POOL_DESTROY);
+    if (!create || !destroy)
+        throw CliFailure(component.path() + ": the editing component lacks the thumbnail pool's factory " +
+                         THUMBS_THREAD_POOL_CREATE);
+    // The component loads the library from the folder above its own.
+    if (!GetModuleHandleW(kImagingServicesLibrary))
         throw CliFailure("the imaging-services library " + CliUtf8(KVXString(kImagingServicesLibrary)) +
-                         " was not found in the folder above kvxhost's");
+                         " was not found in the folder above the editing component's");
     HostDocument document;
     CliOpen(document, _package, _password);
 
@@ -74,7 +63,7 @@ int ThumbnailsCommand::run()
             titles[name] = CliUtf8(title);
         }
 
-    std::unique_ptr<ThumbsThreadPoolImp> pool(static_cast<ThumbsThreadPoolImp*>(ThumbsThreadPool::Create()));
+    HeldPool pool(create(), destroy);
     if (!pool || !pool->start(true))
         throw CliFailure("the thumbnail threads could not be started");
     for (QvSection* section : sections)
@@ -82,7 +71,7 @@ int ThumbnailsCommand::run()
     size_t ended = 0;
     std::vector<std::string> unreadable;
     auto report = [&] {
-        for (const ThumbsThreadPoolImp::Finished& job : pool->takeFinished()) {
+        for (const ThumbsThreadPool::Finished& job : pool->takeFinished()) {
             const std::string& title = titles[job.sectionName];
             ++ended;
             switch (job.outcome) {
@@ -123,12 +112,7 @@ int ThumbnailsCommand::run()
     for (QvSection* section : sections)
         if (section->changeState()->changed())
             ++thumbnails;
-    try {
-        document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
-                      KVXString(), KVXString(), KVXString(), 1, -1);
-    } catch (const KVXCore::KVXException& e) {
-        throw CliFailure(target + ": " + CliUtf8(KVXString(e.message())));
-    }
+    CliSave(document, target);
     std::printf("saved %s with %zu thumbnail%s\n", target.c_str(), thumbnails, thumbnails == 1 ? "" : "s");
     return 0;
 }

@@ -1,22 +1,16 @@
 #ifndef KVXHOST_CLI_SAVECOMMAND_H
 #define KVXHOST_CLI_SAVECOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 
 // kvxhost save PACKAGE OUT: opens the package and saves it under another
 // name, with the password it was opened with.
-class SaveCommand : public CliCommand {
+class SaveCommand : public CliSavingCommand<SaveCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
-
-private:
-    std::string _package;
-    std::string _out;
-    CliPassword _password;
 };
 
 } // namespace KVXHost

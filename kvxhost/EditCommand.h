@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_EDITCOMMAND_H
 #define KVXHOST_CLI_EDITCOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 #include <vector>
 
@@ -11,16 +11,12 @@ namespace KVXHost {
 // in the host's viewer, binds the editing component to it and runs the
 // steps in order through the host's command table and the editor's
 // commands, telling what each did.
-class EditCommand : public CliCommand {
+class EditCommand : public CliSavingCommand<EditCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 
 private:
-    std::string _package;
-    std::string _out;
-    CliPassword _password;
     CLI::App* _command = nullptr;
 };
 

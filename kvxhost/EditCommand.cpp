@@ -1,9 +1,8 @@
-#include "host/cli/EditCommand.h"
+#include "kvxhost/EditCommand.h"
 
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "QuillsetEditor/module/QuillsetEditorModule.h"
-#include "host/CommandLine.h"
 #include "host/StandInServers.h"
 #include "host/document/QvDocument.h"
 #include "host/viewer/CommandTable.h"
@@ -11,11 +10,11 @@
 #include "kvx/package/Section.h"
 #include "kvxapp/Section.h"
 #include "kvxcore/Exception.h"
-#include "platform/com/ClassRegistry.h"
+#include "kvxhost/CommandLine.h"
+#include "kvxhost/LoadedComponent.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/CodePage.h"
-#include "platform/win/Library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,13 +49,6 @@ std::u16string wide(const std::string& text)
     return Platform::toUtf16(text);
 }
 
-std::string hex(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
 // Why the last call failed, as the component or the host document left it
 // in the thread's error record; empty when it told nothing.
 std::string cause()
@@ -64,45 +56,18 @@ std::string cause()
     return utf8(Platform::takeErrorDescription());
 }
 
-// The component's library beside the program, as its installation puts it.
-std::u16string componentPath()
-{
-    OLECHAR program[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
-    if (length == 0 || length > MAX_PATH)
-        throw CliFailure("the program's own path cannot be had");
-    std::u16string path(program, length);
-    return path.substr(0, path.rfind(u'/') + 1) + u"../component/QuillsetEditor.dll";
-}
-
-// The loaded component: registered, then loaded through the class registry
-// as the host loads it, and its factories found by name.
+// The component's factories, from the component registered and loaded as
+// the host loads it.
 class Component {
 public:
-    Component()
+    Component() : _loaded(LoadedComponent::kAsRegisteredServer)
     {
-        std::u16string path = componentPath();
-        HRESULT hr = Platform::registerServer(path.c_str());
-        if (FAILED(hr))
-            throw CliFailure(utf8(path) + ": the editing component cannot be registered (" + hex(hr) + ")");
-        CLSID clsid;
-        hr = CLSIDFromProgID(u"QuillsetEditor.DirtyLittleReceiver.1", &clsid);
-        if (SUCCEEDED(hr))
-            hr = CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                  reinterpret_cast<void**>(_factory.put()));
-        if (FAILED(hr))
-            throw CliFailure(utf8(path) + ": the editing component cannot be loaded (" + hex(hr) + ")");
-        // The registry's path names the library now loaded.
-        HMODULE library = GetModuleHandleW(u"QuillsetEditor.dll");
-        createEditor = reinterpret_cast<QuillsetEditorCreateFunction>(GetProcAddress(library, QUILLSET_EDITOR_CREATE));
-        destroyEditor =
-            reinterpret_cast<QuillsetEditorDestroyFunction>(GetProcAddress(library, QUILLSET_EDITOR_DESTROY));
-        createDocumentEditor =
-            reinterpret_cast<DocumentEditorCreateFunction>(GetProcAddress(library, DOCUMENT_EDITOR_CREATE));
-        destroyDocumentEditor =
-            reinterpret_cast<DocumentEditorDestroyFunction>(GetProcAddress(library, DOCUMENT_EDITOR_DESTROY));
+        createEditor = _loaded.exported<QuillsetEditorCreateFunction>(QUILLSET_EDITOR_CREATE);
+        destroyEditor = _loaded.exported<QuillsetEditorDestroyFunction>(QUILLSET_EDITOR_DESTROY);
+        createDocumentEditor = _loaded.exported<DocumentEditorCreateFunction>(DOCUMENT_EDITOR_CREATE);
+        destroyDocumentEditor = _loaded.exported<DocumentEditorDestroyFunction>(DOCUMENT_EDITOR_DESTROY);
         if (!createEditor || !destroyEditor || !createDocumentEditor || !destroyDocumentEditor)
-            throw CliFailure(utf8(path) + ": the editing component lacks its factories");
+            throw CliFailure(_loaded.path() + ": the editing component lacks its factories");
     }
 
     QuillsetEditorCreateFunction createEditor = nullptr;
@@ -112,7 +77,7 @@ public:
 
 private:
     // Holds the library while the edit runs.
-    Platform::ComPtr<IClassFactory> _factory;
+    LoadedComponent _loaded;
 };
 
 DocumentEditorDestroyFunction documentEditorDeleter = nullptr;
@@ -163,7 +128,7 @@ public:
             HRESULT hr = document.open(ComBSTR(wide(package)));
             if (FAILED(hr)) {
                 std::string why = cause();
-                throw CliFailure(!why.empty() ? why : package + ": cannot be opened (" + hex(hr) + ")");
+                throw CliFailure(!why.empty() ? why : package + ": cannot be opened (" + CliHex(hr) + ")");
             }
             document.load();
             return true;
@@ -300,7 +265,7 @@ private:
     {
         if (FAILED(hr)) {
             std::string why = cause();
-            throw CliFailure(step + " failed (" + hex(hr) + ")" + (why.empty() ? "" : ": " + why));
+            throw CliFailure(step + " failed (" + CliHex(hr) + ")" + (why.empty() ? "" : ": " + why));
         }
     }
     // A save that wrote nothing is a failure too, also one that was
@@ -422,11 +387,6 @@ private:
 };
 
 } // namespace
-
-std::unique_ptr<CliCommand> EditCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new EditCommand());
-}
 
 CLI::App* EditCommand::addTo(CLI::App& app)
 {

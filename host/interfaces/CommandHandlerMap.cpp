@@ -1,4 +1,4 @@
-#include "QuillsetEditor/CommandHandlerMap.h"
+#include "host/interfaces/CommandHandlerMap.h"
 
 #include "platform/win/Locale.h"
 

@@ -1,4 +1,4 @@
-#include "host/CommandLine.h"
+#include "kvxhost/CommandLine.h"
 
 #include "host/PackageReader.h"
 

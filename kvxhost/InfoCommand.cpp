@@ -1,8 +1,6 @@
-#include "host/cli/InfoCommand.h"
+#include "kvxhost/InfoCommand.h"
 
 #include "host/PackageReader.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
 #include "kvx/package/Content.h"
 #include "kvx/package/ContentManager.h"
 #include "kvx/package/GlobalSection.h"
@@ -12,6 +10,8 @@
 #include "kvx/presentation/ContentPresentation.h"
 #include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/presentation/ContentPresentationView.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
 
 #include <cstdio>
 #include <string>
@@ -89,11 +89,6 @@ void printContents(HostDocument& document)
 }
 
 } // namespace
-
-std::unique_ptr<CliCommand> InfoCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new InfoCommand());
-}
 
 CLI::App* InfoCommand::addTo(CLI::App& app)
 {

@@ -1,19 +1,14 @@
-#include "host/cli/SampleCommand.h"
+#include "kvxhost/SampleCommand.h"
 
 #include "host/SamplePackage.h"
-#include "host/CommandLine.h"
 #include "kvxcore/Exception.h"
+#include "kvxhost/CommandLine.h"
 
 #include <cstdio>
 
 namespace KVXHost {
 
 using KVXCore::KVXString;
-
-std::unique_ptr<CliCommand> SampleCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new SampleCommand());
-}
 
 CLI::App* SampleCommand::addTo(CLI::App& app)
 {

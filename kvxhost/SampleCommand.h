@@ -1,14 +1,13 @@
 #ifndef KVXHOST_CLI_SAMPLECOMMAND_H
 #define KVXHOST_CLI_SAMPLECOMMAND_H
 
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
 namespace KVXHost {
 
 // kvxhost sample OUT: writes a small sample package.
-class SampleCommand : public CliCommand {
+class SampleCommand : public CliCommandOf<SampleCommand> {
 public:
-    static std::unique_ptr<CliCommand> Create();
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

@@ -1,13 +1,15 @@
-#include "host/cli/Command.h"
+#include "kvxhost/Command.h"
 
-#include "host/CommandLine.h"
 #include "host/RegularFile.h"
 #include "host/ZipArchive.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
+#include "kvxcore/File.h"
+#include "kvxhost/CommandLine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace KVXHost {
@@ -18,6 +20,13 @@ using KVXCore::KVXString;
 std::string CliUtf8(const KVXString& text)
 {
     return text.toUTF8<std::string>();
+}
+
+std::string CliHex(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
 }
 
 std::string CliFailureText(const std::string& path, const KVXCore::KVXException& failure)
@@ -81,6 +90,21 @@ private:
 };
 
 } // namespace
+
+void CliSave(HostDocument& document, const std::string& target)
+{
+    Platform::clearErrorInfo();
+    try {
+        document.save(KVXCore::KVXFile(fileNameArgument(target)), document.password(), KVXString(), KVXString(),
+                      KVXString(), KVXString(), KVXString(), 1, -1);
+    } catch (const KVXCore::KVXException& e) {
+        // A damaged entry of the package read is told against the package.
+        std::string told = Platform::toUtf8(TakeDamagedEntryRecord(e));
+        if (!told.empty())
+            throw CliFailure(told + " (" + target + " was not written)");
+        throw CliFailure(target + ": " + CliUtf8(KVXString(e.message())));
+    }
+}
 
 void CliOpen(HostDocument& document, const std::string& path, CliPassword& password)
 {

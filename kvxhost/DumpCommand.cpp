@@ -1,10 +1,10 @@
-#include "host/cli/DumpCommand.h"
+#include "kvxhost/DumpCommand.h"
 
 #include "host/PackageReader.h"
 #include "host/Y2DBuffer.h"
-#include "kvxcore/Pointer.h"
 #include "kvx/package/Resource.h"
 #include "kvx/package/Section.h"
+#include "kvxcore/Pointer.h"
 
 #include "y2d/stream/Opcode.h"
 #include "y2d/stream/Stream.h"
@@ -69,11 +69,6 @@ std::string stream_of(HostDocument& document, int number, const std::string& pac
 }
 
 } // namespace
-
-std::unique_ptr<CliCommand> DumpCommand::Create()
-{
-    return std::unique_ptr<CliCommand>(new DumpCommand());
-}
 
 CLI::App* DumpCommand::addTo(CLI::App& app)
 {
