@@ -1,10 +1,10 @@
 #include "kvx/package/reader/SectionDescriptorReaderData.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
 
 namespace KVXToolkit {
 

@@ -1,12 +1,12 @@
 #include "kvx/package/reader/SectionDescriptorReaderModel.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Units.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Units.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
 
 #include <cstring>
 
