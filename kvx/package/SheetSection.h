@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_SHEETSECTION_H
 #define KVX_PACKAGE_SHEETSECTION_H
 
-#include "kvx/package/Section.h"
+#include "kvx/package/DescriptorSection.h"
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
 namespace KVXToolkit {
@@ -10,7 +10,7 @@ class KVXPaper;
 
 // A sheet: a section with a paper and a colour, read from and written as a
 // "Page" descriptor.
-class KVXEPlotSection : public KVXSection, public KVXEPlotSectionDescriptorReader {
+class KVXEPlotSection : public KVXDescriptorSection<KVXEPlotSectionDescriptorReader> {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.rIrez";
     // White, which the "Page" element leaves unwritten.
@@ -32,25 +32,16 @@ public:
     KVXEPlotSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
     ~KVXEPlotSection() override;
 
-    using KVXSection::readDescriptor;
-    // Reads with the section itself when no reader is given.
-    KVXResource* readDescriptor(KVXSectionDescriptorReader* reader) override;
     KVXInterface* buildInterface() override;
     // The "Page" descriptor in the descriptor form; the plain section's
     // output in every other.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const char* provideName(const char* name) override;
     const char* provideObjectId(const char* objectId) override;
-    double provideVersion(double version) override;
     double providePlotOrder(double plotOrder) override;
     uint32_t provideColor(uint32_t color) override;
     KVXPaper* providePaper(KVXPaper* paper) override;
-    KVXProperty* provideProperty(KVXProperty* property) override;
-    KVXResource* provideResource(KVXResource* resource) override;
-    KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) override;
-    KVXImageResource* provideImageResource(KVXImageResource* resource) override;
     KVXContentPresentationResource* provideContentPresentationResource(
         KVXContentPresentationResource* resource) override;
 
