@@ -8,13 +8,6 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXDataSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXDataSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXDataSection>(name, title, reader, "KVXToolkit::KVXDataSection::Factory::build");
-}
-
 KVXDataSection::KVXDataSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
     : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFF)
 {

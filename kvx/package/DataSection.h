@@ -11,12 +11,9 @@ class KVXDataSection : public KVXDescriptorSection<KVXDataSectionDescriptorReade
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.Data";
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXDataSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXDataSection::Factory::build") {}
     };
 
     KVXDataSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);

@@ -62,6 +62,30 @@ protected:
     }
 };
 
+// The factory of a section kind: it holds the kind's type id (Kind::kType)
+// and builds sections of the kind's own class. Base is the factory it
+// derives from.
+template <typename Kind, typename Base = KVXSection::Factory>
+class KVXSectionKindFactory : public Base {
+public:
+    using KVXSection::Factory::build;
+    KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
+                      KVXPackageReader* reader) override
+    {
+        return KVXSection::Factory::_Make<Kind>(name, title, reader, _function);
+    }
+
+protected:
+    // function is the name "Failed to allocate new section" gives.
+    explicit KVXSectionKindFactory(const char* function)
+        : Base(KVXCore::KVXString(Kind::kType)), _function(function)
+    {
+    }
+
+private:
+    const char* _function;
+};
+
 } // namespace KVXToolkit
 
 #endif

@@ -75,14 +75,6 @@ KVXBookmark* KVXGlobalSection::provideBookmark(KVXBookmark* bookmark)
     return nullptr;
 }
 
-KVXEPlotGlobalSection::Factory::Factory() : KVXGlobalSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXEPlotGlobalSection::Factory::build(const KVXString& name, const KVXString& title,
-                                                  KVXPackageReader* reader)
-{
-    return _Make<KVXEPlotGlobalSection>(name, title, reader, "KVXToolkit::KVXEPlotGlobalSection::Factory::build");
-}
-
 KVXEPlotGlobalSection::KVXEPlotGlobalSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
     : KVXGlobalSection(KVXString(kType), name, title, reader)
 {
@@ -96,14 +88,6 @@ KVXEPlotGlobalSection::~KVXEPlotGlobalSection()
 void KVXEPlotGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
     _serializeGlobal(serializer, flags, kKVXXMLSheet, u"rIrez");
-}
-
-KVXZAreziGlobalSection::Factory::Factory() : KVXGlobalSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXZAreziGlobalSection::Factory::build(const KVXString& name, const KVXString& title,
-                                                   KVXPackageReader* reader)
-{
-    return _Make<KVXZAreziGlobalSection>(name, title, reader, "KVXToolkit::KVXZAreziGlobalSection::Factory::build");
 }
 
 KVXZAreziGlobalSection::KVXZAreziGlobalSection(const KVXString& name, const KVXString& title,

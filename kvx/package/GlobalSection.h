@@ -55,12 +55,9 @@ class KVXEPlotGlobalSection : public KVXGlobalSection {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.rIrezGlobal";
 
-    class Factory : public KVXGlobalSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXEPlotGlobalSection, KVXGlobalSection::Factory> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXEPlotGlobalSection::Factory::build") {}
     };
 
     KVXEPlotGlobalSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
@@ -74,12 +71,9 @@ class KVXZAreziGlobalSection : public KVXGlobalSection {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.zAreziGlobal";
 
-    class Factory : public KVXGlobalSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXZAreziGlobalSection, KVXGlobalSection::Factory> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXZAreziGlobalSection::Factory::build") {}
     };
 
     KVXZAreziGlobalSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);

@@ -12,13 +12,6 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXZAreziSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXZAreziSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXZAreziSection>(name, title, reader, "KVXToolkit::KVXZAreziSection::Factory::build");
-}
-
 KVXZAreziSection::KVXZAreziSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
     : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _units(nullptr)
 {

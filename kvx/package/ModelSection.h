@@ -14,12 +14,9 @@ class KVXZAreziSection : public KVXDescriptorSection<KVXZAreziSectionDescriptorR
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.zArezi";
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXZAreziSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXZAreziSection::Factory::build") {}
     };
 
     KVXZAreziSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);

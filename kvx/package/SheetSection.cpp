@@ -14,13 +14,6 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXEPlotSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXEPlotSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXEPlotSection>(name, title, reader, "KVXToolkit::KVXEPlotSection::Factory::build");
-}
-
 KVXEPlotSection::KVXEPlotSection(const KVXString& title, const KVXString& objectId, double plotOrder,
                                  const KVXSource& source, uint32_t color, const KVXPaper* paper)
     : KVXDescriptorSection(KVXString(kType), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),

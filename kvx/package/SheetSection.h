@@ -16,12 +16,9 @@ public:
     // White, which the "Page" element leaves unwritten.
     static constexpr uint32_t kWhite = 0xFFFFFF;
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXEPlotSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXEPlotSection::Factory::build") {}
     };
 
     // A sheet being made: version 1.2 (as single precision), the paper copied
