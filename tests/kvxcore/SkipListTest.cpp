@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -276,6 +277,37 @@ TEST(SkipListTest, LevelsGrowAndClearResetsThem)
     EXPECT_EQ(list.currentLevel(), 0u);
     EXPECT_EQ(list.find(1), nullptr);
     EXPECT_TRUE(list.insert(1, 1, false));
+}
+
+// A list starts with a low header and raises it as its levels grow, to
+// the full height: every entry stays found and in order on the way.
+TEST(SkipListTest, TheHeaderGrowsWithTheLevelsInUse)
+{
+    KVXSkipListSeed(7);
+    KVXSkipList<uint32_t, uint32_t> list;
+    const uint32_t count = 100000;
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(list.insert(i * 2654435761u, i, false));
+        if ((i & (i + 1)) == 0) {
+            ASSERT_TRUE(list.find(0)) << i;
+        }
+    }
+    EXPECT_GT(list.currentLevel(), 15u);
+    std::unique_ptr<KVXSkipList<uint32_t, uint32_t>::ConstIterator> walk(list.constIterator());
+    uint32_t seen = 0, last = 0;
+    for (; walk->valid(); walk->next(), ++seen) {
+        ASSERT_TRUE(seen == 0 || walk->key() > last);
+        last = walk->key();
+        ASSERT_EQ(walk->value() * 2654435761u, walk->key());
+    }
+    EXPECT_EQ(seen, count);
+    for (uint32_t i = 0; i < count; i += 3)
+        ASSERT_TRUE(list.erase(i * 2654435761u));
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(list.find(i * 2654435761u) != nullptr, i % 3 != 0) << i;
+    list.clear();
+    EXPECT_TRUE(list.insert(5, 5, false));
+    EXPECT_EQ(*list.find(5), 5u);
 }
 
 TEST(SkipListTest, LevelRuleHalvesEachStep)

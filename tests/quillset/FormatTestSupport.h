@@ -1,10 +1,9 @@
 #ifndef TESTS_QUILLSET_FORMATTESTSUPPORT_H
 #define TESTS_QUILLSET_FORMATTESTSUPPORT_H
 
+#include "QuillsetEditor/FormatMarkup.h"
 #include "QuillsetEditor/FormatProperties.h"
 #include "QuillsetEditor/VariantHolder.h"
-
-#include "host/FormatMarkup.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/BufferStream.h"
 #include "platform/com/Bstr.h"
@@ -109,7 +108,7 @@ inline std::string writeXML(const std::function<void(VARIANT)>& write)
     KVXCore::KVXBufferOutputStream out(4096, 0);
     KVXToolkit::KVXXMLSerializer serializer(nullptr);
     serializer.attach(&out);
-    write(KVXHost::serializerArgument(serializer));
+    write(serializerArgument(serializer));
     serializer.releaseStream();
     uint8_t* bytes = nullptr;
     size_t n = out.buffer(&bytes);
