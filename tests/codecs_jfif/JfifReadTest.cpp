@@ -1,6 +1,8 @@
 #include "JfifTestSupport.h"
 
 #include "pixlore/codecs/CodecRegistry.h"
+#include "pixlore/codecs/RowDamageRecord.h"
+#include "pixlore/codecs/jfif/JfifReadFile.h"
 #include "pixlore/codecs/jfif/JfifRowIterator.h"
 #include "pixlore/models/ColorModel.h"
 
@@ -141,6 +143,49 @@ TEST(JfifRead, RowsAsDjpegDecodesThem)
     }
 }
 
+TEST(JfifRead, ReducedRowsAsDjpegScalesThem)
+{
+    JfifFormatCodec codec;
+    for (const char* name : {"baseline", "progressive", "grayscale", "restart"}) {
+        for (int32_t reduction : {2, 4, 8}) {
+            SCOPED_TRACE(std::string(name) + " / " + std::to_string(reduction));
+            const Pnm expected =
+                readPnm(PixloreTest::readFile(fixture(std::string(name) + "_" + std::to_string(reduction) + ".pnm")));
+            ASSERT_GT(expected.width, 0);
+            // 37 x 23 pixels, sides rounded up.
+            EXPECT_EQ(expected.width, (37 + reduction - 1) / reduction);
+            EXPECT_EQ(expected.height, (23 + reduction - 1) / reduction);
+            OpenImage image = openJpeg(codec, fixture(std::string(name) + ".jpg"));
+            auto* frame = dynamic_cast<JfifReadFileFrame*>(image.frame.get());
+            ASSERT_TRUE(frame);
+            std::unique_ptr<RowIteratorInterface> rows(frame->getReducedRowIterator(reduction));
+            EXPECT_EQ(rows->getWidth(), expected.width);
+            EXPECT_EQ(rows->getRowCount(), expected.height);
+            std::string all;
+            for (const std::string& row : CodecTest::drain(*rows))
+                all += row;
+            EXPECT_EQ(all, expected.rows);
+            EXPECT_EQ(rowDamageOf(*rows), "");
+        }
+    }
+}
+
+TEST(JfifRead, TheLargestReductionThatStillCoversTheSize)
+{
+    JfifFormatCodec codec;
+    OpenImage image = openJpeg(codec, fixture("baseline.jpg"));
+    auto* frame = dynamic_cast<JfifReadFileFrame*>(image.frame.get());
+    ASSERT_TRUE(frame);
+    const struct {
+        int32_t width, height, reduction;
+    } cases[] = {{5, 3, 8}, {1, 1, 8}, {6, 3, 4}, {10, 6, 4}, {10, 7, 2}, {19, 12, 2}, {20, 12, 1}, {37, 23, 1},
+                 {400, 300, 1}};
+    for (const auto& one : cases)
+        EXPECT_EQ(frame->reductionFor(one.width, one.height), one.reduction) << one.width << " x " << one.height;
+    expectRaises<FormatCodecException>(6, [&] { delete frame->getReducedRowIterator(3); });
+    expectRaises<FormatCodecException>(6, [&] { delete frame->getReducedRowIterator(16); });
+}
+
 TEST(JfifRead, CmykAsStoredInks)
 {
     JfifFormatCodec codec;
@@ -158,6 +203,13 @@ TEST(JfifRead, CmykAsStoredInks)
         ASSERT_EQ(rows.size(), 16u * 16u * 4u);
         for (size_t at = 0; at < rows.size(); at += 4)
             ASSERT_EQ(rows.substr(at, 4), one.pixel) << one.name << " at " << at / 4;
+        // Reduced by 8, the same inks in 2 x 2 pixels.
+        std::unique_ptr<RowIteratorInterface> reduced(
+            dynamic_cast<JfifReadFileFrame&>(*image.frame).getReducedRowIterator(8));
+        std::string small;
+        for (const std::string& row : CodecTest::drain(*reduced))
+            small += row;
+        EXPECT_EQ(small, one.pixel + one.pixel + one.pixel + one.pixel) << one.name;
     }
 }
 
@@ -318,4 +370,15 @@ TEST(JfifRead, DamagedFiles)
     const std::string rows = decodeAll(*cut.frame);
     EXPECT_EQ(rows.size(), 37u * 23u * 4u);
     EXPECT_EQ(rows, readPnm(PixloreTest::readFile(fixture("cut.pnm"))).rows);
+
+    // Whole rows, then a file that ends inside what follows them: the
+    // decoder reads on past the last row, and notes it there.
+    OpenImage tail = openJpeg(codec, fixture("cuttail.jpg"));
+    ASSERT_TRUE(tail.frame);
+    std::unique_ptr<RowIteratorInterface> iterator(tail.frame->getRowIterator());
+    std::string all;
+    for (const std::string& row : CodecTest::drain(*iterator))
+        all += row;
+    EXPECT_EQ(all, readPnm(PixloreTest::readFile(fixture("baseline.pnm"))).rows);
+    EXPECT_EQ(rowDamageOf(*iterator), "row 23 of 23: Premature end of JPEG file");
 }

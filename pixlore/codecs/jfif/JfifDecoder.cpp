@@ -154,7 +154,7 @@ JfifPixels JfifDecoder::pixels() const
     }
 }
 
-size_t JfifDecoder::startRows()
+size_t JfifDecoder::startRows(int32_t reduction)
 {
     const JfifPixels kind = pixels();
     // RGB comes with a fourth byte of 255, as the rows carry it.
@@ -162,6 +162,8 @@ size_t JfifDecoder::startRows()
                             : kind == JfifPixels::kRgb ? JCS_EXT_RGBX
                                                        : JCS_CMYK;
     _info.dct_method = JDCT_IFAST;
+    _info.scale_num = 1;
+    _info.scale_denom = static_cast<unsigned int>(reduction);
     jpeg_decompress_struct* info = &_info;
     jfifCall(_errors, [&] { jpeg_start_decompress(info); });
     return size_t(_info.output_width) * size_t(_info.output_components);
@@ -180,6 +182,15 @@ int32_t JfifDecoder::readRows(uint8_t** rows, int32_t count)
         }
     });
     return static_cast<int32_t>(read);
+}
+
+bool JfifDecoder::finishRows()
+{
+    jpeg_decompress_struct* info = &_info;
+    if (jfifTry(_errors, [&] { jpeg_finish_decompress(info); }))
+        return true;
+    _errors.raised = nullptr;
+    return false;
 }
 
 } // namespace Pixlore
