@@ -69,7 +69,7 @@ const Sheet& sheet(bool jpeg, int scale)
     one.image = folder().path + "/" + name;
     one.pixels = int64_t(width) * height;
     const std::string make = "/usr/bin/convert '" + folder().path + "/base.png' -resize " + std::to_string(width) +
-                             "x" + std::to_string(height) + "! -attenuate 0.3 +noise Gaussian -depth 8 " +
+                             "x" + std::to_string(height) + "! -seed 5 -attenuate 0.3 +noise Gaussian -depth 8 " +
                              (jpeg ? "-quality 90 " : "") + "'" + one.image + "'";
     if (std::system(make.c_str()) != 0)
         std::abort();
