@@ -326,7 +326,9 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     } catch (PIXLOREException* raised) {
         CaughtException owned(raised);
         const char* text = owned->getMessage().data();
-        failure = "row " + std::to_string(y + 1) + " of " + std::to_string(readHeight) + ": " +
+        // Counted in the image's rows, whatever size it was read at.
+        failure = "row " + std::to_string(int64_t(y) * sourceHeight / readHeight + 1) + " of " +
+                  std::to_string(sourceHeight) + ": " +
                   (text && *text ? text : "the codec cannot read it");
         return kFail;
     }

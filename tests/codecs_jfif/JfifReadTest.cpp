@@ -370,6 +370,14 @@ TEST(JfifRead, DamagedFiles)
     const std::string rows = decodeAll(*cut.frame);
     EXPECT_EQ(rows.size(), 37u * 23u * 4u);
     EXPECT_EQ(rows, readPnm(PixloreTest::readFile(fixture("cut.pnm"))).rows);
+    // Read reduced, the damage still names a row of the image.
+    for (int32_t reduction : {1, 8}) {
+        std::unique_ptr<RowIteratorInterface> reduced(
+            dynamic_cast<JfifReadFileFrame&>(*cut.frame).getReducedRowIterator(reduction));
+        CodecTest::drain(*reduced);
+        const std::string damage = rowDamageOf(*reduced);
+        EXPECT_EQ(damage.substr(damage.find(" of ")), " of 23: Premature end of JPEG file") << reduction;
+    }
 
     // Whole rows, then a file that ends inside what follows them: the
     // decoder reads on past the last row, and notes it there.

@@ -61,7 +61,7 @@ void JfifRowIterator::_readBatch()
     const int32_t wanted = std::min(kBatchRows, _height - _batchFirst);
     _batchRows = _decoder->readRows(_batchRowsAt, wanted);
     if (*_decoder->damage() != '\0')
-        _noteDamage(_batchFirst, _height, _decoder->damage());
+        _noteDamage(int64_t(_batchFirst) * _reduction, _source->height(), _decoder->damage());
     if (_batchRows < wanted)
         FormatCodecError::raise(FormatCodecError::kCorruptImageText, FormatCodecError::kCorruptImage);
     if (_batchFirst + _batchRows == _height)
@@ -72,10 +72,11 @@ void JfifRowIterator::_finishImage()
 {
     // The rows stay in the batch; only the decoder reads on.
     const bool finished = _decoder->finishRows();
+    const int32_t last = _source->height() - 1;
     if (*_decoder->damage() != '\0')
-        _noteDamage(_height - 1, _height, _decoder->damage());
+        _noteDamage(last, _source->height(), _decoder->damage());
     if (!finished)
-        _noteDamage(_height - 1, _height, "what follows the last row is corrupt");
+        _noteDamage(last, _source->height(), "what follows the last row is corrupt");
 }
 
 void JfifRowIterator::_readRow(int32_t index, uint8_t* row)

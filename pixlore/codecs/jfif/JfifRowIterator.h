@@ -18,7 +18,8 @@ namespace Pixlore {
 // is read the decoder reads on to the end of the image, and what it warns
 // of there is noted against the last row.
 // Reduced by 2, 4 or 8, the rows are those libjpeg's scaled transforms
-// give: ceil(width / reduction) by ceil(height / reduction) pixels.
+// give: ceil(width / reduction) by ceil(height / reduction) pixels; damage
+// is still noted against the image's own rows.
 class JfifRowIterator : public RegionRowIterator, public RowDamageRecord {
 public:
     static constexpr int32_t kBatchRows = 4;
