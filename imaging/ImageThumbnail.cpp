@@ -369,6 +369,16 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     written->setSize(targetHeight, targetWidth);
     written->setBitsPerPixel(channels == 1 ? 8 : 32);
     written->setBitsUsedPerPixel(depth);
+    // zlib's fastest level: on thumbnails level 6 took longer than reading
+    // a reduced JPEG, for files about 15% smaller.
+    PngCompression compression;
+    for (int32_t choice = 0; choice < compression.getCapacity(); ++choice) {
+        const auto* level = dynamic_cast<const PngCompressionType*>(compression.getProperty(choice));
+        if (level && level->getLevel() == 1)
+            compression.select(choice);
+    }
+    if (!written->setProperty(&compression))
+        return kFail;
     // The writer keeps the fourth byte only when asked for an alpha channel.
     if (channels == 4) {
         const PngTransparency alpha(FormatCodecTransparency::kAlphaChannel);
