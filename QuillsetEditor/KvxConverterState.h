@@ -6,7 +6,7 @@
 #include "kvx/package/ImageResource.h"
 #include "kvx/package/SheetSection.h"
 
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <climits>
 #include <cstdint>

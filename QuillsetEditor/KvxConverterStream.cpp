@@ -8,54 +8,54 @@
 #include "kvx/package/Paper.h"
 #include "kvx/package/Property.h"
 
-#include "y2d/Background.h"
-#include "y2d/BlockRef.h"
-#include "y2d/CodePage.h"
-#include "y2d/Color.h"
-#include "y2d/ColorMap.h"
-#include "y2d/Contour.h"
-#include "y2d/DashPattern.h"
-#include "y2d/Directory.h"
-#include "y2d/Ellipse.h"
-#include "y2d/Embed.h"
-#include "y2d/EmbeddedFont.h"
-#include "y2d/Fill.h"
-#include "y2d/FillPattern.h"
-#include "y2d/Font.h"
-#include "y2d/FontExtension.h"
-#include "y2d/Gouraud.h"
-#include "y2d/Group.h"
-#include "y2d/Group4PNGImage.h"
-#include "y2d/Image.h"
-#include "y2d/Layer.h"
-#include "y2d/LinePattern.h"
-#include "y2d/LineStyle.h"
-#include "y2d/LineWeight.h"
-#include "y2d/LinesOverwrite.h"
-#include "y2d/MarkerGlyph.h"
-#include "y2d/MarkerSize.h"
-#include "y2d/Metadata.h"
-#include "y2d/NamedView.h"
-#include "y2d/NamedViewList.h"
-#include "y2d/Node.h"
-#include "y2d/Origin.h"
-#include "y2d/PenPattern.h"
-#include "y2d/PlotInfo.h"
-#include "y2d/PlotOptimized.h"
-#include "y2d/Polygon.h"
-#include "y2d/Polyline.h"
-#include "y2d/Polymarker.h"
-#include "y2d/Projection.h"
-#include "y2d/Text.h"
-#include "y2d/TriangleStrip.h"
-#include "y2d/TrustedFontList.h"
-#include "y2d/URL.h"
-#include "y2d/Units.h"
-#include "y2d/UnrecognisedOpcode.h"
-#include "y2d/UserData.h"
-#include "y2d/View.h"
-#include "y2d/Viewport.h"
-#include "y2d/Visibility.h"
+#include "y2d/attributes/Background.h"
+#include "y2d/attributes/CodePage.h"
+#include "y2d/attributes/Color.h"
+#include "y2d/attributes/ColorMap.h"
+#include "y2d/attributes/Fill.h"
+#include "y2d/attributes/Layer.h"
+#include "y2d/attributes/LineWeight.h"
+#include "y2d/attributes/MarkerGlyph.h"
+#include "y2d/attributes/MarkerSize.h"
+#include "y2d/attributes/Projection.h"
+#include "y2d/attributes/Visibility.h"
+#include "y2d/blocks/BlockRef.h"
+#include "y2d/blocks/Directory.h"
+#include "y2d/drawables/Contour.h"
+#include "y2d/drawables/Ellipse.h"
+#include "y2d/drawables/Gouraud.h"
+#include "y2d/drawables/Group4PNGImage.h"
+#include "y2d/drawables/Image.h"
+#include "y2d/drawables/Polygon.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/drawables/Polymarker.h"
+#include "y2d/drawables/TriangleStrip.h"
+#include "y2d/info/Group.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/info/NamedView.h"
+#include "y2d/info/NamedViewList.h"
+#include "y2d/info/PlotInfo.h"
+#include "y2d/info/Units.h"
+#include "y2d/info/UnrecognisedOpcode.h"
+#include "y2d/info/UserData.h"
+#include "y2d/nodes/Node.h"
+#include "y2d/nodes/URL.h"
+#include "y2d/patterns/DashPattern.h"
+#include "y2d/patterns/FillPattern.h"
+#include "y2d/patterns/LinePattern.h"
+#include "y2d/patterns/LineStyle.h"
+#include "y2d/patterns/LinesOverwrite.h"
+#include "y2d/patterns/PenPattern.h"
+#include "y2d/settings/PlotOptimized.h"
+#include "y2d/settings/View.h"
+#include "y2d/settings/Viewport.h"
+#include "y2d/text/Embed.h"
+#include "y2d/text/EmbeddedFont.h"
+#include "y2d/text/Font.h"
+#include "y2d/text/FontExtension.h"
+#include "y2d/text/Text.h"
+#include "y2d/text/TrustedFontList.h"
+#include "y2d/values/Origin.h"
 
 #include <sys/stat.h>
 
@@ -256,6 +256,40 @@ WT_Result origin_action(WT_Origin& origin, WT_Stream& stream)
 {
     WT_RETURN_IF_FAILED(WT_Origin::default_action(origin, stream));
     return g_state->mode == 0 ? WT_Result::Success : origin.serialize(output());
+}
+
+// The converted stream writes each named view once, from the list of its
+// desired rendition, where a view by name looks for it too.
+WT_Result write_named_view(const WT_Named_View& view)
+{
+    WT_Named_View_List& kept = output().desired_rendition().drawing_metadata().named_view_list();
+    try {
+        kept.add(view);
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    return static_cast<const WT_Named_View*>(kept.tail())->serialize(output());
+}
+
+WT_Result named_view_action(WT_Named_View& view, WT_Stream& stream)
+{
+    // Later views by name look it up in the drawing's rendition.
+    WT_RETURN_IF_FAILED(WT_Named_View::default_action(view, stream));
+    return write_named_view(view);
+}
+
+// A view by name goes after its named view: a stream that lacks it, such as
+// a markup's, or the main stream after a markup that held it, gets it first.
+WT_Result view_action(WT_View& view, WT_Stream& stream)
+{
+    if (view.is_named() && view.name().length() > 0) {
+        const WT_Stream_String& name = view.name();
+        if (const WT_Named_View* kept = output().desired_rendition().drawing_metadata().named_view_list().find(name))
+            WT_RETURN_IF_FAILED(kept->serialize(output()));
+        else if (const WT_Named_View* read = stream.rendition().drawing_metadata().named_view_list().find(name))
+            WT_RETURN_IF_FAILED(write_named_view(*read));
+    }
+    return view.serialize(output());
 }
 
 WT_Result named_view_list_action(WT_Named_View_List& list, WT_Stream& stream)
@@ -591,14 +625,14 @@ void install_actions(WT_Stream& stream)
     stream.plot_info_action = &plot_info_action;
     stream.background_action = &background_action;
     stream.origin_action = &origin_action;
-    stream.named_view_action = &write_action<WT_Named_View>;
+    stream.named_view_action = &named_view_action;
     stream.named_view_list_action = &named_view_list_action;
     stream.embed_action = &write_action<WT_Embed>;
     stream.embedded_font_action = &write_action<WT_Embedded_Font>;
     stream.plot_optimized_action = &write_action<WT_Plot_Optimized>;
     stream.trusted_font_list_action = &write_action<WT_Trusted_Font_List>;
     stream.user_data_action = &write_action<WT_User_Data>;
-    stream.view_action = &write_action<WT_View>;
+    stream.view_action = &view_action;
     stream.unknown_action = &write_action<WT_Unrecognised_Opcode>;
     stream.author_action = &author_action;
     stream.creator_action = &creator_action;

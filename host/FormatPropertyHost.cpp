@@ -113,39 +113,42 @@ HRESULT RecordingTextStyleSink::setFontFace(BSTR face)
     return S_OK;
 }
 
+namespace {
+
+// Keeps the number the sink was given and notes the call.
+template <class Number>
+HRESULT keep(std::vector<std::string>& calls, const char* call, Number& field, Number value)
+{
+    field = value;
+    calls.push_back(std::string(call) + "(" + std::to_string(value) + ")");
+    return S_OK;
+}
+
+} // namespace
+
 HRESULT RecordingTextStyleSink::setFontSize(LONG size)
 {
-    fontSize = size;
-    calls.push_back("setFontSize(" + std::to_string(size) + ")");
-    return S_OK;
+    return keep(calls, "setFontSize", fontSize, size);
 }
 
 HRESULT RecordingTextStyleSink::setBold(VARIANT_BOOL value)
 {
-    bold = value;
-    calls.push_back("setBold(" + std::to_string(value) + ")");
-    return S_OK;
+    return keep(calls, "setBold", bold, value);
 }
 
 HRESULT RecordingTextStyleSink::setItalic(VARIANT_BOOL value)
 {
-    italic = value;
-    calls.push_back("setItalic(" + std::to_string(value) + ")");
-    return S_OK;
+    return keep(calls, "setItalic", italic, value);
 }
 
 HRESULT RecordingTextStyleSink::setUnderline(VARIANT_BOOL value)
 {
-    underline = value;
-    calls.push_back("setUnderline(" + std::to_string(value) + ")");
-    return S_OK;
+    return keep(calls, "setUnderline", underline, value);
 }
 
 HRESULT RecordingTextStyleSink::setTextColor(LONG color)
 {
-    textColor = color;
-    calls.push_back("setTextColor(" + std::to_string(color) + ")");
-    return S_OK;
+    return keep(calls, "setTextColor", textColor, color);
 }
 
 } // namespace KVXHost

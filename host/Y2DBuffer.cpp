@@ -1,11 +1,11 @@
 #include "host/Y2DBuffer.h"
 
-#include "y2d/Color.h"
-#include "y2d/Fill.h"
-#include "y2d/Layer.h"
-#include "y2d/LineWeight.h"
-#include "y2d/Polygon.h"
-#include "y2d/Polyline.h"
+#include "y2d/attributes/Color.h"
+#include "y2d/attributes/Fill.h"
+#include "y2d/attributes/Layer.h"
+#include "y2d/attributes/LineWeight.h"
+#include "y2d/drawables/Polygon.h"
+#include "y2d/drawables/Polyline.h"
 
 #include <cstring>
 #include <map>

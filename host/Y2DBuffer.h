@@ -1,7 +1,7 @@
 #ifndef KVXHOST_Y2DBUFFER_H
 #define KVXHOST_Y2DBUFFER_H
 
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <cstddef>
 #include <string>

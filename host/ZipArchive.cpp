@@ -130,7 +130,11 @@ public:
                 bool raw = false)
         : _shared(std::move(shared)), _index(index), _size(size), _encrypted(encrypted), _raw(raw)
     {
-        _open();
+        // A plain entry opens at its first read: many callers only ask its
+        // size. Encrypted and empty entries answer for their password and
+        // their end at once.
+        if (_raw || _encrypted || _size == 0)
+            _open();
     }
     ~EntryStream() override { _close(); }
 
@@ -140,6 +144,8 @@ public:
     {
         if (count == 0 || _exhausted)
             return 0;
+        if (!_file)
+            _open();
         std::lock_guard<std::mutex> guard(_shared->lock);
         // Exactly the stated size is delivered, never what lies beyond it.
         if (count > _size - _position)
@@ -444,6 +450,15 @@ private:
         if (count > _left)
             _damaged();
         _left -= count;
+        // Plain bytes inflate where they are; only decryption needs a copy.
+        if (!_stored.encrypted) {
+            while (count > 0) {
+                const size_t piece = count < size_t(UINT32_MAX) ? count : size_t(UINT32_MAX);
+                _inflate(const_cast<uint8_t*>(bytes), piece);
+                bytes += piece;
+                count -= piece;
+            }
+        }
         while (count > 0) {
             size_t piece = count < sizeof _plain ? count : sizeof _plain;
             std::memcpy(_plain, bytes, piece);

@@ -29,6 +29,7 @@ template <typename K, typename V, typename Equal = tKVXCompareEqual<K>, typename
 class KVXSkipList : public virtual KVXCoreMemory {
 public:
     static const uint16_t kHeaderLevel = 31;
+    static const uint16_t kInitialHeaderLevel = 7;
     static const uint16_t kInitialMaximumLevel = 5;
 
     class _Node : public virtual KVXCoreMemory {
@@ -139,7 +140,10 @@ public:
 
     // The header node is made by the first insert: the many lists that stay
     // empty (an object's owners, a resource's properties) cost no allocation.
-    KVXSkipList() : _header(nullptr), _maximumLevel(kInitialMaximumLevel), _currentLevel(0), _count(0) {}
+    KVXSkipList()
+        : _header(nullptr), _headerLevel(0), _maximumLevel(kInitialMaximumLevel), _currentLevel(0), _count(0)
+    {
+    }
     KVXSkipList(const KVXSkipList&) = delete;
     KVXSkipList& operator=(const KVXSkipList&) = delete;
 
@@ -154,7 +158,7 @@ public:
     {
         _freeNodes();
         if (_header)
-            for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+            for (uint16_t i = 0; i <= _headerLevel; ++i)
                 _header->forward[i] = nullptr;
         _maximumLevel = kInitialMaximumLevel;
         _currentLevel = 0;
@@ -193,7 +197,7 @@ public:
     // True when an entry was removed; its value is not deleted.
     virtual bool erase(const K& key)
     {
-        _Node* update[kHeaderLevel + 1] = {};
+        _Node* update[kHeaderLevel + 1];
         _Node* node = _search(key, update);
         if (!node)
             return false;
@@ -215,9 +219,8 @@ public:
     virtual bool insert(const K& key, const V& value, bool replace)
     {
         if (!_header)
-            _header = _Node::Create(kHeaderLevel, Empty()(), V(), u"Failed to allocate header node",
-                                    "KVXCore::KVXSkipList::insert");
-        _Node* update[kHeaderLevel + 1] = {};
+            _growHeader(kInitialHeaderLevel);
+        _Node* update[kHeaderLevel + 1];
         _Node* found = _search(key, update);
         if (found) {
             if (replace) {
@@ -227,6 +230,13 @@ public:
             return false;
         }
         uint16_t level = KVXSkipListRandomLevel(_maximumLevel);
+        if (level > _headerLevel) {
+            _Node* former = _header;
+            _growHeader(level);
+            for (int i = _currentLevel; i >= 0; --i)
+                if (update[i] == former)
+                    update[i] = _header;
+        }
         _Node* node = _Node::Create(level, key, value, u"Failed to allocate node", "KVXCore::KVXSkipList::insert");
         if (level >= _maximumLevel)
             _maximumLevel = uint16_t(level + 1);
@@ -241,6 +251,42 @@ public:
         }
         ++_count;
         return true;
+    }
+
+    // Fills an empty list from entries in strictly ascending key order, each
+    // linked at the end without a search: the list is as if each had been
+    // inserted. Nothing happens to a list that holds entries.
+    template <typename Iterator>
+    void fillSorted(Iterator first, Iterator last)
+    {
+        if (_count != 0 || first == last)
+            return;
+        if (!_header)
+            _growHeader(kInitialHeaderLevel);
+        _Node* tails[kHeaderLevel + 1];
+        for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+            tails[i] = _header;
+        for (; first != last; ++first) {
+            uint16_t level = KVXSkipListRandomLevel(_maximumLevel);
+            if (level > _headerLevel) {
+                _Node* former = _header;
+                _growHeader(level);
+                for (uint16_t i = 0; i <= kHeaderLevel; ++i)
+                    if (tails[i] == former)
+                        tails[i] = _header;
+            }
+            _Node* node = _Node::Create(level, first->first, first->second, u"Failed to allocate node",
+                                        "KVXCore::KVXSkipList::fillSorted");
+            if (level >= _maximumLevel)
+                _maximumLevel = uint16_t(level + 1);
+            if (level > _currentLevel)
+                _currentLevel = level;
+            for (uint16_t i = 0; i <= level; ++i) {
+                tails[i]->forward[i] = node;
+                tails[i] = node;
+            }
+            ++_count;
+        }
     }
 
     // Introspection of the level rule, for tests and diagnostics.
@@ -277,6 +323,27 @@ private:
         return candidate && _equal(candidate->key, key) ? candidate : nullptr;
     }
 
+    // The header holds as many levels as are in use, at least
+    // kInitialHeaderLevel, and grows by doubling up to kHeaderLevel; the
+    // many short lists never carry the full height.
+    void _growHeader(uint16_t level)
+    {
+        uint16_t levels = _headerLevel ? _headerLevel : kInitialHeaderLevel;
+        while (levels < level)
+            levels = uint16_t(levels * 2 + 1);
+        if (levels > kHeaderLevel)
+            levels = kHeaderLevel;
+        _Node* grown = _Node::Create(levels, Empty()(), V(), u"Failed to allocate header node",
+                                     "KVXCore::KVXSkipList::insert");
+        if (_header) {
+            for (uint16_t i = 0; i <= _headerLevel; ++i)
+                grown->forward[i] = _header->forward[i];
+            _Node::Destroy(_header);
+        }
+        _header = grown;
+        _headerLevel = levels;
+    }
+
     _Node* _nodeAt(uint64_t index, const char* function) const
     {
         if (index >= _count)
@@ -298,6 +365,7 @@ private:
     }
 
     _Node* _header;
+    uint16_t _headerLevel;
     uint16_t _maximumLevel;
     uint16_t _currentLevel;
     uint32_t _count;

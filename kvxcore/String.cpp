@@ -88,13 +88,30 @@ const char* namedEntity(uint32_t c)
     }
 }
 
-} // namespace
+// The data as units in a buffer of the caller's: decoded from UTF-8, or
+// copied (when it lies in the string that is to take it). The byte count
+// becomes that of the units.
+const KVXWChar* privateUnits(const void* data, size_t& bytes, bool decodeUTF8, std::unique_ptr<KVXWChar[]>& scratch,
+                             const char16_t* copyFailed, const char* function)
+{
+    if (decodeUTF8 && bytes > (SIZE_MAX - 2) / 2)
+        KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", function);
+    scratch.reset(new (std::nothrow) KVXWChar[decodeUTF8 ? bytes + 1 : bytes / 2 + 1]);
+    if (!scratch)
+        KVX_THROW(KVXMemoryException, decodeUTF8 ? u"Failed to allocate decoding buffer" : copyFailed, function);
+    if (decodeUTF8)
+        bytes = KVXString::DecodeUTF8(static_cast<const char*>(data), bytes, scratch.get(), bytes * 2 + 2);
+    else
+        std::memcpy(scratch.get(), data, bytes);
+    return scratch.get();
+}
 
-KVXString::KVXString() : _inline{}, _heap(nullptr), _capacity(0), _length(0), _onHeap(true), _fixedASCII(false) {}
+} // namespace
 
 KVXString::KVXString(const KVXString& other) : KVXString()
 {
-    assign(other);
+    if (!_copyInline(other))
+        assign(other);
 }
 
 KVXString::KVXString(KVXString&& other) noexcept : KVXString()
@@ -115,7 +132,7 @@ KVXString::KVXString(KVXString&& other) noexcept : KVXString()
 
 KVXString::KVXString(const char* utf8) : KVXString()
 {
-    if (utf8 && *utf8)
+    if (utf8 && *utf8 && !_widenInline(utf8))
         _store(utf8, std::strlen(utf8), true, false);
 }
 
@@ -128,7 +145,7 @@ KVXString::KVXString(const KVXWChar* text) : KVXString()
 
 KVXString::~KVXString()
 {
-    clear();
+    delete[] _heap;
 }
 
 KVXString& KVXString::operator=(const KVXString& other)
@@ -157,7 +174,7 @@ KVXString& KVXString::operator=(const char* utf8)
 {
     if (!utf8 || !*utf8)
         clear();
-    else
+    else if (!_widenInline(utf8))
         _store(utf8, std::strlen(utf8), true, false);
     return *this;
 }
@@ -180,6 +197,8 @@ void KVXString::assign(const KVXString& other)
         clear();
         return;
     }
+    if (_copyInline(other))
+        return;
     size_t bytes = other._fixedASCII ? other._length : size_t(other._length) * 2;
     _store(other._buffer(), bytes, false, other._fixedASCII);
 }
@@ -219,20 +238,54 @@ void KVXString::clear()
     _fixedASCII = false;
 }
 
-KVXWChar* KVXString::_buffer()
+bool KVXString::_widenInline(const char* utf8)
 {
-    return _onHeap ? _heap : _inline;
+    // Short ASCII into a string without a heap buffer, as nearly every name
+    // and value of a package is: widened straight into the inline buffer.
+    if (_heap)
+        return false;
+    KVXWChar widened[kInlineUnits];
+    uint32_t n = 0;
+    for (; n < kInlineUnits - 1; ++n) {
+        const unsigned char c = static_cast<unsigned char>(utf8[n]);
+        if (c == 0 || c >= 0x80)
+            break;
+        widened[n] = KVXWChar(c);
+    }
+    if (utf8[n] != 0)
+        return false;
+    widened[n] = 0;
+    std::memcpy(_inline, widened, size_t(n + 1) * 2);
+    _onHeap = false;
+    _length = n;
+    _capacity = kInlineUnits;
+    _fixedASCII = false;
+    return true;
 }
 
-const KVXWChar* KVXString::_buffer() const
+bool KVXString::_copyInline(const KVXString& other)
 {
-    return _onHeap ? _heap : _inline;
+    // Short text into a string without a heap buffer: the inline buffer as
+    // the storage rule would fill it, without the rule's walk.
+    const size_t bytes = other._fixedASCII ? other._length : size_t(other._length) * 2;
+    if (_heap || other._length == 0 || bytes + 2 > sizeof(_inline))
+        return false;
+    if (!other._onHeap)
+        std::memcpy(_inline, other._inline, sizeof(_inline));
+    else
+        std::memcpy(_inline, other._heap, bytes + 2);
+    reinterpret_cast<char*>(_inline)[bytes] = 0;
+    reinterpret_cast<char*>(_inline)[bytes + 1] = 0;
+    _onHeap = false;
+    _length = other._length;
+    _capacity = other._fixedASCII ? 32 : kInlineUnits;
+    _fixedASCII = other._fixedASCII;
+    return true;
 }
 
-void KVXString::_requireWide() const
+void KVXString::_raiseFixedASCII()
 {
-    if (_fixedASCII)
-        KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::operator const KVXWChar*");
+    KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::operator const KVXWChar*");
 }
 
 KVXString::operator const KVXWChar*() const
@@ -260,10 +313,7 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
     std::unique_ptr<KVXWChar[]> scratch;
     const void* source = data;
     size_t bytes = byteCount;
-    const char* own = reinterpret_cast<const char*>(_buffer());
-    const size_t ownBytes = _onHeap ? size_t(_capacity) * 2 : sizeof(_inline);
-    const char* p = static_cast<const char*>(data);
-    const bool aliased = own && p >= own && p < own + ownBytes;
+    const bool aliased = _holds(data);
     if (decodeUTF8 && !aliased && byteCount < 0xFFFFFFFFu) {
         // Plain ASCII, as nearly every text of a package is: widened straight
         // into place, without a decoding buffer.
@@ -278,21 +328,9 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
             return;
         }
     }
-    if (decodeUTF8) {
-        if (byteCount > (SIZE_MAX - 2) / 2)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
-        scratch.reset(new (std::nothrow) KVXWChar[byteCount + 1]);
-        if (!scratch)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_store");
-        bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, scratch.get(), byteCount * 2 + 2);
-        source = scratch.get();
-    } else if (aliased) {
-        scratch.reset(new (std::nothrow) KVXWChar[bytes / 2 + 1]);
-        if (!scratch)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
-        std::memcpy(scratch.get(), p, bytes);
-        source = scratch.get();
-    }
+    if (decodeUTF8 || aliased)
+        source = privateUnits(data, bytes, decodeUTF8, scratch, u"Failed to allocate new heap buffer",
+                              "KVXCore::KVXString::_store");
 
     size_t length = fixedASCII ? bytes : (bytes + 1) / 2;
     if (length >= 0xFFFFFFFFu)
@@ -302,34 +340,66 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
 
 KVXWChar* KVXString::_reserve(size_t length, size_t bytes, bool fixedASCII)
 {
+    KVXWChar* buffer;
     if (!_heap && bytes + 2 <= sizeof(_inline)) {
-        std::memset(_inline, 0, sizeof(_inline));
         _onHeap = false;
-        _length = uint32_t(length);
         _capacity = fixedASCII ? 32 : kInlineUnits;
-        _fixedASCII = fixedASCII;
-        return _inline;
-    }
-    if (!_heap)
-        _onHeap = true;
-
-    if (_heap && !(length < _capacity && _capacity <= kHeapReuseLimit)) {
-        delete[] _heap;
-        _heap = nullptr;
-        _capacity = 0;
-    }
-    if (!_heap) {
-        _heap = new (std::nothrow) KVXWChar[length + 1];
-        if (!_heap) {
-            clear();
-            KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+        buffer = _inline;
+    } else {
+        if (!_heap)
+            _onHeap = true;
+        if (_heap && !(length < _capacity && _capacity <= kHeapReuseLimit)) {
+            delete[] _heap;
+            _heap = nullptr;
+            _capacity = 0;
         }
-        _capacity = uint32_t(length + 1);
+        if (!_heap) {
+            _heap = new (std::nothrow) KVXWChar[length + 1];
+            if (!_heap) {
+                clear();
+                KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
+            }
+            _capacity = uint32_t(length + 1);
+        }
+        buffer = _heap;
     }
-    std::memset(_heap, 0, size_t(_capacity) * 2);
     _length = uint32_t(length);
     _fixedASCII = fixedASCII;
-    return _heap;
+    // Only the terminator is written: the caller fills the text in front of
+    // it (an odd byte count leaves a half unit, zeroed here as well).
+    char* bytesOut = reinterpret_cast<char*>(buffer);
+    bytesOut[bytes] = 0;
+    if (!fixedASCII) {
+        if (bytes & 1)
+            bytesOut[bytes + 1] = 0;
+        buffer[length] = 0;
+    }
+    return buffer;
+}
+
+bool KVXString::_holds(const void* data) const
+{
+    const char* own = reinterpret_cast<const char*>(_buffer());
+    const char* p = static_cast<const char*>(data);
+    return own && p >= own && p < own + (_onHeap ? size_t(_capacity) * 2 : sizeof(_inline));
+}
+
+void KVXString::_grow(size_t units)
+{
+    // Doubling keeps a run of appends linear in the text it builds.
+    size_t capacity = size_t(_capacity) * 2;
+    if (capacity < units)
+        capacity = units;
+    if (capacity > 0xFFFFFFFFu)
+        capacity = units;
+    KVXWChar* grown = new (std::nothrow) KVXWChar[capacity];
+    if (!grown)
+        KVX_THROW(KVXMemoryException, u"Failed to allocate new buffer", "KVXCore::KVXString::_append");
+    std::memcpy(grown, _buffer(), size_t(_length) * 2);
+    delete[] _heap;
+    _heap = grown;
+    _capacity = uint32_t(capacity);
+    _onHeap = true;
 }
 
 void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
@@ -342,36 +412,32 @@ void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
         _store(data, byteCount, decodeUTF8, false);
         return;
     }
-    std::unique_ptr<KVXWChar[]> decoded;
-    const KVXWChar* units = static_cast<const KVXWChar*>(data);
-    size_t bytes = byteCount;
-    if (decodeUTF8) {
-        if (byteCount > (SIZE_MAX - 2) / 2)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_append");
-        decoded.reset(new (std::nothrow) KVXWChar[byteCount + 1]);
-        if (!decoded)
-            KVX_THROW(KVXMemoryException, u"Failed to allocate decoding buffer", "KVXCore::KVXString::_append");
-        bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, decoded.get(), byteCount * 2 + 2);
-        units = decoded.get();
-    }
-    size_t added = (bytes + 1) / 2;
-    size_t n = size_t(_length) + added;
-    if (n >= 0xFFFFFFFFu - 2)
+    if (byteCount > (SIZE_MAX - 2) / 2 || size_t(_length) + byteCount >= 0xFFFFFFFFu - 2)
         KVX_THROW(KVXOverflowException, u"String too long", "KVXCore::KVXString::_append");
-    if (n + 2 <= _capacity) {
+    const bool aliased = _holds(data);
+    // Narrow text that surely fits is decoded straight behind the text.
+    if (decodeUTF8 && !aliased && size_t(_length) + byteCount + 2 <= _capacity) {
         KVXWChar* buffer = _buffer();
-        std::memmove(buffer + _length, units, bytes);
-        buffer[n] = 0;
-        _length = uint32_t(n);
+        const size_t bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, buffer + _length,
+                                        (size_t(_capacity) - _length) * 2);
+        _length = uint32_t(_length + bytes / 2);
         return;
     }
-    std::unique_ptr<KVXWChar[]> joined(new (std::nothrow) KVXWChar[n + 1]);
-    if (!joined)
-        KVX_THROW(KVXMemoryException, u"Failed to allocate new buffer", "KVXCore::KVXString::_append");
-    std::memcpy(joined.get(), _buffer(), size_t(_length) * 2);
-    std::memcpy(joined.get() + _length, units, bytes);
-    joined[n] = 0;
-    _store(joined.get(), n * 2, false, false);
+    std::unique_ptr<KVXWChar[]> scratch;
+    const KVXWChar* units = static_cast<const KVXWChar*>(data);
+    size_t bytes = byteCount;
+    if (decodeUTF8 || aliased)
+        units = privateUnits(data, bytes, decodeUTF8, scratch, u"Failed to allocate new buffer",
+                             "KVXCore::KVXString::_append");
+    const size_t added = (bytes + 1) / 2;
+    const size_t n = size_t(_length) + added;
+    if (n + 2 > _capacity)
+        _grow(n + 2);
+    KVXWChar* buffer = _buffer();
+    buffer[n - 1] = 0;
+    std::memcpy(buffer + _length, units, bytes);
+    buffer[n] = 0;
+    _length = uint32_t(n);
 }
 
 void KVXString::append(const KVXString& other)
@@ -380,11 +446,6 @@ void KVXString::append(const KVXString& other)
         KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::append");
     if (other._length == 0)
         return;
-    if (this == &other) {
-        KVXString copy(other);
-        _append(copy._buffer(), size_t(copy._length) * 2, false);
-        return;
-    }
     _append(other._buffer(), size_t(other._length) * 2, false);
 }
 
@@ -401,15 +462,8 @@ void KVXString::append(const KVXWChar* text)
     if (_fixedASCII)
         KVX_THROW(KVXNotImplementedException, kFixedASCIIMessage, "KVXCore::KVXString::append");
     size_t n = KVXWideLength(text);
-    if (n == 0)
-        return;
-    const KVXWChar* own = _buffer();
-    if (own && text >= own && text < own + _capacity) {
-        KVXString copy(text);
-        _append(copy._buffer(), n * 2, false);
-        return;
-    }
-    _append(text, n * 2, false);
+    if (n)
+        _append(text, n * 2, false);
 }
 
 size_t KVXString::getUTF8(char* buffer, size_t bufferSize) const
@@ -454,12 +508,15 @@ KVXString KVXString::substring(uint32_t start, uint32_t count) const
     uint32_t available = _length - start;
     if (count == kAllChars || count > available)
         count = available;
-    std::unique_ptr<KVXWChar[]> copy(new (std::nothrow) KVXWChar[size_t(count) + 1]);
-    if (!copy)
-        KVX_THROW(KVXMemoryException, u"Failed to allocate buffer", "KVXCore::KVXString::substring");
-    std::memcpy(copy.get(), _buffer() + start, size_t(count) * 2);
-    copy[count] = 0;
-    return KVXString(copy.get());
+    // The units up to an embedded zero, as the text they make.
+    const KVXWChar* from = _buffer() + start;
+    uint32_t units = 0;
+    while (units < count && from[units])
+        ++units;
+    KVXString out;
+    if (units)
+        out._store(from, size_t(units) * 2, false, false);
+    return out;
 }
 
 int KVXString::find(const KVXWChar* substring, int offset, bool reverse) const
@@ -481,27 +538,7 @@ bool KVXString::operator==(const KVXWChar* text) const
     return KVXWideCompare(_buffer(), text) == 0;
 }
 
-bool KVXString::operator==(const KVXString& other) const
-{
-    if (_length != other._length)
-        return false;
-    if (_length == 0)
-        return true;
-    if (_fixedASCII != other._fixedASCII)
-        return false;
-    size_t bytes = _fixedASCII ? _length : size_t(_length) * 2;
-    return std::memcmp(_buffer(), other._buffer(), bytes) == 0;
-}
 
-bool KVXString::operator<(const KVXString& other) const
-{
-    if (_length == 0)
-        return other._length != 0;
-    if (other._length == 0 || _fixedASCII)
-        return false;
-    const KVXWChar* right = other;
-    return KVXWideCompare(_buffer(), right) < 0;
-}
 
 size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffer, size_t bufferSize)
 {
@@ -778,6 +815,30 @@ double KVXString::ParseDouble(const char* text)
         ++p;
     } else if (*p == '+') {
         ++p;
+    }
+    // Short plain decimals, as nearly every number of a document is: at most
+    // 15 digits and no exponent make an integer and a power of ten that are
+    // both exact, so their quotient is the correctly rounded value.
+    {
+        static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* q = p;
+        uint64_t mantissa = 0;
+        int digits = 0, fractionDigits = 0;
+        for (; isDigit(static_cast<unsigned char>(*q)) && digits < 16; ++q, ++digits)
+            mantissa = mantissa * 10 + uint64_t(*q - '0');
+        bool plain = digits < 16 && *q != 'e' && *q != 'E';
+        if (plain && *q) {
+            // Any other character here is the decimal point.
+            ++q;
+            for (; isDigit(static_cast<unsigned char>(*q)) && digits < 16; ++q, ++digits, ++fractionDigits)
+                mantissa = mantissa * 10 + uint64_t(*q - '0');
+            plain = digits < 16 && *q != 'e' && *q != 'E';
+        }
+        if (plain) {
+            const double value = double(mantissa) / kPowers[fractionDigits];
+            return negative ? -value : value;
+        }
     }
     // The lenient syntax is gathered into canonical form and converted exactly,
     // so that every value written with "%.17g" reads back to the same double.

@@ -3,6 +3,8 @@
 
 #include "kvxcore/CoreMemory.h"
 
+#include <cstring>
+
 namespace KVXCore {
 
 // The one string of the KVX subsystems: UTF-16 text held inline up to 15
@@ -13,7 +15,7 @@ public:
     static const uint32_t kInlineUnits = 16;
     static const uint32_t kAllChars = 0xFFFFFFFFu;
 
-    KVXString();
+    KVXString() : _inline{}, _heap(nullptr), _capacity(0), _length(0), _onHeap(true), _fixedASCII(false) {}
     KVXString(const KVXString& other);
     KVXString(KVXString&& other) noexcept;
     KVXString(const char* utf8);
@@ -69,9 +71,38 @@ public:
 
     bool operator==(const KVXWChar* text) const;
     bool operator!=(const KVXWChar* text) const { return !(*this == text); }
-    bool operator==(const KVXString& other) const;
+    bool operator==(const KVXString& other) const
+    {
+        if (_length != other._length)
+            return false;
+        if (_length == 0)
+            return true;
+        if (_fixedASCII != other._fixedASCII)
+            return false;
+        const size_t bytes = _fixedASCII ? _length : size_t(_length) * 2;
+        return std::memcmp(_buffer(), other._buffer(), bytes) == 0;
+    }
     bool operator!=(const KVXString& other) const { return !(*this == other); }
-    bool operator<(const KVXString& other) const;
+    bool operator<(const KVXString& other) const
+    {
+        if (_length == 0)
+            return other._length != 0;
+        if (other._length == 0 || _fixedASCII)
+            return false;
+        other._requireWide();
+        // wcscmp order over the two lengths: the first unit that differs, or
+        // a zero unit, decides.
+        const KVXWChar* left = _buffer();
+        const KVXWChar* right = other._buffer();
+        const uint32_t shorter = _length < other._length ? _length : other._length;
+        for (uint32_t i = 0; i < shorter; ++i) {
+            if (left[i] != right[i])
+                return uint16_t(left[i]) < uint16_t(right[i]);
+            if (left[i] == 0)
+                return false;
+        }
+        return _length < other._length && right[_length] != 0;
+    }
 
     // Byte-level conversions on caller buffers (sizes in bytes).
     static size_t EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffer, size_t bufferSize);
@@ -92,12 +123,28 @@ public:
 private:
     void _store(const void* data, size_t byteCount, bool decodeUTF8, bool fixedASCII);
     // Makes room for the length (in units, or bytes for the fixed-ASCII form)
-    // and returns the zeroed buffer; the length is set.
+    // and returns the buffer, terminated after the given byte count; the
+    // length is set.
     KVXWChar* _reserve(size_t length, size_t bytes, bool fixedASCII);
     void _append(const void* data, size_t byteCount, bool decodeUTF8);
-    KVXWChar* _buffer();
-    const KVXWChar* _buffer() const;
-    void _requireWide() const;
+    // Whether the bytes lie in this string's own buffer.
+    bool _holds(const void* data) const;
+    // Moves the text to a heap buffer of at least that many units.
+    void _grow(size_t units);
+    KVXWChar* _buffer() { return _onHeap ? _heap : _inline; }
+    const KVXWChar* _buffer() const { return _onHeap ? _heap : _inline; }
+    void _requireWide() const
+    {
+        if (_fixedASCII)
+            _raiseFixedASCII();
+    }
+    [[noreturn]] static void _raiseFixedASCII();
+    // Copies short text of the other string inline when this one has no
+    // heap buffer; false, changing nothing, otherwise.
+    bool _copyInline(const KVXString& other);
+    // Stores short ASCII text inline when this string has no heap buffer;
+    // false, changing nothing, otherwise.
+    bool _widenInline(const char* utf8);
 
     KVXWChar _inline[kInlineUnits];
     KVXWChar* _heap;

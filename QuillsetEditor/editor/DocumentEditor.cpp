@@ -2,6 +2,7 @@
 
 #include "QuillsetEditor/EditorInterfaces.h"
 #include "QuillsetEditor/KvxConverter.h"
+#include "QuillsetEditor/raster/RasterPackageConverter.h"
 #include "host/document/QvDocument.h"
 #include "kvxcore/Exception.h"
 
@@ -11,7 +12,12 @@ using KVXCore::KVXString;
 
 DocumentEditor* DocumentEditor::create(QvDocument* document)
 {
-    return new (std::nothrow) DocumentEditorImp(document);
+    DocumentEditor* editor = new (std::nothrow) DocumentEditorImp(document);
+    // What is dropped into the document may be a raster image: the
+    // component's converter makes it a sheet.
+    if (editor && document)
+        document->setPackageConverter(&RasterPackageConverter::instance());
+    return editor;
 }
 
 DocumentEditorImp::DocumentEditorImp(QvDocument* document)

@@ -176,13 +176,16 @@ HRESULT onSaveAs(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
     return reportSaveFailure(editor, editor->doSaveAs(true, nullptr, true));
 }
 
-// Steps shared by both online commands: the viewer, its presenter and the
-// service's handler, given the viewer's window.
-HRESULT onlineHandler(IDispatch* viewer, ComPtr<IDrumlinHandler>& handler)
+// Both online commands work on a viewer that shows a presenter.
+bool showsPresenter(IDispatch* viewer)
 {
     ComPtr<IQvQuillsetViewerPrivate2> private2 = private2Of(viewer);
-    if (!private2 || !presenterOf(private2.get()))
-        return E_FAIL;
+    return private2 && presenterOf(private2.get());
+}
+
+// The online service's handler, given the viewer's window.
+HRESULT onlineHandler(IDispatch* viewer, ComPtr<IDrumlinHandler>& handler)
+{
     HRESULT hr = handler.createInstance(kDrumlinHandlerProgId);
     if (FAILED(hr) || !handler)
         return FAILED(hr) ? hr : E_NOINTERFACE;
@@ -199,16 +202,16 @@ HRESULT onlineHandler(IDispatch* viewer, ComPtr<IDrumlinHandler>& handler)
 HRESULT onOnlineOpen(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
 {
     setHandled(handled, VARIANT_TRUE);
+    if (!showsPresenter(viewer))
+        return E_FAIL;
+    // Without the service, or when the user fetches nothing, the document
+    // shown stays; that is no failure of the command.
     ComPtr<IDrumlinHandler> handler;
-    HRESULT hr = onlineHandler(viewer, handler);
-    if (FAILED(hr))
-        return hr;
-    hr = handler->open();
-    if (hr != S_OK)
-        return FAILED(hr) ? hr : S_FALSE;
+    if (FAILED(onlineHandler(viewer, handler)) || FAILED(handler->open()))
+        return S_OK;
     ComBSTR path;
     if (FAILED(handler->openedFile(path.put())) || path.empty())
-        return S_FALSE;
+        return S_OK;
     ComPtr<IQvViewer> plain;
     ComBSTR shown;
     if (SUCCEEDED(plain.queryFrom(viewer)) && plain)
@@ -222,6 +225,8 @@ HRESULT onOnlineOpen(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
 HRESULT onOnlineSave(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
 {
     setHandled(handled, VARIANT_TRUE);
+    if (!showsPresenter(viewer))
+        return E_FAIL;
     ComPtr<IDrumlinHandler> handler;
     HRESULT hr = onlineHandler(viewer, handler);
     if (FAILED(hr))
@@ -234,7 +239,10 @@ HRESULT onOnlineSave(IDispatch* viewer, SHORT, LONG, VARIANT_BOOL* handled)
     if (SUCCEEDED(plain.queryFrom(viewer)) && plain)
         plain->get_DocumentName(documentName.put());
     ComBSTR path;
-    handler->makeTempName(ComBSTR(u"DL_"), ComBSTR(u"tmp"), path.put());
+    // Without a temporary file there is no copy to hand over: the service
+    // hears of the failed save, and the user is not asked for a file instead.
+    if (FAILED(handler->makeTempName(ComBSTR(u"DL_"), ComBSTR(u"tmp"), path.put())) || path.empty())
+        return handler->save(documentName, nullptr);
     // The viewer keeps its document name.
     editor->setSkipFileNameUpdate(true);
     hr = editor->doSaveAs(false, path, false);

@@ -1,7 +1,7 @@
 #ifndef QUILLSETEDITOR_EDITOR_HOSTCOMMANDHANDLERS_H
 #define QUILLSETEDITOR_EDITOR_HOSTCOMMANDHANDLERS_H
 
-#include "QuillsetEditor/CommandHandlerMap.h"
+#include "host/interfaces/CommandHandlerMap.h"
 
 class QuillsetEditorImp;
 

@@ -5,6 +5,8 @@
 #include "QuillsetEditor/editor/EditorClasses.h"
 #include "QuillsetEditor/editor/EditorResources.h"
 #include "QuillsetEditor/editor/QuillsetEditor.h"
+#include "QuillsetEditor/thumbnails/ImagingServices.h"
+#include "QuillsetEditor/thumbnails/ThumbsThreadPool.h"
 #include "host/interfaces/ServerInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
@@ -111,11 +113,9 @@ BOOL CQuillsetEditorModule::attach(HINSTANCE self)
             return FALSE;
         setEditorResourceModule(resources);
         _loadHostLanguage();
-        std::u16string path = libraryPath(self);
-        if (!path.empty()) {
-            std::u16string folder = path.substr(0, path.rfind(u'/') + 1);
-            _imaging = LoadLibraryExW((folder + u"../VeDidodarIruruvad3.dll").c_str(), nullptr, 0);
-        }
+        // The thumbnail jobs call the library this one loads beside itself.
+        _imaging = loadImagingServicesModule(self);
+        setImagingServicesModule(_imaging);
     } catch (const Platform::HResultError&) {
         // The attach ends here; what was loaded stays.
     }
@@ -142,6 +142,7 @@ void CQuillsetEditorModule::detach()
     HINSTANCE resources = setEditorResourceModule(nullptr);
     if (resources && resources != _self)
         FreeLibrary(resources);
+    setImagingServicesModule(nullptr);
     if (_imaging)
         FreeLibrary(_imaging);
     _imaging = nullptr;
@@ -233,35 +234,56 @@ QUILLSET_EXPORT HRESULT DllCanUnloadNow()
     return CQuillsetEditorModule::instance().canUnloadNow();
 }
 
-// The editors lock the module while they live: their code is the library's.
+namespace {
+
+// What the exported factories make locks the module while it lives: its
+// code is the library's.
+template <class Made>
+Made* lockedWhileAlive(Made* made)
+{
+    if (made)
+        CQuillsetEditorModule::instance().lock();
+    return made;
+}
+
+template <class Made>
+void destroyLocked(Made* made)
+{
+    if (!made)
+        return;
+    delete made;
+    CQuillsetEditorModule::instance().unlock();
+}
+
+} // namespace
+
 QUILLSET_EXPORT QuillsetEditor* QuillsetEditor_create(IDispatch* viewer)
 {
-    QuillsetEditor* editor = QuillsetEditor::create(viewer);
-    if (editor)
-        CQuillsetEditorModule::instance().lock();
-    return editor;
+    return lockedWhileAlive(QuillsetEditor::create(viewer));
 }
 
 QUILLSET_EXPORT void QuillsetEditor_destroy(QuillsetEditor* editor)
 {
-    if (!editor)
-        return;
-    delete editor;
-    CQuillsetEditorModule::instance().unlock();
+    destroyLocked(editor);
 }
 
 QUILLSET_EXPORT DocumentEditor* DocumentEditor_create(QvDocument* document)
 {
-    DocumentEditor* editor = DocumentEditor::create(document);
-    if (editor)
-        CQuillsetEditorModule::instance().lock();
-    return editor;
+    return lockedWhileAlive(DocumentEditor::create(document));
 }
 
 QUILLSET_EXPORT void DocumentEditor_destroy(DocumentEditor* editor)
 {
-    if (!editor)
-        return;
-    delete editor;
-    CQuillsetEditorModule::instance().unlock();
+    destroyLocked(editor);
+}
+
+// The host stops the pool before it destroys it.
+QUILLSET_EXPORT ThumbsThreadPool* ThumbsThreadPool_Create()
+{
+    return lockedWhileAlive(ThumbsThreadPool::Create());
+}
+
+QUILLSET_EXPORT void ThumbsThreadPool_destroy(ThumbsThreadPool* pool)
+{
+    destroyLocked(pool);
 }

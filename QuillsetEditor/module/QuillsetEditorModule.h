@@ -11,6 +11,7 @@
 class DocumentEditor;
 class QuillsetEditor;
 class QvDocument;
+class ThumbsThreadPool;
 
 inline constexpr GUID LIBID_QuillsetEditorModule = Platform::MakeGuid("5E2A9C40-7B3D-4E6F-8A12-C4D5E6F70810");
 inline constexpr GUID APPID_QuillsetEditorModule = Platform::MakeGuid("5E2A9C4F-7B3D-4E6F-8A12-C4D5E6F7081F");
@@ -52,10 +53,14 @@ typedef QuillsetEditor* (*QuillsetEditorCreateFunction)(IDispatch* viewer);
 typedef DocumentEditor* (*DocumentEditorCreateFunction)(QvDocument* document);
 typedef void (*QuillsetEditorDestroyFunction)(QuillsetEditor* editor);
 typedef void (*DocumentEditorDestroyFunction)(DocumentEditor* editor);
+typedef ThumbsThreadPool* (*ThumbsThreadPoolCreateFunction)();
+typedef void (*ThumbsThreadPoolDestroyFunction)(ThumbsThreadPool* pool);
 
 #define QUILLSET_EDITOR_CREATE "QuillsetEditor_create"
 #define DOCUMENT_EDITOR_CREATE "DocumentEditor_create"
 #define QUILLSET_EDITOR_DESTROY "QuillsetEditor_destroy"
 #define DOCUMENT_EDITOR_DESTROY "DocumentEditor_destroy"
+#define THUMBS_THREAD_POOL_CREATE "ThumbsThreadPool_Create"
+#define THUMBS_THREAD_POOL_DESTROY "ThumbsThreadPool_destroy"
 
 #endif

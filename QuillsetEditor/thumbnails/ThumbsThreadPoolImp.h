@@ -44,16 +44,8 @@ public:
     size_t queuedCount();
     // Jobs started so far.
     size_t startedCount();
-    // Requests taken off the queue and done with: dropped, or their job ended.
-    size_t servedCount();
-    // A job that sent its finished message: its section and what came of it.
-    struct Finished {
-        KVXCore::KVXString sectionName;
-        ThumbnailOutcome outcome;
-        std::string reason;
-    };
-    // The jobs that finished since the last call, in the order they did.
-    std::vector<Finished> takeFinished();
+    size_t servedCount() override;
+    std::vector<Finished> takeFinished() override;
 
 private:
     struct _Running {

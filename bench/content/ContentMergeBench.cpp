@@ -2,12 +2,15 @@
 // contents (with no id in common, and with every id in common, where each
 // reference is found already held), against expat parsing the same bytes.
 // At about 1,500 and 100,000 elements, so both the ratio and the linear
-// growth show.
+// growth show. The load is also timed against expat in turns, in one run,
+// with the ratio of the two reported.
 #include "kvx/package/Content.h"
 #include "kvx/package/ContentManager.h"
 #include "kvx/package/reader/PackageReader.h"
 
 #include "kvxcore/BufferStream.h"
+
+#include "bench/ExpatBaseline.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -115,6 +118,21 @@ void BM_LoadContent(benchmark::State& state)
     }
 }
 
+// The load against expat, in turns; the content's teardown is the manager's deletion.
+void BM_LoadAgainstExpat(benchmark::State& state)
+{
+    const size_t elements = size_t(state.range(0));
+    Bytes reader;
+    reader.bytes = document(elements, "a");
+    KVXBench::AgainstExpat(state, reader.bytes, elements, "element", [&] {
+        std::unique_ptr<KVXContentManager> manager(new KVXContentManager(&reader));
+        KVXContent* content = manager->insertContent(new KVXContent(&reader, u"a"));
+        content->load(nullptr, KVXContentReader::kProvideAll);
+        benchmark::DoNotOptimize(content->objects().size());
+        return manager;
+    });
+}
+
 // The parse of both documents is the baseline of a merge: the merge itself
 // is timed after both contents are loaded.
 void BM_MergeContents(benchmark::State& state)
@@ -144,6 +162,7 @@ void BM_MergeContents(benchmark::State& state)
 
 BENCHMARK(BM_ExpatParse)->Arg(1562)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadContent)->Arg(1562)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAgainstExpat)->Arg(1562)->Arg(100000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeContents)
     ->Args({1562, 0})
     ->Args({6250, 0})

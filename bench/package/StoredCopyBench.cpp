@@ -9,15 +9,10 @@
 // figures of record use 500).
 #include "host/Document.h"
 
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
-#include "kvx/package/writer/PackageWriter.h"
-
 #include "kvxcore/File.h"
-#include "kvxcore/Owner.h"
 
 #include "bench/package/BenchFolder.h"
+#include "bench/package/ScalePackages.h"
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
@@ -28,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 
 using KVXCore::KVXString;
@@ -40,55 +34,15 @@ const std::string& folder()
     return kvxBenchFolder();
 }
 
-// Bytes that deflate hardly at all, as images and streams already
-// compressed do: the package is about as large as the resource.
-class Noise : public KVXCore::KVXInputStream {
-public:
-    explicit Noise(uint64_t size) : _left(size) {}
-    uint64_t available() override { return _left; }
-    size_t read(void* buffer, size_t count) override
-    {
-        uint8_t* out = static_cast<uint8_t*>(buffer);
-        size_t n = count < _left ? count : size_t(_left);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = uint8_t(_random() >> 24);
-        _left -= n;
-        return n;
-    }
-    int64_t seek(int, int64_t) override { return 0; }
-
-private:
-    uint64_t _left;
-    std::minstd_rand _random{11};
-};
-
-struct Holder : KVXCore::KVXOwner {
-};
-
 // One sheet of the given resources, written by the package writer.
 const std::string& package(int resources, uint64_t bytesEach)
 {
     static std::map<std::pair<int, uint64_t>, std::string> made;
     std::string& path = made[{resources, bytesEach}];
-    if (!path.empty())
-        return path;
-    path = folder() + "/p" + std::to_string(resources) + "x" + std::to_string(bytesEach) + ".kvx";
-    Holder holder;
-    KVXToolkit::KVXEPlotSection* sheet =
-        new KVXToolkit::KVXEPlotSection(u"Sheet", KVXString(), 1, KVXToolkit::KVXSource(), 0xFFFFFF, nullptr);
-    sheet->own(&holder);
-    for (int i = 0; i < resources; ++i) {
-        auto* resource = new KVXToolkit::KVXResource(KVXString(), u"2d streaming graphics", u"application/x-y2d",
-                                                     KVXString(("r" + std::to_string(i)).c_str()));
-        resource->attachInputStream(new Noise(bytesEach), 0);
-        sheet->addResource(resource, true, true, true, nullptr);
+    if (path.empty()) {
+        path = folder() + "/p" + std::to_string(resources) + "x" + std::to_string(bytesEach) + ".kvx";
+        KVXBench::WriteNoisePackage(path, resources, bytesEach);
     }
-    {
-        KVXToolkit::KVXPackageWriter writer(KVXCore::KVXFile(path.c_str()), KVXString());
-        writer.addSection(sheet);
-        writer.write(KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), 1);
-    }
-    delete sheet;
     return path;
 }
 

@@ -3,7 +3,8 @@
 // nothing), and writing it again, at 1x (4,000 nodes, a quarter of them
 // model-view nodes with a scene) and 64x, so both the ratio and the growth
 // show; the read also at 4x and 16x, where its cost per byte settles once
-// what it builds no longer fits the caches.
+// what it builds no longer fits the caches; and the read against expat
+// parsing the same bytes, timed in turns in one run, with their ratio.
 #include "kvx/presentation/ContentPresentationResource.h"
 
 #include "kvx/package/XML.h"
@@ -13,9 +14,12 @@
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/Pointer.h"
 
+#include "bench/ExpatBaseline.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace KVXToolkit;
@@ -101,6 +105,19 @@ void BM_ParseBare(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+// The read against expat, in turns; the resource's teardown is its deletion.
+void BM_ReadAgainstExpat(benchmark::State& state)
+{
+    const size_t nodes = size_t(state.range(0));
+    const std::string bytes = document(nodes);
+    KVXBench::AgainstExpat(state, bytes, nodes, "node", [&] {
+        std::unique_ptr<KVXContentPresentationResource> resource(new KVXContentPresentationResource(nullptr));
+        read(bytes, *resource);
+        benchmark::DoNotOptimize(resource->getNode(KVXCore::KVXString(u"n0")));
+        return resource;
+    });
+}
+
 void BM_WriteDocument(benchmark::State& state)
 {
     const std::string bytes = document(size_t(state.range(0)));
@@ -117,6 +134,7 @@ void BM_WriteDocument(benchmark::State& state)
 
 BENCHMARK(BM_ReadDocument)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseBare)->Arg(4000)->Arg(16000)->Arg(64000)->Arg(256000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAgainstExpat)->Arg(4000)->Arg(256000)->MinTime(3.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDocument)->Arg(4000)->Arg(256000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

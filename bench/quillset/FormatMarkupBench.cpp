@@ -3,7 +3,7 @@
 // same elements from ready-made texts; and a stream copied to a temporary
 // file against plain buffered writes of the same bytes. Per byte, every
 // ratio should hold between the two sizes.
-#include "host/FormatMarkup.h"
+#include "QuillsetEditor/FormatMarkup.h"
 
 #include "QuillsetEditor/StreamCopy.h"
 
@@ -61,9 +61,9 @@ void readSets(benchmark::State& state)
     std::string document = markup(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         KVXCore::KVXBufferInputStream in(document.data(), document.size());
-        std::vector<ObjectFormatProperties*> sets = KVXHost::readFormatMarkup(in);
+        std::vector<ObjectFormatProperties*> sets = readFormatMarkup(in);
         benchmark::DoNotOptimize(sets.data());
-        KVXHost::deleteFormatSets(sets);
+        deleteFormatSets(sets);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
 }
@@ -89,13 +89,13 @@ void writeSets(benchmark::State& state)
 {
     std::string document = markup(static_cast<int>(state.range(0)));
     KVXCore::KVXBufferInputStream in(document.data(), document.size());
-    std::vector<ObjectFormatProperties*> sets = KVXHost::readFormatMarkup(in);
+    std::vector<ObjectFormatProperties*> sets = readFormatMarkup(in);
     size_t bytes = 0;
     for (auto _ : state) {
         Sink sink;
         KVXToolkit::KVXXMLSerializer serializer(nullptr);
         serializer.attach(&sink);
-        VARIANT target = KVXHost::serializerArgument(serializer);
+        VARIANT target = serializerArgument(serializer);
         serializer.startElement("Markup");
         for (ObjectFormatProperties* set : sets)
             set->serialize(target, 0);
@@ -103,7 +103,7 @@ void writeSets(benchmark::State& state)
         serializer.releaseStream();
         bytes = sink.bytes;
     }
-    KVXHost::deleteFormatSets(sets);
+    deleteFormatSets(sets);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 

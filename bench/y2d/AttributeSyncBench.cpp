@@ -3,8 +3,8 @@
 // the same length in the same run; and, for scale, a sync whose colour is
 // marked changed but equals the current one, so it is compared and not
 // written.
-#include "y2d/Contour.h"
-#include "y2d/Stream.h"
+#include "y2d/drawables/Contour.h"
+#include "y2d/stream/Stream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // that reading is linear.
 #include "tests/y2d/MemoryFile.h"
 
-#include "y2d/LZCoder.h"
-#include "y2d/Polyline.h"
-#include "y2d/Stream.h"
-#include "y2d/ZlibCoder.h"
+#include "y2d/compression/LZCoder.h"
+#include "y2d/compression/ZlibCoder.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

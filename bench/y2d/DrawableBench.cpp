@@ -4,8 +4,8 @@
 // list that long is written in the ASCII form; polylines that do not
 // continue each other are written one 16-bit segment each. Two sizes, 64
 // times apart, show that writing, merging and reading are linear.
-#include "y2d/Polyline.h"
-#include "y2d/Stream.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
 
 #include <benchmark/benchmark.h>
 

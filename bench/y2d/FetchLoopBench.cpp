@@ -4,7 +4,7 @@
 // apart, show that reading is linear in the stream's length.
 #include "tests/y2d/MemoryFile.h"
 
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <benchmark/benchmark.h>
 

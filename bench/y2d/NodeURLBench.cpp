@@ -8,7 +8,7 @@
 // same cache misses once the entries outgrow the caches.
 #include "tests/y2d/AttributeIO.h"
 
-#include "y2d/AttributeState.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <benchmark/benchmark.h>
 

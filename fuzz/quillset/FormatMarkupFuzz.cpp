@@ -3,11 +3,9 @@
 // their properties over what was read: what the system writes must always
 // read back to the same document, and no value read from markup may lead
 // to a crash, a leak or an undefined conversion.
-#include "host/FormatMarkup.h"
-#include "host/FormatPropertyHost.h"
-
+#include "QuillsetEditor/FormatMarkup.h"
 #include "QuillsetEditor/VariantHolder.h"
-
+#include "host/FormatPropertyHost.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/Exception.h"
@@ -19,8 +17,6 @@
 #include <string>
 #include <vector>
 
-using KVXHost::deleteFormatSets;
-using KVXHost::readFormatMarkup;
 
 namespace {
 
@@ -37,7 +33,7 @@ std::string write(const Sets& sets)
     KVXCore::KVXBufferOutputStream out(4096, 0);
     KVXToolkit::KVXXMLSerializer serializer(nullptr);
     serializer.attach(&out);
-    VARIANT target = KVXHost::serializerArgument(serializer);
+    VARIANT target = serializerArgument(serializer);
     serializer.startElement("Markup");
     for (ObjectFormatProperties* set : sets)
         require(SUCCEEDED(set->serialize(target, 0)));

@@ -6,10 +6,10 @@
 // the object where the form keeps every value.
 #include "tests/y2d/AttributeIO.h"
 
-#include "y2d/AttributeState.h"
-#include "y2d/Contour.h"
-#include "y2d/PlotInfo.h"
-#include "y2d/Units.h"
+#include "y2d/drawables/Contour.h"
+#include "y2d/info/PlotInfo.h"
+#include "y2d/info/Units.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // gives a few bytes a call must see the same objects and end the same way.
 #include "tests/y2d/MemoryFile.h"
 
-#include "y2d/LZCoder.h"
-#include "y2d/Stream.h"
-#include "y2d/ZlibCoder.h"
+#include "y2d/compression/LZCoder.h"
+#include "y2d/compression/ZlibCoder.h"
+#include "y2d/stream/Stream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // kept unrecognised is written back.
 #include "tests/y2d/MemoryFile.h"
 
-#include "y2d/Stream.h"
-#include "y2d/UnrecognisedOpcode.h"
+#include "y2d/info/UnrecognisedOpcode.h"
+#include "y2d/stream/Stream.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -8,15 +8,15 @@
 // and what follows must still read.
 #include "tests/y2d/AttributeIO.h"
 
-#include "y2d/AttributeState.h"
-#include "y2d/Embed.h"
-#include "y2d/EmbeddedFont.h"
-#include "y2d/FontMetrics.h"
-#include "y2d/Metadata.h"
-#include "y2d/Text.h"
-#include "y2d/TrustedFontList.h"
-#include "y2d/UnrecognisedOpcode.h"
-#include "y2d/UserData.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/info/UnrecognisedOpcode.h"
+#include "y2d/info/UserData.h"
+#include "y2d/rendition/AttributeState.h"
+#include "y2d/text/Embed.h"
+#include "y2d/text/EmbeddedFont.h"
+#include "y2d/text/FontMetrics.h"
+#include "y2d/text/Text.h"
+#include "y2d/text/TrustedFontList.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // must read back equal.
 #include "tests/y2d/MemoryFile.h"
 
-#include "y2d/Stream.h"
-#include "y2d/StreamString.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/values/StreamString.h"
 
 #include <cmath>
 #include <cstdint>

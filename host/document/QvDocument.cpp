@@ -1,6 +1,5 @@
 #include "host/document/QvDocument.h"
 
-#include "QuillsetEditor/raster/Raster2KVX.h"
 #include "host/RegularFile.h"
 #include "host/Values.h"
 #include "kvx/package/reader/PackageReader.h"
@@ -35,9 +34,11 @@ bool isPackage(const std::u16string& path)
 }
 
 // The image as a one-sheet package in a new private temporary file; empty
-// when it is no image the converter reads.
-std::string imageAsPackage(const std::u16string& image)
+// when there is no converter or the file is no image it reads.
+std::string imageAsPackage(const std::u16string& image, QvPackageConverter* converter)
 {
+    if (!converter)
+        return std::string();
     char16_t folder[MAX_PATH + 1] = {};
     if (!GetTempPathW(MAX_PATH + 1, folder))
         return std::string();
@@ -46,13 +47,8 @@ std::string imageAsPackage(const std::u16string& image)
     if (file < 0)
         return std::string();
     close(file);
-    try {
-        CRaster2KVXImp converter;
-        if (converter.Convert(KVXString(image.c_str()), KVXString(Platform::toUtf16(made).c_str()),
-                              CRaster2KVXImp::LocalePaperMode()) == CRaster2KVXImp::kWritten)
-            return made;
-    } catch (...) {
-    }
+    if (converter->convertToPackage(image, Platform::toUtf16(made)))
+        return made;
     unlink(made.c_str());
     return std::string();
 }
@@ -103,6 +99,7 @@ QvDocument* QvDocument::createDocument()
     if (!made)
         return nullptr;
     made->_readsImages = true;
+    made->_converter = _converter;
     _made.push_back(std::move(made));
     return _made.back().get();
 }
@@ -137,7 +134,7 @@ void QvDocument::load()
     _needsRetry = false;
     std::u16string source = _path;
     if (_readsImages && _convertedPackage.empty() && !isPackage(_path)) {
-        _convertedPackage = imageAsPackage(_path);
+        _convertedPackage = imageAsPackage(_path, _converter);
         if (_convertedPackage.empty())
             KVX_THROW(KVXCore::KVXIOException, u"not a package or image", "QvDocument::load");
         source = Platform::toUtf16(_convertedPackage);

@@ -3,6 +3,7 @@
 
 #include "host/Document.h"
 #include "host/Recording.h"
+#include "host/interfaces/DocumentInterfaces.h"
 #include "kvxcore/Iterator.h"
 #include "platform/com/Bstr.h"
 
@@ -36,11 +37,15 @@ public:
     void setFilePath(const std::u16string& path) { _path = path; }
     const std::u16string& path() const { return _path; }
 
+    // The converter the documents made for drops read raster images with;
+    // without one (the default) they read packages only. Not owned.
+    void setPackageConverter(QvPackageConverter* converter) { _converter = converter; }
+
     bool upgradeInPlace() const { return _upgradeInPlace; }
     void setUpgradeInPlace(bool upgrade) { _upgradeInPlace = upgrade; }
 
-    // A new, empty document of this kind, kept by this one; null when it
-    // cannot be made.
+    // A new, empty document of this kind, kept by this one, with this one's
+    // converter; null when it cannot be made.
     QvDocument* createDocument();
     // Names the package to load; the file must be there and readable
     // (HRESULT of the system error otherwise, and the thread's error record
@@ -86,8 +91,10 @@ private:
     SectionReadyHandler _sectionReady;
     std::vector<std::unique_ptr<QvDocument>> _made;
     // A document made for a drop also reads a raster image, as a one-sheet
-    // package converted into a private temporary file it removes again.
+    // package its converter writes into a private temporary file it removes
+    // again.
     bool _readsImages = false;
+    QvPackageConverter* _converter = nullptr;
     std::string _convertedPackage;
 };
 

@@ -10,7 +10,8 @@
 // position: only the slots a set calls are named, the host's other slots
 // are held by placeholders so that the named ones keep their positions.
 
-class QvFormatCommandTarget {
+// The host's first six slots and its first eight, which the sets never call.
+class QvSixReservedSlots {
 public:
     virtual HRESULT reservedSlot0() { return E_NOTIMPL; }
     virtual HRESULT reservedSlot1() { return E_NOTIMPL; }
@@ -18,8 +19,22 @@ public:
     virtual HRESULT reservedSlot3() { return E_NOTIMPL; }
     virtual HRESULT reservedSlot4() { return E_NOTIMPL; }
     virtual HRESULT reservedSlot5() { return E_NOTIMPL; }
+
+protected:
+    ~QvSixReservedSlots() = default;
+};
+
+class QvEightReservedSlots : public QvSixReservedSlots {
+public:
     virtual HRESULT reservedSlot6() { return E_NOTIMPL; }
     virtual HRESULT reservedSlot7() { return E_NOTIMPL; }
+
+protected:
+    ~QvEightReservedSlots() = default;
+};
+
+class QvFormatCommandTarget : public QvEightReservedSlots {
+public:
     // Slot 8: sends a command ("SETVALUE") with a value to the named control.
     virtual HRESULT sendCommand(BSTR verb, BSTR commandName, VARIANT value) = 0;
     virtual HRESULT reservedSlot9() { return E_NOTIMPL; }
@@ -40,16 +55,8 @@ protected:
     ~QvFormatCommandTarget() = default;
 };
 
-class QvFormatValueStore {
+class QvFormatValueStore : public QvEightReservedSlots {
 public:
-    virtual HRESULT reservedSlot0() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot1() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot2() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot3() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot4() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot5() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot6() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot7() { return E_NOTIMPL; }
     // Slot 8: a copy of what is stored under the format-property type; the
     // caller clears it.
     virtual HRESULT getValue(LONG type, VARIANT* value) = 0;
@@ -60,14 +67,8 @@ protected:
     ~QvFormatValueStore() = default;
 };
 
-class QvTextStyleSink {
+class QvTextStyleSink : public QvSixReservedSlots {
 public:
-    virtual HRESULT reservedSlot0() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot1() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot2() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot3() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot4() { return E_NOTIMPL; }
-    virtual HRESULT reservedSlot5() { return E_NOTIMPL; }
     // Slot 6; the text stays the caller's.
     virtual HRESULT setFontFace(BSTR face) = 0;
     virtual HRESULT reservedSlot7() { return E_NOTIMPL; }

@@ -1,7 +1,7 @@
 #ifndef KVXHOST_VIEWER_COMMANDTABLE_H
 #define KVXHOST_VIEWER_COMMANDTABLE_H
 
-#include "QuillsetEditor/CommandHandlerMap.h"
+#include "host/interfaces/CommandHandlerMap.h"
 
 // The host's side of its command table: running a command by name.
 

@@ -1,6 +1,6 @@
 #include "host/viewer/Presenter.h"
 
-#include "QuillsetEditor/AppMessages.h"
+#include "host/interfaces/ViewerMessages.h"
 
 namespace KVXHost {
 

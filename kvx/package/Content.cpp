@@ -198,7 +198,7 @@ Element* KVXContent::_add(KVXCore::KVXStringKeySkipList<Element*>& map, const KV
     if (key.isEmpty())
         return nullptr;
     KVXCore::KVXPointer<Element> element(allocated(make(key), function));
-    if (!map.insert(key, element.get(), false))
+    if (!_hold(map, key, element.get(), false))
         KVX_THROW(KVXCore::KVXInvalidArgumentException, taken, function);
     return element.release();
 }
@@ -264,11 +264,11 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
     KVXCore::KVXPointer<KVXPropertySet> set(allocated(new (std::nothrow) KVXPropertySet(label), function));
     set->setId(key);
     set->setContent(this);
-    KVXPropertySet* replaced = KVXFindById(_sharedPropertySets, key);
+    KVXPropertySet* replaced = _held(_sharedPropertySets, key);
     if (replaced)
         _setAside.sets.push_back(replaced);
     try {
-        _sharedPropertySets.insert(key, set.get(), true);
+        _hold(_sharedPropertySets, key, set.get(), true);
     } catch (...) {
         if (replaced)
             _setAside.sets.pop_back();
@@ -279,20 +279,12 @@ KVXPropertySet* KVXContent::addSharedPropertySet(const KVXCore::KVXString& label
 
 KVXClass* KVXContent::findClass(const KVXCore::KVXString& id) const
 {
-    return KVXFindById(_classes, id);
+    return _held(_classes, id);
 }
 
 KVXContentElement* KVXContent::findElement(const KVXCore::KVXString& id) const
 {
-    if (KVXObject* object = KVXFindById(_objects, id))
-        return object;
-    if (KVXGroup* group = KVXFindById(_groups, id))
-        return group;
-    if (KVXEntity* entity = KVXFindById(_entities, id))
-        return entity;
-    if (KVXFeature* feature = KVXFindById(_features, id))
-        return feature;
-    return KVXFindById(_classes, id);
+    return _ids.findElement(id);
 }
 
 void KVXContent::unload()
@@ -324,7 +316,7 @@ void KVXContent::unload()
     _groups.clear();
     _instances.clear();
     _sharedPropertySets.clear();
-    _propertySetsById.clear();
+    _ids.clear();
     _deferredBaseClasses.clear();
     _deferredChildEntities.clear();
     _deferredGroupMembers.clear();
@@ -349,9 +341,8 @@ void KVXContent::unload()
 
 void KVXContent::_dropInstance(KVXInstance* instance)
 {
-    KVXInstance* const* held = _instances.find(instance->id());
-    if (held && *held == instance)
-        _instances.erase(instance->id());
+    if (_held(_instances, instance->id()) == instance)
+        _letGo(_instances, instance->id());
     delete instance;
 }
 
@@ -378,9 +369,9 @@ KVXInstance* KVXContent::provideInstance(KVXInstance* instance, const KVXCore::K
     if (!instance)
         return nullptr;
     KVXCore::KVXPointer<KVXInstance> held(instance);
-    KVXRenderable* renderable = KVXFindById(_objects, renderableRef);
+    KVXRenderable* renderable = _held(_objects, renderableRef);
     if (!renderable)
-        renderable = KVXFindById(_features, renderableRef);
+        renderable = _held(_features, renderableRef);
     if (!renderable)
         KVX_THROW(KVXCore::KVXUnexpectedException, u"The renderable element for the instance could not be determined.",
                   "KVXToolkit::KVXContent::provideInstance");
@@ -391,15 +382,14 @@ KVXInstance* KVXContent::provideInstance(KVXInstance* instance, const KVXCore::K
     // An instance without an id is kept by its resource only, so such
     // instances never take one another's place.
     if (!instance->id().isEmpty()) {
-        KVXInstance* const* previous = _instances.find(instance->id());
-        if (previous && *previous != instance) {
-            KVXInstance* replaced = *previous;
+        KVXInstance* replaced = _held(_instances, instance->id());
+        if (replaced && replaced != instance) {
             for (auto& entry : _instancesByResource)
                 if (entry.second.erase(replaced))
                     break;
             delete replaced;
         }
-        _instances.insert(instance->id(), instance, true);
+        _hold(_instances, instance->id(), instance, true);
     }
     return held.release();
 }
@@ -407,7 +397,7 @@ KVXInstance* KVXContent::provideInstance(KVXInstance* instance, const KVXCore::K
 void KVXContent::_resetParse()
 {
     KVXContentReader::_resetParse();
-    _propertySetsById.clear();
+    _ids.nestedSets.clear();
     _deferredBaseClasses.clear();
     _deferredChildEntities.clear();
     _deferredGroupMembers.clear();

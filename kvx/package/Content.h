@@ -4,6 +4,7 @@
 #include "kvx/package/XML.h"
 #include "kvx/package/reader/ContentReader.h"
 #include "kvx/package/reader/ContentResourceReader.h"
+#include "kvx/package/utility/ContentIdIndex.h"
 
 #include "kvxcore/Owner.h"
 #include "kvxcore/SkipList.h"
@@ -180,8 +181,9 @@ protected:
     GroupMap _groups;
     InstanceMap _instances;
     PropertySetMap _sharedPropertySets;
-    // Every nested set of the parse under way, by id; owned by their owners.
-    PropertySetMap _propertySetsById;
+    // What the maps hold, hashed by id for the lookups, and the nested sets
+    // of the parse under way (owned by their owners).
+    KVXContentIdIndex _ids;
     ResourceInstanceMap _instancesByResource;
     bool _loaded;
     KVXCore::KVXString _version;
@@ -213,6 +215,38 @@ private:
     Element* _add(KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id, Make make,
                   const char16_t* taken, const char* function);
     KVXCore::KVXString _newId(const KVXCore::KVXString& id);
+    // The kind of the index that mirrors each map.
+    static KVXContentIdIndex::Kind<KVXClass> _kindOf(const ClassMap&) { return &KVXContentIdIndex::classes; }
+    static KVXContentIdIndex::Kind<KVXFeature> _kindOf(const FeatureMap&) { return &KVXContentIdIndex::features; }
+    static KVXContentIdIndex::Kind<KVXEntity> _kindOf(const EntityMap&) { return &KVXContentIdIndex::entities; }
+    static KVXContentIdIndex::Kind<KVXObject> _kindOf(const ObjectMap&) { return &KVXContentIdIndex::objects; }
+    static KVXContentIdIndex::Kind<KVXGroup> _kindOf(const GroupMap&) { return &KVXContentIdIndex::groups; }
+    static KVXContentIdIndex::Kind<KVXInstance> _kindOf(const InstanceMap&) { return &KVXContentIdIndex::instances; }
+    static KVXContentIdIndex::Kind<KVXPropertySet> _kindOf(const PropertySetMap&)
+    {
+        return &KVXContentIdIndex::sharedSets;
+    }
+    // What one of this content's maps holds under the id, or null.
+    template <typename Element>
+    Element* _held(const KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id) const
+    {
+        return _ids.find(_kindOf(map), id);
+    }
+    // What finds an element of the map's kind by id.
+    template <typename Element>
+    auto _finder(const KVXCore::KVXStringKeySkipList<Element*>& map) const
+    {
+        return [this, &map](const KVXCore::KVXString& id) { return _held(map, id); };
+    }
+    // Puts the element under the id in the map and the index; an element
+    // held there already gives way only with replace. True when the element
+    // is now held. A failure changes nothing.
+    template <typename Element>
+    bool _hold(KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id, Element* element,
+               bool replace);
+    // Takes the id out of the map and the index.
+    template <typename Element>
+    void _letGo(KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id);
     void _dropInstance(KVXInstance* instance);
     // Opens the document; a reader that has no such entry is a read error.
     KVXCore::KVXInputStream* _openDocument(const char* function);
@@ -236,6 +270,32 @@ private:
     void _mergeReferences(KVXContent& other);
     KVXPropertySet* _counterpart(KVXPropertySet* source) const;
 };
+
+template <typename Element>
+inline bool KVXContent::_hold(KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id,
+                              Element* element, bool replace)
+{
+    auto& table = _ids.*_kindOf(map);
+    Element*& indexed = table[id];
+    bool added;
+    try {
+        added = map.insert(id, element, replace);
+    } catch (...) {
+        if (!indexed)
+            table.erase(id);
+        throw;
+    }
+    if (added || replace)
+        indexed = element;
+    return added || replace;
+}
+
+template <typename Element>
+inline void KVXContent::_letGo(KVXCore::KVXStringKeySkipList<Element*>& map, const KVXCore::KVXString& id)
+{
+    map.erase(id);
+    _ids.erase(_kindOf(map), id);
+}
 
 } // namespace KVXToolkit
 

@@ -40,15 +40,23 @@ void forEachId(const KVXString& text, Take take)
     }
 }
 
-// Calls add(found) for every id of a reference text that the map holds;
-// ids it does not hold are passed over.
-template <typename Map, typename Add>
-void forEachFound(const KVXString& text, const Map& map, Add add)
+// Calls add(found) for every id of a reference text that find(id) finds;
+// ids it does not find are passed over.
+template <typename Find, typename Add>
+void forEachFound(const KVXString& text, Find find, Add add)
 {
     forEachId(text, [&](const KVXString& id) {
-        if (auto* found = KVXFindById(map, id))
+        if (auto* found = find(id))
             add(found);
     });
+}
+
+// Room for one more entry, growing by doubling, so the push after it cannot fail.
+template <typename Vector>
+void roomForOneMore(Vector& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(2 * vector.size() + 1);
 }
 
 } // namespace
@@ -117,17 +125,27 @@ Element* KVXContent::_keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::ve
     // Without an id the elements would all fall onto one key.
     if (element->id().isEmpty() && _manager)
         element->setId(_manager->getIDProvider()->next(true));
-    const KVXString key = element->id();
-    Element* previous = KVXFindById(map, key);
+    const KVXString& key = element->id();
+    // One lookup finds what the id holds and the place the element takes.
+    auto& table = _ids.*_kindOf(map);
+    Element*& indexed = table[key];
+    Element* previous = indexed;
     if (previous == element) {
         held.release();
         return nullptr;
     }
-    if (previous) {
-        setAside.reserve(setAside.size() + 1);
-        _replaced.reserve(_replaced.size() + 1);
+    try {
+        if (previous) {
+            roomForOneMore(setAside);
+            roomForOneMore(_replaced);
+        }
+        map.insert(key, element, true);
+    } catch (...) {
+        if (!previous)
+            table.erase(key);
+        throw;
     }
-    map.insert(key, element, true);
+    indexed = element;
     held.release();
     if (previous) {
         setAside.push_back(previous);
@@ -166,7 +184,7 @@ KVXFeature* KVXContent::provideFeature(KVXFeature* element, KVXXMLBuildable::tUn
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
-            forEachFound(entry.text, _classes, [&](KVXClass* found) { element->addClass(found); });
+            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
     }
     return element;
 }
@@ -186,10 +204,10 @@ KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnres
             forEachId(entry.text, [&](const KVXString& id) { _deferredChildEntities.emplace_back(element, id); });
             break;
         case 2:
-            forEachFound(entry.text, _classes, [&](KVXClass* found) { element->addClass(found); });
+            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
             break;
         case 3:
-            forEachFound(entry.text, _features, [&](KVXFeature* found) { element->addFeature(found); });
+            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
             break;
         default:
             break;
@@ -209,7 +227,7 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
     for (const auto& entry : unresolved)
         if (entry.kind == 1 && !named) {
             named = true;
-            entity = KVXFindById(_entities, entry.text);
+            entity = _held(_entities, entry.text);
         }
     if (!entity) {
         // Not kept: a child leaves its parent as it goes.
@@ -229,7 +247,7 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 2)
-            forEachFound(entry.text, _features, [&](KVXFeature* found) { element->addFeature(found); });
+            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
     }
     return element;
 }
@@ -300,7 +318,7 @@ KVXPropertySet* KVXContent::providePropertySet(KVXPropertySet* set, KVXPropertyC
     }
     // Only an index for the references of this document: the owner owns it.
     if (!set->id().isEmpty())
-        _propertySetsById.insert(set->id(), set, true);
+        _ids.nestedSets[set->id()] = set;
     for (const auto& entry : unresolved)
         if (entry.kind == 0)
             _deferSets(set, entry.text);
@@ -312,7 +330,7 @@ void KVXContent::resolveClasses()
     DeferredList<KVXClass> entries;
     entries.swap(_deferredBaseClasses);
     for (auto& entry : entries)
-        if (KVXClass* base = KVXFindById(_classes, entry.second))
+        if (KVXClass* base = _held(_classes, entry.second))
             entry.first->addBaseClass(base);
 }
 
@@ -321,7 +339,7 @@ void KVXContent::resolveEntities()
     DeferredList<KVXEntity> entries;
     entries.swap(_deferredChildEntities);
     for (auto& entry : entries)
-        if (KVXEntity* child = KVXFindById(_entities, entry.second))
+        if (KVXEntity* child = _held(_entities, entry.second))
             entry.first->addChildEntity(child);
 }
 
@@ -339,13 +357,10 @@ void KVXContent::resolvePropertySets()
     DeferredList<KVXPropertySet> entries;
     entries.swap(_deferredPropertySets);
     for (auto& entry : entries) {
-        KVXPropertySet* set = KVXFindById(_sharedPropertySets, entry.second);
-        if (!set)
-            set = KVXFindById(_propertySetsById, entry.second);
-        if (set)
+        if (KVXPropertySet* set = _ids.findPropertySet(entry.second))
             entry.first->referencePropertyContainer(set);
     }
-    _propertySetsById.clear();
+    _ids.nestedSets.clear();
 }
 
 } // namespace KVXToolkit

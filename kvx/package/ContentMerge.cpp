@@ -138,11 +138,11 @@ private:
     };
 
     template <typename Element>
-    static void _unmake(KVXCore::KVXStringKeySkipList<Element*>& map, KVXPropertySet* made)
+    void _unmake(KVXCore::KVXStringKeySkipList<Element*>& map, KVXPropertySet* made)
     {
         Element* element = static_cast<Element*>(made);
-        if (KVXFindById(map, element->id()) == element)
-            map.erase(element->id());
+        if (_content._held(map, element->id()) == element)
+            _content._letGo(map, element->id());
         delete element;
     }
 
@@ -401,7 +401,7 @@ void takeIdentity(KVXPropertySet* made, const KVXPropertySet& source)
 void KVXContent::_mergeElements(KVXContent& other, bool keepExisting, _MergeJournal& journal)
 {
     for (KVXPropertySet* s : KVXValuesInIdOrder(other._sharedPropertySets, kMerge)) {
-        if (KVXPropertySet* held = KVXFindById(_sharedPropertySets, s->id())) {
+        if (KVXPropertySet* held = _held(_sharedPropertySets, s->id())) {
             _mergePropertySet(s, held, keepExisting, true, journal);
             continue;
         }
@@ -415,7 +415,7 @@ void KVXContent::_mergeElements(KVXContent& other, bool keepExisting, _MergeJour
     // Each kind: matched by id, or made with the source's id and identity.
     auto mergeKind = [&](auto& theirs, auto& ours, int kind, auto make) {
         for (auto* s : KVXValuesInIdOrder(theirs, kMerge)) {
-            if (auto* held = KVXFindById(ours, s->id())) {
+            if (auto* held = _held(ours, s->id())) {
                 _mergePropertySet(s, held, keepExisting, true, journal);
                 continue;
             }
@@ -442,11 +442,11 @@ void KVXContent::_mergeObjects(KVXContent& other, bool keepExisting, _MergeJourn
     for (KVXObject* s : KVXValuesInIdOrder(other._objects, kMerge)) {
         if (s->parent())
             continue;
-        KVXObject* held = KVXFindById(_objects, s->id());
+        KVXObject* held = _held(_objects, s->id());
         if (held) {
             _mergePropertySet(s, held, keepExisting, true, journal);
         } else {
-            KVXEntity* entity = s->entity() ? KVXFindById(_entities, s->entity()->id()) : nullptr;
+            KVXEntity* entity = s->entity() ? _held(_entities, s->entity()->id()) : nullptr;
             if (!entity)
                 KVX_THROW(KVXCore::KVXUnexpectedException,
                           u"Entity corresponding to object was not found in local content.",
@@ -481,7 +481,7 @@ void KVXContent::_acquireChildObjects(KVXObject* source, KVXObject* destination,
         }
         KVXObject* child = frame.source->children().elements()[frame.next++];
         KVXObject* parent = frame.destination;
-        KVXObject* held = KVXFindById(_objects, child->id());
+        KVXObject* held = _held(_objects, child->id());
         if (held) {
             if (keepExisting) {
                 if (held->parent() != parent)
@@ -495,7 +495,7 @@ void KVXContent::_acquireChildObjects(KVXObject* source, KVXObject* destination,
             }
             _mergePropertySet(child, held, keepExisting, true, journal);
         } else {
-            KVXEntity* entity = child->entity() ? KVXFindById(_entities, child->entity()->id()) : nullptr;
+            KVXEntity* entity = child->entity() ? _held(_entities, child->entity()->id()) : nullptr;
             if (!entity)
                 KVX_THROW(KVXCore::KVXUnexpectedException,
                           u"Entity corresponding to object was not found in local content.", function);
@@ -555,8 +555,8 @@ Element* mappedAs(Mapping& mapping, Element* element)
 
 void KVXContent::_mergeReferences(KVXContent& other)
 {
-    auto counterpartIn = [](auto& map, auto* source, const char16_t* message, const char* step) {
-        auto* held = KVXFindById(map, source->id());
+    auto counterpartIn = [this](auto& map, auto* source, const char16_t* message, const char* step) {
+        auto* held = _held(map, source->id());
         if (!held)
             notFound(message, step);
         return held;

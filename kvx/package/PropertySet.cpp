@@ -104,9 +104,28 @@ void KVXPropertySet::referencePropertySet(KVXPropertySet* set)
 
 void KVXPropertySet::takeSetIdentity(const KVXPropertySet& other)
 {
-    _setId = other._setId;
-    _schemaId = other._schemaId;
+    setSetId(other.getSetId());
+    setSchemaId(other.getSchemaId());
     _closed = other._closed;
+}
+
+const KVXString& KVXPropertySet::_NoText()
+{
+    static const KVXString none;
+    return none;
+}
+
+void KVXPropertySet::_setIdentity(KVXString _Identity::*field, const KVXString& value)
+{
+    if (!_identity) {
+        if (value.isEmpty())
+            return;
+        _identity.reset(new (std::nothrow) _Identity());
+        if (!_identity)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate set identity",
+                      "KVXToolkit::KVXPropertySet::setSetId");
+    }
+    (*_identity).*field = value;
 }
 
 void KVXPropertySet::setClosed(const KVXString& setId)
@@ -115,15 +134,20 @@ void KVXPropertySet::setClosed(const KVXString& setId)
         KVX_THROW(KVXCore::KVXInvalidArgumentException,
                   u"A property set cannot be made closed without providing a Set ID.",
                   "KVXToolkit::KVXPropertySet::setClosed");
-    _setId = setId;
+    setSetId(setId);
     _closed = true;
 }
 
 void KVXPropertySet::setContent(KVXContent* content)
 {
-    if (!content)
+    if (!content || _content == content)
         return;
-    PropertySetList pending{this};
+    _content = content;
+    // Most sets own none: no walk to make.
+    if (ownedContainers().empty())
+        return;
+    PropertySetList pending;
+    OwnedSets(*this, pending);
     while (!pending.empty()) {
         KVXPropertySet* set = pending.back();
         pending.pop_back();
@@ -140,9 +164,9 @@ const KVXString* KVXPropertySet::key(int keyKind) const
     case kKeyId:
         return &id();
     case kKeySchemaId:
-        return &_schemaId;
+        return &getSchemaId();
     case kKeySetId:
-        return &_setId;
+        return &getSetId();
     default:
         return nullptr;
     }
@@ -344,8 +368,8 @@ void KVXPropertySet::_serializeAttributes(KVXXMLSerializer& serializer, uint32_t
         setId(serializer.newObjectId(true));
     serializer.addAttribute(u"id", id());
     serializer.addAttribute(u"label", _label);
-    serializer.addAttribute(u"schemaId", _schemaId);
-    serializer.addAttribute(u"setId", _setId);
+    serializer.addAttribute(u"schemaId", getSchemaId());
+    serializer.addAttribute(u"setId", getSetId());
     if (_closed)
         serializer.addAttribute(u"closed", u"true");
     serializer.addAttribute(u"refs", KVXIdList(serializer, referencedContainers()));
@@ -364,10 +388,10 @@ void KVXPropertySet::parseAttributeList(KVXXMLAttributes attributes, tUnresolved
             _label = value;
             break;
         case 2:
-            _schemaId = value;
+            setSchemaId(value);
             break;
         case 3:
-            _setId = value;
+            setSetId(value);
             break;
         case 4:
             _closed = std::strcmp(value, "true") == 0;

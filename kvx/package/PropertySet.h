@@ -9,6 +9,7 @@
 #include "kvxcore/SkipList.h"
 #include "kvxcore/String.h"
 
+#include <memory>
 #include <vector>
 
 namespace KVXToolkit {
@@ -89,10 +90,10 @@ public:
     // setId (id) stays the container's: it sets the set's id, not its set id.
     const KVXCore::KVXString& getLabel() const { return _label; }
     void setLabel(const KVXCore::KVXString& label) { _label = label; }
-    const KVXCore::KVXString& getSchemaId() const { return _schemaId; }
-    void setSchemaId(const KVXCore::KVXString& schemaId) { _schemaId = schemaId; }
-    const KVXCore::KVXString& getSetId() const { return _setId; }
-    void setSetId(const KVXCore::KVXString& setId) { _setId = setId; }
+    const KVXCore::KVXString& getSchemaId() const { return _identity ? _identity->schemaId : _NoText(); }
+    void setSchemaId(const KVXCore::KVXString& schemaId) { _setIdentity(&_Identity::schemaId, schemaId); }
+    const KVXCore::KVXString& getSetId() const { return _identity ? _identity->setId : _NoText(); }
+    void setSetId(const KVXCore::KVXString& setId) { _setIdentity(&_Identity::setId, setId); }
     bool isClosed() const { return _closed; }
     KVXContent* content() const { return _content; }
 
@@ -114,9 +115,17 @@ protected:
     void _collectWalk(PropertyList& out, SeenIndex& seen, const KVXCore::KVXString* category, bool searchClosed);
 
 private:
+    // The schema id and the set id, which few sets carry: held apart, and
+    // only once one of them is set.
+    struct _Identity {
+        KVXCore::KVXString schemaId;
+        KVXCore::KVXString setId;
+    };
+    static const KVXCore::KVXString& _NoText();
+    void _setIdentity(KVXCore::KVXString _Identity::*field, const KVXCore::KVXString& value);
+
     KVXCore::KVXString _label;
-    KVXCore::KVXString _schemaId;
-    KVXCore::KVXString _setId;
+    std::unique_ptr<_Identity> _identity;
     bool _closed;
     KVXContent* _content;
 };

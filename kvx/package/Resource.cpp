@@ -137,7 +137,7 @@ bool KVXResource::insertContentID(const KVXString& id)
 void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
     KVXString prefix = flags & kKVXXMLDescriptor ? namespacePrefix(flags) : KVXString(u"kvx:");
-    const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref;
+    const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref.get();
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Resource", prefix);
         serializer.addAttribute(u"role", _role);

@@ -123,14 +123,14 @@ private:
     KVXResource& operator=(const KVXResource&) = delete;
 
     int32_t _size;
-    KVXCore::KVXString _internalHref;
+    KVXSparseText _internalHref;
     KVXCore::KVXOrderedVector<KVXCore::KVXString> _contentIds;
     KVXCore::KVXString _title;
     KVXCore::KVXString _role;
     KVXCore::KVXString _mimeType;
     KVXCore::KVXString _href;
     KVXCore::KVXString _objectId;
-    KVXCore::KVXString _parentObjectId;
+    KVXSparseText _parentObjectId;
     KVXCore::KVXInputStream* _attached;
     KVXPackageReader* _packageReader;
 };

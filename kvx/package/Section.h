@@ -282,11 +282,11 @@ private:
     KVXCore::KVXString _type;
     KVXCore::KVXString _name;
     KVXCore::KVXString _title;
-    KVXCore::KVXString _label;
-    KVXCore::KVXString _labelIconResourceId;
+    KVXSparseText _label;
+    KVXSparseText _labelIconResourceId;
     KVXResource* _labelIconResource;
-    KVXCore::KVXString _initialURI;
-    KVXCore::KVXString _objectId;
+    KVXSparseText _initialURI;
+    KVXSparseText _objectId;
     double _version;
     double _plotOrder;
     KVXSource _source;

@@ -18,7 +18,7 @@ void KVXSource::parseAttributeList(KVXXMLAttributes attributes)
     KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXSource::parseAttributeList");
     static const char* const kNames[] = {"href", "provider", "objectId"};
     KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 3, [this](size_t which, const char* value) {
-        (which == 0 ? _href : which == 1 ? _provider : _objectId) = value;
+        (which == 0 ? _href : which == 1 ? _provider : _objectId) = KVXCore::KVXString(value);
     });
 }
 

@@ -22,17 +22,18 @@ public:
     // Always an element, even when all three fields are empty.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const KVXCore::KVXString& href() const { return _href; }
-    const KVXCore::KVXString& provider() const { return _provider; }
-    const KVXCore::KVXString& objectId() const { return _objectId; }
+    const KVXCore::KVXString& href() const { return _href.get(); }
+    const KVXCore::KVXString& provider() const { return _provider.get(); }
+    const KVXCore::KVXString& objectId() const { return _objectId.get(); }
     void setHref(const KVXCore::KVXString& href) { _href = href; }
     void setProvider(const KVXCore::KVXString& provider) { _provider = provider; }
     void setObjectId(const KVXCore::KVXString& objectId) { _objectId = objectId; }
 
 private:
-    KVXCore::KVXString _href;
-    KVXCore::KVXString _provider;
-    KVXCore::KVXString _objectId;
+    // Most sections come from nowhere in particular: all three empty.
+    KVXSparseText _href;
+    KVXSparseText _provider;
+    KVXSparseText _objectId;
 };
 
 } // namespace KVXToolkit

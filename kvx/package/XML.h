@@ -3,6 +3,7 @@
 
 #include "kvxcore/BufferStream.h"
 #include "kvxcore/String.h"
+#include "kvx/package/utility/SparseText.h"
 
 #include <cstring>
 #include <utility>
@@ -87,7 +88,8 @@ public:
     const KVXCore::KVXString& defaultNamespace() const { return _defaultPrefix; }
 
 private:
-    KVXCore::KVXString _defaultPrefix;
+    // Nearly every object writes with the prefix of its kind.
+    KVXSparseText _defaultPrefix;
 };
 
 // Receives the parser's events.

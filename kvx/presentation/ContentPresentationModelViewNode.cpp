@@ -95,7 +95,7 @@ void KVXContentPresentationModelViewNode::notify(BBaseOpcodeHandler* handler, in
     if (!change)
         KVX_THROW(KVXCore::KVXTypeMismatchException, u"Bad handler observed - this handler cannot modify the scene.",
                   "KVXToolkit::KVXContentPresentationModelViewNode::notify");
-    _record(change);
+    _record(change, handler);
 }
 
 void KVXContentPresentationModelViewNode::_queueInstance(const KVXString& id, const char* function)
@@ -107,7 +107,7 @@ void KVXContentPresentationModelViewNode::_queueInstance(const KVXString& id, co
     change.release();
 }
 
-void KVXContentPresentationModelViewNode::_record(KVXModelSceneChangeHandler* change)
+void KVXContentPresentationModelViewNode::_record(KVXModelSceneChangeHandler* change, BBaseOpcodeHandler* handler)
 {
     bool opens = false, closes = false;
     if (const auto* instance = dynamic_cast<const _Y3DInstance*>(change)) {
@@ -150,7 +150,9 @@ void KVXContentPresentationModelViewNode::_record(KVXModelSceneChangeHandler* ch
         _instanceOpen = false;
     }
     // Recorded once: a second notify of the same change cannot record it again.
-    if (BBaseOpcodeHandler* handler = dynamic_cast<BBaseOpcodeHandler*>(change))
+    if (!handler)
+        handler = dynamic_cast<BBaseOpcodeHandler*>(change);
+    if (handler)
         handler->SetObserver(nullptr);
 }
 
@@ -168,7 +170,7 @@ void KVXContentPresentationModelViewNode::insertSceneChanges(KVXContentPresentat
         std::unique_ptr<KVXModelSceneChangeHandler> copy(other->_changes[i]->copy());
         if (!copy)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate handler", kFunction);
-        _record(copy.get());
+        _record(copy.get(), nullptr);
         copy.release();
     }
 }

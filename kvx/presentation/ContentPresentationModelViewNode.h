@@ -61,8 +61,9 @@ public:
     bool instanceInterrupted() const { return _instanceInterrupted; }
 
 private:
-    // Runs the bookkeeping on the change and appends it, taking it.
-    void _record(KVXModelSceneChangeHandler* change);
+    // Runs the bookkeeping on the change and appends it, taking it. The
+    // change as an opcode handler, when the caller has it at hand (else null).
+    void _record(KVXModelSceneChangeHandler* change, BBaseOpcodeHandler* handler);
     // An instance change (closing for an empty id) through the observer path.
     void _queueInstance(const KVXCore::KVXString& id, const char* function);
 

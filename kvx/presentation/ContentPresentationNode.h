@@ -3,6 +3,7 @@
 
 #include "kvx/presentation/utility/LinkWatch.h"
 #include "kvx/presentation/utility/PresentationContainers.h"
+#include "kvx/presentation/utility/PresentationIndex.h"
 
 #include "kvx/package/XML.h"
 
@@ -19,8 +20,8 @@ class KVXXMLSerializer;
 // three icons (default, active, expanded), each a URI or a package resource
 // (with the section that holds it) from which the URI is made when the node
 // is written. It holds its child nodes. The resources and sections belong
-// to others; a node forgets one that is deleted. It is an ownable so that
-// an index of nodes hears of its deletion.
+// to others; a node forgets one that is deleted. An index of nodes that
+// lists it hears of its deletion through its links.
 class KVXContentPresentationNode : public KVXContentPresentationNodeContainer,
                                    public KVXXMLBuildable,
                                    public KVXXMLSerializable,
@@ -84,6 +85,8 @@ public:
     void _setContainerLink(KVXContentPresentationNodeContainer* container) { _container = container; }
     // For the link watch.
     void _linkDeleted(KVXCore::KVXOwnable* gone);
+    // For the indexes that list the node.
+    KVXPresentationIndexLinks& _indexLinks() { return _indexed; }
 
 protected:
     // Makes the serializer the one that new ids come from until the scope
@@ -128,6 +131,7 @@ private:
     KVXContentPresentationNodeContainer* _container;
     KVXXMLSerializer* _serializer;
     KVXLinkWatch<KVXContentPresentationNode> _links;
+    KVXPresentationIndexLinks _indexed;
 };
 
 } // namespace KVXToolkit

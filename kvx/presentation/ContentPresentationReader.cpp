@@ -137,7 +137,7 @@ void KVXContentPresentationReader::_start(const char* name, KVXXMLAttributes att
         if (is(name, "View") && (_providerMask & kProvideViews) && _presentation) {
             _view = _builder->buildContentPresentationView(attributes);
             _viewPending = true;
-            _open.push_back({_view, nullptr, d});
+            _open.push_back({_view, nullptr, d, nullptr});
         }
         return;
     default:
@@ -159,7 +159,7 @@ bool KVXContentPresentationReader::_nodeMayOpen(int d)
 void KVXContentPresentationReader::_openNode(KVXContentPresentationNode* node, int d)
 {
     try {
-        _open.push_back({node, node, d});
+        _open.push_back({node, node, d, dynamic_cast<KVXContentPresentationModelViewNode*>(node)});
         ++_openNodes;
     } catch (const std::bad_alloc&) {
         delete node;
@@ -213,7 +213,7 @@ void KVXContentPresentationReader::_startDeep(const char* name, KVXXMLAttributes
     }
     if (is(name, "ModelScene"))
         return;
-    _scene.start(name, attributes, dynamic_cast<KVXContentPresentationModelViewNode*>(_currentNode()), d);
+    _scene.start(name, attributes, _open.empty() ? nullptr : _open.back().modelView, d);
 }
 
 void KVXContentPresentationReader::_end(const char* name, int d)
@@ -284,6 +284,7 @@ void KVXContentPresentationReader::_endNode(NodeKind kind, int d)
     if (_open.empty() || _open.back().depth != d || !_open.back().node)
         return;
     KVXContentPresentationNode* node = _open.back().node;
+    KVXContentPresentationModelViewNode* modelView = _open.back().modelView;
     _open.pop_back();
     --_openNodes;
     // Opened only below an open container, which is still open.
@@ -294,7 +295,7 @@ void KVXContentPresentationReader::_endNode(NodeKind kind, int d)
     } else if (kind == kReferenceNode) {
         if (auto* reference = dynamic_cast<KVXContentPresentationReferenceNode*>(node))
             provided = _provideReferenceNode(reference);
-    } else if (auto* modelView = dynamic_cast<KVXContentPresentationModelViewNode*>(node)) {
+    } else if (modelView) {
         try {
             modelView->close();
         } catch (...) {

@@ -93,6 +93,9 @@ private:
         KVXContentPresentationNodeContainer* container;
         KVXContentPresentationNode* node;
         int depth;
+        // The node as a model-view node, or null: the scene elements inside
+        // it go to its scene.
+        KVXContentPresentationModelViewNode* modelView;
     };
 
     enum NodeKind { kNode, kReferenceNode, kModelViewNode };

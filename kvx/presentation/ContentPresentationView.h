@@ -2,6 +2,7 @@
 #define KVX_PRESENTATION_CONTENTPRESENTATIONVIEW_H
 
 #include "kvx/presentation/utility/PresentationContainers.h"
+#include "kvx/presentation/utility/PresentationIndex.h"
 
 #include "kvx/package/XML.h"
 
@@ -12,8 +13,8 @@ namespace KVXToolkit {
 
 // One view of a presentation: the properties it shows (property
 // references), optionally tied to one property set or one property schema,
-// and a tree of nodes. It owns both. It is an ownable so that an index of
-// views hears of its deletion.
+// and a tree of nodes. It owns both. An index of views that lists it hears
+// of its deletion through its links.
 class KVXContentPresentationView : public KVXPropertyReferenceContainer,
                                    public KVXContentPresentationNodeContainer,
                                    public KVXXMLBuildable,
@@ -51,6 +52,8 @@ public:
     // For the container that holds the view.
     KVXContentPresentationViewContainer* _containerLink() const { return _container; }
     void _setContainerLink(KVXContentPresentationViewContainer* container) { _container = container; }
+    // For the indexes that list the view.
+    KVXPresentationIndexLinks& _indexLinks() { return _indexed; }
 
 private:
     KVXContentPresentationView(const KVXContentPresentationView&) = delete;
@@ -63,6 +66,7 @@ private:
     bool _useDefaultPropertyIfMissing;
     bool _hidden;
     KVXContentPresentationViewContainer* _container;
+    KVXPresentationIndexLinks _indexed;
 };
 
 } // namespace KVXToolkit

@@ -111,13 +111,13 @@ void KVXModelSceneElementReader::_hold(BBaseOpcodeHandler& handler, int depth)
 
 void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attributes, KVXModelScene* scene, int depth)
 {
-    if (std::strcmp(name, "UserAttributes") == 0) {
+    if (is(name, "UserAttributes")) {
         _userAttributes(attributes);
         return;
     }
     if (!scene)
         return;
-    if (std::strcmp(name, "Camera") == 0) {
+    if (is(name, "Camera")) {
         if (!attribute(attributes, "positionX"))
             return;
         static const char* const kValues[] = {"positionX", "positionY", "positionZ", "targetX",   "targetY",
@@ -129,12 +129,12 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
         const Y3DCamera camera(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
                                is(attribute(attributes, "projectionType"), "Perspective") ? 1 : 0);
         scene->setCamera(camera, is(attribute(attributes, "smoothTransition"), "true"));
-    } else if (std::strcmp(name, "InstanceAttributes") == 0) {
+    } else if (is(name, "InstanceAttributes")) {
         // Without an id there is no instance to open: an empty id is the closing marker.
         const char* id = attribute(attributes, "id");
         if (id && *id)
             scene->setCurrentInstanceID(KVXString(id));
-    } else if (std::strcmp(name, "ModellingMatrix") == 0 || std::strcmp(name, "TextureMatrix") == 0) {
+    } else if (is(name, "ModellingMatrix") || is(name, "TextureMatrix")) {
         const char* elements = attribute(attributes, "elements");
         float matrix[16];
         if (!elements || fractions(elements, matrix, 16) < 16)
@@ -144,7 +144,7 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
         _hold(handler, depth);
         if (TK_Matrix* transform = dynamic_cast<TK_Matrix*>(&handler))
             transform->SetMatrix(matrix);
-    } else if (std::strcmp(name, "Visibility") == 0) {
+    } else if (is(name, "Visibility")) {
         const char* mask = attribute(attributes, "mask");
         const char* value = attribute(attributes, "value");
         if (!mask || !value)
@@ -155,14 +155,14 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
             visibility->SetMask(integer(mask));
             visibility->SetValue(integer(value));
         }
-    } else if (std::strcmp(name, "InstanceVisibility") == 0) {
+    } else if (is(name, "InstanceVisibility")) {
         scene->setVisibility(is(attribute(attributes, "state"), "on"));
-    } else if (std::strcmp(name, "InstanceTransparency") == 0) {
+    } else if (is(name, "InstanceTransparency")) {
         scene->setTransparency(is(attribute(attributes, "state"), "on"));
-    } else if (std::strcmp(name, "GeometricVariation") == 0) {
+    } else if (is(name, "GeometricVariation")) {
         if (const char* index = attribute(attributes, "index"))
             scene->setGeometricVariationIndex(integer(index));
-    } else if (std::strcmp(name, "Color") == 0) {
+    } else if (is(name, "Color")) {
         BBaseOpcodeHandler& handler = scene->getColorHandler();
         _hold(handler, depth);
         if (TK_Color* colour = dynamic_cast<TK_Color*>(&handler)) {
@@ -173,9 +173,9 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
             if (const char* index = attribute(attributes, "index"))
                 colour->SetIndex(fraction(index));
         }
-    } else if (std::strcmp(name, "Channel") == 0) {
+    } else if (is(name, "Channel")) {
         _channel(attributes);
-    } else if (std::strcmp(name, "CuttingPlane") == 0) {
+    } else if (is(name, "CuttingPlane")) {
         _planes.clear();
         _planesOpen = false;
         // No count is no plane: a change that clears the cutting planes.
@@ -185,9 +185,9 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
         _hold(scene->getCuttingPlaneHandler(), depth);
         _planeCount = count;
         _planesOpen = true;
-    } else if (std::strcmp(name, "Plane") == 0) {
+    } else if (is(name, "Plane")) {
         _plane(attributes);
-    } else if (std::strcmp(name, "AttributeLock") == 0 || std::strcmp(name, "AttributeUnlock") == 0) {
+    } else if (is(name, "AttributeLock") || is(name, "AttributeUnlock")) {
         const int32_t code = lockCode(attribute(attributes, "type"));
         if (code == 0)
             return;
@@ -195,7 +195,7 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
             scene->lockAttribute(code);
         else
             scene->unlockAttribute(code);
-    } else if (std::strcmp(name, "DisplayMode") == 0) {
+    } else if (is(name, "DisplayMode")) {
         if (const int32_t mode = displayMode(attribute(attributes, "mode")))
             scene->setDisplayMode(mode);
     }
@@ -272,13 +272,13 @@ void KVXModelSceneElementReader::end(const char* name, int depth)
     std::unique_ptr<BBaseOpcodeHandler> change(std::move(_pending));
     _pendingDepth = -1;
     bool kind = false;
-    if (std::strcmp(name, "ModellingMatrix") == 0 || std::strcmp(name, "TextureMatrix") == 0) {
+    if (is(name, "ModellingMatrix") || is(name, "TextureMatrix")) {
         kind = dynamic_cast<TK_Matrix*>(change.get()) != nullptr;
-    } else if (std::strcmp(name, "Visibility") == 0) {
+    } else if (is(name, "Visibility")) {
         kind = dynamic_cast<TK_Visibility*>(change.get()) != nullptr;
-    } else if (std::strcmp(name, "Color") == 0) {
+    } else if (is(name, "Color")) {
         kind = dynamic_cast<TK_Color*>(change.get()) != nullptr;
-    } else if (std::strcmp(name, "CuttingPlane") == 0) {
+    } else if (is(name, "CuttingPlane")) {
         if (TK_Cutting_Plane* cut = dynamic_cast<TK_Cutting_Plane*>(change.get())) {
             cut->SetPlanes(int(_planes.size() / 4), _planes.empty() ? nullptr : _planes.data());
             kind = true;

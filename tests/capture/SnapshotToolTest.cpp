@@ -3,11 +3,11 @@
 #include "LoadedEditorTestSupport.h"
 #include "SideFileTestSupport.h"
 
-#include "QuillsetEditor/CommandHandlerMap.h"
 #include "QuillsetEditor/capture/Capture3DView.h"
 #include "QuillsetEditor/capture/SnapshotGeometry.h"
 #include "QuillsetEditor/capture/SnapshotInterfaces.h"
 #include "QuillsetEditor/capture/SnapshotSettings.h"
+#include "host/interfaces/CommandHandlerMap.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Screen.h"
 

@@ -110,6 +110,19 @@ TEST_F(ComponentModuleTest, ClassesAreMadeByProgIdAndHoldTheLibraryWhileTheyLive
     destroy(editor);
     EXPECT_EQ(canUnload(), S_OK);
 
+    // So does the thumbnail pool the host makes through its factory.
+    auto createPool =
+        reinterpret_cast<ThumbsThreadPoolCreateFunction>(GetProcAddress(library, THUMBS_THREAD_POOL_CREATE));
+    auto destroyPool =
+        reinterpret_cast<ThumbsThreadPoolDestroyFunction>(GetProcAddress(library, THUMBS_THREAD_POOL_DESTROY));
+    ASSERT_NE(createPool, nullptr);
+    ASSERT_NE(destroyPool, nullptr);
+    ThumbsThreadPool* pool = createPool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    destroyPool(pool);
+    EXPECT_EQ(canUnload(), S_OK);
+
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFunction>(GetProcAddress(library, "DllGetClassObject"));
     void* none = reinterpret_cast<void*>(1);

@@ -1,6 +1,6 @@
 #include "LoadedEditorTestSupport.h"
 
-#include "QuillsetEditor/CommandHandlerMap.h"
+#include "host/interfaces/CommandHandlerMap.h"
 #include "QuillsetEditor/editor/HostCommandHandlers.h"
 
 namespace {

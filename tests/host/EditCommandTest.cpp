@@ -296,4 +296,16 @@ TEST_F(EditCommandTest, FailedSavesAndDropsNameTheirCause)
     }
 }
 
+TEST_F(EditCommandTest, ADroppedRasterImageBecomesASheetThroughTheComponent)
+{
+    std::string sample = dir.file("sample.kvx"), image = dir.file("plan.png"), out = dir.file("edited.kvx");
+    ASSERT_EQ(kvxhost("sample '" + sample + "'").status, 0);
+    ASSERT_EQ(std::system(("convert -size 60x40 xc:orange '" + image + "'").c_str()), 0);
+    Outcome edit = kvxhost("edit '" + sample + "' -o '" + out + "' drop '" + image + "' save");
+    ASSERT_EQ(edit.status, 0) << edit.out;
+    std::vector<std::string> saved = titles(out);
+    ASSERT_EQ(saved.size(), titles(sample).size() + 1);
+    EXPECT_EQ(saved.back(), "plan.png 60x40x8");
+}
+
 } // namespace

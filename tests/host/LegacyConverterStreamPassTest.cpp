@@ -11,25 +11,25 @@
 #include "kvx/package/Property.h"
 #include "kvx/package/SheetSection.h"
 
-#include "y2d/Ellipse.h"
-#include "y2d/EmbeddedFont.h"
-#include "y2d/Gouraud.h"
-#include "y2d/Group.h"
-#include "y2d/Group4PNGImage.h"
-#include "y2d/Image.h"
-#include "y2d/Origin.h"
-#include "y2d/Polygon.h"
-#include "y2d/Polyline.h"
-#include "y2d/Polymarker.h"
-#include "y2d/GuidList.h"
-#include "y2d/SignData.h"
-#include "y2d/Stream.h"
-#include "y2d/Text.h"
-#include "y2d/TriangleStrip.h"
-#include "y2d/TrustedFontList.h"
-#include "y2d/UnrecognisedOpcode.h"
-#include "y2d/UserData.h"
-#include "y2d/Embed.h"
+#include "y2d/drawables/Ellipse.h"
+#include "y2d/text/EmbeddedFont.h"
+#include "y2d/drawables/Gouraud.h"
+#include "y2d/info/Group.h"
+#include "y2d/drawables/Group4PNGImage.h"
+#include "y2d/drawables/Image.h"
+#include "y2d/values/Origin.h"
+#include "y2d/drawables/Polygon.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/drawables/Polymarker.h"
+#include "y2d/blocks/GuidList.h"
+#include "y2d/blocks/SignData.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/text/Text.h"
+#include "y2d/drawables/TriangleStrip.h"
+#include "y2d/text/TrustedFontList.h"
+#include "y2d/info/UnrecognisedOpcode.h"
+#include "y2d/info/UserData.h"
+#include "y2d/text/Embed.h"
 
 #include <gtest/gtest.h>
 
@@ -43,100 +43,6 @@
 #include <vector>
 
 namespace {
-
-// --- Reading a stream kind by kind ------------------------------------------
-
-// One object as a reader hands it over: its kind and its ASCII form.
-struct Seen {
-    std::string kind;
-    std::string form;
-};
-
-std::vector<Seen>* g_seen = nullptr;
-
-// The object as a fresh ASCII stream of version 6.00 writes it.
-std::string ascii_form(const WT_Object& object)
-{
-    std::string bytes;
-    WT_Stream out;
-    KVXHost::Y2DBuffer buffer(out, bytes);
-    out.set_file_mode(WT_Stream::Write);
-    out.options().set_target_version(600, &out);
-    out.options().allow_binary_data = false;
-    out.options().allow_drawable_merging = false;
-    if (out.open() != WT_Result::Success)
-        return "(not written)";
-    size_t start = bytes.size();
-    WT_Result result = object.serialize(out);
-    std::string form = bytes.substr(start);
-    out.close();
-    if (result != WT_Result::Success)
-        form += " (result " + std::to_string(int(result)) + ")";
-    return form;
-}
-
-// Records each object read, then hands it to the action it had.
-template <typename Kind>
-struct Census {
-    static const char* name;
-    static WT_Result (*next)(Kind&, WT_Stream&);
-    static WT_Result record(Kind& object, WT_Stream& stream)
-    {
-        // The object handed over is the stream's current one.
-        g_seen->push_back({name, stream.object() ? ascii_form(*stream.object()) : std::string()});
-        return next(object, stream);
-    }
-};
-template <typename Kind>
-const char* Census<Kind>::name = nullptr;
-template <typename Kind>
-WT_Result (*Census<Kind>::next)(Kind&, WT_Stream&) = nullptr;
-
-// Every object of the stream, in stream order.
-std::vector<Seen> census(std::string bytes)
-{
-    std::vector<Seen> seen;
-    g_seen = &seen;
-    WT_Stream stream;
-    KVXHost::Y2DBuffer buffer(stream, bytes);
-    stream.set_file_mode(WT_Stream::Read);
-#define KVX_COUNT_KIND(Kind, action)                                                                          \
-    Census<Kind>::name = #Kind;                                                                                \
-    Census<Kind>::next = stream.action;                                                                        \
-    stream.action = &Census<Kind>::record;
-    WT_OBJECT_ACTIONS(KVX_COUNT_KIND)
-#undef KVX_COUNT_KIND
-    WT_Result result = stream.open();
-    while (result == WT_Result::Success)
-        result = stream.fetch_next_object();
-    EXPECT_EQ(result, WT_Result::End_Of_Stream);
-    stream.close();
-    g_seen = nullptr;
-    return seen;
-}
-
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The sheet's main 2D stream as the package holds it.
-std::string converted_stream(KVXHost::HostDocument& document)
-{
-    KVXToolkit::KVXSection* sheet = document.sections()[0]->toolkitSection();
-    KVXToolkit::KVXGraphicResource* graphics = kvxSheetGraphics(sheet);
-    if (!graphics)
-        return std::string();
-    KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(document.reader()->extract(graphics->href(), false));
-    std::string data;
-    char piece[65536];
-    while (size_t got = bytes ? bytes->read(piece, sizeof piece) : 0)
-        data.append(piece, got);
-    return data;
-}
 
 // --- The drawing ------------------------------------------------------------
 
@@ -317,44 +223,9 @@ void write_every_kind(WT_Stream& stream, int32_t version)
     line(stream, 400);
 }
 
-// A binary drawing of the version, drawn by the function.
-void write_drawing(const std::string& path, int32_t version, const std::function<void(WT_Stream&)>& draw)
-{
-    WT_Stream stream;
-    stream.set_filename(path.c_str());
-    stream.set_file_mode(WT_Stream::Write);
-    stream.options().set_target_version(version, &stream);
-    stream.options().allow_drawable_merging = false;
-    ASSERT_EQ(stream.open(), WT_Result::Success);
-    draw(stream);
-    ASSERT_EQ(stream.close(), WT_Result::Success);
-}
-
 void write_drawing(const std::string& path, int32_t version)
 {
-    write_drawing(path, version, [version](WT_Stream& stream) { write_every_kind(stream, version); });
-}
-
-// The stream in text, one object a line, bytes that are no text in hex.
-std::string describe(const std::vector<Seen>& seen)
-{
-    std::string text;
-    for (const Seen& s : seen) {
-        text += s.kind + "  ";
-        for (char c : s.form) {
-            if (c == '\r' || c == '\n' || c == '\t')
-                text += ' ';
-            else if (c >= 32 && c < 127)
-                text += c;
-            else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(c)));
-                text += hex;
-            }
-        }
-        text += "\n";
-    }
-    return text;
+    kvxWriteDrawing(path, version, [version](WT_Stream& stream) { write_every_kind(stream, version); });
 }
 
 // The drawing by hand in the ASCII form of version 0.55: every kind that
@@ -571,19 +442,16 @@ TEST_F(LegacyConverter, EveryKindOfObjectBecomesWhatThePassMakesOfIt)
     std::set<std::string> kinds_seen;
     for (const Drawing_Case& drawing : drawings) {
         SCOPED_TRACE(drawing.name);
-        std::string source = dir.file("kinds.drw");
-        std::string package = dir.file("kinds.kvx");
-        drawing.make(source);
-        std::vector<Seen> before = census(file_bytes(source));
-        ASSERT_EQ(kvxConvertDrawing(source, package, drawing.mode), S_OK);
         KVXHost::HostDocument document;
-        ASSERT_TRUE(document.load(KVXCore::KVXString(package.c_str())));
-        std::vector<Seen> after = census(converted_stream(document));
-        std::string trace = "drawing:\n" + describe(before) + "converted:\n" + describe(after);
+        std::vector<KVXSeenObject> before, after;
+        kvxConvertAndRead(drawing.make, dir, drawing.mode, document, before, after);
+        if (HasFatalFailure())
+            return;
+        std::string trace = kvxTrace(before, after);
 
         std::multiset<std::string> written;
         size_t compressed = 0;
-        for (const Seen& s : after) {
+        for (const KVXSeenObject& s : after) {
             // The frame of the compressed output.
             if (s.kind == "WT_Compression_Marker")
                 ++compressed;
@@ -592,7 +460,7 @@ TEST_F(LegacyConverter, EveryKindOfObjectBecomesWhatThePassMakesOfIt)
         }
         EXPECT_EQ(compressed != 0, std::string(drawing.mode) == "/c");
         std::multiset<std::string> expected(drawing.extras.begin(), drawing.extras.end());
-        for (const Seen& s : before) {
+        for (const KVXSeenObject& s : before) {
             kinds_seen.insert(s.kind);
             const Kind_Case* c = case_of(s.kind);
             if (!c) {
@@ -722,7 +590,7 @@ TEST_F(LegacyConverter, DrawablesWidenTheExtentsThatPlaceTheDrawing)
         SCOPED_TRACE(c.name);
         std::string source = dir.file("extents.drw");
         std::string package = dir.file("extents.kvx");
-        write_drawing(source, 600, c.draw);
+        kvxWriteDrawing(source, 600, c.draw);
         ASSERT_EQ(kvxConvertDrawing(source, package, "/b"), S_OK);
         KVXHost::HostDocument document;
         ASSERT_TRUE(document.load(KVXCore::KVXString(package.c_str())));

@@ -13,13 +13,13 @@
 #include "kvx/package/Section.h"
 #include "kvx/package/SheetSection.h"
 
-#include "y2d/BlockRef.h"
-#include "y2d/Group4PNGImage.h"
-#include "y2d/Image.h"
-#include "y2d/Metadata.h"
-#include "y2d/Polyline.h"
-#include "y2d/Stream.h"
-#include "y2d/Visibility.h"
+#include "y2d/blocks/BlockRef.h"
+#include "y2d/drawables/Group4PNGImage.h"
+#include "y2d/drawables/Image.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/attributes/Visibility.h"
 
 #include <gtest/gtest.h>
 

@@ -194,6 +194,72 @@ TEST_F(DocumentTest, ItMakesAndKeepsDocumentsOfItsKindAndHandsOutItsSections)
     context.unregisterMessageHandler(document.sectionReadyHandler());
 }
 
+// Writes the package it was made with wherever it is asked to, for a file
+// named "image"; refuses any other.
+class CopyingConverter : public QvPackageConverter {
+public:
+    explicit CopyingConverter(std::string package) : _package(std::move(package)) {}
+    bool convertToPackage(const std::u16string& file, const std::u16string& packagePath) override
+    {
+        asked.push_back(Platform::toUtf8(file));
+        if (file.size() < 5 || file.substr(file.size() - 5) != u"image")
+            return false;
+        std::ifstream in(_package, std::ios::binary);
+        std::ofstream(Platform::toUtf8(packagePath), std::ios::binary) << in.rdbuf();
+        return true;
+    }
+    std::vector<std::string> asked;
+
+private:
+    std::string _package;
+};
+
+TEST_F(DocumentTest, ADocumentMadeForADropReadsWhatIsNoPackageThroughItsMakersConverter)
+{
+    CopyingConverter converter(package(u""));
+    const std::string image = scratch().file("image"), other = scratch().file("other");
+    std::ofstream(image) << "pixels";
+    std::ofstream(other) << "pixels";
+    struct Case {
+        bool withConverter;
+        std::string file;
+        bool loads;
+    } const cases[] = {{true, image, true}, {true, other, false}, {false, image, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QvDocument document;
+        if (c.withConverter)
+            document.setPackageConverter(&converter);
+        QvDocument* source = document.createDocument();
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->open(Platform::ComBSTR(wideOf(c.file))), S_OK);
+        if (c.loads) {
+            source->load();
+            EXPECT_TRUE(source->isLoaded());
+            EXPECT_EQ(source->sectionCount(), 3u);
+        } else {
+            try {
+                source->load();
+                ADD_FAILURE() << "loaded";
+            } catch (const KVXCore::KVXIOException& e) {
+                EXPECT_EQ(KVXString(e.message()), KVXString(u"not a package or image"));
+            }
+        }
+    }
+    EXPECT_EQ(converter.asked, (std::vector<std::string>{image, other}));
+    // A package is read as one, never handed to the converter; the document
+    // the host opens itself reads packages only.
+    QvDocument document;
+    document.setPackageConverter(&converter);
+    QvDocument* source = document.createDocument();
+    ASSERT_EQ(source->open(Platform::ComBSTR(wideOf(package(u"")))), S_OK);
+    source->load();
+    EXPECT_TRUE(source->isLoaded());
+    ASSERT_EQ(document.open(Platform::ComBSTR(wideOf(image))), S_OK);
+    EXPECT_THROW(document.load(), KVXCore::KVXException);
+    EXPECT_EQ(converter.asked.size(), 2u);
+}
+
 TEST_F(DocumentTest, TheDocumentEditorEndsWithTheDocument)
 {
     deletedEditors = 0;

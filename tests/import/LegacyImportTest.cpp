@@ -1,7 +1,7 @@
 // kvxhost import of a legacy drawing written with the 2D toolkit at an old
 // version: it becomes its own one-sheet package that the host reads back.
-#include "y2d/Polyline.h"
-#include "y2d/Stream.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 

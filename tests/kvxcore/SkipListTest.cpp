@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -278,6 +279,37 @@ TEST(SkipListTest, LevelsGrowAndClearResetsThem)
     EXPECT_TRUE(list.insert(1, 1, false));
 }
 
+// A list starts with a low header and raises it as its levels grow, to
+// the full height: every entry stays found and in order on the way.
+TEST(SkipListTest, TheHeaderGrowsWithTheLevelsInUse)
+{
+    KVXSkipListSeed(7);
+    KVXSkipList<uint32_t, uint32_t> list;
+    const uint32_t count = 100000;
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(list.insert(i * 2654435761u, i, false));
+        if ((i & (i + 1)) == 0) {
+            ASSERT_TRUE(list.find(0)) << i;
+        }
+    }
+    EXPECT_GT(list.currentLevel(), 15u);
+    std::unique_ptr<KVXSkipList<uint32_t, uint32_t>::ConstIterator> walk(list.constIterator());
+    uint32_t seen = 0, last = 0;
+    for (; walk->valid(); walk->next(), ++seen) {
+        ASSERT_TRUE(seen == 0 || walk->key() > last);
+        last = walk->key();
+        ASSERT_EQ(walk->value() * 2654435761u, walk->key());
+    }
+    EXPECT_EQ(seen, count);
+    for (uint32_t i = 0; i < count; i += 3)
+        ASSERT_TRUE(list.erase(i * 2654435761u));
+    for (uint32_t i = 0; i < count; ++i)
+        ASSERT_EQ(list.find(i * 2654435761u) != nullptr, i % 3 != 0) << i;
+    list.clear();
+    EXPECT_TRUE(list.insert(5, 5, false));
+    EXPECT_EQ(*list.find(5), 5u);
+}
+
 TEST(SkipListTest, LevelRuleHalvesEachStep)
 {
     KVXSkipListSeed(12345);
@@ -447,4 +479,40 @@ TEST(ChainedSkipListTest, EraseWholeChainAndClear)
     KVXPointer<Chained::Iterator> all(chained.iterator());
     EXPECT_FALSE(all->valid());
     EXPECT_TRUE(chained.insert(KVXString(u"colour"), KVXString(u"red"), 1, false));
+}
+
+TEST(SkipListTest, AListFilledInOrderWorksAsOneFilledByInserts)
+{
+    KVXSkipListSeed(3);
+    std::vector<std::pair<KVXString, int>> sorted;
+    for (int i = 0; i < 3000; ++i) {
+        char16_t key[] = {char16_t(u'a' + i / 400), char16_t(u'a' + i / 20 % 20), char16_t(u'a' + i % 20), 0};
+        sorted.emplace_back(KVXString(key), i);
+    }
+    KVXStringKeySkipList<int> list;
+    list.fillSorted(sorted.begin(), sorted.end());
+    ASSERT_EQ(list.size(), sorted.size());
+    EXPECT_GE(list.currentLevel(), 5u) << "nodes are linked on the levels they drew";
+    std::map<std::u16string, int> model;
+    for (const auto& entry : sorted)
+        model[wide(entry.first)] = entry.second;
+    // Later inserts, erases and lookups meet every level of the filled nodes.
+    KVXRandom15 random(9);
+    for (int step = 0; step < 6000; ++step) {
+        const std::u16string key = wide(sorted[size_t(random.next()) % sorted.size()].first) + (step % 3 ? u"" : u"z");
+        if (step % 2) {
+            EXPECT_EQ(list.erase(KVXString(key.c_str())), model.erase(key) == 1);
+        } else {
+            EXPECT_EQ(list.insert(KVXString(key.c_str()), step, false), model.emplace(key, step).second);
+        }
+    }
+    std::vector<std::u16string> expected;
+    for (const auto& entry : model)
+        expected.push_back(entry.first);
+    EXPECT_EQ(keysOf(list), expected);
+    for (const auto& entry : model)
+        ASSERT_EQ(*list.find(KVXString(entry.first.c_str())), entry.second);
+    // A list that holds entries is left as it is.
+    list.fillSorted(sorted.begin(), sorted.begin() + 1);
+    EXPECT_EQ(list.size(), model.size());
 }

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace KVXCore;
@@ -121,6 +123,77 @@ TEST(StringTest, AppendInPlaceAndGrowing)
     KVXString empty;
     empty.append(u"x");
     EXPECT_EQ(wide(empty), u"x");
+}
+
+// A run of appends moves the text a number of times that grows with the
+// logarithm of its length, not with the number of appends; what was
+// appended reads back whole, in every form it can come in.
+TEST(StringTest, AppendsGrowTheBufferGeometrically)
+{
+    KVXString s(u"start");
+    std::u16string expected(u"start");
+    int moves = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const uint32_t before = s.capacity();
+        switch (i % 4) {
+        case 0:
+            s.append(u"w");
+            expected += u"w";
+            break;
+        case 1:
+            s.append("n\xc3\xa9");
+            expected += u"n\u00e9";
+            break;
+        case 2:
+            s.append(KVXString(u"sx"));
+            expected += u"sx";
+            break;
+        default:
+            // Text inside the string's own buffer.
+            s.append(static_cast<const KVXWChar*>(s) + s.chars() - 1);
+            expected += expected.back();
+            break;
+        }
+        moves += s.capacity() != before;
+    }
+    EXPECT_EQ(wide(s), expected);
+    EXPECT_LE(moves, 12);
+    s.append(s);
+    EXPECT_EQ(wide(s), expected + expected);
+    // A store afterwards still follows the storage rule.
+    s = u"hi";
+    EXPECT_EQ(s.capacity(), 3u);
+    EXPECT_EQ(wide(s), u"hi");
+}
+
+// Only what the text and its terminator need is written: shorter text
+// stored over longer text, or into a reused buffer, ends where it should.
+TEST(StringTest, StoresEndTheirTextWhateverTheBufferHeld)
+{
+    KVXString s(std::u16string(40, u'x').c_str());
+    s = u"abc";
+    EXPECT_EQ(KVXWideLength(static_cast<const KVXWChar*>(s)), 3u);
+    KVXString t(u"fifteen units..");
+    t.clear();
+    t = "ab";
+    EXPECT_EQ(KVXWideLength(static_cast<const KVXWChar*>(t)), 2u);
+    std::unique_ptr<KVXString> fixed(KVXString::BuildFixedASCIIString("abc"));
+    EXPECT_EQ(std::string(fixed->fixedASCIIBytes()), "abc");
+    EXPECT_EQ(wide(KVXString(u"abcdef").substring(2, 2)), u"cd");
+}
+
+// An embedded zero ends the text for the ordering, as wcscmp reads it.
+TEST(StringTest, OrderingStopsAtAZeroUnit)
+{
+    KVXString a;
+    a.assign("a\0b", 3);
+    ASSERT_EQ(a.chars(), 3u);
+    const KVXString justA(u"a"), ab(u"ab");
+    EXPECT_FALSE(a < justA);
+    EXPECT_FALSE(justA < a);
+    EXPECT_TRUE(a < ab);
+    EXPECT_FALSE(ab < a);
+    EXPECT_TRUE(justA < ab);
 }
 
 TEST(StringTest, Utf8MatchesPythonCodecs)
@@ -395,6 +468,31 @@ TEST(StringTest, ParseDoubleReadsBackEveryWrittenValue)
         char text[64];
         std::snprintf(text, sizeof text, "%.17g", v);
         EXPECT_EQ(KVXString::ParseDouble(text), v) << text;
+    }
+}
+
+// Short decimals, read the quick way, come out as the exact conversion of
+// the same digits gives them, bit for bit.
+TEST(StringTest, ParseDoubleReadsShortDecimalsExactly)
+{
+    std::mt19937_64 random(59);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 15);
+        std::string text;
+        for (int d = 0; d < digits; ++d)
+            text += char('0' + random() % 10);
+        const size_t point = random() % (text.size() + 1);
+        if (point < text.size())
+            text.insert(point, ".");
+        if (random() % 4 == 0)
+            text.insert(0, "-");
+        double expected = 0;
+        const char* from = text.c_str() + (text[0] == '-');
+        std::string canonical = *from == '.' ? "0" + std::string(from) : std::string(from);
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), expected);
+        if (text[0] == '-')
+            expected = -expected;
+        ASSERT_EQ(KVXString::ParseDouble(text.c_str()), expected) << text;
     }
 }
 

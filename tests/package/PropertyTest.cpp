@@ -258,3 +258,53 @@ TEST(PropertyContainerTest, RoundTripThroughExpatWithTheElementBuilder)
     EXPECT_EQ(kvxSerialize(back.serializer(), 0x41, &ids), doc);
     EXPECT_EQ(wide(back.findProperty(u"Note", u"Drawing")->value()), u"line one\nline two\ttab");
 }
+
+TEST(PropertyContainerTest, AnEmptyContainerAnswersAlikeWhetherItEverHeldAnything)
+{
+    // A container keeps its lists only from its first write on; one never
+    // written to must answer as one whose properties and containers all left.
+    KVXCore::KVXUUID ids;
+    KVXPropertyContainer untouched;
+    KVXPropertyContainer emptied;
+    KVXPropertyContainer other;
+    KVXProperty* p = emptied.addProperty(u"n", u"v", u"cat", u"", u"");
+    emptied.removeProperty(p, true);
+    emptied.addPropertyContainer(&other);
+    emptied.referencePropertyContainer(&other);
+    KVXPropertyContainer::ContainerList taken;
+    emptied.removeAllPropertyContainers(taken);
+    ASSERT_EQ(taken.size(), 2u);
+
+    for (KVXPropertyContainer* c : {&untouched, &emptied}) {
+        SCOPED_TRACE(c == &untouched ? "untouched" : "emptied");
+        KVXProperty absent(u"n", u"v", u"cat", u"", u"");
+        EXPECT_EQ(c->findProperty(u"n", u"cat"), nullptr);
+        EXPECT_EQ(c->propertyCount(), 0u);
+        EXPECT_TRUE(c->propertiesInOrder().empty());
+        EXPECT_TRUE(orderOf(*c).empty());
+        EXPECT_TRUE(orderOf(*c, u"cat").empty());
+        KVXCore::KVXPointer<KVXPropertyContainer::PropertyKVIterator> all(c->getProperties(KVXString()));
+        ASSERT_TRUE(all);
+        EXPECT_FALSE(all->valid());
+        EXPECT_EQ(c->getProperties(u"cat"), nullptr);
+        EXPECT_TRUE(c->id().isEmpty());
+        EXPECT_EQ(c->findPropertyContainer(u"x"), nullptr);
+        EXPECT_FALSE(c->removePropertyContainer(&other));
+        KVXPropertyContainer::ContainerList lists;
+        c->getAllPropertyContainers(lists);
+        c->removeAllPropertyContainers(lists);
+        EXPECT_TRUE(lists.empty());
+        c->removeProperty(&absent, true);
+        EXPECT_EQ(absent.owner(), nullptr);
+        EXPECT_EQ(kvxSerialize(c->serializer(), 0x41, &ids), "");
+        EXPECT_EQ(kvxSerialize(c->serializer(), 0x10, &ids), "");
+        EXPECT_TRUE(c->id().isEmpty());
+    }
+    // The first write works on either, and an id set on an empty one stays.
+    untouched.setId(u"given");
+    EXPECT_EQ(wide(untouched.id()), u"given");
+    untouched.addProperty(u"n", u"v", u"cat", u"", u"");
+    EXPECT_EQ(orderOf(untouched, u"cat"), std::vector<std::string>{"n=v"});
+    EXPECT_EQ(kvxSerialize(untouched.serializer(), 0x10, &ids),
+              "<Properties id=\"given\"><kvx:Property name=\"n\" value=\"v\" category=\"cat\"/></Properties>");
+}

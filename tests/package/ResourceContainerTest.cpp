@@ -6,6 +6,7 @@
 
 #include "kvxcore/UUID.h"
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <set>
@@ -326,4 +327,89 @@ TEST(ResourceContainerTest, DescriptorForm)
                  "<root xmlns:rIrez=\"urn:x\">" + doc + "</root>");
     std::string command = "xmllint --noout " + dir.file("resources.xml") + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(ResourceContainerTest, ReplacingAnHrefThatOthersShareKeepsThemBehindTheNewOne)
+{
+    // Two resources of one href, the second held behind the first.
+    KVXResource* a = make(u"preview", u"h");
+    KVXResource* b = make(u"preview", u"h");
+    KVXResource* n = make(u"thumbnail", u"h");
+    KVXResourceContainer c;
+    c.addResource(a, true, false, false, nullptr);
+    c.addResource(b, true, false, false, nullptr);
+    DeletionProbe probe;
+    probe.watch(a);
+    EXPECT_EQ(c.addResource(n, true, true, true, nullptr), a);
+    EXPECT_TRUE(probe.gone(a));
+    EXPECT_EQ(c.findResourceByHREF(u"h"), n);
+    EXPECT_EQ(c.resourceCount(), 1u);
+    EXPECT_EQ(byRole(c), (std::vector<std::pair<std::u16string, KVXResource*>>{{u"preview", b}, {u"thumbnail", n}}));
+    // The one left behind takes the entry when the new one goes.
+    EXPECT_EQ(c.removeResource(n, true), nullptr);
+    EXPECT_EQ(c.findResourceByHREF(u"h"), b);
+    // Replacing again, many times, leaves exactly the latest.
+    KVXResource* last = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        last = make(i % 2 ? u"preview" : u"font", u"h");
+        c.addResource(last, true, true, true, nullptr);
+    }
+    EXPECT_EQ(c.findResourceByHREF(u"h"), last);
+    EXPECT_EQ(byRole(c).size(), 1u);
+}
+
+TEST(ResourceContainerTest, AResourceThatTakesAnotherWithItIsNotTouchedAgainAtTeardown)
+{
+    // Deleting the first resource deletes one the container only observes.
+    struct Taking : KVXResource {
+        Taking(KVXResource* taken) : KVXResource(KVXString(), u"preview", u"text/xml", u"first"), taken(taken) {}
+        ~Taking() override { delete taken; }
+        KVXResource* taken;
+    };
+    DeletionProbe probe;
+    KVXResource* observed = make(u"preview", u"second");
+    probe.watch(observed);
+    {
+        KVXResourceContainer c;
+        c.addResource(new Taking(observed), true, false, false, nullptr);
+        c.addResource(observed, false, false, false, nullptr);
+    }
+    EXPECT_TRUE(probe.gone(observed));
+}
+
+TEST(ResourceContainerTest, TheHrefOrderHoldsBeforeAndAfterItIsFirstWalked)
+{
+    auto hrefs = [](KVXResourceContainer& c) {
+        std::vector<std::u16string> out;
+        std::unique_ptr<KVXResourceContainer::ResourceList::Iterator> it(c.getResourcesByHREF());
+        for (; it->valid(); it->next())
+            out.push_back(wide(it->value()->href()));
+        return out;
+    };
+    KVXResourceContainer c;
+    for (const char16_t* href : {u"m", u"b", u"x", u"a"})
+        c.addResource(make(u"preview", href), true, false, false, nullptr);
+    c.addResource(make(u"font", u"b"), true, true, true, nullptr);
+    c.removeResource(c.findResourceByHREF(u"x"), true);
+    EXPECT_EQ(hrefs(c), (std::vector<std::u16string>{u"a", u"b", u"m"}));
+    // Kept up from then on.
+    c.addResource(make(u"preview", u"c"), true, false, false, nullptr);
+    KVXResource* replacing = make(u"font", u"m");
+    c.addResource(replacing, true, true, true, nullptr);
+    c.removeResource(c.findResourceByHREF(u"a"), true);
+    EXPECT_EQ(hrefs(c), (std::vector<std::u16string>{u"b", u"c", u"m"}));
+    std::unique_ptr<KVXResourceContainer::ResourceList::Iterator> last(c.getResourcesByHREF());
+    for (int i = 0; i < 2; ++i)
+        last->next();
+    EXPECT_EQ(last->value(), replacing);
+    EXPECT_EQ(c.resourceCount(), 3u);
+
+    // Hrefs of one folder, some the beginning of others, in code-unit order.
+    std::vector<std::u16string> folder = {u"s\\r10",    u"s\\r9", u"s\\r1",      u"s\\r100", u"s\\r1000a",
+                                          u"s\\r1000", u"s",       u"s\\r1000\u00e9", u"s\\r\uffff", u"s\\"};
+    KVXResourceContainer d;
+    for (const std::u16string& href : folder)
+        d.addResource(make(u"preview", href.c_str()), true, false, false, nullptr);
+    std::sort(folder.begin(), folder.end());
+    EXPECT_EQ(hrefs(d), folder);
 }

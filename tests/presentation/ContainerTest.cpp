@@ -1,5 +1,8 @@
 #include "tests/presentation/PresentationTestSupport.h"
 
+#include <algorithm>
+#include <random>
+
 using namespace KVXToolkit;
 using KVXCore::KVXString;
 
@@ -223,3 +226,46 @@ TYPED_TEST(ContainerTest, WritesAWrapperOnlyInThePresentationDocumentAndNeverAnE
 }
 
 } // namespace
+
+// Short lists are searched in place and long ones indexed: past either
+// size, a newcomer takes the place of the first element of its id, also
+// of ids changed while held, and removals keep the rest in order.
+TYPED_TEST(ContainerTest, LongListsKeepTheRulesOfShortOnes)
+{
+    typename TypeParam::Container container;
+    std::vector<std::pair<typename TypeParam::Element*, std::u16string>> model;
+    std::mt19937 random(59);
+    auto idOf = [](unsigned n) {
+        return n % 9 == 0 ? std::u16string() : u"i" + std::u16string(1, char16_t(u'A' + n));
+    };
+    auto expected = [&] {
+        std::string out;
+        for (const auto& held : model)
+            out += (out.empty() ? "" : " ") + this->held[held.first];
+        return out;
+    };
+    for (int round = 0; round < 600; ++round) {
+        const unsigned what = random() % 10;
+        if (what < 6 || model.empty()) {
+            const std::u16string id = idOf(random() % 50);
+            auto* e = this->element("e" + std::to_string(round), id.c_str());
+            TypeParam::add(container, e);
+            auto same = std::find_if(model.begin(), model.end(),
+                                     [&](const auto& held) { return !id.empty() && held.second == id; });
+            if (same != model.end())
+                *same = {e, id};
+            else
+                model.emplace_back(e, id);
+        } else if (what < 8) {
+            const size_t at = random() % model.size();
+            TypeParam::remove(container, model[at].first, true);
+            model.erase(model.begin() + std::ptrdiff_t(at));
+        } else {
+            const size_t at = random() % model.size();
+            const std::u16string id = u"i" + std::u16string(1, char16_t(u'A' + random() % 50));
+            model[at].first->setID(id.c_str());
+            model[at].second = id;
+        }
+        ASSERT_EQ(this->names(container), expected()) << round;
+    }
+}

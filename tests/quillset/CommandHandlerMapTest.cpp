@@ -1,4 +1,4 @@
-#include "QuillsetEditor/CommandHandlerMap.h"
+#include "host/interfaces/CommandHandlerMap.h"
 #include "QuillsetEditor/CommandNames.h"
 
 #include <gtest/gtest.h>

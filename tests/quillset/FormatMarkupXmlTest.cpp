@@ -3,7 +3,7 @@
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/quillset/FormatTestSupport.h"
 
-#include "host/FormatMarkup.h"
+#include "QuillsetEditor/FormatMarkup.h"
 
 #include "kvxcore/Exception.h"
 
@@ -50,7 +50,7 @@ std::string markupOf(ObjectFormatProperties& set)
 std::vector<ObjectFormatProperties*> readBack(const std::string& document)
 {
     KVXCore::KVXBufferInputStream input(document.data(), document.size());
-    return KVXHost::readFormatMarkup(input);
+    return readFormatMarkup(input);
 }
 
 // Type, name and text form of each property in order.
@@ -139,7 +139,7 @@ TEST(FormatMarkupXmlTest, WrittenMarkupIsWellFormedAndReadsBackEqual)
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(contentOf(*sets[0]), contentOf(*set));
     EXPECT_EQ(markupOf(*sets[0]), document);
-    KVXHost::deleteFormatSets(sets);
+    deleteFormatSets(sets);
 }
 
 TEST(FormatMarkupXmlTest, MarkupWrittenByHandReadsAttributeByAttribute)
@@ -162,7 +162,7 @@ TEST(FormatMarkupXmlTest, MarkupWrittenByHandReadsAttributeByAttribute)
                                        u"50000 LINEWEIGHT 5|inf|2|5|nan|False|",
                                        u"50000 NONE 3|1215752191|0|3|0|False|",
                                    }));
-    KVXHost::deleteFormatSets(sets);
+    deleteFormatSets(sets);
 }
 
 TEST(FormatMarkupXmlTest, MalformedMarkupYieldsAnErrorAndNothingElse)

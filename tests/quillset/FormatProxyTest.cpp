@@ -15,23 +15,6 @@ namespace {
 
 using Platform::ComBSTR;
 
-template <class T>
-Platform::ComPtr<Platform::ComObject<T>> made()
-{
-    Platform::ComPtr<Platform::ComObject<T>> object;
-    object.attach(Platform::ComObject<T>::Create(nullptr));
-    return object;
-}
-
-VARIANT byRef(void* pointer)
-{
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BYREF;
-    value.byref = pointer;
-    return value;
-}
-
 class FormatProxyTest : public ::testing::Test {
 protected:
     FormatProxyTest() : property(FormatPropertyImp::create()), proxy(made<CFormatPropertyProxy>())

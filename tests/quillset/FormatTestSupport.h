@@ -1,13 +1,14 @@
 #ifndef TESTS_QUILLSET_FORMATTESTSUPPORT_H
 #define TESTS_QUILLSET_FORMATTESTSUPPORT_H
 
+#include "QuillsetEditor/FormatMarkup.h"
 #include "QuillsetEditor/FormatProperties.h"
 #include "QuillsetEditor/VariantHolder.h"
-
-#include "host/FormatMarkup.h"
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvxcore/BufferStream.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,25 @@ inline std::u16string textForm(FormatProperty& property)
     return text.str();
 }
 
+// A new object of the component's class, as the host's class factory makes it.
+template <class T>
+Platform::ComPtr<Platform::ComObject<T>> made()
+{
+    Platform::ComPtr<Platform::ComObject<T>> object;
+    object.attach(Platform::ComObject<T>::Create(nullptr));
+    return object;
+}
+
+// A native pointer as the host hands it over.
+inline VARIANT byRef(void* pointer)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BYREF;
+    value.byref = pointer;
+    return value;
+}
+
 // The document written by the call, which gets the serializer as the
 // VT_BYREF variant that serialize takes.
 inline std::string writeXML(const std::function<void(VARIANT)>& write)
@@ -88,7 +108,7 @@ inline std::string writeXML(const std::function<void(VARIANT)>& write)
     KVXCore::KVXBufferOutputStream out(4096, 0);
     KVXToolkit::KVXXMLSerializer serializer(nullptr);
     serializer.attach(&out);
-    write(KVXHost::serializerArgument(serializer));
+    write(serializerArgument(serializer));
     serializer.releaseStream();
     uint8_t* bytes = nullptr;
     size_t n = out.buffer(&bytes);

@@ -212,3 +212,34 @@ TEST(ThumbnailsCommand, AnImageAboveTheLimitIsReportedAsSkipped)
     EXPECT_NE(run.output.find("with 1 thumbnail\n"), std::string::npos) << run.output;
     EXPECT_EQ(thumbnailsOf(package).count("Good"), 1u);
 }
+
+TEST(ThumbnailsCommand, ThePoolIsTheLoadedComponentsNotThePrograms)
+{
+    // The component exports the factory; the program holds none of the pool's code.
+    CommandRun exports = runCommand(std::string("nm -D --defined-only '") + KVX_COMPONENT_LIBRARY + "'");
+    ASSERT_EQ(exports.status, 0) << exports.output;
+    EXPECT_NE(exports.output.find(" T ThumbsThreadPool_Create\n"), std::string::npos) << exports.output;
+    EXPECT_NE(exports.output.find(" T ThumbsThreadPool_destroy\n"), std::string::npos) << exports.output;
+    CommandRun program = runCommand(std::string("nm -C --defined-only '") + KVX_HOST_PROGRAM + "'");
+    ASSERT_EQ(program.status, 0);
+    for (const char* code : {"ThumbsThreadPoolImp::", "ThumbThread::", "ImagingServices::"})
+        EXPECT_EQ(program.output.find(code), std::string::npos) << code;
+
+    // A component without the export: the command says so and touches nothing.
+    Folder folder;
+    ASSERT_EQ(std::system(("mkdir -p '" + folder.file("bin") + "' '" + folder.file("component") + "' && cp '" +
+                           KVX_HOST_PROGRAM + "' '" + folder.file("bin") + "/' && cp '" + KVX_RESOURCE_LIBRARY +
+                           "' '" + folder.file("component/QuillsetEditor.dll") + "'")
+                              .c_str()),
+              0);
+    const std::string package = folder.file("sheets.kvx");
+    writeRasterPackage(package, {{u"Sheet", readFile(makeImage(folder, "sheet.png", "-size 40x30 xc:teal"))}});
+    const std::string before = readFile(package);
+    CommandRun run = runCommand("'" + folder.file("bin/kvxhost") + "' thumbnails '" + package + "'");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("component/QuillsetEditor.dll: the editing component lacks the thumbnail pool's "
+                              "factory ThumbsThreadPool_Create"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readFile(package), before);
+}

@@ -5,8 +5,8 @@
 // reading one object back from bytes that follow a stream header.
 #include "MemoryFile.h"
 
-#include "y2d/Opcode.h"
-#include "y2d/Stream.h"
+#include "y2d/stream/Opcode.h"
+#include "y2d/stream/Stream.h"
 
 #include <string>
 

@@ -4,17 +4,17 @@
 #include "ByteStrings.h"
 #include "RoundTrip.h"
 
-#include "y2d/BlockEnumerations.h"
-#include "y2d/BlockRef.h"
-#include "y2d/Directory.h"
-#include "y2d/FileTime.h"
-#include "y2d/Group.h"
-#include "y2d/Guid.h"
-#include "y2d/GuidList.h"
-#include "y2d/NamedView.h"
-#include "y2d/Password.h"
-#include "y2d/Polyline.h"
-#include "y2d/SignData.h"
+#include "y2d/blocks/BlockEnumerations.h"
+#include "y2d/blocks/BlockRef.h"
+#include "y2d/blocks/Directory.h"
+#include "y2d/blocks/FileTime.h"
+#include "y2d/blocks/Guid.h"
+#include "y2d/blocks/GuidList.h"
+#include "y2d/blocks/Password.h"
+#include "y2d/blocks/SignData.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/info/Group.h"
+#include "y2d/info/NamedView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "y2d/ByteRing.h"
+#include "y2d/stream/ByteRing.h"
 
 #include <gtest/gtest.h>
 

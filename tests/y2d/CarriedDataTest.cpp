@@ -2,10 +2,10 @@
 // carries for others without reading it.
 #include "RoundTrip.h"
 
-#include "y2d/Embed.h"
-#include "y2d/EmbeddedFont.h"
-#include "y2d/TrustedFontList.h"
-#include "y2d/UserData.h"
+#include "y2d/info/UserData.h"
+#include "y2d/text/Embed.h"
+#include "y2d/text/EmbeddedFont.h"
+#include "y2d/text/TrustedFontList.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "AttributeIO.h"
 #include "ByteStrings.h"
 
-#include "y2d/CompressionDictionary.h"
-#include "y2d/LZCoder.h"
-#include "y2d/Polyline.h"
-#include "y2d/UnrecognisedOpcode.h"
+#include "y2d/compression/CompressionDictionary.h"
+#include "y2d/compression/LZCoder.h"
+#include "y2d/drawables/Polyline.h"
+#include "y2d/info/UnrecognisedOpcode.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -2,9 +2,9 @@
 #include "AttributeIO.h"
 #include "ByteStrings.h"
 
-#include "y2d/BlockRef.h"
-#include "y2d/ColorMap.h"
-#include "y2d/Object.h"
+#include "y2d/attributes/ColorMap.h"
+#include "y2d/blocks/BlockRef.h"
+#include "y2d/stream/Object.h"
 
 #include <gtest/gtest.h>
 

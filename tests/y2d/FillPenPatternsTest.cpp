@@ -1,7 +1,7 @@
 #include "AttributeForms.h"
 #include "RoundTrip.h"
 
-#include "y2d/AttributeState.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "RoundTrip.h"
 
-#include "y2d/AttributeState.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // 0 that T.4 asks for and the stream leaves out.
 #include "DrawableFactory.h"
 
-#include "y2d/Group3XCoder.h"
+#include "y2d/compression/Group3XCoder.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -1,8 +1,8 @@
 #include "RoundTrip.h"
 
-#include "y2d/Matrices.h"
-#include "y2d/PlotInfo.h"
-#include "y2d/Units.h"
+#include "y2d/info/PlotInfo.h"
+#include "y2d/info/Units.h"
+#include "y2d/values/Matrices.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // Stream actions over bytes in memory, for tests, fuzz targets and
 // benchmarks: a source can give a limited number of bytes per call, and can
 // hold back the bytes after a limit as if they had not arrived yet.
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <cstring>
 #include <map>

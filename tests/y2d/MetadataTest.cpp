@@ -1,7 +1,7 @@
 #include "RoundTrip.h"
 
-#include "y2d/AttributeState.h"
-#include "y2d/Metadata.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <gtest/gtest.h>
 

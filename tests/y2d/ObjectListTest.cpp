@@ -1,6 +1,6 @@
 #include "DrawableFactory.h"
 
-#include "y2d/DashPattern.h"
+#include "y2d/patterns/DashPattern.h"
 
 #include <gtest/gtest.h>
 

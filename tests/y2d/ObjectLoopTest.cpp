@@ -1,10 +1,10 @@
 #include "MemoryFile.h"
 
-#include "y2d/EndOfKVX.h"
-#include "y2d/OpcodeStatistics.h"
-#include "y2d/Stream.h"
-#include "y2d/StreamHeader.h"
-#include "y2d/UnrecognisedOpcode.h"
+#include "y2d/info/UnrecognisedOpcode.h"
+#include "y2d/stream/EndOfKVX.h"
+#include "y2d/stream/OpcodeStatistics.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/stream/StreamHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MemoryFile.h"
 
-#include "y2d/Opcode.h"
-#include "y2d/Stream.h"
+#include "y2d/stream/Opcode.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 

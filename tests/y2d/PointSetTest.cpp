@@ -1,6 +1,6 @@
 #include "DrawableFactory.h"
 
-#include "y2d/PointSet.h"
+#include "y2d/values/PointSet.h"
 
 #include <gtest/gtest.h>
 

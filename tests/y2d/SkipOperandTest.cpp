@@ -2,7 +2,7 @@
 // stream stands at the next opcode afterwards, in every form of the kind.
 #include "AttributeIO.h"
 
-#include "y2d/AttributeState.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MemoryFile.h"
 
-#include "y2d/Drawable.h"
-#include "y2d/Stream.h"
+#include "y2d/drawables/Drawable.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 

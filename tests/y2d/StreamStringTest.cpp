@@ -1,7 +1,7 @@
 #include "MemoryFile.h"
 
-#include "y2d/Stream.h"
-#include "y2d/StreamString.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/values/StreamString.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // of each version split, and written by a sync only when it changed.
 #include "RoundTrip.h"
 
-#include "y2d/AttributeState.h"
+#include "y2d/rendition/AttributeState.h"
 
 #include <gtest/gtest.h>
 

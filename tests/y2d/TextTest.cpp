@@ -1,8 +1,8 @@
 #include "RoundTrip.h"
 
-#include "y2d/AttributeState.h"
-#include "y2d/FreeTypeFontMetrics.h"
-#include "y2d/Text.h"
+#include "y2d/rendition/AttributeState.h"
+#include "y2d/text/FreeTypeFontMetrics.h"
+#include "y2d/text/Text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,6 +1,6 @@
 #include "MemoryFile.h"
 
-#include "y2d/Stream.h"
+#include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>
 

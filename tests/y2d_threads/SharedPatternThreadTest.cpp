@@ -1,7 +1,7 @@
 // Copies of a user pattern in several threads share one bitmap and one set
 // of lines; the counts they keep stay exact, and the last copy frees them.
-#include "y2d/UserFillPattern.h"
-#include "y2d/UserHatchPattern.h"
+#include "y2d/patterns/UserFillPattern.h"
+#include "y2d/patterns/UserHatchPattern.h"
 
 #include <gtest/gtest.h>
 

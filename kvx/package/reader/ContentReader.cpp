@@ -82,7 +82,7 @@ void KVXContentReader::_clearState()
     // container left open is deleted once, here.
     std::deque<KVXPropertyContainer*> left;
     left.swap(_containers);
-    _unresolved.clear();
+    _openLists = 0;
     for (auto it = left.rbegin(); it != left.rend(); ++it)
         delete *it;
     _sectionKind = 0;
@@ -172,18 +172,27 @@ void KVXContentReader::_startRoot(const char* name, KVXXMLAttributes attributes)
 template <typename Build>
 void KVXContentReader::_push(Build build)
 {
-    KVXXMLBuildable::tUnresolvedList unresolved;
+    // The lists stay in place as the stack shrinks, so an element reuses
+    // the room of one that was read before it.
+    if (_openLists == _unresolved.size())
+        _unresolved.emplace_back();
+    KVXXMLBuildable::tUnresolvedList& unresolved = _unresolved[_openLists];
+    unresolved.clear();
     KVXCore::KVXPointer<KVXPropertyContainer> container(build(unresolved));
     if (!container)
         return;
-    _unresolved.push_back(std::move(unresolved));
-    try {
-        _containers.push_back(container.get());
-    } catch (...) {
-        _unresolved.pop_back();
-        throw;
-    }
+    _containers.push_back(container.get());
+    ++_openLists;
     container.release();
+}
+
+void KVXContentReader::_recycle(KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    // The slot the list was taken from takes its room back.
+    if (_openLists < _unresolved.size() && _unresolved[_openLists].capacity() < unresolved.capacity()) {
+        unresolved.clear();
+        _unresolved[_openLists].swap(unresolved);
+    }
 }
 
 void KVXContentReader::onEndElement(const char* name)
@@ -252,9 +261,9 @@ void KVXContentReader::_end(const char* name)
 KVXPropertyContainer* KVXContentReader::_pop(KVXXMLBuildable::tUnresolvedList& unresolved)
 {
     KVXPropertyContainer* top = _containers.back();
-    unresolved = std::move(_unresolved.back());
+    --_openLists;
+    unresolved.swap(_unresolved[_openLists]);
     _containers.pop_back();
-    _unresolved.pop_back();
     return top;
 }
 
@@ -263,7 +272,7 @@ void KVXContentReader::_provideElement(Element* (KVXContentReader::*hook)(Elemen
                                                                           KVXXMLBuildable::tUnresolvedList&),
                                        const char* function)
 {
-    if (_containers.empty() || _unresolved.empty())
+    if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kStacksEmpty, function);
     if (!dynamic_cast<Element*>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
@@ -273,6 +282,7 @@ void KVXContentReader::_provideElement(Element* (KVXContentReader::*hook)(Elemen
     if (_filter)
         element = (_filter->*hook)(element, unresolved);
     (this->*hook)(element, unresolved);
+    _recycle(unresolved);
 }
 
 void KVXContentReader::_provideClass()
@@ -309,7 +319,7 @@ void KVXContentReader::_provideSharedProperty()
 void KVXContentReader::_provideChildObject()
 {
     const char* function = "KVXToolkit::KVXContentReader::_provideChildObject";
-    if (_containers.empty() || _unresolved.empty())
+    if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kNestedStacksEmpty, function);
     if (!dynamic_cast<KVXObject*>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
@@ -327,12 +337,13 @@ void KVXContentReader::_provideChildObject()
     if (_filter)
         child = _filter->provideChildObject(child, parent, unresolved);
     provideChildObject(child, parent, unresolved);
+    _recycle(unresolved);
 }
 
 void KVXContentReader::_providePropertySet()
 {
     const char* function = "KVXToolkit::KVXContentReader::_providePropertySet";
-    if (_containers.empty() || _unresolved.empty())
+    if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kNestedStacksEmpty, function);
     if (!dynamic_cast<KVXPropertySet*>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
@@ -346,6 +357,7 @@ void KVXContentReader::_providePropertySet()
     if (_filter)
         set = _filter->providePropertySet(set, owner, unresolved);
     providePropertySet(set, owner, unresolved);
+    _recycle(unresolved);
 }
 
 const char* KVXContentReader::_provideVersion(const char* version)

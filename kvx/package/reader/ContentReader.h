@@ -118,13 +118,18 @@ private:
                          const char* function);
     // Takes the top container and its list off the stacks.
     KVXPropertyContainer* _pop(KVXXMLBuildable::tUnresolvedList& unresolved);
+    // Gives the room of a list taken off the stack back to the stack.
+    void _recycle(KVXXMLBuildable::tUnresolvedList& unresolved);
 
     KVXPackageReader* _packageReader;
     KVXXMLElementBuilder _embeddedBuilder;
     KVXXMLElementBuilder* _builder;
     uint32_t _sectionKind;
     std::deque<KVXPropertyContainer*> _containers;
+    // The references of each open container; the slots from _openLists on
+    // are room kept for the next ones.
     std::vector<KVXXMLBuildable::tUnresolvedList> _unresolved;
+    size_t _openLists = 0;
 };
 
 } // namespace KVXToolkit

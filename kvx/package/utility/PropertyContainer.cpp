@@ -12,13 +12,19 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXPropertyContainer::KVXPropertyContainer(const KVXString& id) : _serializer(this), _id(id) {}
+KVXPropertyContainer::KVXPropertyContainer(const KVXString& id)
+{
+    if (!id.isEmpty())
+        _state().id = id;
+}
 
 KVXPropertyContainer::~KVXPropertyContainer()
 {
+    if (!_held)
+        return;
     std::vector<KVXProperty*> properties;
-    properties.swap(_ordered);
-    _byKey.clear();
+    properties.swap(_held->ordered);
+    _held->byKey.clear();
     for (KVXProperty* p : properties) {
         if (p->owner() == this)
             delete p;
@@ -26,52 +32,76 @@ KVXPropertyContainer::~KVXPropertyContainer()
             p->unobserve(this);
     }
     ContainerList owned;
-    owned.swap(_owned);
+    owned.swap(_held->owned);
     for (KVXPropertyContainer* c : owned)
         delete c;
+}
+
+KVXPropertyContainer::_State& KVXPropertyContainer::_state()
+{
+    if (!_held)
+        _held.reset(new _State(this));
+    return *_held;
+}
+
+const std::vector<KVXProperty*>& KVXPropertyContainer::_NoProperties()
+{
+    static const std::vector<KVXProperty*> none;
+    return none;
+}
+
+const KVXPropertyContainer::ContainerList& KVXPropertyContainer::_NoContainers()
+{
+    static const ContainerList none;
+    return none;
 }
 
 void KVXPropertyContainer::ownershipReleased(KVXCore::KVXOwnable*) {}
 
 void KVXPropertyContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
+    if (!_held)
+        return;
     if (KVXProperty* property = dynamic_cast<KVXProperty*>(ownable))
         _forget(property);
 }
 
 const KVXString& KVXPropertyContainer::id() const
 {
-    return _id;
+    static const KVXString none;
+    return _held ? _held->id : none;
 }
 
 void KVXPropertyContainer::setId(const KVXString& id)
 {
-    _id = id;
+    if (_held || !id.isEmpty())
+        _state().id = id;
 }
 
 KVXProperty* KVXPropertyContainer::findProperty(const KVXString& name, const KVXString& category)
 {
-    KVXProperty** found = _byKey.find(category, name);
+    KVXProperty** found = _held ? _held->byKey.find(category, name) : nullptr;
     return found ? *found : nullptr;
 }
 
 KVXPropertyContainer::PropertyKVIterator* KVXPropertyContainer::getProperties(const KVXString& category)
 {
+    _State& state = _state();
     if (category.isEmpty())
-        return _byKey.iterator();
-    return _byKey.iterator(category);
+        return state.byKey.iterator();
+    return state.byKey.iterator(category);
 }
 
 KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrder(const KVXString& category)
 {
     if (category.isEmpty())
         return new (std::nothrow) KVXCore::KVXVectorIterator<KVXProperty*, KVXCore::KVXTK_STL_Allocator<KVXProperty*>>(
-            _ordered);
+            propertiesInOrder());
     KVXCore::KVXPointer<KVXCore::KVXCachingIterator<KVXProperty*>> matching(
         new (std::nothrow) KVXCore::KVXCachingIterator<KVXProperty*>(16));
     if (!matching)
         return nullptr;
-    for (KVXProperty* p : _ordered)
+    for (KVXProperty* p : propertiesInOrder())
         if (p->category() == category)
             matching->add(p);
     return matching.release();
@@ -81,17 +111,19 @@ KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrd
 // becomes empty with it, so that an absent category has no chain.
 bool KVXPropertyContainer::_eraseKey(const KVXProperty* property)
 {
-    KVXProperty** stored = _byKey.find(property->category(), property->name());
-    if (!stored || *stored != property || !_byKey.erase(property->category(), property->name()))
+    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& byKey = _held->byKey;
+    KVXProperty** stored = byKey.find(property->category(), property->name());
+    if (!stored || *stored != property || !byKey.erase(property->category(), property->name()))
         return false;
-    if (_byKey.size(property->category()) == 0)
-        _byKey.erase(property->category());
+    if (byKey.size(property->category()) == 0)
+        byKey.erase(property->category());
     return true;
 }
 
 void KVXPropertyContainer::_dropOrdered(KVXProperty* property)
 {
-    _ordered.erase(std::remove(_ordered.begin(), _ordered.end(), property), _ordered.end());
+    std::vector<KVXProperty*>& ordered = _held->ordered;
+    ordered.erase(std::remove(ordered.begin(), ordered.end(), property), ordered.end());
 }
 
 void KVXPropertyContainer::_forget(KVXProperty* property)
@@ -119,7 +151,8 @@ KVXProperty* KVXPropertyContainer::addProperty(KVXProperty* property, bool own)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate new property", function);
         property = copy.get();
     }
-    KVXProperty** stored = _byKey.find(property->category(), property->name());
+    _State& state = _state();
+    KVXProperty** stored = state.byKey.find(property->category(), property->name());
     if (stored && *stored == property)
         return property;
     property->own(this);
@@ -138,8 +171,8 @@ KVXProperty* KVXPropertyContainer::addProperty(KVXProperty* property, bool own)
             else
                 old->unobserve(this);
         }
-        _byKey.insert(property->category(), property->name(), property, true);
-        _ordered.push_back(property);
+        state.byKey.insert(property->category(), property->name(), property, true);
+        state.ordered.push_back(property);
     } catch (...) {
         _forget(property);
         if (!copy)
@@ -155,7 +188,7 @@ void KVXPropertyContainer::removeProperty(KVXProperty* property, bool deleteProp
     if (!property)
         KVX_THROW(KVXCore::KVXNullPointerException, u"Property was null",
                   "KVXToolkit::KVXPropertyContainer::removeProperty");
-    KVXProperty** found = _byKey.find(property->category(), property->name());
+    KVXProperty** found = _held ? _held->byKey.find(property->category(), property->name()) : nullptr;
     if (!found)
         return;
     KVXProperty* stored = *found;
@@ -175,22 +208,24 @@ void KVXPropertyContainer::addPropertyContainer(KVXPropertyContainer* container)
     if (!container)
         KVX_THROW(KVXCore::KVXNullPointerException, u"Property container was null",
                   "KVXToolkit::KVXPropertyContainer::addPropertyContainer");
-    _owned.push_back(container);
+    _state().owned.push_back(container);
 }
 
 void KVXPropertyContainer::referencePropertyContainer(KVXPropertyContainer* container)
 {
-    _referenced.push_back(container);
+    _state().referenced.push_back(container);
 }
 
 void KVXPropertyContainer::getOwnedPropertyContainers(ContainerList& list)
 {
-    list.insert(list.end(), _owned.begin(), _owned.end());
+    const ContainerList& owned = ownedContainers();
+    list.insert(list.end(), owned.begin(), owned.end());
 }
 
 void KVXPropertyContainer::getReferencedPropertyContainers(ContainerList& list)
 {
-    list.insert(list.end(), _referenced.begin(), _referenced.end());
+    const ContainerList& referenced = referencedContainers();
+    list.insert(list.end(), referenced.begin(), referenced.end());
 }
 
 void KVXPropertyContainer::getAllPropertyContainers(ContainerList& list)
@@ -201,21 +236,28 @@ void KVXPropertyContainer::getAllPropertyContainers(ContainerList& list)
 
 void KVXPropertyContainer::removeOwnedPropertyContainers(ContainerList& list, bool keepAsReferences)
 {
-    list.insert(list.end(), _owned.begin(), _owned.end());
+    if (!_held)
+        return;
+    ContainerList& owned = _held->owned;
+    list.insert(list.end(), owned.begin(), owned.end());
     if (keepAsReferences)
-        _referenced.insert(_referenced.end(), _owned.begin(), _owned.end());
-    _owned.clear();
+        _held->referenced.insert(_held->referenced.end(), owned.begin(), owned.end());
+    owned.clear();
 }
 
 void KVXPropertyContainer::removeReferencedPropertyContainers(ContainerList& list)
 {
-    list.insert(list.end(), _referenced.begin(), _referenced.end());
-    _referenced.clear();
+    if (!_held)
+        return;
+    list.insert(list.end(), _held->referenced.begin(), _held->referenced.end());
+    _held->referenced.clear();
 }
 
 bool KVXPropertyContainer::removePropertyContainer(KVXPropertyContainer* container)
 {
-    for (ContainerList* list : {&_owned, &_referenced}) {
+    if (!_held)
+        return false;
+    for (ContainerList* list : {&_held->owned, &_held->referenced}) {
         for (size_t i = list->size(); i-- > 0;) {
             if ((*list)[i] == container) {
                 list->erase(list->begin() + std::ptrdiff_t(i));
@@ -244,11 +286,13 @@ void KVXPropertyContainer::copyProperties(KVXPropertyContainer* source, bool tak
     if (takeOwned) {
         ContainerList taken;
         source->removeOwnedPropertyContainers(taken, keepReferencesInSource);
-        _owned.insert(_owned.end(), taken.begin(), taken.end());
-        source->getReferencedPropertyContainers(_referenced);
+        _State& state = _state();
+        state.owned.insert(state.owned.end(), taken.begin(), taken.end());
+        source->getReferencedPropertyContainers(state.referenced);
     } else {
-        source->getOwnedPropertyContainers(_referenced);
-        source->getReferencedPropertyContainers(_referenced);
+        _State& state = _state();
+        source->getOwnedPropertyContainers(state.referenced);
+        source->getReferencedPropertyContainers(state.referenced);
     }
 }
 
@@ -256,7 +300,7 @@ KVXPropertyContainer* KVXPropertyContainer::findPropertyContainer(const KVXStrin
 {
     if (id.isEmpty())
         return nullptr;
-    for (KVXPropertyContainer* c : _owned)
+    for (KVXPropertyContainer* c : ownedContainers())
         if (c->id() == id)
             return c;
     return nullptr;
@@ -264,26 +308,28 @@ KVXPropertyContainer* KVXPropertyContainer::findPropertyContainer(const KVXStrin
 
 void KVXPropertyContainer::_serialize(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    for (KVXPropertyContainer* c : _owned)
+    if (!_held)
+        return;
+    for (KVXPropertyContainer* c : _held->owned)
         c->serializer().serializeXML(serializer, flags);
-    if (_ordered.empty() && _referenced.empty())
+    if (_held->ordered.empty() && _held->referenced.empty())
         return;
     KVXString prefix;
     if (flags & (kKVXXMLDescriptor | kKVXXMLContent | kKVXXMLSectionContent))
-        prefix = _serializer.namespacePrefix(flags);
+        prefix = _held->serializer.namespacePrefix(flags);
     serializer.startElement(u"Properties", prefix);
     if (id().isEmpty())
         setId(serializer.newObjectId(true));
     serializer.addAttribute(u"id", id());
     KVXString refs;
-    for (KVXPropertyContainer* c : _referenced) {
+    for (KVXPropertyContainer* c : _held->referenced) {
         if (c->id().isEmpty())
             c->setId(serializer.newObjectId(true));
         refs.append(c->id());
         refs.append(u" ");
     }
     serializer.addAttribute(u"refs", refs);
-    for (KVXProperty* p : _ordered)
+    for (KVXProperty* p : _held->ordered)
         p->serializeXML(serializer, flags);
     serializer.endElement();
 }

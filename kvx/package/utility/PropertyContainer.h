@@ -8,13 +8,15 @@
 #include "kvxcore/Owner.h"
 #include "kvxcore/SkipList.h"
 
+#include <memory>
 #include <vector>
 
 namespace KVXToolkit {
 
 // Properties by (category, name) and in the order they were added, plus
 // property containers owned or only referenced, written as separate
-// "Properties" elements that this one names by id.
+// "Properties" elements that this one names by id. Most containers (nearly
+// every resource) never hold anything: their lists are made on first write.
 class KVXPropertyContainer : public KVXCore::KVXOwner {
 public:
     typedef KVXCore::KVXKVIterator<KVXCore::KVXString, KVXProperty*> PropertyKVIterator;
@@ -66,13 +68,13 @@ public:
     KVXPropertyContainer* findPropertyContainer(const KVXCore::KVXString& id) const;
 
     // How other objects write the container.
-    KVXXMLSerializable& serializer() { return _serializer; }
+    KVXXMLSerializable& serializer() { return _state().serializer; }
 
-    uint32_t propertyCount() const { return uint32_t(_ordered.size()); }
+    uint32_t propertyCount() const { return _held ? uint32_t(_held->ordered.size()) : 0; }
     // Read-only views for the walks of derived containers.
-    const std::vector<KVXProperty*>& propertiesInOrder() const { return _ordered; }
-    const ContainerList& ownedContainers() const { return _owned; }
-    const ContainerList& referencedContainers() const { return _referenced; }
+    const std::vector<KVXProperty*>& propertiesInOrder() const { return _held ? _held->ordered : _NoProperties(); }
+    const ContainerList& ownedContainers() const { return _held ? _held->owned : _NoContainers(); }
+    const ContainerList& referencedContainers() const { return _held ? _held->referenced : _NoContainers(); }
 
 private:
     class _Serializer : public KVXXMLSerializable {
@@ -90,16 +92,25 @@ private:
     KVXPropertyContainer(const KVXPropertyContainer&) = delete;
     KVXPropertyContainer& operator=(const KVXPropertyContainer&) = delete;
 
+    // Everything the container holds, made when it is first written to.
+    struct _State {
+        explicit _State(KVXPropertyContainer* container) : serializer(container) {}
+        KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> byKey;
+        std::vector<KVXProperty*> ordered;
+        ContainerList owned;
+        ContainerList referenced;
+        _Serializer serializer;
+        KVXCore::KVXString id;
+    };
+
+    _State& _state();
+    static const std::vector<KVXProperty*>& _NoProperties();
+    static const ContainerList& _NoContainers();
     void _forget(KVXProperty* property);
     void _dropOrdered(KVXProperty* property);
     bool _eraseKey(const KVXProperty* property);
 
-    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> _byKey;
-    std::vector<KVXProperty*> _ordered;
-    ContainerList _owned;
-    ContainerList _referenced;
-    _Serializer _serializer;
-    KVXCore::KVXString _id;
+    std::unique_ptr<_State> _held;
 };
 
 } // namespace KVXToolkit

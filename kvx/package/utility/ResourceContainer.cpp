@@ -28,7 +28,14 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
     return _group->second.text;
 }
 
-KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index, const KVXString& text,
+namespace {
+
+// The most nodes kept for reuse after resources leave.
+const size_t kMostSpareMembers = 16;
+
+} // namespace
+
+KVXResourceContainer::_TextPlace KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text,
                                                               KVXResource* resource)
 {
     _TextPlace place;
@@ -38,14 +45,24 @@ KVXResourceContainer::_TextPlace KVXResourceContainer::_Enter(_TextIndex& index,
         place.group->second.text = place.group->first;
     }
     std::list<KVXResource*>& members = place.group->second.members;
-    place.member = members.insert(members.end(), resource);
+    if (_spareMembers.empty()) {
+        place.member = members.insert(members.end(), resource);
+    } else {
+        members.splice(members.end(), _spareMembers, _spareMembers.begin());
+        place.member = std::prev(members.end());
+        *place.member = resource;
+    }
     return place;
 }
 
-void KVXResourceContainer::_Leave(_TextIndex& index, const _TextPlace& place)
+void KVXResourceContainer::_leave(_TextIndex& index, const _TextPlace& place)
 {
-    place.group->second.members.erase(place.member);
-    if (place.group->second.members.empty())
+    std::list<KVXResource*>& members = place.group->second.members;
+    if (_spareMembers.size() < kMostSpareMembers)
+        _spareMembers.splice(_spareMembers.begin(), members, place.member);
+    else
+        members.erase(place.member);
+    if (members.empty())
         index.erase(place.group);
 }
 
@@ -61,13 +78,14 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0) {}
+KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0), _tearingDown(false) {}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
     // The indexes go first: they key on texts of resources about to go.
-    // Then one at a time, so that a resource deleted meanwhile by another's
-    // deletion has already left the list through ownableDeleted.
+    // Then the resources in the order added; one deleted meanwhile by
+    // another's deletion has its entry marked through ownableDeleted. The
+    // entries themselves go with the index, all at once.
     _byHref.clear();
     _byObjectId.clear();
     _byRole.clear();
@@ -75,17 +93,18 @@ KVXResourceContainer::~KVXResourceContainer()
     _parentLinks.clear();
     _hrefShadows.clear();
     _objectIdShadows.clear();
-    std::vector<std::pair<uint64_t, KVXResource*>> added;
+    std::vector<_Held*> added;
     added.reserve(_heldIndex.size());
     for (auto& entry : _heldIndex)
-        added.emplace_back(entry.second.sequence, entry.second.resource);
-    std::sort(added.begin(), added.end());
-    for (auto& entry : added) {
-        KVXResource* resource = entry.second;
-        auto held = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-        if (held == _heldIndex.end())
+        added.push_back(&entry.second);
+    std::sort(added.begin(), added.end(),
+              [](const _Held* left, const _Held* right) { return left->sequence < right->sequence; });
+    _tearingDown = true;
+    for (_Held* held : added) {
+        KVXResource* resource = held->resource;
+        if (!resource)
             continue;
-        _heldIndex.erase(held);
+        held->resource = nullptr;
         if (resource->owner() == this)
             delete resource;
         else
@@ -100,7 +119,11 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
     // Found by address, so nothing is asked of an object that is being taken
     // apart beyond the texts the indexes key on.
     auto found = _heldIndex.find(ownable);
-    if (found != _heldIndex.end())
+    if (found == _heldIndex.end())
+        return;
+    if (_tearingDown)
+        found->second.resource = nullptr;
+    else if (found->second.resource)
         _removeResource(found->second.resource, false);
 }
 
@@ -117,52 +140,102 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
 }
 
-size_t KVXResourceContainer::_KeyedIndex::_Hash::operator()(const KVXCore::KVXWChar* text) const
-{
-    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
-    return size_t(kernel(text, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
-}
-
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
 {
-    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
-    return found == _lookup.end() ? nullptr : &found->second;
+    return _lookup.find(text);
 }
 
 KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
 {
-    auto found = _lookup.find(static_cast<const KVXCore::KVXWChar*>(text));
-    return found == _lookup.end() ? nullptr : &found->second;
+    return _lookup.find(text);
 }
 
 bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
 {
+    // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
-    auto found = _lookup.find(key);
-    if (found != _lookup.end()) {
-        if (replace) {
-            // The key is the new holder's own text.
-            _lookup.erase(found);
-            _lookup.emplace(key, resource);
-            _ordered.insert(key, resource, true);
-        }
-        return false;
-    }
-    _ordered.insert(key, resource, false);
-    _lookup.emplace(key, resource);
-    return true;
+    const bool added = _lookup.insert(key, resource, replace);
+    if (_orderedKept && (added || replace))
+        _ordered.insert(key, resource, replace);
+    return added;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
-    _lookup.erase(static_cast<const KVXCore::KVXWChar*>(text));
-    _ordered.erase(text);
+    _lookup.erase(text);
+    if (_orderedKept)
+        _ordered.erase(text);
+}
+
+KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
+{
+    if (!_orderedKept) {
+        std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>> entries;
+        entries.reserve(_lookup.size());
+        _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
+            entries.emplace_back(key, resource);
+        });
+        _SortByText(entries);
+        try {
+            _ordered.fillSorted(entries.begin(), entries.end());
+        } catch (...) {
+            _ordered.clear();
+            throw;
+        }
+        _orderedKept = true;
+    }
+    return _ordered.iterator();
+}
+
+void KVXResourceContainer::_KeyedIndex::_SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries)
+{
+    // Hrefs share long beginnings (the section's folder): each entry is
+    // sorted by the four code units after what all share, packed in one
+    // number, and only ties compare the texts.
+    if (entries.size() < 2)
+        return;
+    static const KVXCore::KVXWChar kEmpty[1] = {0};
+    auto textOf = [](const KVXCore::KVXWChar* text) { return text ? text : kEmpty; };
+    const KVXCore::KVXWChar* first = textOf(entries.front().first);
+    size_t shared = KVXCore::KVXWideLength(first);
+    for (const auto& entry : entries) {
+        const KVXCore::KVXWChar* text = textOf(entry.first);
+        size_t i = 0;
+        while (i < shared && text[i] == first[i])
+            ++i;
+        shared = i;
+    }
+    struct Keyed {
+        uint64_t key;
+        const KVXCore::KVXWChar* rest;
+        std::pair<const KVXCore::KVXWChar*, KVXResource*> entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const KVXCore::KVXWChar* rest = textOf(entry.first) + shared;
+        uint64_t key = 0;
+        for (int i = 0; i < 4; ++i) {
+            key = key << 16 | uint16_t(*rest);
+            if (*rest)
+                ++rest;
+        }
+        keyed.push_back(Keyed{key, rest, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
+        if (left.key != right.key)
+            return left.key < right.key;
+        return KVXCore::KVXWideCompare(left.rest, right.rest) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = keyed[i].entry;
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()
 {
     _lookup.clear();
     _ordered.clear();
+    _orderedKept = false;
 }
 
 void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
@@ -228,10 +301,24 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         KVXResource** found = _byHref.find(resource->href());
         if (found && *found != resource) {
             displaced = *found;
+            // A new resource takes the entry where it stands, so the
+            // displaced one leaves every index but this one.
+            if (!_find(resource))
+                _byHref.insert(resource->href(), resource, true);
             _removeResource(displaced, deleteReplaced);
         }
     }
-    auto place = _heldIndex.emplace(static_cast<const KVXCore::KVXOwnable*>(resource), _Held());
+    const KVXCore::KVXOwnable* key = resource;
+    std::pair<_HeldIndex::iterator, bool> place;
+    if (_spareHeld.empty() || _heldIndex.count(key)) {
+        place = _heldIndex.emplace(key, _Held());
+    } else {
+        _spareHeld.key() = key;
+        _spareHeld.mapped() = _Held();
+        place.first = _heldIndex.insert(std::move(_spareHeld)).position;
+        place.second = true;
+        _spareHeld = _HeldIndex::node_type();
+    }
     _Held* held = &place.first->second;
     const bool added = place.second;
     if (added) {
@@ -247,8 +334,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        held->role = _Enter(_byRole, resource->role(), resource);
-        held->mime = _Enter(_byMime, resource->mimeType(), resource);
+        held->role = _enter(_byRole, resource->role(), resource);
+        held->mime = _enter(_byMime, resource->mimeType(), resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -360,10 +447,13 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _Leave(_byRole, held.role);
-        _Leave(_byMime, held.mime);
+        _leave(_byRole, held.role);
+        _leave(_byMime, held.mime);
         _dropParentLinks(held);
-        _heldIndex.erase(found);
+        if (_spareHeld.empty())
+            _spareHeld = _heldIndex.extract(found);
+        else
+            _heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {

@@ -3,6 +3,7 @@
 
 #include "kvx/package/Resource.h"
 #include "kvx/package/XML.h"
+#include "kvx/package/utility/ResourceTextTable.h"
 
 #include "kvxcore/Functors.h"
 #include "kvxcore/Iterator.h"
@@ -13,7 +14,7 @@
 
 #include <list>
 #include <map>
-#include <unordered_map>
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -176,9 +177,10 @@ private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
     KVXResourceContainer& operator=(const KVXResourceContainer&) = delete;
 
-    // The href (or object id) index: the skip list in text order, and beside
-    // it a hash lookup of the same entries, so that finding a resource costs
-    // no walk down the list.
+    // The href (or object id) index: a table for finding a resource by its
+    // text, and the skip list of the same entries in text order, made when
+    // the order is first asked for and kept up from then on. A package being
+    // read fills and replaces its entries without a walk down the list.
     class _KeyedIndex {
     public:
         KVXResource* const* find(const KVXCore::KVXString& text) const;
@@ -187,21 +189,15 @@ private:
         bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace);
         void erase(const KVXCore::KVXString& text);
         void clear();
-        uint32_t size() const { return _ordered.size(); }
-        ResourceList::Iterator* iterator() { return _ordered.iterator(); }
+        uint32_t size() const { return uint32_t(_lookup.size()); }
+        ResourceList::Iterator* iterator();
 
     private:
-        struct _Hash {
-            size_t operator()(const KVXCore::KVXWChar* text) const;
-        };
-        struct _Equal {
-            bool operator()(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right) const
-            {
-                return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
-            }
-        };
+        static void _SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries);
+
         ResourceList _ordered;
-        std::unordered_map<const KVXCore::KVXWChar*, KVXResource*, _Hash, _Equal> _lookup;
+        bool _orderedKept = false;
+        KVXResourceTextTable _lookup;
     };
 
     // Resources held beside another of the same href (or object id) that the
@@ -255,8 +251,8 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
-    static _TextPlace _Enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
-    static void _Leave(_TextIndex& index, const _TextPlace& place);
+    _TextPlace _enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
+    void _leave(_TextIndex& index, const _TextPlace& place);
     // The groups of one text: [found, next), or an empty range.
     static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
                                                                          const KVXCore::KVXString& text);
@@ -273,6 +269,13 @@ private:
     _Shadows _hrefShadows;
     _Shadows _objectIdShadows;
     uint64_t _nextSequence;
+    // Nodes of resources that left, reused by the next ones added (a few at
+    // most), so that replacing resources one by one allocates nothing here.
+    _HeldIndex::node_type _spareHeld;
+    std::list<KVXResource*> _spareMembers;
+    // Set while the destructor deletes the resources: a notice of one of them
+    // going only marks its entry, as the indexes are gone already.
+    bool _tearingDown;
 };
 
 } // namespace KVXToolkit

@@ -12,8 +12,9 @@ namespace KVXToolkit {
 // The value of the first attribute of the name, null when there is none.
 inline const char* KVXPresentationAttribute(KVXXMLAttributes attributes, const char* name)
 {
+    // The first character sorts out nearly every other name before a call.
     for (size_t i = 0; attributes && attributes[i]; i += 2)
-        if (std::strcmp(attributes[i], name) == 0)
+        if (attributes[i][0] == name[0] && std::strcmp(attributes[i], name) == 0)
             return attributes[i + 1] ? attributes[i + 1] : "";
     return nullptr;
 }
@@ -21,7 +22,7 @@ inline const char* KVXPresentationAttribute(KVXXMLAttributes attributes, const c
 // Whether the text (null for none) is exactly the expected one.
 inline bool KVXPresentationTextIs(const char* text, const char* expected)
 {
-    return text && std::strcmp(text, expected) == 0;
+    return text && text[0] == expected[0] && std::strcmp(text, expected) == 0;
 }
 
 } // namespace KVXToolkit

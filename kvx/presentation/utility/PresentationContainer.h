@@ -78,15 +78,20 @@ private:
     KVXPresentationContainer(const KVXPresentationContainer&) = delete;
     KVXPresentationContainer& operator=(const KVXPresentationContainer&) = delete;
 
+    // Lists shorter than this are searched in place, without an index.
+    static const size_t kIndexedFrom = 32;
+
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
+    // Indexes every element held.
+    void _buildIndex();
     uint32_t _positionOf(Element* element);
     void _rebuildPositions();
     // The first held element, in list order, whose id is the given one.
     Element* _firstWithId(const KVXCore::KVXString& id, uint32_t& position);
     void _unindexId(Element* element, const KVXCore::KVXString& id);
 
-    // What finds held elements fast; made with the first element, so the
-    // many containers that never hold one (the leaves of a tree) stay small.
+    // What finds held elements fast in a long list; made once the list
+    // grows long, so the many short ones (most of a tree) stay small.
     struct _Index {
         // Every held element with its index in the list. After a removal the
         // indexes behind it are stale until they are next needed.

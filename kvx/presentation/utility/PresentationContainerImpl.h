@@ -81,15 +81,27 @@ void KVXPresentationContainer<Concrete, Element>::_add(Element* element)
         return;
     Concrete::_CheckPlacement(self, element);
 
-    if (!_index) {
-        _index.reset(new (std::nothrow) _Index());
-        if (!_index)
-            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate index", Concrete::kAddFunction);
-    }
-    _Index& index = *_index;
-    const KVXCore::KVXString id(element->id());
+    const KVXCore::KVXString& id = element->id();
     uint32_t position = uint32_t(_elements.size());
     Element* replaced = id.isEmpty() ? nullptr : _firstWithId(id, position);
+    if (!_index) {
+        // A short list is searched in place; a long one is indexed.
+        if (replaced || _elements.size() + 1 < kIndexedFrom) {
+            if (!replaced)
+                _elements.append(element);
+            if (Concrete* former = element->_containerLink())
+                former->_release(element);
+            if (replaced) {
+                _elements[position] = element;
+                replaced->_setContainerLink(nullptr);
+            }
+            element->_setContainerLink(self);
+            delete replaced;
+            return;
+        }
+        _buildIndex();
+    }
+    _Index& index = *_index;
 
     // Whatever allocates comes first, so a failure leaves everything as it was.
     typename std::multimap<KVXCore::KVXString, Element*>::iterator indexed = index.byId.end();
@@ -143,8 +155,18 @@ void KVXPresentationContainer<Concrete, Element>::_remove(Element* element, bool
 template <typename Concrete, typename Element>
 void KVXPresentationContainer<Concrete, Element>::_release(Element* element)
 {
-    if (!element || element->_containerLink() != static_cast<Concrete*>(this) || !_index ||
-        !_index->positions.count(element))
+    if (!element || element->_containerLink() != static_cast<Concrete*>(this))
+        return;
+    if (!_index) {
+        const std::vector<Element*>& held = _elements.elements();
+        const auto at = std::find(held.begin(), held.end(), element);
+        if (at == held.end())
+            return;
+        _elements.eraseAt(uint32_t(at - held.begin()));
+        element->_setContainerLink(nullptr);
+        return;
+    }
+    if (!_index->positions.count(element))
         return;
     const uint32_t position = _positionOf(element);
     _elements.eraseAt(position);
@@ -181,6 +203,26 @@ uint32_t KVXPresentationContainer<Concrete, Element>::_positionOf(Element* eleme
 }
 
 template <typename Concrete, typename Element>
+void KVXPresentationContainer<Concrete, Element>::_buildIndex()
+{
+    std::unique_ptr<_Index> index(new (std::nothrow) _Index());
+    if (!index)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate index", Concrete::kAddFunction);
+    try {
+        const std::vector<Element*>& held = _elements.elements();
+        index->positions.reserve(held.size() + 1);
+        for (size_t i = 0; i < held.size(); ++i) {
+            index->positions.emplace(held[i], uint32_t(i));
+            if (!held[i]->id().isEmpty())
+                index->byId.emplace(held[i]->id(), held[i]);
+        }
+    } catch (const std::bad_alloc&) {
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate index", Concrete::kAddFunction);
+    }
+    _index = std::move(index);
+}
+
+template <typename Concrete, typename Element>
 void KVXPresentationContainer<Concrete, Element>::_rebuildPositions()
 {
     const std::vector<Element*>& held = _elements.elements();
@@ -192,6 +234,16 @@ void KVXPresentationContainer<Concrete, Element>::_rebuildPositions()
 template <typename Concrete, typename Element>
 Element* KVXPresentationContainer<Concrete, Element>::_firstWithId(const KVXCore::KVXString& id, uint32_t& position)
 {
+    if (!_index) {
+        const std::vector<Element*>& held = _elements.elements();
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i]->id() == id) {
+                position = uint32_t(i);
+                return held[i];
+            }
+        }
+        return nullptr;
+    }
     auto range = _index->byId.equal_range(id);
     if (range.first == range.second)
         return nullptr;

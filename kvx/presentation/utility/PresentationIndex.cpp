@@ -7,7 +7,6 @@
 #include "kvxcore/Exception.h"
 #include "kvxcore/Pointer.h"
 
-#include <algorithm>
 #include <new>
 
 namespace KVXToolkit {
@@ -17,6 +16,7 @@ using KVXCore::KVXString;
 namespace {
 
 const char kForget[] = "KVXToolkit::KVXPresentationIndex::forgetPresentation";
+const char kEnter[] = "KVXToolkit::KVXPresentationIndex::enter";
 
 template <typename Element, typename Visit>
 void each(KVXCore::KVXIterator<Element*>* iterator, Visit visit)
@@ -28,7 +28,22 @@ void each(KVXCore::KVXIterator<Element*>* iterator, Visit visit)
         visit(owned->get());
 }
 
+[[noreturn]] void noMemory()
+{
+    KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate index entry", kEnter);
+}
+
 } // namespace
+
+KVXPresentationIndexLinks::~KVXPresentationIndexLinks()
+{
+    // The object is going: each index forgets it without touching it.
+    for (KVXPresentationIndex::_Entry* entry = _first; entry;) {
+        KVXPresentationIndex::_Entry* next = entry->next;
+        entry->index->_forget(*entry, false);
+        entry = next;
+    }
+}
 
 KVXPresentationIndex::~KVXPresentationIndex()
 {
@@ -37,116 +52,154 @@ KVXPresentationIndex::~KVXPresentationIndex()
 
 void KVXPresentationIndex::clear()
 {
-    for (auto& entry : _entries)
-        entry.first->unobserve(this);
+    // What is still held lets go of the index; nothing else needs undoing.
+    for (_Entry& entry : _entries) {
+        if (!entry.links)
+            continue;
+        _Entry** link = &entry.links->_first;
+        while (*link && *link != &entry)
+            link = &(*link)->next;
+        if (*link)
+            *link = entry.next;
+    }
     _entries.clear();
-    _nodesById.clear();
-    _viewsById.clear();
+    _recycled.clear();
     _nodeList.clear();
+    _nodeIds.clear();
+    _viewIds.clear();
     _listed = 0;
 }
 
-template <typename Element>
-void KVXPresentationIndex::_ById<Element>::enter(const KVXString& id, uint64_t number, Element* element)
+KVXPresentationIndex::_Entry& KVXPresentationIndex::_entryOf(KVXPresentationIndexLinks& links)
 {
-    std::map<uint64_t, Element*>* held = _entered.find(id);
-    if (!held) {
-        _entered.insert(id, std::map<uint64_t, Element*>(), false);
-        held = _entered.find(id);
+    for (_Entry* entry = links._first; entry; entry = entry->next)
+        if (entry->index == this)
+            return *entry;
+    _Entry* entry;
+    if (!_recycled.empty()) {
+        entry = _recycled.back();
+        _recycled.pop_back();
+    } else {
+        try {
+            _entries.emplace_back();
+        } catch (const std::bad_alloc&) {
+            noMemory();
+        }
+        entry = &_entries.back();
+        entry->index = this;
     }
-    try {
-        held->emplace(number, element);
-    } catch (...) {
-        if (held->empty())
-            _entered.erase(id);
-        throw;
-    }
+    entry->links = &links;
+    entry->next = links._first;
+    links._first = entry;
+    return *entry;
 }
 
-template <typename Element>
-void KVXPresentationIndex::_ById<Element>::leave(const KVXString& id, uint64_t number)
+void KVXPresentationIndex::_enterId(_Entry& entry, _IdTable& table, const KVXString& id)
 {
-    std::map<uint64_t, Element*>* held = _entered.find(id);
-    if (!held)
-        return;
-    held->erase(number);
-    if (held->empty())
-        _entered.erase(id);
-}
-
-template <typename Element>
-Element* KVXPresentationIndex::_ById<Element>::find(const KVXString& id) const
-{
-    const std::map<uint64_t, Element*>* held = _entered.find(id);
-    return held && !held->empty() ? held->rbegin()->second : nullptr;
-}
-
-KVXPresentationIndex::Entry& KVXPresentationIndex::_watch(KVXCore::KVXOwnable* object)
-{
-    auto found = _entries.find(object);
-    if (found != _entries.end())
-        return found->second;
-    Entry& entry = _entries[object];
-    object->observe(this);
-    return entry;
-}
-
-template <typename Element>
-void KVXPresentationIndex::_enterId(Entry& entry, _ById<Element>& table, Element* element)
-{
-    const KVXString& id = element->id();
     // Objects without an id are not found by id.
     if (id.isEmpty())
         return;
-    auto earlier = std::find_if(entry.ids.begin(), entry.ids.end(),
-                                [&](const std::pair<KVXString, uint64_t>& held) { return held.first == id; });
-    if (earlier == entry.ids.end()) {
-        entry.ids.emplace_back(id, 0);
-        earlier = entry.ids.end() - 1;
+    entry.table = &table;
+    _Id* held = nullptr;
+    if (entry.id.entry && entry.id.id == id)
+        held = &entry.id;
+    for (size_t i = 0; !held && i < entry.otherIds.size(); ++i)
+        if (entry.otherIds[i]->id == id)
+            held = entry.otherIds[i].get();
+    _Id*& newest = table[id];
+    if (held && held == newest)
+        return;
+    if (!held) {
+        try {
+            if (entry.id.entry) {
+                entry.otherIds.emplace_back(new _Id());
+                held = entry.otherIds.back().get();
+            } else {
+                held = &entry.id;
+            }
+            held->id = id;
+        } catch (...) {
+            if (!newest)
+                table.erase(id);
+            if (held && held != &entry.id)
+                entry.otherIds.pop_back();
+            throw;
+        }
+        held->entry = &entry;
+    } else {
+        // Entered again, it answers as its latest entry.
+        held->newer->older = held->older;
+        if (held->older)
+            held->older->newer = held->newer;
     }
-    const uint64_t number = ++_lastEntry;
-    try {
-        table.enter(id, number, element);
-    } catch (...) {
-        if (earlier->second == 0)
-            entry.ids.erase(earlier);
-        throw;
+    held->newer = nullptr;
+    held->older = newest;
+    if (newest)
+        newest->newer = held;
+    newest = held;
+}
+
+void KVXPresentationIndex::_leaveId(_Id& held)
+{
+    if (!held.entry)
+        return;
+    if (held.newer) {
+        held.newer->older = held.older;
+    } else {
+        _IdTable& table = *held.entry->table;
+        if (held.older)
+            *table.find(held.id) = held.older;
+        else
+            table.erase(held.id);
     }
-    // Entered again, it answers as its latest entry.
-    if (earlier->second != 0)
-        table.leave(id, earlier->second);
-    earlier->second = number;
+    if (held.older)
+        held.older->newer = held.newer;
+    held.entry = nullptr;
+    held.newer = held.older = nullptr;
 }
 
 void KVXPresentationIndex::enterNode(KVXContentPresentationNode* node)
 {
     if (!node)
         return;
-    Entry& entry = _watch(node);
-    entry.node = node;
-    _enterId(entry, _nodesById, node);
-    entry.places.push_back(_nodeList.size());
-    _nodeList.push_back(node);
-    ++_listed;
+    // Its place in the list first, so a failure leaves the list as it was.
+    try {
+        _nodeList.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        noMemory();
+    }
+    try {
+        _Entry& entry = _entryOf(node->_indexLinks());
+        entry.node = node;
+        _enterId(entry, _nodeIds, node->id());
+        _nodeList.back() = &entry;
+        ++entry.listed;
+        ++_listed;
+    } catch (...) {
+        _nodeList.pop_back();
+        throw;
+    }
 }
 
 void KVXPresentationIndex::enterView(KVXContentPresentationView* view)
 {
     if (!view)
         return;
-    Entry& entry = _watch(view);
+    _Entry& entry = _entryOf(view->_indexLinks());
     entry.view = view;
-    _enterId(entry, _viewsById, view);
+    _enterId(entry, _viewIds, view->id());
 }
 
 KVXContentPresentationNode* KVXPresentationIndex::node(const KVXString& id)
 {
-    return _nodesById.find(id);
+    _Id* const* newest = _nodeIds.find(id);
+    return newest ? (*newest)->entry->node : nullptr;
 }
 
 KVXContentPresentationView* KVXPresentationIndex::view(const KVXString& id)
 {
-    return _viewsById.find(id);
+    _Id* const* newest = _viewIds.find(id);
+    return newest ? (*newest)->entry->view : nullptr;
 }
 
 KVXCore::KVXVectorIterator<KVXContentPresentationNode*>* KVXPresentationIndex::nodes() const
@@ -154,60 +207,62 @@ KVXCore::KVXVectorIterator<KVXContentPresentationNode*>* KVXPresentationIndex::n
     try {
         std::vector<KVXContentPresentationNode*> listed;
         listed.reserve(_listed);
-        for (KVXContentPresentationNode* node : _nodeList)
-            if (node)
-                listed.push_back(node);
+        for (const _Entry* entry : _nodeList)
+            if (entry->node)
+                listed.push_back(entry->node);
         return new (std::nothrow) KVXCore::KVXVectorIterator<KVXContentPresentationNode*>(listed);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-void KVXPresentationIndex::ownableDeleted(KVXCore::KVXOwnable* gone)
+void KVXPresentationIndex::_forget(_Entry& entry, bool unlink)
 {
-    // The object is going: nothing of it may be touched but its address.
-    _forget(gone, false);
+    _leaveId(entry.id);
+    for (auto& other : entry.otherIds)
+        _leaveId(*other);
+    entry.otherIds.clear();
+    if (unlink) {
+        _Entry** link = &entry.links->_first;
+        while (*link != &entry)
+            link = &(*link)->next;
+        *link = entry.next;
+    }
+    entry.links = nullptr;
+    entry.next = nullptr;
+    entry.view = nullptr;
+    if (entry.node) {
+        entry.node = nullptr;
+        _listed -= entry.listed;
+    }
+    // A place in the list keeps the entry until the list is compacted.
+    if (entry.listed == 0)
+        _recycle(entry);
+    else if (_nodeList.size() > 64 && _listed * 2 < _nodeList.size())
+        _compact();
 }
 
-void KVXPresentationIndex::_forget(KVXCore::KVXOwnable* object, bool observed)
+void KVXPresentationIndex::_recycle(_Entry& entry) noexcept
 {
-    auto found = _entries.find(object);
-    if (found == _entries.end())
-        return;
-    const Entry& entry = found->second;
-    for (const auto& id : entry.ids) {
-        if (entry.node)
-            _nodesById.leave(id.first, id.second);
-        if (entry.view)
-            _viewsById.leave(id.first, id.second);
+    entry.table = nullptr;
+    entry.id.id.clear();
+    entry.listed = 0;
+    try {
+        _recycled.push_back(&entry);
+    } catch (...) {
+        // Not used again, and freed with the index.
     }
-    for (size_t place : entry.places) {
-        if (place < _nodeList.size() && _nodeList[place] == entry.node) {
-            _nodeList[place] = nullptr;
-            --_listed;
-        }
-    }
-    if (observed)
-        object->unobserve(this);
-    _entries.erase(found);
-    if (_nodeList.size() > 64 && _listed * 2 < _nodeList.size())
-        _compact();
 }
 
 void KVXPresentationIndex::_compact()
 {
     size_t kept = 0;
-    for (size_t i = 0; i < _nodeList.size(); ++i) {
-        KVXContentPresentationNode* node = _nodeList[i];
-        if (!node)
-            continue;
-        if (kept != i) {
-            auto entry = _entries.find(node);
-            if (entry != _entries.end())
-                std::replace(entry->second.places.begin(), entry->second.places.end(), i, kept);
-            _nodeList[kept] = node;
+    for (_Entry* entry : _nodeList) {
+        if (entry->node) {
+            _nodeList[kept++] = entry;
+        } else if (--entry->listed == 0) {
+            _recycle(*entry);
         }
-        ++kept;
     }
     _nodeList.resize(kept);
 }
@@ -216,15 +271,23 @@ void KVXPresentationIndex::forgetPresentation(KVXContentPresentation* presentati
 {
     if (!presentation)
         return;
+    auto forget = [this](KVXPresentationIndexLinks& links) {
+        for (_Entry* entry = links._first; entry; entry = entry->next) {
+            if (entry->index == this) {
+                _forget(*entry, true);
+                return;
+            }
+        }
+    };
     std::vector<KVXContentPresentationNode*> nodes;
     each(presentation->getViews(), [&](KVXContentPresentationView* view) {
         each(view->getNodes(), [&](KVXContentPresentationNode* node) { nodes.push_back(node); });
-        _forget(view, true);
+        forget(view->_indexLinks());
     });
     // Down the trees from one list, never by recursion.
     for (size_t i = 0; i < nodes.size(); ++i) {
         each(nodes[i]->getNodes(), [&](KVXContentPresentationNode* node) { nodes.push_back(node); });
-        _forget(nodes[i], true);
+        forget(nodes[i]->_indexLinks());
     }
 }
 

@@ -1,16 +1,14 @@
 #ifndef KVX_PRESENTATION_UTILITY_PRESENTATIONINDEX_H
 #define KVX_PRESENTATION_UTILITY_PRESENTATIONINDEX_H
 
+#include "kvxcore/IdTable.h"
 #include "kvxcore/Iterator.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/SkipList.h"
 #include "kvxcore/String.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
-#include <utility>
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace KVXToolkit {
@@ -18,18 +16,19 @@ namespace KVXToolkit {
 class KVXContentPresentation;
 class KVXContentPresentationNode;
 class KVXContentPresentationView;
+class KVXPresentationIndexLinks;
 
 // The views and nodes of a resource's presentations by id, and the nodes in
 // the order they were entered (an object entered twice is listed twice).
 // An id answers the object entered under it last; when that one leaves, the
-// latest of the others still held answers again. Nothing is owned; every
-// object entered is observed, and one that is deleted leaves the index, so
-// a lookup never answers a freed object.
-class KVXPresentationIndex : public KVXCore::KVXOwner {
+// latest of the others still held answers again. Nothing is owned; an
+// object that is deleted leaves the index itself (through its links), so a
+// lookup never answers a freed object.
+class KVXPresentationIndex {
 public:
     KVXPresentationIndex() = default;
-    // Stops observing everything entered.
-    ~KVXPresentationIndex() override;
+    // Every object entered lets go of the index.
+    ~KVXPresentationIndex();
 
     void enterNode(KVXContentPresentationNode* node);
     void enterView(KVXContentPresentationView* view);
@@ -43,50 +42,70 @@ public:
     void forgetPresentation(KVXContentPresentation* presentation);
     void clear();
 
-    void ownableDeleted(KVXCore::KVXOwnable* gone) override;
-
 private:
+    friend class KVXPresentationIndexLinks;
+
     KVXPresentationIndex(const KVXPresentationIndex&) = delete;
     KVXPresentationIndex& operator=(const KVXPresentationIndex&) = delete;
 
-    // Per id, every object entered under it that is still held, by the
-    // number of its latest entry: the highest answers.
-    template <typename Element>
-    class _ById {
-    public:
-        void enter(const KVXCore::KVXString& id, uint64_t number, Element* element);
-        void leave(const KVXCore::KVXString& id, uint64_t number);
-        Element* find(const KVXCore::KVXString& id) const;
-        void clear() { _entered.clear(); }
-
-    private:
-        KVXCore::KVXStringKeySkipList<std::map<uint64_t, Element*>> _entered;
+    struct _Entry;
+    // Per id, the objects entered under it that are still held, newest first.
+    struct _Id {
+        KVXCore::KVXString id;
+        _Entry* entry = nullptr;
+        _Id* newer = nullptr;
+        _Id* older = nullptr;
     };
-
-    // What the index holds of one object: the ids it was entered under, each
-    // with the number of its latest entry, and its places in the node list
-    // (nearly always one of each).
-    struct Entry {
+    typedef KVXCore::KVXIdTable<_Id*> _IdTable;
+    // What the index holds of one object.
+    struct _Entry {
+        KVXPresentationIndex* index = nullptr;
+        // The object's entries in other indexes.
+        _Entry* next = nullptr;
+        KVXPresentationIndexLinks* links = nullptr;
+        // Null once the object has left (the entry may still be listed).
         KVXContentPresentationNode* node = nullptr;
         KVXContentPresentationView* view = nullptr;
-        std::vector<std::pair<KVXCore::KVXString, uint64_t>> ids;
-        std::vector<size_t> places;
+        _IdTable* table = nullptr;
+        // The first id it was entered under, and any others (rare).
+        _Id id;
+        std::vector<std::unique_ptr<_Id>> otherIds;
+        // Its places in the node list.
+        uint32_t listed = 0;
     };
 
-    Entry& _watch(KVXCore::KVXOwnable* object);
-    template <typename Element>
-    void _enterId(Entry& entry, _ById<Element>& table, Element* element);
-    void _forget(KVXCore::KVXOwnable* object, bool observed);
+    _Entry& _entryOf(KVXPresentationIndexLinks& links);
+    void _enterId(_Entry& entry, _IdTable& table, const KVXCore::KVXString& id);
+    void _leaveId(_Id& held);
+    // The object leaves; with unlink, its links let go of the entry too.
+    void _forget(_Entry& entry, bool unlink);
+    void _recycle(_Entry& entry) noexcept;
     void _compact();
 
-    _ById<KVXContentPresentationNode> _nodesById;
-    _ById<KVXContentPresentationView> _viewsById;
-    // Numbers the entries, so that the latest of an id is known.
-    uint64_t _lastEntry = 0;
-    // Null where a node has left; compacted when half of it is gaps.
-    std::vector<KVXContentPresentationNode*> _nodeList;
+    _IdTable _nodeIds;
+    _IdTable _viewIds;
+    // Stable storage for the entries; those recycled are used again.
+    std::deque<_Entry> _entries;
+    std::vector<_Entry*> _recycled;
+    // The node list: entries in the order entered. An entry whose node has
+    // left stays in it until it is compacted, when half of it is such.
+    std::vector<_Entry*> _nodeList;
     size_t _listed = 0;
-    std::unordered_map<KVXCore::KVXOwnable*, Entry> _entries;
+};
+
+// What ties a node or view to the indexes that list it: each index keeps an
+// entry for the object, and the object, as it is deleted, takes its entries
+// out of them. A member of the indexed classes; a copy is tied to nothing.
+class KVXPresentationIndexLinks {
+public:
+    KVXPresentationIndexLinks() = default;
+    KVXPresentationIndexLinks(const KVXPresentationIndexLinks&) {}
+    KVXPresentationIndexLinks& operator=(const KVXPresentationIndexLinks&) { return *this; }
+    ~KVXPresentationIndexLinks();
+
+private:
+    friend class KVXPresentationIndex;
+    KVXPresentationIndex::_Entry* _first = nullptr;
 };
 
 } // namespace KVXToolkit

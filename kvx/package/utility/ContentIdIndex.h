@@ -1,0 +1,65 @@
+#ifndef KVX_PACKAGE_UTILITY_CONTENTIDINDEX_H
+#define KVX_PACKAGE_UTILITY_CONTENTIDINDEX_H
+
+#include "kvxcore/IdTable.h"
+#include "kvxcore/String.h"
+
+#include <cstddef>
+
+namespace KVXToolkit {
+
+class KVXClass;
+class KVXContentElement;
+class KVXEntity;
+class KVXFeature;
+class KVXGroup;
+class KVXInstance;
+class KVXObject;
+class KVXPropertySet;
+
+// What a content holds by id, kind by kind, hashed: the lookups of a parse
+// and a merge, beside the content's ordered maps (which keep the id order
+// for walks and writes). Each kind's table is small and contiguous, so a
+// lookup touches little memory. Owns nothing.
+class KVXContentIdIndex {
+public:
+    template <typename Element>
+    using Table = KVXCore::KVXIdTable<Element*>;
+    // One kind of what the index holds.
+    template <typename Element>
+    using Kind = Table<Element> KVXContentIdIndex::*;
+
+    Table<KVXClass> classes;
+    Table<KVXFeature> features;
+    Table<KVXEntity> entities;
+    Table<KVXObject> objects;
+    Table<KVXGroup> groups;
+    Table<KVXInstance> instances;
+    Table<KVXPropertySet> sharedSets;
+    // The nested sets of the parse under way; owned by their owners.
+    Table<KVXPropertySet> nestedSets;
+
+    template <typename Element>
+    Element* find(Kind<Element> kind, const KVXCore::KVXString& id) const
+    {
+        Element* const* found = (this->*kind).find(id);
+        return found ? *found : nullptr;
+    }
+    // The object, group, entity, feature or class of the id, in this order
+    // of precedence.
+    KVXContentElement* findElement(const KVXCore::KVXString& id) const;
+    // The shared set of the id, else the nested set of the parse under way.
+    KVXPropertySet* findPropertySet(const KVXCore::KVXString& id) const;
+
+    // Clears the kind under the id.
+    template <typename Element>
+    void erase(Kind<Element> kind, const KVXCore::KVXString& id)
+    {
+        (this->*kind).erase(id);
+    }
+    void clear();
+};
+
+} // namespace KVXToolkit
+
+#endif

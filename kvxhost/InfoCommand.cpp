@@ -1,0 +1,142 @@
+#include "kvxhost/InfoCommand.h"
+
+#include "host/PackageReader.h"
+#include "kvx/package/Content.h"
+#include "kvx/package/ContentManager.h"
+#include "kvx/package/GlobalSection.h"
+#include "kvx/package/Manifest.h"
+#include "kvx/package/Resource.h"
+#include "kvx/package/Section.h"
+#include "kvx/presentation/ContentPresentation.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/presentation/ContentPresentationView.h"
+#include "kvxcore/Exception.h"
+#include "kvxcore/Pointer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace KVXHost {
+
+using namespace KVXApplicationFramework;
+
+namespace {
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The presentations of the section's presentation resources, each with its
+// views; a resource whose document cannot be read says so.
+void showPresentations(KVXToolkit::KVXSection& section)
+{
+    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+        section.getResourcesByHREF());
+    for (; resources && resources->valid(); resources->next()) {
+        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resources->value());
+        if (!holder)
+            continue;
+        if (holder->empty()) {
+            try {
+                section.readContentPresentations(holder->providerFlags(), holder);
+            } catch (const KVXCore::KVXException& e) {
+                std::printf("   presentations of %s unreadable: %s\n", CliUtf8(holder->href()).c_str(),
+                            CliUtf8(KVXCore::KVXString(e.message())).c_str());
+                continue;
+            }
+        }
+        KVXCore::KVXPointer<KVXToolkit::KVXContentPresentationContainer::ElementIterator> presentations(
+            holder->getPresentations());
+        for (; presentations && presentations->valid(); presentations->next()) {
+            KVXToolkit::KVXContentPresentation* presentation = presentations->get();
+            std::printf("   presentation %s  \"%s\"\n", CliUtf8(presentation->id()).c_str(),
+                        CliUtf8(presentation->label()).c_str());
+            KVXCore::KVXPointer<KVXToolkit::KVXContentPresentationViewContainer::ElementIterator> views(
+                presentation->getViews());
+            for (; views && views->valid(); views->next())
+                std::printf("     view %s  \"%s\"\n", CliUtf8(views->get()->id()).c_str(),
+                            CliUtf8(views->get()->label()).c_str());
+        }
+    }
+}
+
+// Each content document with what it holds; one that cannot be read says why.
+void printContents(HostDocument& document)
+{
+    KVXToolkit::KVXManifest* manifest = document.manifest();
+    KVXToolkit::KVXContentManager* contents = manifest ? manifest->contentManager() : nullptr;
+    if (!contents)
+        return;
+    for (KVXToolkit::KVXContent* content : contents->contents()) {
+        std::printf("content %s  href %s", CliUtf8(content->contentId()).c_str(), CliUtf8(content->href()).c_str());
+        try {
+            content->load(nullptr, KVXToolkit::KVXContentReader::kProvideAll);
+        } catch (const KVXCore::KVXException& e) {
+            std::printf("  unreadable: %s\n", CliUtf8(KVXCore::KVXString(e.message())).c_str());
+            continue;
+        }
+        std::printf("  version %s\n", CliUtf8(content->version()).c_str());
+        std::printf("   shared property sets %u  classes %u  features %u  entities %u  objects %u  groups %u\n",
+                    content->sharedPropertySets().size(), content->classes().size(), content->features().size(),
+                    content->entities().size(), content->objects().size(), content->groups().size());
+        for (const auto& replaced : content->replacedElements())
+            std::printf("   warning: a later %s took the id \"%s\" of an earlier one\n",
+                        CliUtf8(KVXCore::KVXString(replaced.kind)).c_str(), CliUtf8(replaced.id).c_str());
+    }
+}
+
+} // namespace
+
+CLI::App* InfoCommand::addTo(CLI::App& app)
+{
+    CLI::App* command =
+        app.add_subcommand("info", "Show a package's version, its sections in order with their resources and "
+                                   "presentations, its global sections and its contents");
+    command->add_option("PACKAGE", _package, "The package")->required();
+    _password.addTo(*command);
+    return command;
+}
+
+int InfoCommand::run()
+{
+    HostDocument document;
+    CliOpen(document, _package, _password);
+    HostPackageReader* reader = document.reader();
+    const int32_t version = reader->version();
+    std::printf("package %s\n", _package.c_str());
+    std::printf("version %d.%02d%s\n", version / 100, version % 100, reader->isEncrypted() ? " (encrypted)" : "");
+    auto sections = document.sections();
+    std::printf("sections %zu\n", sections.size());
+    int index = 0;
+    for (KVXAppSection* section : sections) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        if (!toolkit)
+            continue;
+        std::printf("%d. %s\n", ++index, CliUtf8(toolkit->title()).c_str());
+        std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
+        std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
+        std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
+            toolkit->getResourcesByHREF());
+        for (; resources && resources->valid(); resources->next()) {
+            KVXToolkit::KVXResource* resource = resources->value();
+            KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
+            std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
+            std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
+                        CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
+        }
+        showPresentations(*toolkit);
+    }
+    for (KVXAppGlobalSection* global : document.globalSections()) {
+        KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();
+        std::printf("global section %s  type %s\n", CliUtf8(toolkit->name()).c_str(),
+                    CliUtf8(global->sectionType()).c_str());
+    }
+    printContents(document);
+    return 0;
+}
+
+} // namespace KVXHost

@@ -1,0 +1,89 @@
+#include "TestSupport.h"
+
+#include "kvxcore/IdTable.h"
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace KVXCore;
+
+namespace {
+
+KVXString key(unsigned n)
+{
+    // Short keys, long ones (held on the heap by the string) and the empty key.
+    if (n == 0)
+        return KVXString();
+    std::u16string text = u"k" + std::u16string(n % 23 == 0 ? 40 : 1, u'x');
+    for (; n; n /= 10)
+        text += char16_t(u'0' + n % 10);
+    return KVXString(text.c_str());
+}
+
+} // namespace
+
+// Against a standard map: inserts, finds, erases and erasures in bulk in a
+// random order, through every growth of the table and the reuse of erased
+// slots.
+TEST(IdTable, FindsWhatAStandardMapFinds)
+{
+    KVXIdTable<int> table;
+    std::map<std::u16string, int> model;
+    std::mt19937 random(59);
+    for (int round = 0; round < 20000; ++round) {
+        const KVXString k = key(random() % 3000);
+        const std::u16string text = k.isEmpty() ? std::u16string() : wide(k);
+        const unsigned what = random() % 10;
+        if (what < 5) {
+            table[k] = round;
+            model[text] = round;
+        } else if (what < 8) {
+            EXPECT_EQ(table.erase(k), model.erase(text) == 1) << round;
+        } else if (what == 8 && round % 1000 == 0) {
+            table.eraseIf([](int value) { return value % 3 == 0; });
+            for (auto it = model.begin(); it != model.end();)
+                it = it->second % 3 == 0 ? model.erase(it) : std::next(it);
+        }
+        const int* found = table.find(k);
+        auto expected = model.find(text);
+        ASSERT_EQ(found != nullptr, expected != model.end()) << round;
+        if (found) {
+            ASSERT_EQ(*found, expected->second) << round;
+        }
+        ASSERT_EQ(table.size(), model.size());
+    }
+    size_t visited = 0;
+    table.forEach([&](int) { ++visited; });
+    EXPECT_EQ(visited, model.size());
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.find(key(7)), nullptr);
+}
+
+// A value taken through operator[] is made with V() and kept by the key's
+// own copy, whatever becomes of the string it came from.
+TEST(IdTable, KeepsItsOwnCopyOfEachKey)
+{
+    KVXIdTable<std::unique_ptr<int>> table;
+    std::unique_ptr<KVXString> id(new KVXString(u"a longer id than fits inline"));
+    EXPECT_FALSE(table[*id]);
+    table[*id].reset(new int(5));
+    *id = u"changed";
+    EXPECT_EQ(table.find(*id), nullptr);
+    id.reset();
+    ASSERT_TRUE(table.find(KVXString(u"a longer id than fits inline")));
+    EXPECT_EQ(**table.find(KVXString(u"a longer id than fits inline")), 5);
+    table.reserve(1000);
+    EXPECT_EQ(**table.find(KVXString(u"a longer id than fits inline")), 5);
+}
+
+TEST(IdTable, AFixedAsciiKeyIsRefusedAsTheWideAccessorRefusesIt)
+{
+    KVXIdTable<int> table;
+    std::unique_ptr<KVXString> fixed(KVXString::BuildFixedASCIIString("abc"));
+    EXPECT_KVX_THROW(table[*fixed], KVXNotImplementedException,
+                     u"This method is not available for fixed ASCII strings.");
+    EXPECT_TRUE(table.empty());
+}

@@ -1,0 +1,70 @@
+#include "kvx/package/utility/ResourceTextTable.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using KVXToolkit::KVXResource;
+using KVXToolkit::KVXResourceTextTable;
+
+namespace {
+
+// Stand-ins: the table only keeps the pointers.
+KVXResource* token(size_t n)
+{
+    return reinterpret_cast<KVXResource*>(uintptr_t(n + 1) * 16);
+}
+
+} // namespace
+
+TEST(ResourceTextTableTest, AgreesWithAMapThroughInsertsReplacesAndErases)
+{
+    // Texts held apart from the table, as resources hold theirs; few enough
+    // that inserts and erases keep meeting the same ones, also after growth.
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(u"com.quorvex.kvx.rIrez_0\\r" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                        std::u16string(size_t(i / 26), u'x'));
+    texts.push_back(u"");
+    KVXResourceTextTable table;
+    std::map<std::u16string, KVXResource*> model;
+    std::mt19937 random(5);
+    for (size_t step = 0; step < 20000; ++step) {
+        const std::u16string& text = texts[random() % texts.size()];
+        const bool replace = random() % 2;
+        switch (random() % 3) {
+        case 0: {
+            auto found = model.find(text);
+            const bool isNew = found == model.end();
+            EXPECT_EQ(table.insert(text.c_str(), token(step), replace), isNew);
+            if (isNew || replace)
+                model[text] = token(step);
+            break;
+        }
+        case 1:
+            table.erase(text.c_str());
+            model.erase(text);
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(table.size(), model.size()) << step;
+        for (const std::u16string& probe : {text, texts[step % texts.size()]}) {
+            KVXResource** found = table.find(probe.c_str());
+            auto expected = model.find(probe);
+            ASSERT_EQ(found != nullptr, expected != model.end()) << step;
+            if (found) {
+                EXPECT_EQ(*found, expected->second);
+            }
+        }
+    }
+    // A null text is the empty one, and clearing forgets everything.
+    EXPECT_EQ(table.find(nullptr) != nullptr, model.count(u"") != 0);
+    table.clear();
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.find(texts[0].c_str()), nullptr);
+    EXPECT_TRUE(table.insert(texts[0].c_str(), token(1), false));
+}

@@ -1,0 +1,149 @@
+#include "y2d/drawables/Polyline.h"
+
+#include "y2d/stream/Stream.h"
+
+#include <algorithm>
+#include <vector>
+
+WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    if (opcode.type() == WT_Opcode::Single_Byte &&
+        (opcode.byte() == 'L' || opcode.byte() == 'l' || opcode.byte() == 0x0C)) {
+        WT_RETURN_IF_FAILED(read_two_points(opcode, stream));
+        set_materialized(true);
+        return WT_Result::Success;
+    }
+    return WT_Point_Set_Drawable::materialize(opcode, stream);
+}
+
+// Each form is read in one piece (the ASCII box keeps its own stage), so a
+// call that waits for data is simply repeated.
+WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    WT_Point points[2];
+    bool relative = true;
+    switch (opcode.byte()) {
+    case 0x0C: {
+        int16_t values[4];
+        WT_RETURN_IF_FAILED(stream.read_int16s(4, values));
+        points[0] = WT_Point(values[0], values[1]);
+        points[1] = WT_Point(values[2], values[3]);
+        break;
+    }
+    case 'l':
+        WT_RETURN_IF_FAILED(stream.read_points(2, points));
+        break;
+    default: {
+        WT_Box box;
+        WT_RETURN_IF_FAILED(stream.read_ascii_box(box));
+        points[0] = box.min;
+        points[1] = box.max;
+        relative = false;
+        break;
+    }
+    }
+    if (relative)
+        for (WT_Point& point : points)
+            point = stream.absolute_from_current_point(point);
+    try {
+        _point_set.set(2, points, true);
+        if (stream.options().apply_transform)
+            _point_set.transform(stream.options().transform);
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    return WT_Result::Success;
+}
+
+WT_Result WT_Polyline::process(WT_Stream& stream)
+{
+    return stream.polyline_action(*this, stream);
+}
+
+WT_Result WT_Polyline::serialize(WT_Stream& stream) const
+{
+    if (count() < 1)
+        return WT_Result::Success;
+    WT_Attribute_State& desired = stream.desired_rendition();
+    if (stream.rendition().fill().fill())
+        desired.fill() = WT_Fill(false);
+    WT_RETURN_IF_FAILED(desired.sync(stream, Required_Attributes));
+    return stream.merge_or_delay_drawable(*this);
+}
+
+WT_Result WT_Polyline::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    if (opcode.type() == WT_Opcode::Single_Byte) {
+        switch (opcode.byte()) {
+        case 0x0C:
+            return stream.skip(8);
+        case 'l':
+            return stream.skip(16);
+        case 'L': {
+            WT_Box box;
+            return stream.read_ascii_box(box);
+        }
+        default:
+            break;
+        }
+    }
+    return WT_Point_Set_Drawable::skip_operand(opcode, stream);
+}
+
+WT_Result WT_Polyline::dump(WT_Stream& stream) const
+{
+    if (count() == 2)
+        return dump_two_points(stream);
+    return dump_points(stream);
+}
+
+// A segment has forms of its own, without a count and without an origin.
+WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
+{
+    bool binary = stream.options().allow_binary_data;
+    std::vector<WT_Point> points;
+    WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));
+    if (!binary) {
+        WT_RETURN_IF_FAILED(stream.write_continuation_line());
+        WT_RETURN_IF_FAILED(stream.write_text("L "));
+        WT_RETURN_IF_FAILED(stream.write_ascii_point(points[0]));
+        WT_RETURN_IF_FAILED(stream.write_text(" "));
+        return stream.write_ascii_point(points[1]);
+    }
+    bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
+    std::vector<uint8_t> bytes(1, short_form ? 0x0C : 'l');
+    for (const WT_Point& point : points)
+        WT_Point_Set_Data::put_point(bytes, point, short_form);
+    return stream.write(bytes.size(), bytes.data());
+}
+
+bool WT_Polyline::merge(const WT_Geometry& other)
+{
+    const WT_Polyline& next = static_cast<const WT_Polyline&>(other);
+    int32_t n = count();
+    int32_t m = next.count();
+    if (&next == this || n < 1 || m < 1 || int64_t(n) + m - 1 > INT32_MAX)
+        return false;
+    const WT_Point* a = points();
+    const WT_Point* b = next.points();
+    int32_t added = m - 1;
+    if (a[0] == b[0]) {
+        WT_Point* room = _point_set.make_room(added, true);
+        for (int32_t k = 0; k < added; ++k)
+            room[k] = b[m - 1 - k];
+    } else if (a[n - 1] == b[0]) {
+        WT_Point* room = _point_set.make_room(added, false);
+        std::copy(b + 1, b + m, room);
+    } else if (a[n - 1] == b[m - 1]) {
+        WT_Point* room = _point_set.make_room(added, false);
+        for (int32_t k = 0; k < added; ++k)
+            room[k] = b[m - 2 - k];
+    } else if (a[0] == b[m - 1]) {
+        WT_Point* room = _point_set.make_room(added, true);
+        std::copy(b, b + added, room);
+    } else {
+        return false;
+    }
+    _bounds_computed = false;
+    return true;
+}

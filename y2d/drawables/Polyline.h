@@ -1,0 +1,39 @@
+#ifndef Y2D_POLYLINE_H
+#define Y2D_POLYLINE_H
+
+#include "y2d/drawables/PointSetDrawable.h"
+
+// A connected line through its points: "P", "p" (32-bit) and 0x10 (16-bit)
+// with a count, or, for exactly two points, "L", "l" and 0x0C without one.
+// Polylines that continue one another are merged into one while the stream
+// holds them back.
+class WT_Polyline : public WT_Point_Set_Drawable {
+public:
+    static constexpr int32_t Object_Id = 52;
+    static constexpr uint32_t Required_Attributes = 0x022FA53F;
+    static constexpr Opcodes Forms = {'P', 'p', 0x10};
+
+    WT_Polyline() = default;
+    WT_Polyline(int32_t count, const WT_Point* points, bool copy) : WT_Point_Set_Drawable(count, points, copy) {}
+
+    int32_t object_id() const override { return Object_Id; }
+    WT_Result materialize(const WT_Opcode& opcode, WT_Stream& stream) override;
+    WT_Result process(WT_Stream& stream) override;
+    // Switches the fill off first: a "P" read while it is on is a polygon.
+    WT_Result serialize(WT_Stream& stream) const override;
+    WT_Result skip_operand(const WT_Opcode& opcode, WT_Stream& stream) override;
+
+    WT_Result delay(WT_Stream& stream) const override { return delay_copy<WT_Polyline>(stream); }
+    WT_Result dump(WT_Stream& stream) const override;
+    // Joins the other at an end point the two share.
+    bool merge(const WT_Geometry& other) override;
+
+protected:
+    const Opcodes& forms() const override { return Forms; }
+
+private:
+    WT_Result read_two_points(const WT_Opcode& opcode, WT_Stream& stream);
+    WT_Result dump_two_points(WT_Stream& stream) const;
+};
+
+#endif

@@ -1,0 +1,457 @@
+#ifndef Y2D_STREAM_H
+#define Y2D_STREAM_H
+
+#include "y2d/attributes/Layer.h"
+#include "y2d/blocks/Directory.h"
+#include "y2d/nodes/NodeList.h"
+#include "y2d/patterns/DashPatternList.h"
+#include "y2d/rendition/AttributeState.h"
+#include "y2d/stream/ByteRing.h"
+#include "y2d/stream/ObjectActions.h"
+#include "y2d/stream/Opcode.h"
+#include "y2d/stream/Result.h"
+#include "y2d/stream/StreamOptions.h"
+#include "y2d/stream/Values.h"
+#include "y2d/values/StreamString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class WT_Compressor;
+class WT_Font_Metrics;
+class WT_Geometry;
+class WT_Uncompressor;
+class WT_Opcode_Statistics;
+
+// A Y2D graphics stream being read or written. A caller sets the file name
+// and mode (and, if it likes, its own stream and object actions), opens the
+// stream, then fetches objects one by one or serializes objects into it,
+// and closes it. Every object of the toolkit works on the stream it is
+// given; nothing is locked, a stream serves one thread at a time.
+class WT_Stream {
+public:
+    enum File_Mode : int32_t {
+        Inactive = 0,
+        Read = 1,
+        Write = 2,
+        Block_Write = 3,
+        Block_Read = 4,
+        Block_Append = 5,
+    };
+
+    // Throws Out_Of_Memory when the current rendition cannot be made.
+    WT_Stream();
+    WT_Stream(const WT_Stream&) = delete;
+    WT_Stream& operator=(const WT_Stream&) = delete;
+    // Closes the stream, and closes the file even when close refused.
+    virtual ~WT_Stream();
+
+    virtual WT_Attribute_State& desired_rendition() { return _desired_rendition; }
+    virtual WT_Attribute_State& rendition() { return *_rendition; }
+    const WT_Attribute_State& desired_rendition() const { return _desired_rendition; }
+    const WT_Attribute_State& rendition() const { return *_rendition; }
+
+    // Object actions: an object's process calls the one of its kind. A
+    // caller replaces one to receive the objects of that kind.
+#define WT_DECLARE_OBJECT_ACTION(Kind, action) WT_Result (*action)(Kind & object, WT_Stream & stream);
+    WT_OBJECT_ACTIONS(WT_DECLARE_OBJECT_ACTION)
+#undef WT_DECLARE_OBJECT_ACTION
+
+    // Stream actions: the only way bytes leave and enter the stream. The
+    // defaults keep a buffered standard file in the stream handle.
+    WT_Result (*stream_close_action)(WT_Stream& stream);
+    WT_Result (*stream_end_seek_action)(WT_Stream& stream);
+    WT_Result (*stream_open_action)(WT_Stream& stream);
+    WT_Result (*stream_read_action)(WT_Stream& stream, size_t count, size_t& read, void* buffer);
+    WT_Result (*stream_seek_action)(WT_Stream& stream, int64_t distance, int64_t& moved);
+    WT_Result (*stream_tell_action)(WT_Stream& stream, int64_t& position);
+    WT_Result (*stream_write_action)(WT_Stream& stream, size_t count, const void* data);
+
+    // The default stream actions.
+    static WT_Result default_close_action(WT_Stream& stream);
+    static WT_Result default_end_seek_action(WT_Stream& stream);
+    static WT_Result default_open_action(WT_Stream& stream);
+    static WT_Result default_read_action(WT_Stream& stream, size_t count, size_t& read, void* buffer);
+    static WT_Result default_seek_action(WT_Stream& stream, int64_t distance, int64_t& moved);
+    static WT_Result default_tell_action(WT_Stream& stream, int64_t& position);
+    static WT_Result default_write_action(WT_Stream& stream, size_t count, const void* data);
+
+    // Opaque to everything but the stream actions; null while closed.
+    void* stream_handle() const { return _handle; }
+    void set_stream_handle(void* handle) { _handle = handle; }
+
+    // A narrow name is taken as UTF-8.
+    void set_filename(const char* name);
+    WT_Stream_String& filename() { return _filename; }
+    const WT_Stream_String& filename() const { return _filename; }
+    // The file name as the file system spells it; false when a wide name
+    // cannot be spelt in UTF-8.
+    bool filename_utf8(std::string& name) const;
+
+    int32_t file_mode() const { return _file_mode; }
+    // Throws Not_Valid_Here for block append at target version 600 or more,
+    // the mode stays stored.
+    void set_file_mode(int32_t mode);
+
+    WT_Stream_Options& options() { return _options; }
+    const WT_Stream_Options& options() const { return _options; }
+
+    WT_Result open();
+    WT_Result close();
+
+    // The version of the stream being read, from its header.
+    int32_t decimal_revision() const { return rendition().drawing_metadata().decimal_revision(); }
+
+    // Relative coordinates: the point minus the current point (wrapping),
+    // which becomes the current point; and the converse for reading.
+    WT_Point relative_to_current_point(const WT_Point& point);
+    WT_Point absolute_from_current_point(const WT_Point& offset);
+    const WT_Point& current_point() const { return _current_point; }
+    void set_current_point(const WT_Point& point) { _current_point = point; }
+
+    // Takes the next incarnation number and advances the counter.
+    int32_t next_incarnation()
+    {
+        int32_t number = _next_incarnation;
+        _next_incarnation = int32_t(uint32_t(number) + 1);
+        return number;
+    }
+
+    // Takes the next instance number (of URLs and nodes) and advances it.
+    int32_t next_instance_number()
+    {
+        int32_t number = _next_instance_number;
+        _next_instance_number = int32_t(uint32_t(number) + 1);
+        return number;
+    }
+    // Takes the next viewport identity and advances the counter.
+    int32_t next_viewport_identity()
+    {
+        int32_t number = _next_viewport_identity;
+        _next_viewport_identity = int32_t(uint32_t(number) + 1);
+        return number;
+    }
+    // Plot infos of old streams whose sizes are in inches though they say
+    // otherwise.
+    bool legacy_plot_units() const { return _legacy_plot_units; }
+    void set_legacy_plot_units(bool legacy) { _legacy_plot_units = legacy; }
+
+    // The definitions met so far in the file.
+    WT_Layer_List& layer_list() { return _layer_list; }
+    WT_Node_List& object_node_list() { return _object_node_list; }
+    WT_Dash_Pattern_List& dash_pattern_list() { return _dash_pattern_list; }
+
+    // What measures texts: the system's fonts unless a caller gives its own.
+    WT_Font_Metrics& font_metrics();
+    void set_font_metrics(std::shared_ptr<WT_Font_Metrics> metrics) { _font_metrics = std::move(metrics); }
+
+    // --- The object loop ---------------------------------------------------
+    WT_Result read_next_opcode();
+    // Reads the next object's operand (resumably).
+    WT_Result get_next_object();
+    // get_next_object, then the object's process.
+    WT_Result fetch_next_object();
+    WT_Object* object() const { return _current_object; }
+    const WT_Opcode& opcode() const { return _opcode; }
+    WT_Opcode_Statistics* opcode_statistics() const { return _statistics.get(); }
+
+    // --- Reading (all or nothing) -------------------------------------------
+    // Either delivers count bytes and succeeds, or delivers nothing: Waiting
+    // when the source gave some bytes (they stay buffered), else the
+    // source's failure.
+    WT_Result read(size_t count, void* buffer);
+    // The next read first passes over count bytes.
+    WT_Result skip(int64_t count);
+    // The bytes are read again by the next reads, before anything held.
+    WT_Result put_back(size_t count, const void* bytes);
+    WT_Result put_back_byte(uint8_t byte) { return put_back(1, &byte); }
+    // Reads up to the first byte other than 0, 9, 10, 13, 32 and puts it back.
+    WT_Result skip_whitespace();
+    // Passes over bytes up to the ")" that brings the depth down to the
+    // target, honouring apostrophe quotes, backslash escapes and counted
+    // wide strings; with a capture, every byte passed over is appended to it.
+    WT_Result skip_past_matching_paren(int32_t target_depth, std::vector<uint8_t>* capture = nullptr);
+
+    // The source under the put-back buffer: the decoder of the compressed
+    // section being read, else the raw bytes.
+    WT_Result read_from_source(size_t count, size_t& delivered, void* buffer);
+    WT_Result skip_in_source(int64_t count, int64_t& moved);
+
+    // --- Compressed sections ------------------------------------------------
+    // The code of the section being read; 0 outside one.
+    int32_t pending_uncompression() const { return _pending_uncompression; }
+    void set_pending_uncompression(int32_t code) { _pending_uncompression = code; }
+    // The bytes of the file: first those a decoder read past the end of its
+    // section, then the read action's.
+    WT_Result read_raw(size_t count, size_t& delivered, void* buffer);
+    WT_Result seek_raw(int64_t count, int64_t& moved);
+    // A decoder gives back what it read past its section; read first.
+    WT_Result put_back_raw(size_t count, const void* bytes);
+    // Reads the "}" after a section's data and drops the decoder.
+    WT_Result end_compressed_section();
+
+    int64_t logical_position() const { return _logical_position; }
+    int64_t source_position() const { return _source_position; }
+    int64_t opcode_start_position() const { return _opcode_start; }
+    int32_t paren_depth() const { return _paren_depth; }
+    // Counts a "(" or ")" that a reader consumed itself.
+    void increment_paren_depth();
+    void decrement_paren_depth() { --_paren_depth; }
+    // Bytes passed over by the last skip to a matching parenthesis.
+    int64_t skipped_paren_bytes() const { return _skipped_paren_bytes; }
+    bool header_seen() const { return _header_seen; }
+    void set_header_seen(bool seen) { _header_seen = seen; }
+
+    // --- Binary value readers (little-endian) --------------------------------
+    WT_Result read_byte(uint8_t& value) { return read(1, &value); }
+    WT_Result read_int16(int16_t& value);
+    WT_Result read_int16(uint16_t& value);
+    WT_Result read_int32(int32_t& value);
+    WT_Result read_int32(uint32_t& value);
+    WT_Result read_points(size_t count, WT_Point* points);
+    WT_Result read_int32s(size_t count, int32_t* values);
+    WT_Result read_int16s(size_t count, int16_t* values);
+    // One byte; a 0 byte is followed by a 16-bit value and the count is 256 more.
+    WT_Result read_count(int32_t& count);
+    // Red, green, blue, alpha from version 0.33 on; blue, green, red, alpha before.
+    WT_Result read_rgba(WT_Color_Value& color);
+    WT_Result read_rgbas(size_t count, WT_Color_Value* colors);
+
+    // --- ASCII value readers (resumable) ------------------------------------
+    WT_Result read_ascii_integer(int32_t& value);
+    WT_Result read_ascii_unsigned(uint32_t& value);
+    WT_Result read_ascii_double(double& value);
+    WT_Result read_ascii_uint16(uint16_t& value);
+    WT_Result read_ascii_int16(int16_t& value);
+    WT_Result read_ascii_point(WT_Point& point);
+    WT_Result read_ascii_box(WT_Box& box);
+    // Four integers red, green, blue, alpha separated by commas or, when an
+    // index is allowed, an index into the current rendition's colour map;
+    // index is -1 for the four-integer form.
+    WT_Result read_ascii_color(WT_Color_Value& color, int32_t& index, bool allow_index);
+    WT_Result read_ascii_rgba(WT_Color_Value& color);
+    WT_Result read_ascii_rgbas(size_t count, WT_Color_Value* colors);
+    WT_Result read_hex_byte(uint8_t& value);
+    WT_Result read_hex(size_t count, uint8_t* bytes);
+    // One word, or a text between apostrophes or double quotes with
+    // backslash escapes; the delimiter after a word is left in the stream.
+    WT_Result read_ascii_token(std::string& text, size_t max_length, bool allow_paren = false);
+
+    // --- Writers ---------------------------------------------------------------
+    // The only way bytes reach the write action once the stream is open.
+    WT_Result write(size_t count, const void* bytes);
+    WT_Result write_bytes(size_t count, const void* bytes) { return write(count, bytes); }
+    WT_Result write_text(const char* text);
+    WT_Result write_byte(uint8_t value) { return write(1, &value); }
+    // The low 16 bits.
+    WT_Result write_int16(int32_t value);
+    WT_Result write_int32(int32_t value);
+    WT_Result write_int32s(size_t count, const int32_t* values);
+    WT_Result write_points(size_t count, const WT_Point* points);
+    // 1 to 255: one byte; 256 to 65791: a 0 byte and count - 256 in 16 bits.
+    WT_Result write_count(int32_t count);
+    // Red, green, blue, alpha; blue, green, red, alpha for target versions
+    // up to 0.32, whose readers take them so.
+    WT_Result write_rgba(const WT_Color_Value& color);
+    WT_Result write_rgbas(size_t count, const WT_Color_Value* colors);
+    WT_Result write_ascii_unsigned(uint32_t value);
+    WT_Result write_ascii_integer(int32_t value);
+    WT_Result write_ascii_padded_integer(int32_t value);
+    WT_Result write_ascii_padded_unsigned(uint32_t value);
+    WT_Result write_ascii_padded_double(double value);
+    WT_Result write_ascii_short(int16_t value);
+    WT_Result write_ascii_double(double value);
+    WT_Result write_ascii_point(const WT_Point& point);
+    WT_Result write_ascii_padded_point(const WT_Point& point);
+    WT_Result write_ascii_points(size_t count, const WT_Point* points);
+    WT_Result write_ascii_padded_points(size_t count, const WT_Point* points);
+    WT_Result write_ascii_rgba(const WT_Color_Value& color);
+    WT_Result write_hex_byte(uint8_t value);
+    WT_Result write_hex(size_t count, const uint8_t* bytes);
+    // ASCII output only: CR LF and a blank per tab level.
+    WT_Result write_new_line();
+    WT_Result write_continuation_line();
+    WT_Result write_quoted_text(const char* text, bool always_quote);
+    WT_Result write_quoted_text(const char* text, size_t length, bool always_quote);
+    // Binary output: "{", the int32 count of characters, the characters
+    // little-endian, "}"; ASCII: four hexadecimal digits per character
+    // between double quotes.
+    WT_Result write_wide_text(const char16_t* text);
+    WT_Result write_wide_text(size_t count, const char16_t* text);
+
+    // Runs write with the bytes it writes held back, and passes them on
+    // only once write has succeeded: a part that refuses leaves nothing of
+    // the opcode in the stream. Holds nest; the outermost passes the bytes
+    // on. The writers that need the file's position (block records, the
+    // directory, the compression moniker) refuse to run inside a hold.
+    template <typename Write>
+    WT_Result write_whole(Write write)
+    {
+        size_t mark = begin_hold();
+        WT_Result result = WT_Result::Success;
+        try {
+            result = write();
+        } catch (...) {
+            end_hold(mark, WT_Result::Internal_Error);
+            throw;
+        }
+        return end_hold(mark, result);
+    }
+    bool holding_writes() const { return _hold_depth > 0; }
+
+    int32_t tab_level() const { return _tab_level; }
+    void set_tab_level(int32_t level) { _tab_level = level; }
+
+    // --- Blocks (streams below version 6.00) ---------------------------------
+    WT_Directory& directory() { return _directory; }
+    const WT_Directory& directory() const { return _directory; }
+    WT_Result add_to_directory(const WT_Block_Ref& block);
+    // The newest record's size becomes the distance from its start.
+    WT_Result update_last_block_size(int64_t position);
+    // Which of the six tails the stream ends in: binary or ASCII, and how
+    // far before the end the directory's offset stands. A stream without
+    // one leaves both as they were.
+    WT_Result find_stream_tail(bool& binary, int64_t& distance);
+    WT_Result seek_to_directory();
+    // Writes every record again at its block's start, now with its size.
+    WT_Result rewrite_block_headers();
+    WT_Result rewrite_block_header(const WT_Block_Ref& block);
+
+    // --- The drawable held back for merging --------------------------------
+    WT_Geometry* pending_drawable() const { return _pending_drawable.get(); }
+    void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
+    // Writes the pending drawable and drops it; on failure it stays.
+    WT_Result flush_pending_drawable();
+    // With merging on, offers the drawable to the pending one of its kind,
+    // else writes what is pending and holds a copy of this one back; with
+    // merging off, writes it at once.
+    WT_Result merge_or_delay_drawable(const WT_Geometry& drawable);
+
+private:
+    void install_default_actions();
+    WT_Result write_through(size_t count, const void* bytes);
+    WT_Result hold(size_t count, const void* bytes);
+    size_t begin_hold();
+    WT_Result end_hold(size_t mark, WT_Result result);
+    void drop_held();
+    WT_Result write_ascii_number(int64_t value, int width, char pad);
+    WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
+    void reset_readers();
+    // Reads elements from the one that index names on, so that a read that
+    // waits for data resumes at the element not yet read; the index returns
+    // to 0 when all are read or one fails.
+    template <typename Read_One>
+    WT_Result read_elements(size_t& index, size_t count, Read_One read_one)
+    {
+        while (index < count) {
+            WT_Result result = read_one(index);
+            if (result != WT_Result::Success) {
+                if (result != WT_Result::Waiting_For_Data)
+                    index = 0;
+                return result;
+            }
+            ++index;
+        }
+        index = 0;
+        return WT_Result::Success;
+    }
+    void release_current_object();
+    WT_Result open_for_block_read();
+    WT_Result open_for_block_append();
+    // After a seek: nothing read ahead is valid any more.
+    WT_Result repositioned();
+    WT_Result seek_exactly(int64_t distance, WT_Result failure);
+    // Drops the coders and what a decoder gave back.
+    void reset_compression();
+    WT_Result create_uncompressor();
+
+    void* _handle = nullptr;
+    WT_Stream_String _filename;
+    int32_t _file_mode = Inactive;
+    WT_Stream_Options _options;
+    WT_Attribute_State _desired_rendition;
+    std::unique_ptr<WT_Attribute_State> _rendition;
+    WT_Opcode _opcode;
+    WT_Object* _current_object = nullptr;
+    // With keep objects on the stream never looks at an object it handed
+    // out; it remembers whether the current one was read completely.
+    bool _current_object_complete = false;
+    WT_Layer_List _layer_list;
+    WT_Node_List _object_node_list;
+    WT_Dash_Pattern_List _dash_pattern_list;
+    WT_Directory _directory;
+    bool _header_seen = false;
+    WT_Point _current_point;
+    int32_t _next_incarnation = 1;
+    int32_t _next_instance_number = 1;
+    int32_t _next_viewport_identity = 0;
+    bool _legacy_plot_units = false;
+    std::shared_ptr<WT_Font_Metrics> _font_metrics;
+
+    // Reading state.
+    int64_t _source_position = 0;
+    int64_t _logical_position = 0;
+    int64_t _opcode_start = 0;
+    int32_t _paren_depth = 0;
+    bool _paren_in_quotes = false;
+    bool _paren_escape = false;
+    int64_t _skipped_paren_bytes = 0;
+    // Bytes of a counted wide string still to be captured.
+    int64_t _paren_capture_pending = 0;
+    bool _token_quoting = false;
+    bool _token_escape = false;
+    char _token_quote = 0;
+
+    int32_t _tab_level = 0;
+
+    // Bytes held back by write_whole, and where each run of them written
+    // with compression on or off begins.
+    int32_t _hold_depth = 0;
+    std::vector<uint8_t> _held;
+    std::vector<std::pair<size_t, bool>> _held_runs;
+    // The first failure of a write that the file may have taken part of:
+    // the file is not whole, and close reports it.
+    WT_Result _write_failure = WT_Result::Success;
+
+    WT_Byte_Ring _put_back;
+    WT_Byte_Ring _token_buffer;
+
+    std::unique_ptr<WT_Compressor> _compressor;
+    std::unique_ptr<WT_Uncompressor> _uncompressor;
+    int32_t _pending_uncompression = 0;
+    WT_Byte_Ring _raw_put_back;
+
+    std::unique_ptr<WT_Geometry> _pending_drawable;
+    bool _flushing_pending = false;
+    // Why the pending drawable could not be written.
+    WT_Result _pending_failure = WT_Result::Success;
+
+    // Scratch of the resumable readers: one stage per reader kind.
+    struct Reader_Scratch {
+        int32_t count_stage = 0;
+        int32_t integer_stage = 0;
+        int32_t double_stage = 0;
+        int32_t point_stage = 0;
+        int32_t box_stage = 0;
+        int32_t color_stage = 0;
+        int32_t hex_byte_stage = 0;
+        uint32_t integer_value = 0;
+        int32_t integer_sign = 1;
+        double double_value = 0;
+        double double_sign = 1;
+        double double_weight = 0.1;
+        WT_Point point;
+        WT_Point box_first;
+        int32_t color_parts[4] = {0, 0, 0, 0};
+        size_t color_element = 0; // shared by the two colour array readers
+        size_t hex_element = 0;
+    } _scratch;
+
+    std::unique_ptr<WT_Opcode_Statistics> _statistics;
+};
+
+#endif

@@ -1,0 +1,363 @@
+// The value writers. Binary values are little-endian; ASCII numbers are
+// formatted without regard to the process locale.
+#include "y2d/stream/Stream.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// The printf forms the stream uses, built on to_chars, which never consults
+// the locale. Returns the length written into out (at least 40 bytes).
+size_t format_integer(char* out, int64_t value, int width, char pad)
+{
+    char digits[24];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    size_t length = size_t(end.ptr - digits);
+    size_t padding = width > 0 && size_t(width) > length ? size_t(width) - length : 0;
+    size_t at = 0;
+    if (pad == '0' && value < 0) {
+        out[at++] = '-';
+        std::memset(out + at, '0', padding);
+        at += padding;
+        std::memcpy(out + at, digits + 1, length - 1);
+        return at + length - 1;
+    }
+    std::memset(out + at, pad, padding);
+    at += padding;
+    std::memcpy(out + at, digits, length);
+    return at + length;
+}
+
+// "%.<precision>g", zero-padded to width (after the sign) when width > 0;
+// infinities and NaN are padded with blanks, as printf does.
+size_t format_double(char* out, double value, int precision, int width)
+{
+    char text[64];
+    std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision);
+    size_t length = size_t(end.ptr - text);
+    size_t padding = width > 0 && size_t(width) > length ? size_t(width) - length : 0;
+    size_t at = 0;
+    if (!std::isfinite(value)) {
+        std::memset(out, ' ', padding);
+        at = padding;
+    } else {
+        size_t sign = text[0] == '-' ? 1 : 0;
+        std::memcpy(out, text, sign);
+        at = sign;
+        std::memset(out + at, '0', padding);
+        at += padding;
+        std::memcpy(out + at, text + sign, length - sign);
+        return at + length - sign;
+    }
+    std::memcpy(out + at, text, length);
+    return at + length;
+}
+
+void put_int32(uint8_t* out, int32_t value)
+{
+    uint32_t raw = uint32_t(value);
+    out[0] = uint8_t(raw);
+    out[1] = uint8_t(raw >> 8);
+    out[2] = uint8_t(raw >> 16);
+    out[3] = uint8_t(raw >> 24);
+}
+
+// Streams up to version 0.32 hold blue first, as their readers expect.
+void put_rgba(uint8_t* out, const WT_Color_Value& color, bool blue_first)
+{
+    out[0] = blue_first ? color.blue() : color.red();
+    out[1] = color.green();
+    out[2] = blue_first ? color.red() : color.blue();
+    out[3] = color.alpha();
+}
+
+// Besides the bytes that the Y2D readers treat specially, the ones that end
+// a token or are passed over before one: written bare they would cut the
+// text short when it is read back.
+bool needs_quotes(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        switch (text[i]) {
+        case '\0':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '\\':
+        case '\'':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+WT_Result WT_Stream::write_text(const char* text)
+{
+    return text ? write(std::strlen(text), text) : WT_Result::Success;
+}
+
+WT_Result WT_Stream::write_int16(int32_t value)
+{
+    uint8_t bytes[2] = {uint8_t(value), uint8_t(uint32_t(value) >> 8)};
+    return write(2, bytes);
+}
+
+WT_Result WT_Stream::write_int32(int32_t value)
+{
+    uint8_t bytes[4];
+    put_int32(bytes, value);
+    return write(4, bytes);
+}
+
+WT_Result WT_Stream::write_int32s(size_t count, const int32_t* values)
+{
+    if (count > std::numeric_limits<size_t>::max() / 4)
+        return WT_Result::Internal_Error;
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        put_int32(&bytes[4 * i], values[i]);
+    return write(bytes.size(), bytes.data());
+}
+
+WT_Result WT_Stream::write_points(size_t count, const WT_Point* points)
+{
+    if (count > std::numeric_limits<size_t>::max() / 8)
+        return WT_Result::Internal_Error;
+    std::vector<uint8_t> bytes(count * 8);
+    for (size_t i = 0; i < count; ++i) {
+        put_int32(&bytes[8 * i], points[i].x);
+        put_int32(&bytes[8 * i + 4], points[i].y);
+    }
+    return write(bytes.size(), bytes.data());
+}
+
+WT_Result WT_Stream::write_count(int32_t count)
+{
+    // Out of range a count cannot be read back as written.
+    if (count < 1 || count > 65791)
+        return WT_Result::Internal_Error;
+    if (count < 256)
+        return write_byte(uint8_t(count));
+    uint8_t bytes[3] = {0, uint8_t(count - 256), uint8_t((count - 256) >> 8)};
+    return write(3, bytes);
+}
+
+WT_Result WT_Stream::write_rgba(const WT_Color_Value& color)
+{
+    uint8_t bytes[4];
+    put_rgba(bytes, color, _options.target_version <= 32);
+    return write(4, bytes);
+}
+
+WT_Result WT_Stream::write_rgbas(size_t count, const WT_Color_Value* colors)
+{
+    if (count > std::numeric_limits<size_t>::max() / 4)
+        return WT_Result::Internal_Error;
+    std::vector<uint8_t> bytes(count * 4);
+    for (size_t i = 0; i < count; ++i)
+        put_rgba(&bytes[4 * i], colors[i], _options.target_version <= 32);
+    return write(bytes.size(), bytes.data());
+}
+
+WT_Result WT_Stream::write_ascii_number(int64_t value, int width, char pad)
+{
+    char text[40];
+    return write(format_integer(text, value, width, pad), text);
+}
+
+WT_Result WT_Stream::write_ascii_unsigned(uint32_t value)
+{
+    return write_ascii_number(value, 0, ' ');
+}
+
+WT_Result WT_Stream::write_ascii_integer(int32_t value)
+{
+    return write_ascii_number(value, 0, ' ');
+}
+
+WT_Result WT_Stream::write_ascii_padded_integer(int32_t value)
+{
+    return write_ascii_number(value, 11, '0');
+}
+
+WT_Result WT_Stream::write_ascii_padded_unsigned(uint32_t value)
+{
+    return write_ascii_number(value, 11, '0');
+}
+
+WT_Result WT_Stream::write_ascii_short(int16_t value)
+{
+    return write_ascii_number(value, 6, ' ');
+}
+
+WT_Result WT_Stream::write_ascii_double(double value)
+{
+    // "inf" and "nan" are no numbers to a reader.
+    if (!std::isfinite(value))
+        return WT_Result::Internal_Error;
+    char text[80];
+    return write(format_double(text, value, 11, 0), text);
+}
+
+WT_Result WT_Stream::write_ascii_padded_double(double value)
+{
+    if (!std::isfinite(value))
+        return WT_Result::Internal_Error;
+    char text[80];
+    return write(format_double(text, value, 6, 11), text);
+}
+
+WT_Result WT_Stream::write_ascii_points_as(size_t count, const WT_Point* points, bool padded)
+{
+    std::string text;
+    char number[40];
+    int width = padded ? 11 : 0;
+    char pad = padded ? '0' : ' ';
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            text += ' ';
+        text.append(number, format_integer(number, points[i].x, width, pad));
+        text += ',';
+        text.append(number, format_integer(number, points[i].y, width, pad));
+    }
+    return write(text.size(), text.data());
+}
+
+WT_Result WT_Stream::write_ascii_point(const WT_Point& point)
+{
+    return write_ascii_points_as(1, &point, false);
+}
+
+WT_Result WT_Stream::write_ascii_padded_point(const WT_Point& point)
+{
+    return write_ascii_points_as(1, &point, true);
+}
+
+WT_Result WT_Stream::write_ascii_points(size_t count, const WT_Point* points)
+{
+    return write_ascii_points_as(count, points, false);
+}
+
+WT_Result WT_Stream::write_ascii_padded_points(size_t count, const WT_Point* points)
+{
+    return write_ascii_points_as(count, points, true);
+}
+
+WT_Result WT_Stream::write_ascii_rgba(const WT_Color_Value& color)
+{
+    char text[40];
+    size_t at = format_integer(text, color.red(), 0, ' ');
+    text[at++] = ',';
+    at += format_integer(text + at, color.green(), 0, ' ');
+    text[at++] = ',';
+    at += format_integer(text + at, color.blue(), 0, ' ');
+    text[at++] = ',';
+    at += format_integer(text + at, color.alpha(), 0, ' ');
+    return write(at, text);
+}
+
+WT_Result WT_Stream::write_hex_byte(uint8_t value)
+{
+    char digits[2] = {kHexDigits[value >> 4], kHexDigits[value & 15]};
+    return write(2, digits);
+}
+
+WT_Result WT_Stream::write_hex(size_t count, const uint8_t* bytes)
+{
+    std::string line;
+    for (size_t start = 0; start < count; start += 30) {
+        WT_RETURN_IF_FAILED(write_new_line());
+        size_t end = count - start < 30 ? count : start + 30;
+        line.assign(1, '\t');
+        for (size_t i = start; i < end; ++i) {
+            line += kHexDigits[bytes[i] >> 4];
+            line += kHexDigits[bytes[i] & 15];
+        }
+        WT_RETURN_IF_FAILED(write(line.size(), line.data()));
+    }
+    return WT_Result::Success;
+}
+
+WT_Result WT_Stream::write_new_line()
+{
+    if (_options.allow_binary_data)
+        return WT_Result::Success;
+    std::string text = "\r\n";
+    text.append(size_t(_tab_level > 0 ? _tab_level : 0), ' ');
+    return write(text.size(), text.data());
+}
+
+WT_Result WT_Stream::write_continuation_line()
+{
+    if (_options.allow_binary_data)
+        return WT_Result::Success;
+    WT_RETURN_IF_FAILED(write_new_line());
+    return write(3, "   ");
+}
+
+WT_Result WT_Stream::write_quoted_text(const char* text, bool always_quote)
+{
+    return write_quoted_text(text, text ? std::strlen(text) : 0, always_quote);
+}
+
+WT_Result WT_Stream::write_quoted_text(const char* text, size_t length, bool always_quote)
+{
+    if (!text || length == 0)
+        return write(2, "''");
+    if (!always_quote && text[0] != '"' && !needs_quotes(text, length))
+        return write(length, text);
+    std::string quoted(1, '\'');
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\\' || text[i] == '\'')
+            quoted += '\\';
+        quoted += text[i];
+    }
+    quoted += '\'';
+    return write(quoted.size(), quoted.data());
+}
+
+WT_Result WT_Stream::write_wide_text(const char16_t* text)
+{
+    return write_wide_text(size_t(WT_Stream_String::wide_length(text)), text);
+}
+
+WT_Result WT_Stream::write_wide_text(size_t count, const char16_t* text)
+{
+    std::vector<uint8_t> bytes;
+    if (_options.allow_binary_data) {
+        if (count > size_t(INT32_MAX))
+            return WT_Result::Internal_Error;
+        bytes.resize(6 + 2 * count);
+        bytes[0] = '{';
+        put_int32(&bytes[1], int32_t(count));
+        for (size_t i = 0; i < count; ++i) {
+            bytes[5 + 2 * i] = uint8_t(text[i]);
+            bytes[6 + 2 * i] = uint8_t(text[i] >> 8);
+        }
+        bytes.back() = '}';
+    } else {
+        bytes.reserve(2 + 4 * count);
+        bytes.push_back('"');
+        for (size_t i = 0; i < count; ++i)
+            for (int shift = 12; shift >= 0; shift -= 4)
+                bytes.push_back(uint8_t(kHexDigits[text[i] >> shift & 15]));
+        bytes.push_back('"');
+    }
+    return write(bytes.size(), bytes.data());
+}

@@ -1,0 +1,14 @@
+#ifndef Y2D_DEFAULTPALETTE_H
+#define Y2D_DEFAULTPALETTE_H
+
+#include "y2d/stream/Values.h"
+
+#include <cstdint>
+#include <vector>
+
+// The 256 colours a default colour map holds for a stream version; the
+// palette differs below version 38. The compression dictionary holds both.
+// Throws std::bad_alloc.
+void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries);
+
+#endif

@@ -1,0 +1,319 @@
+#include "y2d/values/PointSet.h"
+
+#include "y2d/stream/OperandProtocol.h"
+#include "y2d/values/Origin.h"
+
+#include <algorithm>
+#include <new>
+
+WT_Point_Set_Data::WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy)
+{
+    set(count, points, copy);
+}
+
+WT_Point_Set_Data::WT_Point_Set_Data(const WT_Point_Set_Data& other)
+{
+    *this = other;
+}
+
+WT_Point_Set_Data& WT_Point_Set_Data::operator=(const WT_Point_Set_Data& other)
+{
+    if (this == &other)
+        return *this;
+    set(other._count, other._points, true);
+    _transformed = other._transformed;
+    _relative = other._relative;
+    return *this;
+}
+
+WT_Point_Set_Data::~WT_Point_Set_Data() = default;
+
+void WT_Point_Set_Data::set(int32_t count, const WT_Point* points, bool copy)
+{
+    if (count < 0 || !points)
+        count = 0;
+    _transformed = false;
+    _relative = false;
+    _stage = 0;
+    _progress = 0;
+    if (!copy) {
+        std::vector<WT_Point>().swap(_storage);
+        _begin = 0;
+        _points = points;
+        _count = count;
+        _owned = false;
+        return;
+    }
+    // Every point is copied, also beyond the binary count: a merged list
+    // may be longer, and is written in the ASCII form.
+    _points = points;
+    _count = count;
+    _owned = false;
+    own();
+}
+
+void WT_Point_Set_Data::own()
+{
+    if (_owned)
+        return;
+    try {
+        std::vector<WT_Point> storage(_points, _points + _count);
+        _storage.swap(storage);
+    } catch (const std::bad_alloc&) {
+        throw WT_Result::Out_Of_Memory;
+    }
+    _begin = 0;
+    _points = _storage.data();
+    _owned = true;
+}
+
+WT_Point* WT_Point_Set_Data::mutable_points()
+{
+    own();
+    return _storage.data() + _begin;
+}
+
+WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
+{
+    own();
+    size_t held = size_t(_count);
+    size_t added = size_t(count > 0 ? count : 0);
+    if (held + added > size_t(INT32_MAX))
+        throw WT_Result::Internal_Error;
+    bool fits = in_front ? _begin >= added : _storage.size() - _begin - held >= added;
+    if (!fits) {
+        // Twice what is needed, the points in the middle, so that further
+        // merges at either end find room.
+        size_t needed = held + added;
+        std::vector<WT_Point> storage;
+        try {
+            storage.resize(2 * needed);
+        } catch (const std::bad_alloc&) {
+            throw WT_Result::Out_Of_Memory;
+        }
+        size_t begin = needed / 2;
+        std::copy(_storage.begin() + std::ptrdiff_t(_begin), _storage.begin() + std::ptrdiff_t(_begin + held),
+                  storage.begin() + std::ptrdiff_t(in_front ? begin + added : begin));
+        _storage.swap(storage);
+        _begin = in_front ? begin + added : begin;
+    }
+    WT_Point* room;
+    if (in_front) {
+        _begin -= added;
+        room = _storage.data() + _begin;
+    } else {
+        room = _storage.data() + _begin + held;
+    }
+    _points = _storage.data() + _begin;
+    _count = int32_t(held + added);
+    return room;
+}
+
+void WT_Point_Set_Data::adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative)
+{
+    _storage.swap(points);
+    std::vector<WT_Point>().swap(points);
+    _begin = 0;
+    _points = _storage.data();
+    _count = int32_t(_storage.size());
+    _owned = true;
+    _transformed = false;
+    _relative = relative;
+    de_relativize(stream);
+    if (stream.options().apply_transform)
+        transform(stream.options().transform);
+}
+
+void WT_Point_Set_Data::transform(const WT_Transform& transform)
+{
+    if (_transformed)
+        return;
+    WT_Point* points = mutable_points();
+    for (int32_t i = 0; i < _count; ++i)
+        WT_Point::transform_in_place(points[i], transform);
+    _transformed = true;
+}
+
+void WT_Point_Set_Data::relativize(WT_Stream& stream)
+{
+    if (_relative)
+        return;
+    WT_Point* points = mutable_points();
+    for (int32_t i = 0; i < _count; ++i)
+        points[i] = stream.relative_to_current_point(points[i]);
+    _relative = true;
+}
+
+void WT_Point_Set_Data::de_relativize(WT_Stream& stream)
+{
+    if (!_relative)
+        return;
+    WT_Point* points = mutable_points();
+    for (int32_t i = 0; i < _count; ++i)
+        points[i] = stream.absolute_from_current_point(points[i]);
+    _relative = false;
+}
+
+bool WT_Point_Set_Data::first_point_fits_16() const
+{
+    return _relative && _count > 0 && fits_16(_points[0]);
+}
+
+bool WT_Point_Set_Data::remaining_points_fit_16() const
+{
+    return _relative && std::all_of(_points + std::min(_count, 1), _points + _count, fits_16);
+}
+
+WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const
+{
+    try {
+        out.assign(_points, _points + _count);
+        if (stream.options().apply_transform && !_transformed)
+            for (WT_Point& point : out)
+                WT_Point::transform_in_place(point, stream.options().transform);
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    if (make_relative && !_relative)
+        for (WT_Point& point : out)
+            point = stream.relative_to_current_point(point);
+    return WT_Result::Success;
+}
+
+void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form)
+{
+    int width = short_form ? 16 : 32;
+    for (int32_t value : {point.x, point.y})
+        for (int shift = 0; shift < width; shift += 8)
+            bytes.push_back(uint8_t(uint32_t(value) >> shift));
+}
+
+WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+                                                uint8_t opcode_16, bool& short_form) const
+{
+    WT_Point first = points.front();
+    if (!_relative)
+        for (WT_Point& point : points)
+            point = stream.relative_to_current_point(point);
+    bool first_fits = fits_16(points.front());
+    short_form = std::all_of(points.begin() + 1, points.end(), fits_16) && (first_fits || points.size() >= 3);
+    if (short_form && !first_fits) {
+        // The current point is at the last point already; the origin only
+        // tells the reader where the list starts.
+        WT_RETURN_IF_FAILED(WT_Origin(first).serialize(stream, false));
+        points.front() = WT_Point(0, 0);
+    }
+    WT_RETURN_IF_FAILED(stream.write_byte(short_form ? opcode_16 : opcode_32));
+    return stream.write_count(int32_t(points.size()));
+}
+
+WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, uint8_t opcode_32,
+                                       uint8_t opcode_16) const
+{
+    // The count coding has no code for an empty list.
+    if (_count < 1)
+        return WT_Result::Internal_Error;
+    std::vector<WT_Point> points;
+    WT_RETURN_IF_FAILED(working_points(stream, false, points));
+
+    if (stream.options().allow_binary_data && _count <= Max_Binary_Count) {
+        bool short_form = false;
+        WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
+        std::vector<uint8_t> bytes;
+        bytes.reserve(points.size() * (short_form ? 4 : 8));
+        for (const WT_Point& point : points)
+            put_point(bytes, point, short_form);
+        return stream.write(bytes.size(), bytes.data());
+    }
+
+    WT_RETURN_IF_FAILED(stream.write_continuation_line());
+    WT_RETURN_IF_FAILED(stream.write_byte(ascii_opcode));
+    WT_RETURN_IF_FAILED(stream.write_text(" "));
+    WT_RETURN_IF_FAILED(stream.write_ascii_integer(_count));
+    WT_RETURN_IF_FAILED(stream.write_text(" "));
+    // Four points to a line.
+    for (size_t i = 0; i < points.size(); i += 4) {
+        if (i) {
+            WT_RETURN_IF_FAILED(stream.write_continuation_line());
+            WT_RETURN_IF_FAILED(stream.write_text("    "));
+        }
+        WT_RETURN_IF_FAILED(stream.write_ascii_points(std::min<size_t>(4, points.size() - i), &points[i]));
+    }
+    return WT_Result::Success;
+}
+
+// Stages: 0 the count, 1 the points in one piece. The points are read into
+// scratch, so that a set being read again keeps its points until the new
+// ones are whole.
+WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, bool skipping)
+{
+    return guarded_read(_stage, [&]() -> WT_Result {
+        if (_stage == 0) {
+            int32_t count = 0;
+            WT_RETURN_IF_FAILED(stream.read_count(count));
+            _read_count = count;
+            if (skipping) {
+                _stage = 0;
+                return stream.skip(int64_t(count) * (short_form ? 4 : 8));
+            }
+            if (short_form)
+                _short_points.assign(2 * size_t(count), 0);
+            else
+                _read_points.assign(size_t(count), WT_Point());
+            _stage = 1;
+        }
+        if (_stage != 1) {
+            _stage = 0;
+            return WT_Result::Internal_Error;
+        }
+        size_t count = size_t(_read_count);
+        if (short_form) {
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_int16s(2 * count, _short_points.data()), _stage));
+            _read_points.resize(count);
+            for (size_t i = 0; i < count; ++i)
+                _read_points[i] = WT_Point(_short_points[2 * i], _short_points[2 * i + 1]);
+            std::vector<int16_t>().swap(_short_points);
+        } else {
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_points(count, _read_points.data()), _stage));
+        }
+        _stage = 0;
+        adopt_read_points(_read_points, stream, true);
+        return WT_Result::Success;
+    });
+}
+
+// Stages: 0 the count, 1 the points, one at a time. Memory grows with the
+// points that arrive, not with the count the file claims.
+WT_Result WT_Point_Set_Data::read_ascii(WT_Stream& stream, bool skipping)
+{
+    return guarded_read(_stage, [&]() -> WT_Result {
+        if (_stage == 0) {
+            int32_t count = 0;
+            WT_RETURN_IF_FAILED(stream.read_ascii_integer(count));
+            if (count <= 0)
+                return WT_Result::Corrupt_Data;
+            _progress = 0;
+            _read_points.clear();
+            if (!skipping)
+                _read_points.reserve(size_t(std::min(count, Max_Binary_Count)));
+            _read_count = count;
+            _stage = 1;
+        }
+        if (_stage != 1) {
+            _stage = 0;
+            return WT_Result::Internal_Error;
+        }
+        for (; _progress < _read_count; ++_progress) {
+            WT_Point point;
+            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_point(point), _stage));
+            if (!skipping)
+                _read_points.push_back(point);
+        }
+        _stage = 0;
+        if (!skipping)
+            adopt_read_points(_read_points, stream, false);
+        return WT_Result::Success;
+    });
+}

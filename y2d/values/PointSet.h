@@ -1,0 +1,142 @@
+#ifndef Y2D_POINTSET_H
+#define Y2D_POINTSET_H
+
+#include "y2d/stream/Result.h"
+#include "y2d/stream/Values.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+class WT_Stream;
+
+// The points of a point-set drawable and their coding in the stream.
+// Binary forms: the opcode, the count (1 to 255 in one byte; 256 to 65,791
+// as a 0 byte and count - 256 in 16 bits) and the points relative to the
+// current point, 32 or 16 bits a coordinate. ASCII: the opcode, " count "
+// and absolute "x,y" points separated by blanks. A longer list keeps the
+// ASCII form in binary output too.
+//
+// A set made over a caller's array refers to it until something has to
+// change the points; then it takes a copy, so the caller's array is never
+// changed. Owned points keep room at both ends, so that merging points in
+// front costs no more than appending them.
+class WT_Point_Set_Data {
+public:
+    static constexpr int32_t Max_Binary_Count = 65791;
+
+    WT_Point_Set_Data() = default;
+    // Throws Out_Of_Memory.
+    WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy);
+    WT_Point_Set_Data(const WT_Point_Set_Data& other);
+    WT_Point_Set_Data& operator=(const WT_Point_Set_Data& other);
+    virtual ~WT_Point_Set_Data();
+
+    // Both flags cleared. With copy the set owns a copy of all count
+    // points; without, it refers to the caller's array. A negative count
+    // is taken as none. Throws Out_Of_Memory.
+    void set(int32_t count, const WT_Point* points, bool copy);
+
+    int32_t count() const { return _count; }
+    const WT_Point* points() const { return _points; }
+    // Points allocated by the set itself; 0 while it refers to the caller's.
+    int32_t capacity() const { return _owned ? int32_t(_storage.size()) : 0; }
+    bool transformed() const { return _transformed; }
+    bool relative() const { return _relative; }
+
+    // The stream transform, applied once. Throws Internal_Error for a
+    // rotation that is not a multiple of 90 degrees.
+    void transform(const WT_Transform& transform);
+    // Absolute points into differences from the stream's current point,
+    // once, and back.
+    void relativize(WT_Stream& stream);
+    void de_relativize(WT_Stream& stream);
+    bool first_point_fits_16() const;
+    bool remaining_points_fit_16() const;
+    // Both coordinates within the 16-bit range.
+    static bool fits_16(const WT_Point& point)
+    {
+        return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
+    }
+    // The point's coordinates, 16 or 32 bits each, little-endian.
+    static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
+
+    // Writes the opcode of the form that fits, the count and the points. The
+    // set is not changed: a copy is transformed and made relative. A 16-bit
+    // list whose first point is far away follows an origin.
+    WT_Result serialize(WT_Stream& stream, uint8_t ascii_opcode, uint8_t opcode_32, uint8_t opcode_16) const;
+
+    // Read the count and the points of one form, resumably.
+    WT_Result materialize_32(WT_Stream& stream) { return read_binary(stream, false, false); }
+    WT_Result materialize_16(WT_Stream& stream) { return read_binary(stream, true, false); }
+    WT_Result materialize_ascii(WT_Stream& stream) { return read_ascii(stream, false); }
+    // Consume the operand of one form without keeping it.
+    WT_Result skip_32(WT_Stream& stream) { return read_binary(stream, false, true); }
+    WT_Result skip_16(WT_Stream& stream) { return read_binary(stream, true, true); }
+    WT_Result skip_ascii(WT_Stream& stream) { return read_ascii(stream, true); }
+
+    // The points as they are to be written: transformed when the stream
+    // applies its transform, and relative when asked (which moves the
+    // current point to the last point). Internal_Error for a rotation the
+    // transform cannot make, Out_Of_Memory.
+    WT_Result working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const;
+
+    // Owned points that may be changed in place.
+    WT_Point* mutable_points();
+    // Room for count more points in front of the others or after them;
+    // answers where they go. The caller fills all of them. Throws
+    // Out_Of_Memory.
+    WT_Point* make_room(int32_t count, bool in_front);
+
+protected:
+    // The start of a binary list: the points made relative, the form
+    // chosen (a far first point is reached by an origin when the rest fit
+    // the short form), the opcode byte and the count.
+    WT_Result write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+                                 uint8_t opcode_16, bool& short_form) const;
+
+    // Runs a read; an allocation failure or a thrown result ends it and
+    // starts the next read over.
+    template <typename Read>
+    static WT_Result guarded_read(int32_t& stage, Read read)
+    {
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            stage = 0;
+            return WT_Result::Out_Of_Memory;
+        } catch (WT_Result thrown) {
+            stage = 0;
+            return thrown;
+        }
+    }
+
+    // The points read replace those held: relative ones become absolute,
+    // then the stream transform is applied. The vector is left empty.
+    // Throws Internal_Error for a rotation the transform cannot make.
+    void adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative);
+
+private:
+    WT_Result read_binary(WT_Stream& stream, bool short_form, bool skipping);
+    WT_Result read_ascii(WT_Stream& stream, bool skipping);
+    void own();
+
+    // Owned points live in _storage from _begin on, with room either side.
+    std::vector<WT_Point> _storage;
+    size_t _begin = 0;
+    const WT_Point* _points = nullptr;
+    int32_t _count = 0;
+    bool _owned = false;
+    bool _transformed = false;
+    bool _relative = false;
+
+    // A read in progress.
+    int32_t _stage = 0;
+    int32_t _read_count = 0;
+    int32_t _progress = 0;
+    std::vector<WT_Point> _read_points;
+    std::vector<int16_t> _short_points;
+};
+
+#endif
