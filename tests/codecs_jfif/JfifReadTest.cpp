@@ -390,3 +390,62 @@ TEST(JfifRead, DamagedFiles)
     EXPECT_EQ(all, readPnm(PixloreTest::readFile(fixture("baseline.pnm"))).rows);
     EXPECT_EQ(rowDamageOf(*iterator), "row 23 of 23: Premature end of JPEG file");
 }
+
+// Before the mend what a stream raised once the rows were all read, as the
+// decoder read on to the end of the image, was dropped without being freed.
+TEST(JfifRead, AStreamFailingAfterTheRowsLeavesNothingBehind)
+{
+    struct Counted : FormatCodecException {
+        explicit Counted(int& alive) : FormatCodecException(AsciiStringBuffer("stream failed"), 1), alive(alive)
+        {
+            ++alive;
+        }
+        ~Counted() override { --alive; }
+        int& alive;
+    };
+    // Delivers the bytes up to a limit, then raises on every read.
+    struct FailingStream : CodecTest::MemoryStream {
+        using MemoryStream::MemoryStream;
+        void read(int32_t count, void* buffer, int32_t& delivered) override
+        {
+            if (position >= limit)
+                throw new Counted(alive);
+            MemoryStream::read(int32_t(std::min<size_t>(size_t(std::max(count, 0)), limit - position)), buffer,
+                               delivered);
+        }
+        size_t limit = 0;
+        int alive = 0;
+    };
+    JfifFormatCodec codec;
+    // Whole rows, then a segment in place of the end-of-image marker.
+    const std::string bytes = PixloreTest::readFile(fixture("cuttail.jpg"));
+    const std::string expected = readPnm(PixloreTest::readFile(fixture("baseline.pnm"))).rows;
+    int whole = 0;
+    // The stream fails within the scan's last bytes or after them.
+    for (size_t cut = 0; cut <= 40; ++cut) {
+        SCOPED_TRACE(cut);
+        FailingStream stream(bytes);
+        stream.limit = bytes.size() - cut;
+        std::unique_ptr<ReadImageFileInterface> file(codec.openReadStream(&stream));
+        ASSERT_TRUE(file && file->isValid());
+        std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+        ASSERT_TRUE(frame);
+        std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
+        try {
+            std::string all;
+            for (const std::string& row : CodecTest::drain(*rows))
+                all += row;
+            // Every row came: the failure past them is told as damage.
+            EXPECT_EQ(all, expected);
+            EXPECT_NE(rowDamageOf(*rows), "");
+            ++whole;
+        } catch (PIXLOREException* raised) {
+            CaughtException owned(raised);
+        }
+        rows.reset();
+        frame.reset();
+        file.reset();
+        EXPECT_EQ(stream.alive, 0);
+    }
+    EXPECT_GT(whole, 0);
+}

@@ -2,9 +2,12 @@
 
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/base/CodecFileReader.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace Pixlore {
 
@@ -189,7 +192,15 @@ bool JfifDecoder::finishRows()
     jpeg_decompress_struct* info = &_info;
     if (jfifTry(_errors, [&] { jpeg_finish_decompress(info); }))
         return true;
-    _errors.raised = nullptr;
+    // What the stream raised there is told as damage; one raised as a
+    // pointer is freed here. Anything else (memory) goes on up.
+    if (std::exception_ptr raised = std::exchange(_errors.raised, nullptr)) {
+        try {
+            std::rethrow_exception(raised);
+        } catch (PIXLOREException* dropped) {
+            delete dropped;
+        }
+    }
     return false;
 }
 
