@@ -2,35 +2,20 @@
 
 #include "kvx/package/Interface.h"
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/ImageResource.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXDataSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXDataSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXDataSection>(name, title, reader, "KVXToolkit::KVXDataSection::Factory::build");
-}
-
 KVXDataSection::KVXDataSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXSection(KVXString(kType), name, title, reader), KVXDataSectionDescriptorReader(reader, 0xFFF)
+    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFF)
 {
-    setElementBuilder(static_cast<KVXSection*>(this));
 }
 
 KVXDataSection::~KVXDataSection()
 {
     _notifyDelete();
-}
-
-KVXResource* KVXDataSection::readDescriptor(KVXSectionDescriptorReader* reader)
-{
-    return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
 }
 
 KVXInterface* KVXDataSection::buildInterface()
@@ -53,22 +38,10 @@ void KVXDataSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     serializer.endElement();
 }
 
-const char* KVXDataSection::provideName(const char* name)
-{
-    setTitle(KVXString(name));
-    return name;
-}
-
 const char* KVXDataSection::provideObjectId(const char* objectId)
 {
     setObjectId(KVXString(objectId));
     return objectId;
-}
-
-double KVXDataSection::provideVersion(double version)
-{
-    setVersion(version);
-    return version;
 }
 
 double KVXDataSection::providePlotOrder(double plotOrder)
@@ -77,32 +50,9 @@ double KVXDataSection::providePlotOrder(double plotOrder)
     return plotOrder;
 }
 
-KVXProperty* KVXDataSection::provideProperty(KVXProperty* property)
-{
-    return _keepProperty(property, true);
-}
-
-KVXResource* KVXDataSection::provideResource(KVXResource* resource)
-{
-    return _keepResource(resource);
-}
-
-KVXFontResource* KVXDataSection::provideFontResource(KVXFontResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
-}
-
-KVXImageResource* KVXDataSection::provideImageResource(KVXImageResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
-}
-
 KVXContentPresentationResource* KVXDataSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 } // namespace KVXToolkit

@@ -1,43 +1,31 @@
 #ifndef KVX_PACKAGE_DATASECTION_H
 #define KVX_PACKAGE_DATASECTION_H
 
-#include "kvx/package/Section.h"
+#include "kvx/package/DescriptorSection.h"
 #include "kvx/package/reader/SectionDescriptorReaderData.h"
 
 namespace KVXToolkit {
 
 // A data section, read from and written as a "Section" descriptor.
-class KVXDataSection : public KVXSection, public KVXDataSectionDescriptorReader {
+class KVXDataSection : public KVXDescriptorSection<KVXDataSectionDescriptorReader> {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.Data";
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXDataSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXDataSection::Factory::build") {}
     };
 
     KVXDataSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
     ~KVXDataSection() override;
 
-    using KVXSection::readDescriptor;
-    // Reads with the section itself when no reader is given.
-    KVXResource* readDescriptor(KVXSectionDescriptorReader* reader) override;
     KVXInterface* buildInterface() override;
     // The "Section" descriptor in the descriptor form; the plain section's
     // output in every other.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const char* provideName(const char* name) override;
     const char* provideObjectId(const char* objectId) override;
-    double provideVersion(double version) override;
     double providePlotOrder(double plotOrder) override;
-    KVXProperty* provideProperty(KVXProperty* property) override;
-    KVXResource* provideResource(KVXResource* resource) override;
-    KVXFontResource* provideFontResource(KVXFontResource* resource) override;
-    KVXImageResource* provideImageResource(KVXImageResource* resource) override;
     KVXContentPresentationResource* provideContentPresentationResource(
         KVXContentPresentationResource* resource) override;
 };

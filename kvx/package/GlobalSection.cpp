@@ -1,9 +1,7 @@
 #include "kvx/package/GlobalSection.h"
 
 #include "kvx/package/Bookmark.h"
-#include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 namespace KVXToolkit {
@@ -19,9 +17,8 @@ const uint32_t kGlobalFlag = 0x4;
 
 KVXGlobalSection::KVXGlobalSection(const KVXString& type, const KVXString& name, const KVXString& title,
                                    KVXPackageReader* reader)
-    : KVXSection(type, name, title, reader), KVXGlobalSectionDescriptorReader(reader, 0xFFF), _rootBookmark(nullptr)
+    : KVXDescriptorSection(type, name, title, reader, 0xFFF), _rootBookmark(nullptr)
 {
-    setElementBuilder(static_cast<KVXSection*>(this));
 }
 
 KVXGlobalSection::~KVXGlobalSection()
@@ -36,11 +33,6 @@ void KVXGlobalSection::setRootBookmark(KVXBookmark* bookmark)
         return;
     delete _rootBookmark;
     _rootBookmark = bookmark;
-}
-
-KVXResource* KVXGlobalSection::readDescriptor(KVXSectionDescriptorReader* reader)
-{
-    return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
 }
 
 void KVXGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -66,44 +58,14 @@ void KVXGlobalSection::_serializeGlobal(KVXXMLSerializer& serializer, uint32_t f
     serializer.endElement();
 }
 
-const char* KVXGlobalSection::provideName(const char* name)
-{
-    setTitle(KVXString(name));
-    return name;
-}
-
-double KVXGlobalSection::provideVersion(double version)
-{
-    setVersion(version);
-    return version;
-}
-
 KVXProperty* KVXGlobalSection::provideProperty(KVXProperty* property)
 {
     return _keepProperty(property, false);
 }
 
-KVXResource* KVXGlobalSection::provideResource(KVXResource* resource)
-{
-    return _keepResource(resource);
-}
-
-KVXFontResource* KVXGlobalSection::provideFontResource(KVXFontResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
-}
-
 KVXGraphicResource* KVXGlobalSection::provideGraphicResource(KVXGraphicResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
-}
-
-KVXImageResource* KVXGlobalSection::provideImageResource(KVXImageResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 KVXBookmark* KVXGlobalSection::provideBookmark(KVXBookmark* bookmark)
@@ -111,14 +73,6 @@ KVXBookmark* KVXGlobalSection::provideBookmark(KVXBookmark* bookmark)
     if (bookmark)
         setRootBookmark(bookmark);
     return nullptr;
-}
-
-KVXEPlotGlobalSection::Factory::Factory() : KVXGlobalSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXEPlotGlobalSection::Factory::build(const KVXString& name, const KVXString& title,
-                                                  KVXPackageReader* reader)
-{
-    return _Make<KVXEPlotGlobalSection>(name, title, reader, "KVXToolkit::KVXEPlotGlobalSection::Factory::build");
 }
 
 KVXEPlotGlobalSection::KVXEPlotGlobalSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
@@ -134,14 +88,6 @@ KVXEPlotGlobalSection::~KVXEPlotGlobalSection()
 void KVXEPlotGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
     _serializeGlobal(serializer, flags, kKVXXMLSheet, u"rIrez");
-}
-
-KVXZAreziGlobalSection::Factory::Factory() : KVXGlobalSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXZAreziGlobalSection::Factory::build(const KVXString& name, const KVXString& title,
-                                                   KVXPackageReader* reader)
-{
-    return _Make<KVXZAreziGlobalSection>(name, title, reader, "KVXToolkit::KVXZAreziGlobalSection::Factory::build");
 }
 
 KVXZAreziGlobalSection::KVXZAreziGlobalSection(const KVXString& name, const KVXString& title,

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_GLOBALSECTION_H
 #define KVX_PACKAGE_GLOBALSECTION_H
 
-#include "kvx/package/Section.h"
+#include "kvx/package/DescriptorSection.h"
 #include "kvx/package/reader/SectionDescriptorReaderGlobal.h"
 
 namespace KVXToolkit {
@@ -11,7 +11,7 @@ class KVXBookmark;
 // A section shared by all sections of a kind, with the document's bookmark
 // tree. It writes no root element of its own; its two kinds wrap what it
 // writes in their "Global" element.
-class KVXGlobalSection : public KVXSection, public KVXGlobalSectionDescriptorReader {
+class KVXGlobalSection : public KVXDescriptorSection<KVXGlobalSectionDescriptorReader> {
 public:
     // Builds a plain section of its type; the factories of the two kinds
     // build their own classes.
@@ -24,20 +24,13 @@ public:
                      KVXPackageReader* reader);
     ~KVXGlobalSection() override;
 
-    using KVXSection::readDescriptor;
-    // Reads with the section itself when no reader is given.
-    KVXResource* readDescriptor(KVXSectionDescriptorReader* reader) override;
     // The plain section's output with flag 0x4 added; in the descriptor
     // form the bookmark tree behind it, whatever the publish options say.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const char* provideName(const char* name) override;
-    double provideVersion(double version) override;
+    // Without label handling.
     KVXProperty* provideProperty(KVXProperty* property) override;
-    KVXResource* provideResource(KVXResource* resource) override;
-    KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) override;
-    KVXImageResource* provideImageResource(KVXImageResource* resource) override;
     // Becomes the root bookmark.
     KVXBookmark* provideBookmark(KVXBookmark* bookmark) override;
 
@@ -62,12 +55,9 @@ class KVXEPlotGlobalSection : public KVXGlobalSection {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.rIrezGlobal";
 
-    class Factory : public KVXGlobalSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXEPlotGlobalSection, KVXGlobalSection::Factory> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXEPlotGlobalSection::Factory::build") {}
     };
 
     KVXEPlotGlobalSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
@@ -81,12 +71,9 @@ class KVXZAreziGlobalSection : public KVXGlobalSection {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.zAreziGlobal";
 
-    class Factory : public KVXGlobalSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXZAreziGlobalSection, KVXGlobalSection::Factory> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXZAreziGlobalSection::Factory::build") {}
     };
 
     KVXZAreziGlobalSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);

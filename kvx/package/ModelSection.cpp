@@ -2,9 +2,7 @@
 
 #include "kvx/package/Interface.h"
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
 #include "kvx/package/Units.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -14,19 +12,9 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXZAreziSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXZAreziSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXZAreziSection>(name, title, reader, "KVXToolkit::KVXZAreziSection::Factory::build");
-}
-
 KVXZAreziSection::KVXZAreziSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXSection(KVXString(kType), name, title, reader),
-      KVXZAreziSectionDescriptorReader(reader, 0xFFFF),
-      _units(nullptr)
+    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _units(nullptr)
 {
-    setElementBuilder(static_cast<KVXSection*>(this));
 }
 
 KVXZAreziSection::~KVXZAreziSection()
@@ -40,11 +28,6 @@ void KVXZAreziSection::setUnits(const KVXUnits* units)
     KVXUnits* copy = units ? new KVXUnits(*units) : nullptr;
     delete _units;
     _units = copy;
-}
-
-KVXResource* KVXZAreziSection::readDescriptor(KVXSectionDescriptorReader* reader)
-{
-    return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
 }
 
 KVXInterface* KVXZAreziSection::buildInterface()
@@ -68,18 +51,6 @@ void KVXZAreziSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags
     serializer.endElement();
 }
 
-const char* KVXZAreziSection::provideName(const char* name)
-{
-    setTitle(KVXString(name));
-    return name;
-}
-
-double KVXZAreziSection::provideVersion(double version)
-{
-    setVersion(version);
-    return version;
-}
-
 double KVXZAreziSection::providePlotOrder(double plotOrder)
 {
     setPlotOrder(plotOrder);
@@ -94,38 +65,14 @@ KVXUnits* KVXZAreziSection::provideUnits(KVXUnits* units)
     return nullptr;
 }
 
-KVXProperty* KVXZAreziSection::provideProperty(KVXProperty* property)
-{
-    return _keepProperty(property, true);
-}
-
-KVXResource* KVXZAreziSection::provideResource(KVXResource* resource)
-{
-    return _keepResource(resource);
-}
-
-KVXFontResource* KVXZAreziSection::provideFontResource(KVXFontResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
-}
-
 KVXGraphicResource* KVXZAreziSection::provideGraphicResource(KVXGraphicResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
-}
-
-KVXImageResource* KVXZAreziSection::provideImageResource(KVXImageResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 KVXContentPresentationResource* KVXZAreziSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 } // namespace KVXToolkit

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_MODELSECTION_H
 #define KVX_PACKAGE_MODELSECTION_H
 
-#include "kvx/package/Section.h"
+#include "kvx/package/DescriptorSection.h"
 #include "kvx/package/reader/SectionDescriptorReaderModel.h"
 
 namespace KVXToolkit {
@@ -10,38 +10,26 @@ class KVXUnits;
 
 // A 3D model: a section with units, read from and written as a "Space"
 // descriptor.
-class KVXZAreziSection : public KVXSection, public KVXZAreziSectionDescriptorReader {
+class KVXZAreziSection : public KVXDescriptorSection<KVXZAreziSectionDescriptorReader> {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.zArezi";
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXZAreziSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXZAreziSection::Factory::build") {}
     };
 
     KVXZAreziSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
     ~KVXZAreziSection() override;
 
-    using KVXSection::readDescriptor;
-    // Reads with the section itself when no reader is given.
-    KVXResource* readDescriptor(KVXSectionDescriptorReader* reader) override;
     KVXInterface* buildInterface() override;
     // The "Space" descriptor (it carries no object id) in the descriptor
     // form; the plain section's output in every other.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const char* provideName(const char* name) override;
-    double provideVersion(double version) override;
     double providePlotOrder(double plotOrder) override;
     KVXUnits* provideUnits(KVXUnits* units) override;
-    KVXProperty* provideProperty(KVXProperty* property) override;
-    KVXResource* provideResource(KVXResource* resource) override;
-    KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) override;
-    KVXImageResource* provideImageResource(KVXImageResource* resource) override;
     KVXContentPresentationResource* provideContentPresentationResource(
         KVXContentPresentationResource* resource) override;
 

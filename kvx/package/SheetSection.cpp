@@ -2,9 +2,7 @@
 
 #include "kvx/package/Interface.h"
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
 #include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
 #include "kvx/package/Paper.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
@@ -16,30 +14,17 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
-KVXEPlotSection::Factory::Factory() : KVXSection::Factory(KVXString(kType)) {}
-
-KVXSection* KVXEPlotSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-{
-    return _Make<KVXEPlotSection>(name, title, reader, "KVXToolkit::KVXEPlotSection::Factory::build");
-}
-
 KVXEPlotSection::KVXEPlotSection(const KVXString& title, const KVXString& objectId, double plotOrder,
                                  const KVXSource& source, uint32_t color, const KVXPaper* paper)
-    : KVXSection(KVXString(kType), title, objectId, double(1.2f), plotOrder, source),
-      KVXEPlotSectionDescriptorReader(nullptr, 0xFFFF),
+    : KVXDescriptorSection(KVXString(kType), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),
       _paper(paper ? new KVXPaper(*paper) : nullptr),
       _color(color)
 {
-    setElementBuilder(static_cast<KVXSection*>(this));
 }
 
 KVXEPlotSection::KVXEPlotSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXSection(KVXString(kType), name, title, reader),
-      KVXEPlotSectionDescriptorReader(reader, 0xFFFF),
-      _paper(nullptr),
-      _color(kWhite)
+    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _paper(nullptr), _color(kWhite)
 {
-    setElementBuilder(static_cast<KVXSection*>(this));
 }
 
 KVXEPlotSection::~KVXEPlotSection()
@@ -54,11 +39,6 @@ void KVXEPlotSection::setPaper(const KVXPaper* paper)
     KVXPaper* copy = paper ? new KVXPaper(*paper) : nullptr;
     delete _paper;
     _paper = copy;
-}
-
-KVXResource* KVXEPlotSection::readDescriptor(KVXSectionDescriptorReader* reader)
-{
-    return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
 }
 
 KVXInterface* KVXEPlotSection::buildInterface()
@@ -89,22 +69,10 @@ void KVXEPlotSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     serializer.endElement();
 }
 
-const char* KVXEPlotSection::provideName(const char* name)
-{
-    setTitle(KVXString(name));
-    return name;
-}
-
 const char* KVXEPlotSection::provideObjectId(const char* objectId)
 {
     setObjectId(KVXString(objectId));
     return objectId;
-}
-
-double KVXEPlotSection::provideVersion(double version)
-{
-    setVersion(version);
-    return version;
 }
 
 double KVXEPlotSection::providePlotOrder(double plotOrder)
@@ -127,38 +95,14 @@ KVXPaper* KVXEPlotSection::providePaper(KVXPaper* paper)
     return nullptr;
 }
 
-KVXProperty* KVXEPlotSection::provideProperty(KVXProperty* property)
-{
-    return _keepProperty(property, true);
-}
-
-KVXResource* KVXEPlotSection::provideResource(KVXResource* resource)
-{
-    return _keepResource(resource);
-}
-
-KVXFontResource* KVXEPlotSection::provideFontResource(KVXFontResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
-}
-
 KVXGraphicResource* KVXEPlotSection::provideGraphicResource(KVXGraphicResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
-}
-
-KVXImageResource* KVXEPlotSection::provideImageResource(KVXImageResource* resource)
-{
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 KVXContentPresentationResource* KVXEPlotSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
 {
-    _keepResource(resource);
-    return nullptr;
+    return _keepDelivered(resource);
 }
 
 } // namespace KVXToolkit

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_SHEETSECTION_H
 #define KVX_PACKAGE_SHEETSECTION_H
 
-#include "kvx/package/Section.h"
+#include "kvx/package/DescriptorSection.h"
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
 namespace KVXToolkit {
@@ -10,18 +10,15 @@ class KVXPaper;
 
 // A sheet: a section with a paper and a colour, read from and written as a
 // "Page" descriptor.
-class KVXEPlotSection : public KVXSection, public KVXEPlotSectionDescriptorReader {
+class KVXEPlotSection : public KVXDescriptorSection<KVXEPlotSectionDescriptorReader> {
 public:
     static constexpr KVXCore::KVXWChar kType[] = u"com.quorvex.kvx.rIrez";
     // White, which the "Page" element leaves unwritten.
     static constexpr uint32_t kWhite = 0xFFFFFF;
 
-    class Factory : public KVXSection::Factory {
+    class Factory : public KVXSectionKindFactory<KVXEPlotSection> {
     public:
-        Factory();
-        using KVXSection::Factory::build;
-        KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
-                          KVXPackageReader* reader) override;
+        Factory() : KVXSectionKindFactory("KVXToolkit::KVXEPlotSection::Factory::build") {}
     };
 
     // A sheet being made: version 1.2 (as single precision), the paper copied
@@ -32,25 +29,16 @@ public:
     KVXEPlotSection(const KVXCore::KVXString& name, const KVXCore::KVXString& title, KVXPackageReader* reader);
     ~KVXEPlotSection() override;
 
-    using KVXSection::readDescriptor;
-    // Reads with the section itself when no reader is given.
-    KVXResource* readDescriptor(KVXSectionDescriptorReader* reader) override;
     KVXInterface* buildInterface() override;
     // The "Page" descriptor in the descriptor form; the plain section's
     // output in every other.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    const char* provideName(const char* name) override;
     const char* provideObjectId(const char* objectId) override;
-    double provideVersion(double version) override;
     double providePlotOrder(double plotOrder) override;
     uint32_t provideColor(uint32_t color) override;
     KVXPaper* providePaper(KVXPaper* paper) override;
-    KVXProperty* provideProperty(KVXProperty* property) override;
-    KVXResource* provideResource(KVXResource* resource) override;
-    KVXFontResource* provideFontResource(KVXFontResource* resource) override;
     KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) override;
-    KVXImageResource* provideImageResource(KVXImageResource* resource) override;
     KVXContentPresentationResource* provideContentPresentationResource(
         KVXContentPresentationResource* resource) override;
 

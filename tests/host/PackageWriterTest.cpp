@@ -206,7 +206,7 @@ TEST(PackageWriter, ReportsMisuse)
 
     KVXPackageWriter nowhere(KVXFile(dir.file("no/such/folder/p.kvx").c_str()), KVXString());
     nowhere.addSection(sections.sheet());
-    EXPECT_KVX_THROW(write(nowhere), KVXIOException, u"Failed to create the file");
+    EXPECT_KVX_THROW(write(nowhere), KVXIOException, u"Failed to create the file: No such file or directory");
     EXPECT_EQ(kvxReadFile(path).substr(0, 12), "(KVX V06.00)");
 }
 
