@@ -118,12 +118,57 @@ WT_Result read_expected(WT_Stream& stream, int32_t& stage, uint8_t expected)
     return WT_Result::Success;
 }
 
+bool is_blank(uint8_t byte)
+{
+    return byte == 0 || byte == 9 || byte == 10 || byte == 13 || byte == 32;
+}
+
+// An integer that stands whole in the bytes, with the byte that ends it:
+// white space, a sign or none, white space, digits within the limit. False
+// for anything else, which the staged reader then reads (and refuses) as
+// it always does.
+bool scan_integer(const uint8_t*& at, const uint8_t* end, int32_t& value)
+{
+    const uint8_t* p = at;
+    while (p < end && is_blank(*p))
+        ++p;
+    if (p == end)
+        return false;
+    bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    while (p < end && is_blank(*p))
+        ++p;
+    if (p == end || !is_digit(*p))
+        return false;
+    uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    uint64_t magnitude = uint64_t(*p++ - '0');
+    while (p < end && is_digit(*p)) {
+        magnitude = magnitude * 10 + uint64_t(*p++ - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    if (p == end)
+        return false;
+    value = negative ? int32_t(0u - uint32_t(magnitude)) : int32_t(uint32_t(magnitude));
+    at = p;
+    return true;
+}
+
 } // namespace
 
 // Stages: 0 white space, 1 sign, 2 white space, 3 first digit, 4 digits.
 WT_Result WT_Stream::read_ascii_integer(int32_t& value)
 {
     int32_t& stage = _scratch.integer_stage;
+    if (stage == 0 && !reading_around_buffer()) {
+        const uint8_t* begin = _input.get() + _input_begin;
+        const uint8_t* at = begin;
+        if (scan_integer(at, _input.get() + _input_end, value)) {
+            consume_input(size_t(at - begin));
+            return WT_Result::Success;
+        }
+    }
     if (stage < 0 || stage > 4) {
         stage = 0;
         return WT_Result::Internal_Error;
@@ -268,6 +313,17 @@ WT_Result WT_Stream::read_ascii_double(double& value)
 WT_Result WT_Stream::read_ascii_point(WT_Point& point)
 {
     int32_t& stage = _scratch.point_stage;
+    if (stage == 0 && _scratch.integer_stage == 0 && !reading_around_buffer()) {
+        const uint8_t* begin = _input.get() + _input_begin;
+        const uint8_t* end = _input.get() + _input_end;
+        const uint8_t* at = begin;
+        WT_Point scanned;
+        if (scan_integer(at, end, scanned.x) && *at == ',' && scan_integer(++at, end, scanned.y)) {
+            consume_input(size_t(at - begin));
+            point = scanned;
+            return WT_Result::Success;
+        }
+    }
     switch (stage) {
     case 0:
         WT_READ_STEP(stage, read_ascii_integer(_scratch.point.x));

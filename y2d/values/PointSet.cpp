@@ -111,8 +111,9 @@ WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
 
 void WT_Point_Set_Data::adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative)
 {
+    // The points held before become the room the next read is made in.
     _storage.swap(points);
-    std::vector<WT_Point>().swap(points);
+    points.clear();
     _begin = 0;
     _points = _storage.data();
     _count = int32_t(_storage.size());
@@ -149,8 +150,16 @@ void WT_Point_Set_Data::de_relativize(WT_Stream& stream)
     if (!_relative)
         return;
     WT_Point* points = mutable_points();
-    for (int32_t i = 0; i < _count; ++i)
-        points[i] = stream.absolute_from_current_point(points[i]);
+    // The current point walks through every point, kept here on the way.
+    uint32_t x = uint32_t(stream.current_point().x);
+    uint32_t y = uint32_t(stream.current_point().y);
+    for (int32_t i = 0; i < _count; ++i) {
+        x += uint32_t(points[i].x);
+        y += uint32_t(points[i].y);
+        points[i] = WT_Point(int32_t(x), int32_t(y));
+    }
+    if (_count > 0)
+        stream.set_current_point(points[_count - 1]);
     _relative = false;
 }
 
@@ -167,27 +176,44 @@ bool WT_Point_Set_Data::remaining_points_fit_16() const
 WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const
 {
     try {
-        out.assign(_points, _points + _count);
-        if (stream.options().apply_transform && !_transformed)
-            for (WT_Point& point : out)
-                WT_Point::transform_in_place(point, stream.options().transform);
+        out.resize(size_t(_count));
     } catch (const std::bad_alloc&) {
         return WT_Result::Out_Of_Memory;
-    } catch (WT_Result thrown) {
-        return thrown;
+    }
+    return working_points(stream, make_relative, out.data());
+}
+
+WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relative, WT_Point* out) const
+{
+    std::copy(_points, _points + _count, out);
+    if (stream.options().apply_transform && !_transformed) {
+        try {
+            for (int32_t i = 0; i < _count; ++i)
+                WT_Point::transform_in_place(out[i], stream.options().transform);
+        } catch (WT_Result thrown) {
+            return thrown;
+        }
     }
     if (make_relative && !_relative)
-        for (WT_Point& point : out)
-            point = stream.relative_to_current_point(point);
+        for (int32_t i = 0; i < _count; ++i)
+            out[i] = stream.relative_to_current_point(out[i]);
     return WT_Result::Success;
 }
 
 void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form)
 {
+    uint8_t coded[8];
+    bytes.insert(bytes.end(), coded, coded + put_point(coded, point, short_form));
+}
+
+size_t WT_Point_Set_Data::put_point(uint8_t* bytes, const WT_Point& point, bool short_form)
+{
     int width = short_form ? 16 : 32;
+    size_t at = 0;
     for (int32_t value : {point.x, point.y})
         for (int shift = 0; shift < width; shift += 8)
-            bytes.push_back(uint8_t(uint32_t(value) >> shift));
+            bytes[at++] = uint8_t(uint32_t(value) >> shift);
+    return at;
 }
 
 WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
@@ -258,10 +284,6 @@ WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, boo
                 _stage = 0;
                 return stream.skip(int64_t(count) * (short_form ? 4 : 8));
             }
-            if (short_form)
-                _short_points.assign(2 * size_t(count), 0);
-            else
-                _read_points.assign(size_t(count), WT_Point());
             _stage = 1;
         }
         if (_stage != 1) {
@@ -269,17 +291,30 @@ WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, boo
             return WT_Result::Internal_Error;
         }
         size_t count = size_t(_read_count);
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.read_in_place(count * (short_form ? 4 : 8), bytes), _stage));
+        // Decoded where they stand, each made absolute on the way: the
+        // current point walks through them.
+        _read_points.resize(count);
+        WT_Point* points = _read_points.data();
+        uint32_t x = uint32_t(stream.current_point().x);
+        uint32_t y = uint32_t(stream.current_point().y);
         if (short_form) {
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_int16s(2 * count, _short_points.data()), _stage));
-            _read_points.resize(count);
-            for (size_t i = 0; i < count; ++i)
-                _read_points[i] = WT_Point(_short_points[2 * i], _short_points[2 * i + 1]);
-            std::vector<int16_t>().swap(_short_points);
+            for (size_t i = 0; i < count; ++i, bytes += 4) {
+                x += uint32_t(int32_t(int16_t(uint16_t(bytes[0] | bytes[1] << 8))));
+                y += uint32_t(int32_t(int16_t(uint16_t(bytes[2] | bytes[3] << 8))));
+                points[i] = WT_Point(int32_t(x), int32_t(y));
+            }
         } else {
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_points(count, _read_points.data()), _stage));
+            for (size_t i = 0; i < count; ++i, bytes += 8) {
+                x += uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+                y += uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+                points[i] = WT_Point(int32_t(x), int32_t(y));
+            }
         }
+        stream.set_current_point(WT_Point(int32_t(x), int32_t(y)));
         _stage = 0;
-        adopt_read_points(_read_points, stream, true);
+        adopt_read_points(_read_points, stream, false);
         return WT_Result::Success;
     });
 }

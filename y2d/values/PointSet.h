@@ -61,6 +61,8 @@ public:
     }
     // The point's coordinates, 16 or 32 bits each, little-endian.
     static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
+    // The same into room for 8 bytes; answers the bytes written.
+    static size_t put_point(uint8_t* bytes, const WT_Point& point, bool short_form);
 
     // Writes the opcode of the form that fits, the count and the points. The
     // set is not changed: a copy is transformed and made relative. A 16-bit
@@ -81,6 +83,8 @@ public:
     // current point to the last point). Internal_Error for a rotation the
     // transform cannot make, Out_Of_Memory.
     WT_Result working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const;
+    // The same into room for count() points.
+    WT_Result working_points(WT_Stream& stream, bool make_relative, WT_Point* out) const;
 
     // Owned points that may be changed in place.
     WT_Point* mutable_points();
@@ -113,7 +117,8 @@ protected:
     }
 
     // The points read replace those held: relative ones become absolute,
-    // then the stream transform is applied. The vector is left empty.
+    // then the stream transform is applied. The vector is left empty, with
+    // the room of the points replaced.
     // Throws Internal_Error for a rotation the transform cannot make.
     void adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative);
 
@@ -136,7 +141,6 @@ private:
     int32_t _read_count = 0;
     int32_t _progress = 0;
     std::vector<WT_Point> _read_points;
-    std::vector<int16_t> _short_points;
 };
 
 #endif
