@@ -19,6 +19,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +122,33 @@ int64_t fetch_all(const std::string& path)
     return points;
 }
 
+// The peak of resident memory that reading the file adds, measured in a
+// child process that has given its free memory back first.
+double peak_added_kb(const std::string& path)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        std::abort();
+    pid_t child = fork();
+    if (child == 0) {
+        malloc_trim(0);
+        long before = resident_kb("VmRSS:");
+        reset_resident_peak();
+        fetch_all(path);
+        long added = resident_kb("VmHWM:") - before;
+        if (write(pipe_ends[1], &added, sizeof added) != ssize_t(sizeof added))
+            _exit(1);
+        _exit(0);
+    }
+    long added = -1;
+    if (read(pipe_ends[0], &added, sizeof added) != ssize_t(sizeof added))
+        added = -1;
+    waitpid(child, nullptr, 0);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    return double(added);
+}
+
 void BM_Fread(benchmark::State& state)
 {
     const StreamFile& file = stream_file(state.range(0), Form(state.range(1)));
@@ -133,12 +162,11 @@ void BM_FetchLoop(benchmark::State& state)
     Form form = Form(state.range(1));
     const StreamFile& file = stream_file(state.range(0), form);
     int64_t expected = polylines_for(state.range(0), form) * kPoints;
-    long before = resident_kb("VmRSS:");
-    reset_resident_peak();
     for (auto _ : state)
         if (fetch_all(file.path) != expected)
             std::abort();
-    state.counters["peak_rss_added_kb"] = double(resident_kb("VmHWM:") - before);
+    state.counters["peak_rss_added_kb"] = peak_added_kb(file.path);
+    state.counters["file_kb"] = double(file.size / 1024);
     state.SetBytesProcessed(int64_t(state.iterations()) * file.size);
 }
 
