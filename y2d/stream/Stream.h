@@ -290,6 +290,10 @@ public:
     WT_Result read_ascii_uint16(uint16_t& value);
     WT_Result read_ascii_int16(int16_t& value);
     WT_Result read_ascii_point(WT_Point& point);
+    // Up to count points that stand whole in the bytes the stream holds,
+    // taken as read_ascii_point takes them; answers how many. None while a
+    // point or number read is part way, or bytes stand in front.
+    size_t take_ascii_points(size_t count, WT_Point* points);
     WT_Result read_ascii_box(WT_Box& box);
     // Four integers red, green, blue, alpha separated by commas or, when an
     // index is allowed, an index into the current rendition's colour map;
@@ -397,6 +401,9 @@ private:
     void install_default_actions();
     // Room in front of a block for bytes put back after it was read.
     static constexpr size_t Input_Headroom = 64;
+    // Bytes after a block that a scanner may read, never take: it reads
+    // 32 bytes and words of eight within them.
+    static constexpr size_t Input_Slack = 64;
     // The bytes of the input buffer not yet read.
     size_t buffered_input() const { return _input_end - _input_begin; }
     // Bytes put back in front of the buffer, or a skip to pass first.

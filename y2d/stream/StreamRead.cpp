@@ -131,7 +131,7 @@ WT_Result WT_Stream::fill_input()
         return failure;
     }
     if (!_input) {
-        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block]);
+        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]());
         if (!_input)
             return WT_Result::Out_Of_Memory;
         _input_begin = _input_end = _ahead_from = Input_Headroom;
