@@ -6,10 +6,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 class WT_Stream;
+
+// Storage of points that leaves new elements unset: the readers write every
+// point they make room for, so a list read is written once, not zeroed first.
+template <typename T>
+struct WT_Unset_Allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = WT_Unset_Allocator<U>;
+    };
+    WT_Unset_Allocator() = default;
+    template <typename U>
+    WT_Unset_Allocator(const WT_Unset_Allocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U*) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The points of a point-set drawable and their coding in the stream.
 // Binary forms: the opcode, the count (1 to 255 in one byte; 256 to 65,791
@@ -25,6 +51,7 @@ class WT_Stream;
 class WT_Point_Set_Data {
 public:
     static constexpr int32_t Max_Binary_Count = 65791;
+    using Point_Storage = std::vector<WT_Point, WT_Unset_Allocator<WT_Point>>;
 
     WT_Point_Set_Data() = default;
     // Throws Out_Of_Memory.
@@ -41,7 +68,7 @@ public:
     int32_t count() const { return _count; }
     const WT_Point* points() const { return _points; }
     // Points allocated by the set itself; 0 while it refers to the caller's.
-    int32_t capacity() const { return _owned ? int32_t(_storage.size()) : 0; }
+    int32_t capacity() const { return _owned ? (_in_place_used ? In_Place_Count : int32_t(_storage.size())) : 0; }
     bool transformed() const { return _transformed; }
     bool relative() const { return _relative; }
 
@@ -120,15 +147,23 @@ protected:
     // then the stream transform is applied. The vector is left empty, with
     // the room of the points replaced.
     // Throws Internal_Error for a rotation the transform cannot make.
-    void adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative);
+    void adopt_read_points(Point_Storage& points, WT_Stream& stream, bool relative);
 
 private:
     WT_Result read_binary(WT_Stream& stream, bool short_form, bool skipping);
     WT_Result read_ascii(WT_Stream& stream, bool skipping);
     void own();
+    // Copies the points into _storage.
+    void own_in_storage();
+    // Points an ASCII list makes room for at a time.
+    static constexpr int32_t Points_Per_Run = 4096;
 
-    // Owned points live in _storage from _begin on, with room either side.
-    std::vector<WT_Point> _storage;
+    // Owned points live in _storage from _begin on, with room either side,
+    // or, a few of them, in the set itself.
+    static constexpr int32_t In_Place_Count = 4;
+    Point_Storage _storage;
+    WT_Point _in_place[In_Place_Count];
+    bool _in_place_used = false;
     size_t _begin = 0;
     const WT_Point* _points = nullptr;
     int32_t _count = 0;
@@ -140,7 +175,7 @@ private:
     int32_t _stage = 0;
     int32_t _read_count = 0;
     int32_t _progress = 0;
-    std::vector<WT_Point> _read_points;
+    Point_Storage _read_points;
 };
 
 #endif
