@@ -48,9 +48,9 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
     bool contentTaken = false;
     KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
         switch (which) {
-        case 0: _role = value; break;
+        case 0: _role.setUTF8(value); break;
         case 1: _href = value; break;
-        case 2: _mimeType = value; break;
+        case 2: _mimeType.setUTF8(value); break;
         case 3: _title = value; break;
         case 4: KVXXMLParseIntegers(value, &_size, 1); break;
         case 5: _objectId = value; break;
@@ -78,7 +78,7 @@ void KVXResource::setPublishedName(const KVXString& folder, const KVXString& ent
     KVXString href(folder);
     href.append(u"\\");
     href.append(entryName);
-    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(_mimeType);
+    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(mimeType());
     if (extension && *extension) {
         href.append(u".");
         href.append(extension);
@@ -140,19 +140,19 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref.get();
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Resource", prefix);
-        serializer.addAttribute(u"role", _role);
-        serializer.addAttribute(u"mime", _mimeType);
+        serializer.addAttribute(u"role", role());
+        serializer.addAttribute(u"mime", mimeType());
         serializer.addAttribute(u"href", href);
         serializer.endElement();
         return;
     }
-    if (!(flags & kKVXXMLDescriptor) || _role == KVXResourceRole::kDescriptor)
+    if (!(flags & kKVXXMLDescriptor) || role() == KVXResourceRole::kDescriptor)
         return;
     const bool started = flags & kKVXXMLElementStarted;
     if (!started)
         serializer.startElement(u"Resource", prefix);
-    serializer.addAttribute(u"role", _role);
-    serializer.addAttribute(u"mime", _mimeType);
+    serializer.addAttribute(u"role", role());
+    serializer.addAttribute(u"mime", mimeType());
     serializer.addAttribute(u"href", href);
     serializer.addAttribute(u"title", _title);
     if (_size != 0)
@@ -170,7 +170,7 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     if (started)
         return;
     // An object-definition entry carries its properties in its own document.
-    if (_role != KVXResourceRole::kObjectDefinition && _role != KVXResourceRole::kMarkupObjectDefinition)
+    if (role() != KVXResourceRole::kObjectDefinition && role() != KVXResourceRole::kMarkupObjectDefinition)
         _serialize(serializer, flags);
     serializer.endElement();
 }

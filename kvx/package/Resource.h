@@ -3,6 +3,7 @@
 
 #include "kvx/package/XML.h"
 #include "kvx/package/utility/PropertyContainer.h"
+#include "kvx/package/utility/SharedText.h"
 
 #include "kvxcore/Owner.h"
 #include "kvxcore/Stream.h"
@@ -105,10 +106,10 @@ public:
     KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() { return _contentIds; }
     const KVXCore::KVXString& title() const { return _title; }
     void setTitle(const KVXCore::KVXString& title) { _title = title; }
-    const KVXCore::KVXString& role() const { return _role; }
-    void setRole(const KVXCore::KVXString& role) { _role = role; }
-    const KVXCore::KVXString& mimeType() const { return _mimeType; }
-    void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType = mimeType; }
+    const KVXCore::KVXString& role() const { return _role.get(); }
+    void setRole(const KVXCore::KVXString& role) { _role.set(role); }
+    const KVXCore::KVXString& mimeType() const { return _mimeType.get(); }
+    void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType.set(mimeType); }
     const KVXCore::KVXString& href() const { return _href; }
     void setHref(const KVXCore::KVXString& href) { _href = href; }
     const KVXCore::KVXString& objectId() const { return _objectId; }
@@ -126,8 +127,9 @@ private:
     KVXSparseText _internalHref;
     KVXCore::KVXOrderedVector<KVXCore::KVXString> _contentIds;
     KVXCore::KVXString _title;
-    KVXCore::KVXString _role;
-    KVXCore::KVXString _mimeType;
+    // The few roles and MIME types of a package, shared by its resources.
+    KVXSharedText _role;
+    KVXSharedText _mimeType;
     KVXCore::KVXString _href;
     KVXCore::KVXString _objectId;
     KVXSparseText _parentObjectId;
