@@ -93,14 +93,19 @@ KVXResourceContainer::~KVXResourceContainer()
     _parentLinks.clear();
     _hrefShadows.clear();
     _objectIdShadows.clear();
-    std::vector<_Held*> added;
+    // Sorted by the sequence copied beside each entry, so that the sort
+    // reads no entry of the index.
+    std::vector<std::pair<uint64_t, _Held*>> added;
     added.reserve(_heldIndex.size());
     for (auto& entry : _heldIndex)
-        added.push_back(&entry.second);
+        added.emplace_back(entry.second.sequence, &entry.second);
     std::sort(added.begin(), added.end(),
-              [](const _Held* left, const _Held* right) { return left->sequence < right->sequence; });
+              [](const std::pair<uint64_t, _Held*>& left, const std::pair<uint64_t, _Held*>& right) {
+                  return left.first < right.first;
+              });
     _tearingDown = true;
-    for (_Held* held : added) {
+    for (const std::pair<uint64_t, _Held*>& entry : added) {
+        _Held* held = entry.second;
         KVXResource* resource = held->resource;
         if (!resource)
             continue;
