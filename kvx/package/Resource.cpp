@@ -60,10 +60,23 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
             if (contentTaken)
                 break;
             contentTaken = true;
-            KVXForEachBlankSeparated(value, [this](const KVXString& id) { _contentIds.append(id); });
+            KVXForEachBlankSeparated(value, [this](const KVXString& id) { contentIds().append(id); });
             break;
         }
     });
+}
+
+KVXCore::KVXOrderedVector<KVXString>& KVXResource::contentIds()
+{
+    if (!_contentIds)
+        _contentIds.reset(new KVXCore::KVXOrderedVector<KVXString>());
+    return *_contentIds;
+}
+
+const KVXCore::KVXOrderedVector<KVXString>& KVXResource::_NoContentIds()
+{
+    static const KVXCore::KVXOrderedVector<KVXString> none;
+    return none;
 }
 
 void KVXResource::setObjectId(const KVXString& objectId)
@@ -128,9 +141,9 @@ void KVXResource::setParentResource(const KVXResource* parent)
 bool KVXResource::insertContentID(const KVXString& id)
 {
     uint32_t index = 0;
-    if (_contentIds.findFirst(id, index))
+    if (_contentIds && _contentIds->findFirst(id, index))
         return false;
-    _contentIds.append(id);
+    contentIds().append(id);
     return true;
 }
 
@@ -159,9 +172,9 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
         serializer.addAttribute(u"size", int(_size));
     serializer.addAttribute(u"objectId", _objectId);
     serializer.addAttribute(u"parentObjectId", _parentObjectId);
-    if (!_contentIds.empty()) {
+    if (_contentIds && !_contentIds->empty()) {
         KVXString ids;
-        for (const KVXString& id : _contentIds.elements()) {
+        for (const KVXString& id : _contentIds->elements()) {
             ids.append(id);
             ids.append(u" ");
         }

@@ -11,6 +11,8 @@
 #include "kvxcore/Vector.h"
 #include "kvxcore/zip/Zip.h"
 
+#include <memory>
+
 namespace KVXToolkit {
 
 class KVXPackageReader;
@@ -102,8 +104,11 @@ public:
     void setSize(int32_t size) { _size = size; }
     const KVXCore::KVXString& internalHref() const { return _internalHref; }
     void setInternalHref(const KVXCore::KVXString& href) { _internalHref = href; }
-    const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const { return _contentIds; }
-    KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() { return _contentIds; }
+    const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const
+    {
+        return _contentIds ? *_contentIds : _NoContentIds();
+    }
+    KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds();
     const KVXCore::KVXString& title() const { return _title; }
     void setTitle(const KVXCore::KVXString& title) { _title = title; }
     const KVXCore::KVXString& role() const { return _role.get(); }
@@ -122,10 +127,12 @@ public:
 private:
     KVXResource(const KVXResource&) = delete;
     KVXResource& operator=(const KVXResource&) = delete;
+    static const KVXCore::KVXOrderedVector<KVXCore::KVXString>& _NoContentIds();
 
     int32_t _size;
     KVXSparseText _internalHref;
-    KVXCore::KVXOrderedVector<KVXCore::KVXString> _contentIds;
+    // Most resources belong to no content: their list is made when first written.
+    std::unique_ptr<KVXCore::KVXOrderedVector<KVXCore::KVXString>> _contentIds;
     KVXCore::KVXString _title;
     // The few roles and MIME types of a package, shared by its resources.
     KVXSharedText _role;
