@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/Resource.h"
 #include "kvx/package/utility/SharedText.h"
 
 #include <memory>
