@@ -27,15 +27,20 @@ using KVXCore::KVXIOException;
 const uint64_t kBackgroundBytes = 4 << 20;
 const size_t kSlots = 4;
 const size_t kSlotBytes = 1 << 20;
-// Inflated bytes are only summed up; a piece that stays in the cache.
+// Inflated bytes are only summed up, in pieces that stay in the cache (and
+// no larger than the entry needs).
 const size_t kInflatedBytes = 1 << 18;
+const size_t kLeastInflatedBytes = 1 << 12;
 const size_t kScratchBytes = 1 << 16;
 
 // Inflates an entry's stored bytes and sums up what they inflate to.
 class StoredEntryCheck {
 public:
     StoredEntryCheck(const KVXCore::tZipStoredEntry& stored, const char* password)
-        : _stored(stored), _out(new uint8_t[kInflatedBytes])
+        : _stored(stored),
+          _outBytes(stored.size < kInflatedBytes - kLeastInflatedBytes ? size_t(stored.size) + kLeastInflatedBytes
+                                                                       : kInflatedBytes),
+          _out(new uint8_t[_outBytes])
     {
         if (_stored.encrypted)
             KVXCore::zipInitKeys(password, _keys);
@@ -86,11 +91,11 @@ private:
             if (_ended)
                 return false; // bytes after the end of the deflated data
             _z.next_out = _out.get();
-            _z.avail_out = uInt(kInflatedBytes);
+            _z.avail_out = uInt(_outBytes);
             const int result = inflate(&_z, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
                 return false;
-            const size_t produced = kInflatedBytes - _z.avail_out;
+            const size_t produced = _outBytes - _z.avail_out;
             _crc = uint32_t(crc32_z(_crc, _out.get(), produced));
             _inflated += produced;
             if (_inflated > _stored.size)
@@ -110,6 +115,7 @@ private:
     bool _ended = false;
     uint64_t _inflated = 0;
     uint32_t _crc = 0;
+    size_t _outBytes;
     std::unique_ptr<uint8_t[]> _out;
 };
 

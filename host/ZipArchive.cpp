@@ -19,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string.h>
 #include <vector>
 
@@ -62,9 +63,13 @@ struct HostZipArchive::Shared {
     // Called with the lock held.
     void prove(uint64_t index)
     {
-        if (index >= proven.size())
-            proven.resize(size_t(index) + 1);
-        proven[size_t(index)] = true;
+        try {
+            if (index >= proven.size())
+                proven.resize(size_t(index) + 1);
+            proven[size_t(index)] = true;
+        } catch (const std::bad_alloc&) {
+            // Unrecorded, the entry is only inflated once more.
+        }
     }
     // Called with the lock held.
     bool provenAsOpened(uint64_t index) const
