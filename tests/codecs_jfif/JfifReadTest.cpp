@@ -91,30 +91,23 @@ TEST(JfifCodec, IdentifiesFiles)
     PixloreTest::ScratchFolder scratch;
     PixloreTest::writeFile(scratch.file("picture.png"), "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR");
     PixloreTest::writeFile(scratch.file("two.jpg"), twoComponentJpeg());
-    struct Case {
-        FileSpecifier file;
-        int32_t expected;
-    } cases[] = {
-        {pathSpecifier(fixture("baseline.jpg")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("progressive.jpg")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("gray.jpg")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("cmyk.jpg")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(scratch.file("two.jpg")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("arithmetic.jpg")), ImageFormatCodec::kUnsupportedVariant},
-        {pathSpecifier(scratch.file("picture.png")), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(scratch.file("missing.jpg")), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(scratch.path()), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(""), ImageFormatCodec::kNotRecognised},
-        {FileSpecifier(PixloreTest::narrowText(fixture("baseline.jpg")), 1), ImageFormatCodec::kNotRecognised},
-        // Damaged headers answer as damaged instead of raising.
-        {pathSpecifier(fixture("signature.jpg")), ImageFormatCodec::kDamaged},
-        {pathSpecifier(fixture("badtable.jpg")), ImageFormatCodec::kDamaged},
-        // Data cut short is read to its end: the header is whole.
-        {pathSpecifier(fixture("cut.jpg")), ImageFormatCodec::kRecognised},
-    };
     JfifFormatCodec codec;
-    for (const Case& one : cases)
-        EXPECT_EQ(codec.identifyFile(one.file, nullptr), one.expected) << PixloreTest::bytesOf(one.file.path());
+    CodecTest::expectIdentifies(codec,
+                                {
+                                    {pathSpecifier(fixture("baseline.jpg")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("progressive.jpg")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("gray.jpg")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("cmyk.jpg")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(scratch.file("two.jpg")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("arithmetic.jpg")), ImageFormatCodec::kUnsupportedVariant},
+                                    {pathSpecifier(scratch.file("picture.png")), ImageFormatCodec::kNotRecognised},
+                                    // Damaged headers answer as damaged instead of raising.
+                                    {pathSpecifier(fixture("signature.jpg")), ImageFormatCodec::kDamaged},
+                                    {pathSpecifier(fixture("badtable.jpg")), ImageFormatCodec::kDamaged},
+                                    // Data cut short is read to its end: the header is whole.
+                                    {pathSpecifier(fixture("cut.jpg")), ImageFormatCodec::kRecognised},
+                                },
+                                scratch, "missing.jpg", fixture("baseline.jpg"));
 }
 
 TEST(JfifRead, RowsAsDjpegDecodesThem)
