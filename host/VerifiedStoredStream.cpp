@@ -2,7 +2,7 @@
 
 #include "host/ZipArchive.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "kvxcore/zip/ZipCrypt.h"
 
 #include <zlib.h>

@@ -1,7 +1,7 @@
 #ifndef KVXHOST_VERIFIEDSTOREDSTREAM_H
 #define KVXHOST_VERIFIEDSTOREDSTREAM_H
 
-#include "kvxcore/Stream.h"
+#include "kvxcore/streams/Stream.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <functional>

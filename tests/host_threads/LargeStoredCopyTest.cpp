@@ -8,11 +8,11 @@
 
 #include "host/Document.h"
 #include "host/SamplePackage.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Section.h"
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/File.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <cstdio>
 #include <cstdlib>
