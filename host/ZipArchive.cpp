@@ -1,6 +1,7 @@
 #include "host/ZipArchive.h"
 
 #include "host/RegularFile.h"
+#include "host/VerifiedStoredStream.h"
 
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/zip/ZipCrypt.h"
@@ -10,6 +11,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,9 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string.h>
+#include <vector>
 
 namespace KVXHost {
 
@@ -32,12 +36,20 @@ struct HostZipArchive::Shared {
     // password: a later bad entry is then damaged, not a wrong password.
     bool passwordProven = false;
     std::mutex lock; // one libzip handle serves every entry stream
+    // The file as opened, and the entries read whole since with the size and
+    // CRC they should have: copies of those need not inflate them again
+    // while the file stays as it was.
+    int fd = -1; // a duplicate of libzip's, for asking after the file only
+    struct stat opened = {};
+    std::vector<bool> proven;
 
     ~Shared()
     {
         wipePassword();
         if (archive)
             zip_discard(archive);
+        if (fd >= 0)
+            ::close(fd);
     }
     void wipePassword()
     {
@@ -45,6 +57,28 @@ struct HostZipArchive::Shared {
             explicit_bzero(&password[0], password.size());
         password.clear();
         passwordProven = false;
+        // Encrypted entries proved themselves under the password that goes.
+        proven.clear();
+    }
+    // Called with the lock held.
+    void prove(uint64_t index)
+    {
+        try {
+            if (index >= proven.size())
+                proven.resize(size_t(index) + 1);
+            proven[size_t(index)] = true;
+        } catch (const std::bad_alloc&) {
+            // Unrecorded, the entry is only inflated once more.
+        }
+    }
+    // Called with the lock held.
+    bool provenAsOpened(uint64_t index) const
+    {
+        struct stat now;
+        return index < proven.size() && proven[size_t(index)] && ::fstat(fd, &now) == 0 &&
+               now.st_dev == opened.st_dev && now.st_ino == opened.st_ino && now.st_size == opened.st_size &&
+               now.st_mtim.tv_sec == opened.st_mtim.tv_sec && now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec &&
+               now.st_ctim.tv_sec == opened.st_ctim.tv_sec && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
     }
 };
 
@@ -250,8 +284,11 @@ private:
             _raiseReadError();
         if (n > 0)
             _damaged("KVXHost::EntryStream::read");
+        if (_raw)
+            return;
         if (_encrypted)
             _shared->passwordProven = true;
+        _shared->prove(_index);
     }
 
     void _close()
@@ -301,12 +338,18 @@ HostZipArchive::~HostZipArchive() = default;
 
 std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& path)
 {
+    auto shared = std::make_shared<Shared>();
     const int fd = OpenRegularFile(path, "KVXHost::HostZipArchive::Open");
     struct stat status;
     if (::fstat(fd, &status) != 0) {
         ::close(fd);
         KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
     }
+    shared->path = path;
+    // libzip closes its descriptor once the archive is open; without the
+    // duplicate, no entry counts as proven.
+    shared->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    shared->opened = status;
     int error = 0;
     zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &error);
     if (!archive) {
@@ -315,9 +358,7 @@ std::unique_ptr<HostZipArchive> HostZipArchive::Open(const std::string& path)
             KVX_THROW(KVXIOException, u"Failed to open file", "KVXHost::HostZipArchive::Open");
         raiseBadArchive(u"Bad zip file");
     }
-    auto shared = std::make_shared<Shared>();
     shared->archive = archive;
-    shared->path = path;
     checkEntriesFit(archive, uint64_t(status.st_size));
     return std::unique_ptr<HostZipArchive>(new HostZipArchive(shared));
 }
@@ -403,123 +444,6 @@ bool HostZipArchive::othersAcceptPassword(uint64_t index) const
     return accepted >= 2;
 }
 
-namespace {
-
-// An entry's stored bytes, handed out as they are while they are inflated
-// on the side: once the last byte has passed, the size and CRC must be the
-// directory's, so a save never copies a damaged entry. One pass over the
-// bytes, forward only.
-class VerifiedStoredStream : public KVXCore::KVXInputStream {
-public:
-    VerifiedStoredStream(KVXCore::KVXInputStream* raw, const KVXCore::tZipStoredEntry& stored, const char* password,
-                         std::string archive, std::string entry)
-        : _raw(raw), _stored(stored), _left(stored.compressedSize), _archive(std::move(archive)), _entry(std::move(entry))
-    {
-        if (_stored.encrypted)
-            KVXCore::zipInitKeys(password, _keys);
-        if (inflateInit2(&_z, -MAX_WBITS) != Z_OK)
-            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate inflate state", "KVXHost::VerifiedStoredStream");
-    }
-    ~VerifiedStoredStream() override
-    {
-        inflateEnd(&_z);
-        KVXCore::zipWipe(&_keys, sizeof _keys);
-    }
-
-    uint64_t available() override { return _raw->available(); }
-
-    size_t read(void* buffer, size_t count) override
-    {
-        const size_t n = _raw->read(buffer, count);
-        _verify(static_cast<const uint8_t*>(buffer), n);
-        return n;
-    }
-
-    int64_t seek(int origin, int64_t offset) override
-    {
-        if (!(origin == KVXCore::kKVXSeekCurrent && offset == 0))
-            KVX_THROW(KVXIOException, u"Failed to seek", "KVXHost::VerifiedStoredStream::seek");
-        return int64_t(_stored.compressedSize - _left);
-    }
-
-private:
-    [[noreturn]] void _damaged() { RaiseDamagedEntry(_archive, _entry, "KVXHost::VerifiedStoredStream::read"); }
-
-    void _verify(const uint8_t* bytes, size_t count)
-    {
-        if (count > _left)
-            _damaged();
-        _left -= count;
-        // Plain bytes inflate where they are; only decryption needs a copy.
-        if (!_stored.encrypted) {
-            while (count > 0) {
-                const size_t piece = count < size_t(UINT32_MAX) ? count : size_t(UINT32_MAX);
-                _inflate(const_cast<uint8_t*>(bytes), piece);
-                bytes += piece;
-                count -= piece;
-            }
-        }
-        while (count > 0) {
-            size_t piece = count < sizeof _plain ? count : sizeof _plain;
-            std::memcpy(_plain, bytes, piece);
-            bytes += piece;
-            count -= piece;
-            uint8_t* data = _plain;
-            if (_stored.encrypted) {
-                KVXCore::zipDecryptBytes(_plain, piece, _keys);
-                // The encryption header is no part of the deflated data.
-                const size_t header = _headerLeft < piece ? _headerLeft : piece;
-                _headerLeft -= header;
-                data += header;
-                piece -= header;
-            }
-            _inflate(data, piece);
-        }
-        if (_left == 0 && (!_ended || _inflated != _stored.size || _crc != _stored.crc))
-            _damaged();
-    }
-
-    void _inflate(uint8_t* data, size_t count)
-    {
-        _z.next_in = data;
-        _z.avail_in = uInt(count);
-        while (_z.avail_in > 0) {
-            if (_ended)
-                _damaged(); // bytes after the end of the deflated data
-            _z.next_out = _out;
-            _z.avail_out = sizeof _out;
-            const int result = inflate(&_z, Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                _damaged();
-            const size_t produced = sizeof _out - _z.avail_out;
-            _crc = uint32_t(crc32(_crc, _out, uInt(produced)));
-            _inflated += produced;
-            if (_inflated > _stored.size)
-                _damaged();
-            if (result == Z_STREAM_END)
-                _ended = true;
-            else if (result == Z_BUF_ERROR && produced == 0)
-                break;
-        }
-    }
-
-    std::unique_ptr<KVXCore::KVXInputStream> _raw;
-    KVXCore::tZipStoredEntry _stored;
-    uint64_t _left;
-    KVXCore::tZipKeys _keys{};
-    size_t _headerLeft = KVXCore::kZipEncryptionHeaderSize;
-    z_stream _z{};
-    bool _ended = false;
-    uint64_t _inflated = 0;
-    uint32_t _crc = 0;
-    uint8_t _plain[1 << 16];
-    uint8_t _out[1 << 16];
-    std::string _archive;
-    std::string _entry;
-};
-
-} // namespace
-
 KVXCore::KVXInputStream* HostZipArchive::openEntry(uint64_t index) const
 {
     Entry e = entry(index);
@@ -580,7 +504,18 @@ KVXCore::KVXInputStream* HostZipArchive::openStoredEntry(uint64_t index, const s
             return nullptr;
         stream->seek(KVXCore::kKVXSeekSet, 0);
     }
-    return new VerifiedStoredStream(stream.release(), stored, given, _shared->path, entry(index).name);
+    {
+        std::lock_guard<std::mutex> guard(_shared->lock);
+        if (_shared->provenAsOpened(index))
+            return stream.release();
+    }
+    std::shared_ptr<Shared> shared = _shared;
+    return NewVerifiedStoredStream(stream.release(), stored, given, _shared->path, entry(index).name,
+                                   [shared, index, encrypted] {
+                                       std::lock_guard<std::mutex> guard(shared->lock);
+                                       shared->passwordProven = shared->passwordProven || encrypted;
+                                       shared->prove(index);
+                                   });
 }
 
 } // namespace KVXHost

@@ -62,7 +62,10 @@ public:
     // none). Null when such a copy would not read back the same: another
     // method than deflate, another encryption than the traditional one, a
     // password that is not the one set here, or a check byte that the copy's
-    // headers could not carry.
+    // headers could not carry. With the last byte the stream checks that they
+    // inflate to the size and CRC the directory states ("Damaged archive
+    // entry" otherwise), unless the entry proved so already, read whole
+    // through either kind of stream, and the file has not changed since.
     KVXCore::KVXInputStream* openStoredEntry(uint64_t index, const std::string& password,
                                              KVXCore::tZipStoredEntry& stored) const;
 

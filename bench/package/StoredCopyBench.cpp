@@ -5,6 +5,10 @@
 // save makes its file durable before it replaces the target (fsync), so a
 // second baseline adds an fsync to libzip's copy.
 //
+// The save proves every copied entry sound, inflating it, unless it did so
+// already since the package was opened: SaveLargeAgain saves a document a
+// second time. CPU time is the process's, the save's second thread included.
+//
 // The large resource is KVX_STORED_COPY_MB megabytes (default 64; the
 // figures of record use 500).
 #include "host/Document.h"
@@ -53,7 +57,14 @@ uint64_t largeBytes()
     return uint64_t(mb > 0 ? mb : 64) << 20;
 }
 
-void save(benchmark::State& state, const std::string& path)
+void saveOnce(KVXHost::HostDocument& document, const std::string& out)
+{
+    document.save(KVXCore::KVXFile(KVXString(out.c_str())), KVXString(), KVXString(), KVXString(), KVXString(),
+                  KVXString(), KVXString(), 1, -1);
+}
+
+// Times the save of a document just loaded, or its second save.
+void save(benchmark::State& state, const std::string& path, bool again = false)
 {
     const std::string out = folder() + "/saved.kvx";
     for (auto _ : state) {
@@ -62,9 +73,10 @@ void save(benchmark::State& state, const std::string& path)
             KVXHost::HostDocument document;
             if (!document.load(KVXString(path.c_str())))
                 std::abort();
+            if (again)
+                saveOnce(document, out);
             state.ResumeTiming();
-            document.save(KVXCore::KVXFile(KVXString(out.c_str())), KVXString(), KVXString(), KVXString(),
-                          KVXString(), KVXString(), KVXString(), 1, -1);
+            saveOnce(document, out);
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -102,6 +114,10 @@ void BM_SaveLarge(benchmark::State& state)
 {
     save(state, package(1, largeBytes()));
 }
+void BM_SaveLargeAgain(benchmark::State& state)
+{
+    save(state, package(1, largeBytes()), true);
+}
 void BM_LibzipCopyLarge(benchmark::State& state)
 {
     libzipCopy(state, package(1, largeBytes()), false);
@@ -125,10 +141,15 @@ void BM_LibzipCopySmallSynced(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SaveLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LibzipCopyLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LibzipCopyLargeSynced)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveSmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibzipCopySmall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibzipCopySmallSynced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SaveLargeAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LibzipCopyLarge)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LibzipCopyLargeSynced)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_SaveSmall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LibzipCopySmall)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LibzipCopySmallSynced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_MAIN();

@@ -136,6 +136,40 @@ TEST(StoredCopy, UnchangedResourcesKeepTheirCompressedBytes)
     EXPECT_EQ(std::system(("unzip -tqq " + saved + " >/dev/null").c_str()), 0);
 }
 
+TEST(StoredCopy, AnEntryReadWholeIsProvenAgainOnceItsFileChanged)
+{
+    KVXTestTempDir dir;
+    const std::string source = dir.file("python.kvx");
+    ASSERT_EQ(std::system(("python3 " KVX_TEST_DATA_DIR "/hand_built_package.py " + source + " large").c_str()), 0);
+    HostDocument document;
+    load(document, source, u"");
+    // Read to their ends, CRC checked: a save could copy them as they are.
+    for (KVXAppSection* section : document.sections()) {
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(
+            section->toolkitSection()->getResourcesByHREF());
+        for (; all->valid(); all->next())
+            kvxDrain(all->value()->getInputStream(false));
+    }
+    // Then the file changes in place: one byte amid the largest resource.
+    const char spoil[] = R"(import struct, sys, zipfile
+path = sys.argv[1]
+i = max((i for i in zipfile.ZipFile(path).infolist() if i.filename.endswith('.y2d')), key=lambda i: i.compress_size)
+with open(path, 'r+b') as f:
+    f.seek(i.header_offset + 26)
+    n, e = struct.unpack('<HH', f.read(4))
+    at = i.header_offset + 30 + n + e + i.compress_size // 2
+    f.seek(at)
+    byte = f.read(1)[0]
+    f.seek(at)
+    f.write(bytes([byte ^ 0x55]))
+)";
+    kvxWriteFile(dir.file("spoil.py"), spoil);
+    ASSERT_EQ(std::system(("python3 " + dir.file("spoil.py") + " " + source).c_str()), 0);
+    EXPECT_KVX_THROW(document.save(KVXCore::KVXFile(KVXString(dir.file("saved.kvx").c_str())), KVXString(),
+                                   KVXString(), KVXString(), KVXString(), KVXString(), KVXString(), 1, -1),
+                     KVXCore::KVXIOException, u"Damaged archive entry");
+}
+
 TEST(StoredCopy, EncryptedEntriesAreCopiedUnderTheSamePasswordOnly)
 {
     KVXTestTempDir dir;

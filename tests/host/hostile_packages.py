@@ -1,8 +1,9 @@
 """Writes hostile and damaged packages into the folder given, byte by byte,
 without the system's own writer: each one is a zip archive behind the package
 header whose directory, local headers or data lie in one particular way.
+With --large, packages of one resource of several megabytes instead.
 
-    python3 hostile_packages.py FOLDER
+    python3 hostile_packages.py [--large] FOLDER
 """
 import binascii
 import os
@@ -164,5 +165,24 @@ def main(folder):
                                         Entry('S\\r.bin', RESOURCE, password=long_password)]))
 
 
+def large(folder):
+    """A resource of 5 MiB that deflate cannot shrink: sound, with a CRC that
+    lies, and with its first deflate block header spoiled."""
+    manifest = Entry('manifest.xml', SECTION)
+    data = os.urandom(5 << 20)
+    with open(os.path.join(folder, 'large.kvx'), 'wb') as f:
+        f.write(archive([manifest, Entry('S\\r.bin', data)]))
+    with open(os.path.join(folder, 'large-crc.kvx'), 'wb') as f:
+        f.write(archive([manifest, Entry('S\\r.bin', data, crc=binascii.crc32(data) ^ 1)]))
+    spoiled = Entry('S\\r.bin', data)
+    # Block type 3 is reserved: inflate fails at once.
+    spoiled.payload = bytes([spoiled.payload[0] | 6]) + spoiled.payload[1:]
+    with open(os.path.join(folder, 'large-spoiled.kvx'), 'wb') as f:
+        f.write(archive([manifest, spoiled]))
+
+
 if __name__ == '__main__':
-    main(sys.argv[1])
+    if sys.argv[1] == '--large':
+        large(sys.argv[2])
+    else:
+        main(sys.argv[1])
