@@ -91,7 +91,7 @@ void KVXContentPresentationModelViewNode::serializeXML(KVXXMLSerializer& seriali
 
 void KVXContentPresentationModelViewNode::notify(BBaseOpcodeHandler* handler, int)
 {
-    KVXModelSceneChangeHandler* change = handler ? dynamic_cast<KVXModelSceneChangeHandler*>(handler) : nullptr;
+    KVXModelSceneChangeHandler* change = KVXModelSceneChanges::ChangeOf(handler);
     if (!change)
         KVX_THROW(KVXCore::KVXTypeMismatchException, u"Bad handler observed - this handler cannot modify the scene.",
                   "KVXToolkit::KVXContentPresentationModelViewNode::notify");
@@ -110,7 +110,7 @@ void KVXContentPresentationModelViewNode::_queueInstance(const KVXString& id, co
 void KVXContentPresentationModelViewNode::_record(KVXModelSceneChangeHandler* change, BBaseOpcodeHandler* handler)
 {
     bool opens = false, closes = false;
-    if (const auto* instance = dynamic_cast<const _Y3DInstance*>(change)) {
+    if (const _Y3DInstance* instance = KVXModelSceneChanges::InstanceOf(change)) {
         if (!instance->getId().isEmpty()) {
             // Brackets never nest: an open one closes first.
             if (_instanceOpen)

@@ -201,8 +201,9 @@ void KVXContentPresentationReader::_startDeep(const char* name, KVXXMLAttributes
         auto* node = dynamic_cast<KVXContentPresentationReferenceNode*>(_currentNode());
         const char* id = attribute(attributes, "propertyReferenceID");
         const char* uri = attribute(attributes, "uri");
-        // A URI is never empty.
-        if (node && id && uri && *uri)
+        // A URI is never empty, and an empty id names no reference: the
+        // writer leaves an empty attribute out, so it could not be read back.
+        if (node && id && *id && uri && *uri)
             node->setPropertyReferenceURI(KVXString(id), KVXString(uri));
         return;
     }

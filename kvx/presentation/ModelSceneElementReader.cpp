@@ -142,7 +142,7 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
         BBaseOpcodeHandler& handler =
             name[0] == 'M' ? scene->getModellingMatrixHandler() : scene->getTextureMatrixHandler();
         _hold(handler, depth);
-        if (TK_Matrix* transform = dynamic_cast<TK_Matrix*>(&handler))
+        if (TK_Matrix* transform = KVXModelSceneChanges::As<TK_Matrix, KVXModelScene::_Y3DTransform>(&handler))
             transform->SetMatrix(matrix);
     } else if (is(name, "Visibility")) {
         const char* mask = attribute(attributes, "mask");
@@ -151,7 +151,8 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
             return;
         BBaseOpcodeHandler& handler = scene->getVisibilityHandler();
         _hold(handler, depth);
-        if (TK_Visibility* visibility = dynamic_cast<TK_Visibility*>(&handler)) {
+        if (TK_Visibility* visibility =
+                KVXModelSceneChanges::As<TK_Visibility, KVXModelScene::_Y3DVisibility>(&handler)) {
             visibility->SetMask(integer(mask));
             visibility->SetValue(integer(value));
         }
@@ -165,7 +166,7 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
     } else if (is(name, "Color")) {
         BBaseOpcodeHandler& handler = scene->getColorHandler();
         _hold(handler, depth);
-        if (TK_Color* colour = dynamic_cast<TK_Color*>(&handler)) {
+        if (TK_Color* colour = KVXModelSceneChanges::As<TK_Color, KVXModelScene::_Y3DColor>(&handler)) {
             if (const char* mask = attribute(attributes, "mask"))
                 colour->SetMask(integer(mask));
             if (const char* gloss = attribute(attributes, "gloss"))
@@ -204,7 +205,7 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
 void KVXModelSceneElementReader::_channel(KVXXMLAttributes attributes)
 {
     // Only inside a colour: any other handler has no channels.
-    TK_Color* colour = dynamic_cast<TK_Color*>(_pending.get());
+    TK_Color* colour = KVXModelSceneChanges::As<TK_Color, KVXModelScene::_Y3DColor>(_pending.get());
     const char* type = attribute(attributes, "type");
     if (!colour || !type)
         return;
@@ -248,7 +249,7 @@ void KVXModelSceneElementReader::_plane(KVXXMLAttributes attributes)
 
 void KVXModelSceneElementReader::_userAttributes(KVXXMLAttributes attributes)
 {
-    KVXModelSceneChangeHandler* change = dynamic_cast<KVXModelSceneChangeHandler*>(_pending.get());
+    KVXModelSceneChangeHandler* change = KVXModelSceneChanges::ChangeOf(_pending.get());
     if (!change)
         return;
     for (size_t i = 0; attributes && attributes[i]; i += 2) {
@@ -273,13 +274,14 @@ void KVXModelSceneElementReader::end(const char* name, int depth)
     _pendingDepth = -1;
     bool kind = false;
     if (is(name, "ModellingMatrix") || is(name, "TextureMatrix")) {
-        kind = dynamic_cast<TK_Matrix*>(change.get()) != nullptr;
+        kind = KVXModelSceneChanges::As<TK_Matrix, KVXModelScene::_Y3DTransform>(change.get()) != nullptr;
     } else if (is(name, "Visibility")) {
-        kind = dynamic_cast<TK_Visibility*>(change.get()) != nullptr;
+        kind = KVXModelSceneChanges::As<TK_Visibility, KVXModelScene::_Y3DVisibility>(change.get()) != nullptr;
     } else if (is(name, "Color")) {
-        kind = dynamic_cast<TK_Color*>(change.get()) != nullptr;
+        kind = KVXModelSceneChanges::As<TK_Color, KVXModelScene::_Y3DColor>(change.get()) != nullptr;
     } else if (is(name, "CuttingPlane")) {
-        if (TK_Cutting_Plane* cut = dynamic_cast<TK_Cutting_Plane*>(change.get())) {
+        if (TK_Cutting_Plane* cut =
+                KVXModelSceneChanges::As<TK_Cutting_Plane, KVXModelScene::_Y3DCuttingPlanes>(change.get())) {
             cut->SetPlanes(int(_planes.size() / 4), _planes.empty() ? nullptr : _planes.data());
             kind = true;
         }

@@ -722,6 +722,9 @@ private:
     template <typename Visit>
     void _eachChain(Visit visit) const
     {
+        // Most lists never hold a chain: no iterator to make for them.
+        if (_chains.size() == 0)
+            return;
         typename ChainList::ConstIterator* chains = _chains.constIterator();
         if (chains) {
             for (; chains->valid(); chains->next())

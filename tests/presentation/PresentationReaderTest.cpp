@@ -157,6 +157,8 @@ TEST(PresentationReader, PropertyReferenceURIsGoOnlyToReferenceNodes)
                        "<PropertyReferenceURI propertyReferenceID=\"half\"/>"
                        "<PropertyReferenceURI uri=\"half\"/>"
                        "<PropertyReferenceURI propertyReferenceID=\"empty\" uri=\"\"/>"
+                       // An empty id names no reference, and a write could not keep it.
+                       "<PropertyReferenceURI propertyReferenceID=\"\" uri=\"unnamed\"/>"
                        "</PropertyReferenceURIs></ModelViewNode></Nodes>"));
     KVXContentPresentationView* view = onlyView(reader);
     std::unique_ptr<KVXContentPresentationNodeContainer::ElementIterator> nodes(view->getNodes());
@@ -170,6 +172,8 @@ TEST(PresentationReader, PropertyReferenceURIsGoOnlyToReferenceNodes)
     EXPECT_EQ(modelView->getPropertyReferenceURI(&r), u"kept");
     EXPECT_TRUE(modelView->getPropertyReferenceURI(&half).isEmpty());
     EXPECT_TRUE(modelView->getPropertyReferenceURI(&empty).isEmpty());
+    KVXPropertyReference unnamed(u"");
+    EXPECT_TRUE(modelView->getPropertyReferenceURI(&unnamed).isEmpty());
 }
 
 TEST(PresentationReader, WhatAHookReturnsIsWhatJoinsTheParent)

@@ -358,7 +358,7 @@ void KVXContent::resolvePropertySets()
     entries.swap(_deferredPropertySets);
     for (auto& entry : entries) {
         if (KVXPropertySet* set = _ids.findPropertySet(entry.second))
-            entry.first->referencePropertyContainer(set);
+            entry.first->referencePropertySet(set);
     }
     _ids.nestedSets.clear();
 }

@@ -143,11 +143,18 @@ void KVXPropertySet::setContent(KVXContent* content)
     if (!content || _content == content)
         return;
     _content = content;
-    // Most sets own none: no walk to make.
+    // Most sets own none, and most owned sets own none in turn: a walk
+    // list only for those that do.
     if (ownedContainers().empty())
         return;
     PropertySetList pending;
-    OwnedSets(*this, pending);
+    for (KVXPropertyContainer* owned : ownedContainers()) {
+        KVXPropertySet* set = dynamic_cast<KVXPropertySet*>(owned);
+        if (!set || set->_content == content)
+            continue;
+        set->_content = content;
+        OwnedSets(*set, pending);
+    }
     while (!pending.empty()) {
         KVXPropertySet* set = pending.back();
         pending.pop_back();

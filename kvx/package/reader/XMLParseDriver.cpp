@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
+#include <string>
 
 namespace KVXToolkit {
 
 namespace {
 
-// Large pieces keep the calls into the parser few.
+// The first read; later ones double with what has arrived.
 const size_t kPieceBytes = size_t(1) << 20;
 
 // Expat is C: an exception must not unwind through it, so the first one is
@@ -23,17 +26,12 @@ struct Session {
     XML_Parser parser;
     KVXXMLCallback* callback;
     std::exception_ptr failure;
-    // Where the parser last reported something, in bytes from the start.
-    uint64_t lastEvent = 0;
 
     template <typename Call>
     void guard(Call call)
     {
         if (failure)
             return;
-        const XML_Index at = XML_GetCurrentByteIndex(parser);
-        if (at > 0)
-            lastEvent = uint64_t(at);
         try {
             call();
         } catch (...) {
@@ -125,36 +123,47 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     if (source->available() > maxBytes)
         raiseTooLarge();
 
-    auto parsed = [&](XML_Status status) {
-        if (session.failure)
-            std::rethrow_exception(session.failure);
-        if (status != XML_STATUS_OK)
-            raiseParseError(parser.get());
-    };
-    uint64_t fed = 0;
-    size_t piece = kPieceBytes;
+    // The whole document goes to the parser as one final piece: expat
+    // tokenizes a piece it knows to be the last markedly faster. The pieces
+    // read double with what has arrived, so the room taken follows the bytes
+    // the stream gives, never the size it claims.
+    std::string document;
     for (uint64_t left; (left = source->available()) > 0;) {
-        // A small document needs no large buffer.
-        const size_t want = size_t(std::min<uint64_t>(piece, left));
-        void* buffer = XML_GetBuffer(parser.get(), int(want));
+        const uint64_t piece = std::max<uint64_t>(kPieceBytes, document.size());
+        const size_t want = size_t(std::min<uint64_t>(std::min(piece, left), maxBytes - document.size() + 1));
+        const size_t at = document.size();
+        try {
+            document.resize(at + want);
+        } catch (const std::bad_alloc&) {
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
+                      "KVXToolkit::KVXXMLParseDocument");
+        }
+        const size_t n = source->read(&document[at], want);
+        document.resize(at + n);
+        if (n == 0)
+            break;
+        if (document.size() > maxBytes)
+            raiseTooLarge();
+    }
+    // Every byte goes to the parser, a zero byte included: it is no XML. The
+    // bytes move into the parser's own buffer and the copy here goes first.
+    const int length = int(document.size());
+    XML_Status status;
+    if (length == 0) {
+        status = XML_Parse(parser.get(), nullptr, 0, XML_TRUE);
+    } else {
+        void* buffer = XML_GetBuffer(parser.get(), length);
         if (!buffer)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
                       "KVXToolkit::KVXXMLParseDocument");
-        const size_t n = source->read(buffer, want);
-        if (n == 0)
-            break;
-        if (n > maxBytes - fed)
-            raiseTooLarge();
-        fed += n;
-        // Every byte goes to the parser, a zero byte included: it is no XML.
-        parsed(XML_ParseBuffer(parser.get(), int(n), XML_FALSE));
-        // The parser reads a token that is still open from its start again on
-        // each piece; pieces that grow with such a token keep its cost linear.
-        const uint64_t open = fed - session.lastEvent;
-        const uint64_t grown = open > kPieceBytes ? 2 * open : kPieceBytes;
-        piece = size_t(std::max<uint64_t>(1, std::min<uint64_t>(grown, maxBytes - fed)));
+        std::memcpy(buffer, document.data(), document.size());
+        std::string().swap(document);
+        status = XML_ParseBuffer(parser.get(), length, XML_TRUE);
     }
-    parsed(XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
+    if (session.failure)
+        std::rethrow_exception(session.failure);
+    if (status != XML_STATUS_OK)
+        raiseParseError(parser.get());
 }
 
 } // namespace KVXToolkit

@@ -11,8 +11,9 @@ namespace KVXToolkit {
 static const uint64_t kKVXMaxXMLDocumentBytes = uint64_t(256) << 20;
 
 // Parses one document from the stream into the callback with expat, without
-// namespace processing, in pieces of 1 MiB that grow with a token longer than
-// that, so any token costs time linear in its size. A callback with a filter
+// namespace processing: the stream is read whole (in reads of 1 MiB and then
+// of what has arrived so far) and parsed as one final piece, so any token
+// costs time linear in its size. A callback with a filter
 // stream is fed through it. A parse error raises KVXIOException with the
 // parser's text and " [line: N]"; a document that ends early, or holds a zero
 // byte, is such an error too. A document of more than kKVXMaxXMLDocumentBytes

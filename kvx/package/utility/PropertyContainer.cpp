@@ -12,6 +12,13 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
+namespace {
+
+// Up to this many properties a container finds one by walking its list.
+const size_t kPropertiesInPlace = 8;
+
+} // namespace
+
 KVXPropertyContainer::KVXPropertyContainer(const KVXString& id)
 {
     if (!id.isEmpty())
@@ -24,7 +31,8 @@ KVXPropertyContainer::~KVXPropertyContainer()
         return;
     std::vector<KVXProperty*> properties;
     properties.swap(_held->ordered);
-    _held->byKey.clear();
+    if (_held->keyed)
+        _held->byKey.clear();
     for (KVXProperty* p : properties) {
         if (p->owner() == this)
             delete p;
@@ -42,6 +50,38 @@ KVXPropertyContainer::_State& KVXPropertyContainer::_state()
     if (!_held)
         _held.reset(new _State(this));
     return *_held;
+}
+
+KVXProperty* KVXPropertyContainer::_lookup(const KVXString& category, const KVXString& name) const
+{
+    if (!_held)
+        return nullptr;
+    if (_held->keyed) {
+        KVXProperty* const* found = static_cast<const KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>&>(
+                                        _held->byKey)
+                                        .find(category, name);
+        return found ? *found : nullptr;
+    }
+    for (KVXProperty* p : _held->ordered)
+        if (p->name() == name && p->category() == category)
+            return p;
+    return nullptr;
+}
+
+KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& KVXPropertyContainer::_keyed()
+{
+    _State& state = _state();
+    if (!state.keyed) {
+        try {
+            for (KVXProperty* p : state.ordered)
+                state.byKey.insert(p->category(), p->name(), p, true);
+        } catch (...) {
+            state.byKey.clear();
+            throw;
+        }
+        state.keyed = true;
+    }
+    return state.byKey;
 }
 
 const std::vector<KVXProperty*>& KVXPropertyContainer::_NoProperties()
@@ -80,16 +120,15 @@ void KVXPropertyContainer::setId(const KVXString& id)
 
 KVXProperty* KVXPropertyContainer::findProperty(const KVXString& name, const KVXString& category)
 {
-    KVXProperty** found = _held ? _held->byKey.find(category, name) : nullptr;
-    return found ? *found : nullptr;
+    return _lookup(category, name);
 }
 
 KVXPropertyContainer::PropertyKVIterator* KVXPropertyContainer::getProperties(const KVXString& category)
 {
-    _State& state = _state();
+    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& byKey = _keyed();
     if (category.isEmpty())
-        return state.byKey.iterator();
-    return state.byKey.iterator(category);
+        return byKey.iterator();
+    return byKey.iterator(category);
 }
 
 KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrder(const KVXString& category)
@@ -111,6 +150,8 @@ KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrd
 // becomes empty with it, so that an absent category has no chain.
 bool KVXPropertyContainer::_eraseKey(const KVXProperty* property)
 {
+    if (!_held->keyed)
+        return _lookup(property->category(), property->name()) == property;
     KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& byKey = _held->byKey;
     KVXProperty** stored = byKey.find(property->category(), property->name());
     if (!stored || *stored != property || !byKey.erase(property->category(), property->name()))
@@ -152,13 +193,12 @@ KVXProperty* KVXPropertyContainer::addProperty(KVXProperty* property, bool own)
         property = copy.get();
     }
     _State& state = _state();
-    KVXProperty** stored = state.byKey.find(property->category(), property->name());
-    if (stored && *stored == property)
+    KVXProperty* old = _lookup(property->category(), property->name());
+    if (old == property)
         return property;
     property->own(this);
     try {
-        if (stored) {
-            KVXProperty* old = *stored;
+        if (old) {
             if (!_eraseKey(old)) {
                 copy.release();
                 delete property;
@@ -171,8 +211,11 @@ KVXProperty* KVXPropertyContainer::addProperty(KVXProperty* property, bool own)
             else
                 old->unobserve(this);
         }
-        state.byKey.insert(property->category(), property->name(), property, true);
+        if (state.keyed)
+            state.byKey.insert(property->category(), property->name(), property, true);
         state.ordered.push_back(property);
+        if (!state.keyed && state.ordered.size() > kPropertiesInPlace)
+            _keyed();
     } catch (...) {
         _forget(property);
         if (!copy)
@@ -188,10 +231,9 @@ void KVXPropertyContainer::removeProperty(KVXProperty* property, bool deleteProp
     if (!property)
         KVX_THROW(KVXCore::KVXNullPointerException, u"Property was null",
                   "KVXToolkit::KVXPropertyContainer::removeProperty");
-    KVXProperty** found = _held ? _held->byKey.find(property->category(), property->name()) : nullptr;
-    if (!found)
+    KVXProperty* stored = _lookup(property->category(), property->name());
+    if (!stored)
         return;
-    KVXProperty* stored = *found;
     if (!_eraseKey(stored))
         return;
     _dropOrdered(stored);

@@ -92,10 +92,13 @@ private:
     KVXPropertyContainer(const KVXPropertyContainer&) = delete;
     KVXPropertyContainer& operator=(const KVXPropertyContainer&) = delete;
 
-    // Everything the container holds, made when it is first written to.
+    // Everything the container holds, made when it is first written to. A
+    // container of a few properties finds them in the ordered list; the
+    // keyed list is made once it holds more, or is walked by key.
     struct _State {
         explicit _State(KVXPropertyContainer* container) : serializer(container) {}
         KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> byKey;
+        bool keyed = false;
         std::vector<KVXProperty*> ordered;
         ContainerList owned;
         ContainerList referenced;
@@ -104,6 +107,10 @@ private:
     };
 
     _State& _state();
+    // The property held under the key, or null.
+    KVXProperty* _lookup(const KVXCore::KVXString& category, const KVXCore::KVXString& name) const;
+    // The keyed list, made from the ordered one when first needed.
+    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& _keyed();
     static const std::vector<KVXProperty*>& _NoProperties();
     static const ContainerList& _NoContainers();
     void _forget(KVXProperty* property);

@@ -2,6 +2,7 @@
 
 #include "kvxcore/base/Exception.h"
 
+#include <cstring>
 #include <string>
 
 namespace KVXToolkit {
@@ -73,9 +74,11 @@ const char* KVXXMLStripPrefix(const char* name, unsigned prefixes)
         {kKVXPrefixRIrez, "rIrez:", 6},
         {kKVXPrefixZArezi, "zArezi:", 7},
     };
+    // The prefixes begin with different letters: the first one picks the
+    // only candidate, and most names have none.
     for (const auto& p : kPrefixes)
-        if ((prefixes & p.bit) && std::strncmp(name, p.text, p.length) == 0)
-            return name + p.length;
+        if (name[0] == p.text[0])
+            return (prefixes & p.bit) && std::strncmp(name, p.text, p.length) == 0 ? name + p.length : name;
     return name;
 }
 

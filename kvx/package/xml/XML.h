@@ -157,7 +157,7 @@ void KVXXMLReadAttributes(KVXXMLAttributes attributes, unsigned prefixes, const 
     for (size_t i = 0; attributes[i]; i += 2) {
         const char* name = KVXXMLStripPrefix(attributes[i], prefixes);
         for (size_t k = 0; k < count && k < 32; ++k) {
-            if (std::strcmp(name, names[k]) == 0) {
+            if (name[0] == names[k][0] && std::strcmp(name, names[k]) == 0) {
                 if (seen & (1u << k))
                     break;
                 seen |= 1u << k;

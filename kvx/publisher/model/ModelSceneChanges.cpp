@@ -5,6 +5,8 @@
 #include "kvxcore/base/Exception.h"
 
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 namespace KVXToolkit {
 namespace KVXModelSceneChanges {
@@ -380,6 +382,52 @@ void _Y3DDisplayMode::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     serializer.addAttribute(u"mode", KVXString(_mode == 1 ? u"Shaded" : _mode == 2 ? u"Edges" : u"ShadedWithEdges"));
     KVXModelSceneChangeHandler::serializeXML(serializer, flags);
     serializer.endElement();
+}
+
+namespace {
+
+// Calls each(kind pointer) with a null pointer of every kind, until one
+// answers true.
+template <typename Each>
+bool forEachKind(Each each)
+{
+    return each(static_cast<_Y3DColor*>(nullptr)) || each(static_cast<_Y3DVisibility*>(nullptr)) ||
+           each(static_cast<_Y3DTransform*>(nullptr)) || each(static_cast<_Y3DCuttingPlanes*>(nullptr)) ||
+           each(static_cast<_Y3DInstance*>(nullptr)) || each(static_cast<_Y3DCamera*>(nullptr)) ||
+           each(static_cast<_Y3DAttributeLock*>(nullptr)) || each(static_cast<_Y3DInstanceOptions*>(nullptr)) ||
+           each(static_cast<_Y3DDisplayMode*>(nullptr));
+}
+
+} // namespace
+
+KVXModelSceneChangeHandler* ChangeOf(BBaseOpcodeHandler* handler)
+{
+    if (!handler)
+        return nullptr;
+    const std::type_info& type = typeid(*handler);
+    KVXModelSceneChangeHandler* change = nullptr;
+    if (forEachKind([&](auto* kind) {
+            typedef std::remove_pointer_t<decltype(kind)> Kind;
+            if (type != typeid(Kind))
+                return false;
+            change = static_cast<Kind*>(handler);
+            return true;
+        }))
+        return change;
+    return dynamic_cast<KVXModelSceneChangeHandler*>(handler);
+}
+
+const _Y3DInstance* InstanceOf(const KVXModelSceneChangeHandler* change)
+{
+    if (!change)
+        return nullptr;
+    const std::type_info& type = typeid(*change);
+    if (type == typeid(_Y3DInstance))
+        return static_cast<const _Y3DInstance*>(change);
+    // The other kinds derive from no instance change.
+    if (forEachKind([&](auto* kind) { return type == typeid(std::remove_pointer_t<decltype(kind)>); }))
+        return nullptr;
+    return dynamic_cast<const _Y3DInstance*>(change);
 }
 
 } // namespace KVXModelSceneChanges

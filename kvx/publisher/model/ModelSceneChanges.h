@@ -8,6 +8,8 @@
 #include "kvx/publisher/model/TKVisibility.h"
 #include "kvx/publisher/model/Y3DCamera.h"
 
+#include <typeinfo>
+
 namespace KVXToolkit {
 
 // The nine kinds of scene change. The model scene takes them in as its own
@@ -174,6 +176,22 @@ public:
 private:
     int32_t _mode;
 };
+
+// The change a handler is, or null for one that is no change. A cast
+// across the handler hierarchy is slow, above all a failed one: the exact
+// type of the nine kinds decides first, and only another type is cast.
+KVXModelSceneChangeHandler* ChangeOf(BBaseOpcodeHandler* handler);
+// The instance change a change is (of the kind or derived from it), or null.
+const _Y3DInstance* InstanceOf(const KVXModelSceneChangeHandler* change);
+// The handler as the Target it is, or null; a handler of the exact Kind
+// (the kind a scene makes for that target) is taken without the cast.
+template <typename Target, typename Kind>
+Target* As(BBaseOpcodeHandler* handler)
+{
+    if (handler && typeid(*handler) == typeid(Kind))
+        return static_cast<Kind*>(handler);
+    return dynamic_cast<Target*>(handler);
+}
 
 } // namespace KVXModelSceneChanges
 
