@@ -4,6 +4,7 @@
 #include "host/document/QvSection.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/Exception.h"
+#include "kvxcore/Functors.h"
 #include "kvxcore/Pointer.h"
 #include "kvx/package/GlobalSection.h"
 #include "kvx/package/Manifest.h"
@@ -188,10 +189,29 @@ void HostDocument::_orderByPlotOrder()
     std::stable_sort(known.begin(), known.end(), before);
     for (size_t i = 0; i < places.size(); ++i)
         ordered[places[i]] = known[i];
-    for (KVXAppSection* section : ordered)
-        removeSection(section, false);
-    for (KVXAppSection* section : ordered)
-        addSection(section, true, nullptr, true);
+    _reorderSections(ordered);
+}
+
+std::vector<KVXString> HostDocument::_HrefsInOrder(KVXToolkit::KVXSection& section)
+{
+    // Sorted here rather than through the section's own index by href, which
+    // the section would then keep up for as long as it lives.
+    std::vector<const KVXCore::KVXWChar*> texts;
+    texts.reserve(section.resourceCount());
+    KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
+    for (; all && all->valid(); all->next())
+        texts.push_back(static_cast<const KVXCore::KVXWChar*>(all->value()->href()));
+    auto less = [](const KVXCore::KVXWChar* a, const KVXCore::KVXWChar* b) {
+        return KVXCore::KVXWideCompareNullSafe(a, b) < 0;
+    };
+    std::sort(texts.begin(), texts.end(), less);
+    // Resources held beside another of the same href are announced once.
+    texts.erase(std::unique(texts.begin(), texts.end(),
+                            [](const KVXCore::KVXWChar* a, const KVXCore::KVXWChar* b) {
+                                return KVXCore::KVXWideCompareNullSafe(a, b) == 0;
+                            }),
+                texts.end());
+    return std::vector<KVXString>(texts.begin(), texts.end());
 }
 
 bool HostDocument::_loadSections()
@@ -215,12 +235,7 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        std::vector<KVXString> hrefs;
-        {
-            KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(toolkit->getResourcesByHREF());
-            for (; all && all->valid(); all->next())
-                hrefs.push_back(all->value()->href());
-        }
+        const std::vector<KVXString> hrefs = _HrefsInOrder(*toolkit);
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
             if (!_send(&found, toolkit))

@@ -54,6 +54,8 @@ private:
     void _readGlobalDescriptors();
     bool _loadSections();
     void _orderByPlotOrder();
+    // The section's hrefs in the order of their texts, each once.
+    static std::vector<KVXCore::KVXString> _HrefsInOrder(KVXToolkit::KVXSection& section);
     void _clear();
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
     // With a section, for that section and the document's own listeners only.
