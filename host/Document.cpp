@@ -192,10 +192,8 @@ void HostDocument::_orderByPlotOrder()
     _reorderSections(ordered);
 }
 
-std::vector<KVXString> HostDocument::_HrefsInOrder(KVXToolkit::KVXSection& section)
+std::vector<KVXString> HostDocument::HrefsInOrder(KVXToolkit::KVXSection& section)
 {
-    // Sorted here rather than through the section's own index by href, which
-    // the section would then keep up for as long as it lives.
     std::vector<const KVXCore::KVXWChar*> texts;
     texts.reserve(section.resourceCount());
     KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
@@ -235,7 +233,7 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        const std::vector<KVXString> hrefs = _HrefsInOrder(*toolkit);
+        const std::vector<KVXString> hrefs = HrefsInOrder(*toolkit);
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
             if (!_send(&found, toolkit))

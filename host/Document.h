@@ -48,14 +48,15 @@ public:
     HostPackageReader* reader() const { return _reader.get(); }
     // The password the package was opened with (empty for none).
     const KVXCore::KVXString& password() const { return _password; }
+    // The section's hrefs in the order of their texts, each once: the order
+    // of its index by href, without making the section keep that index.
+    static std::vector<KVXCore::KVXString> HrefsInOrder(KVXToolkit::KVXSection& section);
 
 private:
     void _unlock();
     void _readGlobalDescriptors();
     bool _loadSections();
     void _orderByPlotOrder();
-    // The section's hrefs in the order of their texts, each once.
-    static std::vector<KVXCore::KVXString> _HrefsInOrder(KVXToolkit::KVXSection& section);
     void _clear();
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
     // With a section, for that section and the document's own listeners only.
