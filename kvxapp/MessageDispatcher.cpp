@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace KVXApplicationFramework {
 
@@ -70,18 +71,6 @@ KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert
     ++_used;
     _table[i] = Ends{value, kNone, kNone};
     return _table[i];
-}
-
-void KVXAppMessageDispatcher::_Chains::clear()
-{
-    std::fill(_table.begin(), _table.end(), Ends{0, kNone, kNone});
-    _used = 0;
-}
-
-void KVXAppMessageDispatcher::_Chains::release()
-{
-    std::vector<Ends>().swap(_table);
-    _used = 0;
 }
 
 KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _depth(0) {}
@@ -167,23 +156,24 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
         run = _Run();
         return;
     }
-    size_t kept = 0;
-    for (const _Entry& entry : run.entries)
-        if (entry.handler)
-            run.entries[kept++] = _Entry{entry.key, entry.handler, kNone, kNone};
-    run.entries.resize(kept);
-    run.emptied = 0;
-    // Fewer chains than before: the tables and the unkeyed list keep their room.
-    run.unkeyed.clear();
-    run.byKey.clear();
-    run.byHandler.clear();
-    for (uint32_t place = 0; place < run.entries.size(); ++place) {
-        const _Entry& entry = run.entries[place];
-        _link(run, run.byHandler, reinterpret_cast<uintptr_t>(entry.handler), place, false);
-        if (entry.key)
-            _link(run, run.byKey, entry.key, place, true);
-        else
-            run.unkeyed.push_back(place);
+    // Made anew at the size of what stays; without the memory for that the
+    // emptied entries simply stay a while longer.
+    try {
+        _Run kept;
+        kept.entries.reserve(run.entries.size() - run.emptied);
+        for (const _Entry& entry : run.entries) {
+            if (!entry.handler)
+                continue;
+            const uint32_t place = uint32_t(kept.entries.size());
+            kept.entries.push_back(_Entry{entry.key, entry.handler, kNone, kNone});
+            _link(kept, kept.byHandler, reinterpret_cast<uintptr_t>(entry.handler), place, false);
+            if (entry.key)
+                _link(kept, kept.byKey, entry.key, place, true);
+            else
+                kept.unkeyed.push_back(place);
+        }
+        run = std::move(kept);
+    } catch (const std::bad_alloc&) {
     }
 }
 

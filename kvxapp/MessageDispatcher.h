@@ -65,9 +65,6 @@ private:
         const Ends* find(uintptr_t value) const;
         // The ends of the value's chain, new (both kNone) when it had none.
         Ends& insert(uintptr_t value);
-        // Forgets every chain and keeps the table's room.
-        void clear();
-        void release();
 
     private:
         size_t _slot(uintptr_t value) const;
@@ -95,7 +92,7 @@ private:
     static void _link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey);
     void _empty(_Run& run, uint32_t place);
     // Drops the emptied entries of the runs that hold enough of them; it
-    // moves entries within their room and allocates nothing.
+    // raises nothing.
     void _settle();
     static void _compact(_Run& run);
     // Asks one handler; true when the walk stops.
