@@ -3,9 +3,9 @@
 
 #include "kvxapp/MessageDispatcher.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvx/package/SectionTypeText.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/SkipList.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/containers/SkipList.h"
+#include "kvx/package/sections/SectionTypeText.h"
 
 namespace KVXToolkit {
 class KVXContent;

@@ -7,9 +7,10 @@
 //
 // The edge is RESAMPLE_BENCH_EDGE (10000 by default).
 #include "pixlore/models/ColorModel.h"
-#include "pixlore/models/RowProviderInterface.h"
 #include "pixlore/resampling/ResampledRowProviders.h"
 #include "pixlore/resampling/ResamplingKernels.h"
+
+#include "SquareRgbaRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,35 +31,17 @@ namespace {
 using namespace Pixlore;
 
 // The rows of a raw RGBA file, mapped.
-class MappedRows : public RowProviderInterface {
+class MappedRows : public PixloreBench::SquareRgbaRows {
 public:
-    MappedRows(const uint8_t* pixels, int32_t edge) : _pixels(pixels), _edge(edge) {}
-    void getNextRow(DataBuffer& row) override
-    {
-        if (_next < _edge)
-            std::memcpy(prepareRow(row, getRowBytes()), _pixels + size_t(_next++) * size_t(getRowBytes()),
-                        size_t(getRowBytes()));
-    }
-    int32_t rowsRemaining() override { return _edge - _next; }
-    Size getSize() override { return Size{_edge, _edge}; }
-    DataModel* getDataModel() override { return &_model; }
-    bool hasRuns() override { return false; }
-    bool getNextRun(int32_t& start, int32_t& length) override
-    {
-        start = 0;
-        length = _edge;
-        return true;
-    }
-    void hint() override {}
-    int32_t getRunCount() override { return 1; }
-    int32_t getRowBytes() override { return _edge * 4; }
-    bool isValid() override { return true; }
+    MappedRows(const uint8_t* pixels, int32_t edge) : SquareRgbaRows(edge), _pixels(pixels) {}
 
 private:
+    void _fill(uint8_t* row, int32_t y) override
+    {
+        std::memcpy(row, _pixels + size_t(y) * size_t(getRowBytes()), size_t(getRowBytes()));
+    }
+
     const uint8_t* _pixels;
-    int32_t _edge;
-    int32_t _next = 0;
-    RgbModel _model{kRgbKind, kThirtyTwoBit, 32};
 };
 
 struct Scratch {

@@ -9,9 +9,10 @@
 // stays flat over 64 times the pixels.
 #include "pixlore/images/TiledImage.h"
 #include "pixlore/models/ColorModel.h"
-#include "pixlore/models/RowProviderInterface.h"
 #include "pixlore/runtime/FileSpecifier.h"
 #include "pixlore/session/PIXLORESession.h"
+
+#include "SquareRgbaRows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,35 +45,12 @@ void makeRow(uint32_t* row, int32_t width, int32_t y)
 }
 
 // Rows made on demand, so that only the image holds the pixels.
-class GeneratedRows : public RowProviderInterface {
+class GeneratedRows : public PixloreBench::SquareRgbaRows {
 public:
-    explicit GeneratedRows(int32_t edge) : _edge(edge) {}
-
-    void getNextRow(DataBuffer& row) override
-    {
-        if (_next >= _edge)
-            return;
-        makeRow(reinterpret_cast<uint32_t*>(prepareRow(row, getRowBytes())), _edge, _next++);
-    }
-    int32_t rowsRemaining() override { return _edge - _next; }
-    Size getSize() override { return Size{_edge, _edge}; }
-    DataModel* getDataModel() override { return &_model; }
-    bool hasRuns() override { return false; }
-    bool getNextRun(int32_t& start, int32_t& length) override
-    {
-        start = 0;
-        length = _edge;
-        return true;
-    }
-    void hint() override {}
-    int32_t getRunCount() override { return 1; }
-    int32_t getRowBytes() override { return _edge * 4; }
-    bool isValid() override { return true; }
+    explicit GeneratedRows(int32_t edge) : SquareRgbaRows(edge) {}
 
 private:
-    int32_t _edge;
-    int32_t _next = 0;
-    RgbModel _model;
+    void _fill(uint8_t* row, int32_t y) override { makeRow(reinterpret_cast<uint32_t*>(row), _edge, y); }
 };
 
 double seconds(std::chrono::steady_clock::time_point since)

@@ -1,13 +1,14 @@
-#include "kvxcore/ReplacementFile.h"
+#include "kvxcore/files/ReplacementFile.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/UnfinishedFiles.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/files/UnfinishedFiles.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -48,6 +49,14 @@ std::string randomSuffix()
     for (unsigned char b : bytes)
         out += kLetters[b % (sizeof kLetters - 1)];
     return out;
+}
+
+// The system's reason goes with the message: a missing folder and a full disk read alike otherwise.
+KVXString createFailure(int error)
+{
+    KVXString message(u"Failed to create the file: ");
+    message.append(std::strerror(error));
+    return message;
 }
 
 std::string procName(int fd)
@@ -93,7 +102,7 @@ KVXReplacementFile::KVXReplacementFile(const KVXString& path, const char* functi
         ::close(_fd);
         _fd = -1;
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        KVX_THROW(KVXIOException, u"Failed to create the file", _function.c_str());
+        KVX_THROW(KVXIOException, (const KVXWChar*)createFailure(errno), _function.c_str());
     }
     _createNamed();
 }
@@ -110,7 +119,7 @@ void KVXReplacementFile::_createNamed()
     // Created exclusively, readable and writable by the owner only.
     _fd = ::mkstemp(&pattern[0]);
     if (_fd < 0)
-        KVX_THROW(KVXIOException, u"Failed to create the file", _function.c_str());
+        KVX_THROW(KVXIOException, (const KVXWChar*)createFailure(errno), _function.c_str());
     ::fcntl(_fd, F_SETFD, FD_CLOEXEC);
     _named = pattern;
     _slot = KVXUnfinishedFiles::List(_named);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -169,6 +170,40 @@ inline std::string valueOf(const Pixlore::FormatCodecStringProperty& text)
     Pixlore::StringBuffer value;
     text.getValue(value);
     return PixloreTest::bytesOf(value);
+}
+
+// A copy of the first item whose field holds the key, so that it outlives
+// the list it came from.
+template <class Item, class Key>
+std::optional<Item> findFirst(const std::vector<Item>& items, Key Item::*field, const Key& key)
+{
+    for (const Item& item : items) {
+        if (item.*field == key)
+            return item;
+    }
+    return std::nullopt;
+}
+
+// A file and what the codec's identifyFile is to answer for it.
+struct IdentifyCase {
+    Pixlore::FileSpecifier file;
+    int32_t expected;
+};
+
+// Expects the codec's answer for every case, and then what no codec
+// recognises: a missing file of the scratch folder, the folder itself, an
+// empty path, and an existing file named by a specifier that is no path.
+inline void expectIdentifies(Pixlore::ImageFormatCodec& codec, std::vector<IdentifyCase> cases,
+                             const PixloreTest::ScratchFolder& scratch, const std::string& missingName,
+                             const std::string& existingPath)
+{
+    const int32_t no = Pixlore::ImageFormatCodec::kNotRecognised;
+    cases.push_back({PixloreTest::pathSpecifier(scratch.file(missingName)), no});
+    cases.push_back({PixloreTest::pathSpecifier(scratch.path()), no});
+    cases.push_back({PixloreTest::pathSpecifier(""), no});
+    cases.push_back({Pixlore::FileSpecifier(PixloreTest::narrowText(existingPath), 1), no});
+    for (const IdentifyCase& one : cases)
+        EXPECT_EQ(codec.identifyFile(one.file, nullptr), one.expected) << PixloreTest::bytesOf(one.file.path());
 }
 
 // A folder of fixtures that a script of the test folder makes with the

@@ -85,14 +85,9 @@ inline std::vector<Segment> segmentsOf(const std::string& bytes)
     return segments;
 }
 
-// A copy, so that it outlives the list it came from.
 inline std::optional<Segment> findSegment(const std::vector<Segment>& segments, int marker)
 {
-    for (const Segment& segment : segments) {
-        if (segment.marker == marker)
-            return segment;
-    }
-    return std::nullopt;
+    return CodecTest::findFirst(segments, &Segment::marker, marker);
 }
 
 using CodecTest::decodeAll;

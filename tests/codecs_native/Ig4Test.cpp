@@ -1,4 +1,5 @@
 #include "NativeCodecTestSupport.h"
+#include "RasterTrailerFixture.h"
 
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
@@ -17,31 +18,6 @@ std::string ig4Fixture(const std::string& name)
 {
     static FixtureFolder folder("ccitt_fixtures.py");
     return folder.file(name);
-}
-
-void putLittle(std::string& bytes, size_t at, uint32_t value, int count)
-{
-    for (int index = 0; index < count; ++index)
-        bytes[at + index] = char(value >> (8 * index));
-}
-
-// A trailer of the kind with these entries (type, records, offset, size).
-std::string trailer(int16_t kind, const std::vector<std::array<int32_t, 4>>& entries, int16_t count = -1)
-{
-    std::string bytes(344, '\0');
-    const char signature[8] = {0x1A, 0x1A, 0x55, 0x64, 0x73, char(0x82), 0x43, 0x4A};
-    std::memcpy(&bytes[8], signature, 8);
-    putLittle(bytes, 22, uint32_t(count < 0 ? int16_t(entries.size()) : count), 2);
-    for (size_t index = 0; index < entries.size() && index < 20; ++index) {
-        const size_t at = 24 + 16 * index;
-        putLittle(bytes, at, uint32_t(entries[index][0]), 2);
-        if (index == 0)
-            putLittle(bytes, at + 2, uint32_t(kind), 2);
-        putLittle(bytes, at + 6, uint32_t(entries[index][1]), 2);
-        putLittle(bytes, at + 8, uint32_t(entries[index][2]), 4);
-        putLittle(bytes, at + 12, uint32_t(entries[index][3]), 4);
-    }
-    return bytes;
 }
 
 class Ig4 : public ::testing::Test {
@@ -144,10 +120,10 @@ TEST_F(Ig4, Identification)
         std::string bytes;
         int32_t result;
     } cases[] = {
-        {body + trailer(5, {{1, 0, 0, 4}}), 0},
-        {std::string(1, '\0') + trailer(5, {{1, 0, 0, 4}}), 0},
-        {trailer(5, {{1, 0, 0, 4}}), 2},
-        {body + trailer(2, {{1, 0, 0, 4}}), 2},
+        {body + rasterTrailer(5, {{1, 0, 0, 4}}), 0},
+        {std::string(1, '\0') + rasterTrailer(5, {{1, 0, 0, 4}}), 0},
+        {rasterTrailer(5, {{1, 0, 0, 4}}), 2},
+        {body + rasterTrailer(2, {{1, 0, 0, 4}}), 2},
         {body + std::string(344, '\0'), 2},
     };
     for (size_t index = 0; index < std::size(cases); ++index) {
@@ -181,7 +157,7 @@ TEST_F(Ig4, HostileDirectories)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count * 1000 + c.rowsPerStrip);
         const std::string file = head + stripDirectory(c.count, c.rowsPerStrip, c.offset) +
-                                 trailer(5, {{1, 0, 0, 1 << 30}, {3, 0, 4, 1032}}, c.entries);
+                                 rasterTrailer(5, {{1, 0, 0, 1 << 30}, {3, 0, 4, 1032}}, c.entries);
         ReadBack back = readThrough(codec, put(file));
         ASSERT_TRUE(back.frame);
         testing::internal::CaptureStderr();
@@ -193,13 +169,13 @@ TEST_F(Ig4, HostileDirectories)
     }
     // An edit block whose records need more bytes than it has gives no property.
     const std::string edits(168, '\0');
-    const std::string file = head + edits + trailer(5, {{5, 2, 4, 168}});
+    const std::string file = head + edits + rasterTrailer(5, {{5, 2, 4, 168}});
     ReadBack back = readThrough(codec, put(file));
     ASSERT_TRUE(back.frame);
     std::unique_ptr<Pixlore::FormatCodecPropertySetIterator> properties(back.frame->getProperties());
     EXPECT_EQ(properties->getCount(), 0);
     // No rows or no columns: no frame.
-    ReadBack empty = readThrough(codec, put(std::string("\x00\x00\x00\x10", 4) + trailer(5, {{1, 0, 0, 4}})));
+    ReadBack empty = readThrough(codec, put(std::string("\x00\x00\x00\x10", 4) + rasterTrailer(5, {{1, 0, 0, 4}})));
     ASSERT_TRUE(empty.file);
     EXPECT_EQ(empty.frame, nullptr);
 }

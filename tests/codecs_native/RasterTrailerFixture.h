@@ -16,13 +16,15 @@ inline void putLittle(std::string& bytes, size_t at, uint64_t value, int count)
         bytes[at + index] = char(value >> (8 * index));
 }
 
-// A trailer of the file kind (5 IG4, 2 RLC) with entries {type, records, offset, size}.
-inline std::string rasterTrailer(int16_t kind, const std::vector<std::array<int32_t, 4>>& entries)
+// A trailer of the file kind (5 IG4, 2 RLC) with entries {type, records, offset, size};
+// a count of 0 or more is written as the entry count in place of the real one.
+inline std::string rasterTrailer(int16_t kind, const std::vector<std::array<int32_t, 4>>& entries,
+                                 int16_t count = -1)
 {
     std::string bytes(344, '\0');
     const char signature[8] = {0x1A, 0x1A, 0x55, 0x64, 0x73, char(0x82), 0x43, 0x4A};
     std::memcpy(&bytes[8], signature, 8);
-    putLittle(bytes, 22, entries.size(), 2);
+    putLittle(bytes, 22, count < 0 ? entries.size() : uint16_t(count), 2);
     for (size_t index = 0; index < entries.size() && index < 20; ++index) {
         const size_t at = 24 + 16 * index;
         putLittle(bytes, at, uint32_t(entries[index][0]), 2);

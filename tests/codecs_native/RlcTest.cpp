@@ -1,4 +1,5 @@
 #include "NativeCodecTestSupport.h"
+#include "RasterTrailerFixture.h"
 
 #include "pixlore/codecs/SideFileResolver.h"
 #include "pixlore/codecs/rlc/RlcFormatCodec.h"
@@ -20,12 +21,6 @@ std::string big16(uint32_t value)
     return std::string{char(value >> 8), char(value)};
 }
 
-void putLittle(std::string& bytes, size_t at, uint64_t value, int count)
-{
-    for (int index = 0; index < count; ++index)
-        bytes[at + index] = char(value >> (8 * index));
-}
-
 void putDouble(std::string& bytes, size_t at, double value)
 {
     uint64_t bits;
@@ -41,24 +36,6 @@ std::string runData(int32_t columns, const std::vector<std::vector<std::pair<int
         bytes += big16(uint32_t(row.size()));
         for (const auto& run : row)
             bytes += big16(uint32_t(run.first)) + big16(uint32_t(run.second));
-    }
-    return bytes;
-}
-
-std::string rlcTrailer(const std::vector<std::array<int32_t, 4>>& entries, int16_t kind = 2)
-{
-    std::string bytes(344, '\0');
-    const char signature[8] = {0x1A, 0x1A, 0x55, 0x64, 0x73, char(0x82), 0x43, 0x4A};
-    std::memcpy(&bytes[8], signature, 8);
-    putLittle(bytes, 22, entries.size(), 2);
-    for (size_t index = 0; index < entries.size(); ++index) {
-        const size_t at = 24 + 16 * index;
-        putLittle(bytes, at, uint32_t(entries[index][0]), 2);
-        if (index == 0)
-            putLittle(bytes, at + 2, uint32_t(kind), 2);
-        putLittle(bytes, at + 6, uint32_t(entries[index][1]), 2);
-        putLittle(bytes, at + 8, uint32_t(entries[index][2]), 4);
-        putLittle(bytes, at + 12, uint32_t(entries[index][3]), 4);
     }
     return bytes;
 }
@@ -142,8 +119,8 @@ TEST_F(Rlc, Identification)
         {runData(16, {{{4, 17}}}), 2},
         {runData(16, {{{0, 3}}}).substr(0, 4), 2},
         // A valid trailer: the runs are not examined.
-        {runData(16, {{{9, 3}}}) + rlcTrailer({{2, 0, 0, 0}}), 0},
-        {runData(16, {{{9, 3}}}) + rlcTrailer({{2, 0, 0, 0}}, 5), 2},
+        {runData(16, {{{9, 3}}}) + rasterTrailer(2, {{2, 0, 0, 0}}), 0},
+        {runData(16, {{{9, 3}}}) + rasterTrailer(5, {{2, 0, 0, 0}}), 2},
     };
     for (size_t index = 0; index < std::size(cases); ++index) {
         SCOPED_TRACE(index);
@@ -165,9 +142,9 @@ TEST_F(Rlc, FramesAndReferences)
     const std::string edits(168, '\0');
     const size_t headerAt = runs.size(), editsAt = headerAt + 208, referenceAt = editsAt + 168;
     const std::string file = runs + header + edits + referenceBlock("other.rlc", 1) +
-                             rlcTrailer({{2, 0, int32_t(headerAt), 208},
-                                         {5, 1, int32_t(editsAt), 168},
-                                         {4, 0, int32_t(referenceAt), 200}});
+                             rasterTrailer(2, {{2, 0, int32_t(headerAt), 208},
+                                                {5, 1, int32_t(editsAt), 168},
+                                                {4, 0, int32_t(referenceAt), 200}});
     std::unique_ptr<Pixlore::ReadImageFileInterface> read(codec.openReadFile(pathSpecifier(put("main.rlc", file))));
     ASSERT_EQ(read->getFrameCount(), 2);
     std::unique_ptr<Pixlore::ReadImageFileFrameInterface> own(read->openFrame(0));
@@ -221,14 +198,16 @@ TEST_F(Rlc, ReferencedFilesStayBesideTheImage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
-        const std::string file = runs + referenceBlock(c.reference) + rlcTrailer({{2, 0, 0, 0}, {4, 0, int32_t(runs.size()), 200}});
+        const std::string file = runs + referenceBlock(c.reference) +
+                                 rasterTrailer(2, {{2, 0, 0, 0}, {4, 0, int32_t(runs.size()), 200}});
         const std::string path = put("refers.rlc", file);
         std::unique_ptr<Pixlore::ReadImageFileInterface> read(codec.openReadFile(pathSpecifier(path)));
         EXPECT_EQ(read->getFrameCount(), c.frames);
         std::remove(path.c_str());
     }
     // The resolver finds what the file names.
-    const std::string file = runs + referenceBlock("missing.rlc") + rlcTrailer({{2, 0, 0, 0}, {4, 0, int32_t(runs.size()), 200}});
+    const std::string file = runs + referenceBlock("missing.rlc") +
+                             rasterTrailer(2, {{2, 0, 0, 0}, {4, 0, int32_t(runs.size()), 200}});
     CountingResolver resolver;
     resolver.answer = folder.file("sub/inner.rlc");
     std::unique_ptr<Pixlore::ReadImageFileInterface> read(

@@ -68,28 +68,21 @@ TEST(PngCodec, IdentifiesFiles)
     const std::string png = PixloreTest::readFile(fixture("gray8.png"));
     PixloreTest::writeFile(scratch.file("seven.png"), png.substr(0, 7));
     PixloreTest::writeFile(scratch.file("picture.gif"), "GIF89a\x01\x00\x01\x00\x00\x00\x00;");
-    struct Case {
-        FileSpecifier file;
-        int32_t expected;
-    } cases[] = {
-        {pathSpecifier(fixture("gray8.png")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("rgba16.png")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(fixture("gray8i.png")), ImageFormatCodec::kRecognised},
-        {pathSpecifier(scratch.file("seven.png")), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(scratch.file("picture.gif")), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(scratch.file("missing.png")), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(scratch.path()), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(""), ImageFormatCodec::kNotRecognised},
-        {FileSpecifier(PixloreTest::narrowText(fixture("gray8.png")), 1), ImageFormatCodec::kNotRecognised},
-        {pathSpecifier(fixture("filter1.png")), ImageFormatCodec::kUnsupportedVariant},
-        {pathSpecifier(fixture("compression1.png")), ImageFormatCodec::kUnsupportedVariant},
-        // Damaged headers are told apart, and the process lives on.
-        {pathSpecifier(fixture("badcrc.png")), ImageFormatCodec::kDamaged},
-        {pathSpecifier(fixture("headeronly.png")), ImageFormatCodec::kDamaged},
-    };
     PngFormatCodec codec;
-    for (const Case& one : cases)
-        EXPECT_EQ(codec.identifyFile(one.file, nullptr), one.expected) << PixloreTest::bytesOf(one.file.path());
+    CodecTest::expectIdentifies(codec,
+                                {
+                                    {pathSpecifier(fixture("gray8.png")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("rgba16.png")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(fixture("gray8i.png")), ImageFormatCodec::kRecognised},
+                                    {pathSpecifier(scratch.file("seven.png")), ImageFormatCodec::kNotRecognised},
+                                    {pathSpecifier(scratch.file("picture.gif")), ImageFormatCodec::kNotRecognised},
+                                    {pathSpecifier(fixture("filter1.png")), ImageFormatCodec::kUnsupportedVariant},
+                                    {pathSpecifier(fixture("compression1.png")), ImageFormatCodec::kUnsupportedVariant},
+                                    // Damaged headers are told apart, and the process lives on.
+                                    {pathSpecifier(fixture("badcrc.png")), ImageFormatCodec::kDamaged},
+                                    {pathSpecifier(fixture("headeronly.png")), ImageFormatCodec::kDamaged},
+                                },
+                                scratch, "missing.png", fixture("gray8.png"));
 }
 
 TEST(PngCodec, CanCreateFileLeavesWhatIsThere)

@@ -76,14 +76,9 @@ inline std::vector<Chunk> chunksOf(const std::string& bytes)
     return chunks;
 }
 
-// A copy, so that it outlives the list it came from.
 inline std::optional<Chunk> findChunk(const std::vector<Chunk>& chunks, const std::string& type)
 {
-    for (const Chunk& chunk : chunks) {
-        if (chunk.type == type)
-            return chunk;
-    }
-    return std::nullopt;
+    return CodecTest::findFirst(chunks, &Chunk::type, type);
 }
 
 using CodecTest::decodeAll;

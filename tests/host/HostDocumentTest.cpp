@@ -6,10 +6,10 @@
 #include "host/PackageReader.h"
 #include "host/SamplePackage.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Pointer.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvx/package/SheetSection.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvx/package/sections/SheetSection.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include <cstdlib>

@@ -1,8 +1,10 @@
 #ifndef KVX_PACKAGE_READER_SECTIONDESCRIPTORREADER_H
 #define KVX_PACKAGE_READER_SECTIONDESCRIPTORREADER_H
 
-#include "kvx/package/XML.h"
-#include "kvx/package/PackageElementBuilder.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/xml/PackageElementBuilder.h"
+#include "kvx/package/xml/XML.h"
 
 #include <cstdint>
 
@@ -140,6 +142,64 @@ private:
     uint32_t _currentList;
     KVXResource* _currentElement;
     ResourceKind _currentKind;
+};
+
+// A kind reader with its value filter, another reader of the same kind, and
+// the pass-throughs of the provide operations every kind has. Kind is the
+// reader class itself, which declares the provide operations; a kind adds
+// the pass-throughs of its own operations with _passThrough.
+template <typename Kind>
+class KVXFilteredSectionDescriptorReader : public KVXSectionDescriptorKindReader {
+public:
+    // Sees every value before this reader; not owned, null for none.
+    void setValueFilter(Kind* filter) { _valueFilter = filter; }
+    Kind* valueFilter() const { return _valueFilter; }
+
+    // The value filter's provide operation first, then this reader's.
+    const char* _provideName(const char* name) { return _passThrough(&Kind::provideName, name); }
+    double _provideVersion(double version) { return _passThrough(&Kind::provideVersion, version); }
+    KVXProperty* _provideProperty(KVXProperty* property) { return _passThrough(&Kind::provideProperty, property); }
+    KVXResource* _provideResource(KVXResource* resource) { return _passThrough(&Kind::provideResource, resource); }
+    KVXFontResource* _provideFontResource(KVXFontResource* resource)
+    {
+        return _passThrough(&Kind::provideFontResource, resource);
+    }
+    KVXImageResource* _provideImageResource(KVXImageResource* resource)
+    {
+        return _passThrough(&Kind::provideImageResource, resource);
+    }
+
+protected:
+    KVXFilteredSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask, const Layout& layout)
+        : KVXSectionDescriptorKindReader(reader, providerMask, layout), _valueFilter(nullptr)
+    {
+    }
+
+    // The value through the filter's provide operation, when a filter is
+    // set, and then through this reader's.
+    template <typename Value>
+    Value _passThrough(Value (Kind::*provide)(Value), Value value)
+    {
+        if (_valueFilter)
+            value = (_valueFilter->*provide)(value);
+        return (static_cast<Kind*>(this)->*provide)(value);
+    }
+
+    KVXProperty* _provideBuiltProperty(KVXProperty* property) override { return _provideProperty(property); }
+
+    // Font, image and plain resources, which every kind reads; a kind hands
+    // its other resource kinds on itself.
+    KVXResource* _provideCommonResource(ResourceKind kind, KVXResource* resource)
+    {
+        if (kind == kBuiltFont)
+            return _provideFontResource(static_cast<KVXFontResource*>(resource));
+        if (kind == kBuiltImage)
+            return _provideImageResource(static_cast<KVXImageResource*>(resource));
+        return _provideResource(resource);
+    }
+
+private:
+    Kind* _valueFilter;
 };
 
 } // namespace KVXToolkit

@@ -6,12 +6,10 @@
 namespace KVXToolkit {
 
 class KVXContentPresentationResource;
-class KVXFontResource;
-class KVXImageResource;
 
 // Reads a data-section descriptor (root "Section"). It has no graphic
 // resources: a "GraphicResource" element is not read.
-class KVXDataSectionDescriptorReader : public KVXSectionDescriptorKindReader {
+class KVXDataSectionDescriptorReader : public KVXFilteredSectionDescriptorReader<KVXDataSectionDescriptorReader> {
 public:
     enum ProviderMask : uint32_t {
         kName = 0x1,
@@ -33,38 +31,36 @@ public:
 
     // Each returns its argument here. Objects are the provide operation's to
     // keep; what it hands back is deleted by the reader.
-    virtual const char* provideName(const char* name);
-    virtual const char* provideObjectId(const char* objectId);
-    virtual double provideVersion(double version);
-    virtual double providePlotOrder(double plotOrder);
-    virtual KVXProperty* provideProperty(KVXProperty* property);
-    virtual KVXResource* provideResource(KVXResource* resource);
-    virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
-    virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual const char* provideName(const char* name) { return name; }
+    virtual const char* provideObjectId(const char* objectId) { return objectId; }
+    virtual double provideVersion(double version) { return version; }
+    virtual double providePlotOrder(double plotOrder) { return plotOrder; }
+    virtual KVXProperty* provideProperty(KVXProperty* property) { return property; }
+    virtual KVXResource* provideResource(KVXResource* resource) { return resource; }
+    virtual KVXFontResource* provideFontResource(KVXFontResource* resource) { return resource; }
+    virtual KVXImageResource* provideImageResource(KVXImageResource* resource) { return resource; }
     virtual KVXContentPresentationResource* provideContentPresentationResource(
-        KVXContentPresentationResource* resource);
+        KVXContentPresentationResource* resource)
+    {
+        return resource;
+    }
 
-    // Sees every value before this reader; not owned, null for none.
-    void setValueFilter(KVXDataSectionDescriptorReader* filter) { _valueFilter = filter; }
-    KVXDataSectionDescriptorReader* valueFilter() const { return _valueFilter; }
-
-    // The value filter's provide operation first, then this reader's.
-    const char* _provideName(const char* name);
-    const char* _provideObjectId(const char* objectId);
-    double _provideVersion(double version);
-    double _providePlotOrder(double plotOrder);
-    KVXProperty* _provideProperty(KVXProperty* property);
-    KVXResource* _provideResource(KVXResource* resource);
-    KVXFontResource* _provideFontResource(KVXFontResource* resource);
-    KVXImageResource* _provideImageResource(KVXImageResource* resource);
-    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
+    // Beside the pass-throughs every kind has.
+    const char* _provideObjectId(const char* objectId)
+    {
+        return _passThrough(&KVXDataSectionDescriptorReader::provideObjectId, objectId);
+    }
+    double _providePlotOrder(double plotOrder)
+    {
+        return _passThrough(&KVXDataSectionDescriptorReader::providePlotOrder, plotOrder);
+    }
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource)
+    {
+        return _passThrough(&KVXDataSectionDescriptorReader::provideContentPresentationResource, resource);
+    }
 
 protected:
-    KVXProperty* _provideBuiltProperty(KVXProperty* property) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
-
-private:
-    KVXDataSectionDescriptorReader* _valueFilter;
 };
 
 } // namespace KVXToolkit

@@ -1,11 +1,7 @@
 #include "kvx/package/reader/SectionDescriptorReaderGlobal.h"
 
-#include "kvx/package/Bookmark.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/sections/Bookmark.h"
+#include "kvx/package/resources/GraphicResource.h"
 
 #include <cstring>
 
@@ -31,7 +27,7 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
 } // namespace
 
 KVXGlobalSectionDescriptorReader::KVXGlobalSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
-    : KVXSectionDescriptorKindReader(reader, providerMask, kLayout), _valueFilter(nullptr)
+    : KVXFilteredSectionDescriptorReader(reader, providerMask, kLayout)
 {
 }
 
@@ -108,103 +104,11 @@ void KVXGlobalSectionDescriptorReader::_endElementAt(int depth)
     }
 }
 
-KVXProperty* KVXGlobalSectionDescriptorReader::_provideBuiltProperty(KVXProperty* property)
-{
-    return _provideProperty(property);
-}
-
 KVXResource* KVXGlobalSectionDescriptorReader::_provideBuiltResource(ResourceKind kind, KVXResource* resource)
 {
-    switch (kind) {
-    case kBuiltFont:
-        return _provideFontResource(static_cast<KVXFontResource*>(resource));
-    case kBuiltGraphic:
+    if (kind == kBuiltGraphic)
         return _provideGraphicResource(static_cast<KVXGraphicResource*>(resource));
-    case kBuiltImage:
-        return _provideImageResource(static_cast<KVXImageResource*>(resource));
-    default:
-        return _provideResource(resource);
-    }
-}
-
-const char* KVXGlobalSectionDescriptorReader::provideName(const char* name)
-{
-    return name;
-}
-
-double KVXGlobalSectionDescriptorReader::provideVersion(double version)
-{
-    return version;
-}
-
-KVXProperty* KVXGlobalSectionDescriptorReader::provideProperty(KVXProperty* property)
-{
-    return property;
-}
-
-KVXResource* KVXGlobalSectionDescriptorReader::provideResource(KVXResource* resource)
-{
-    return resource;
-}
-
-KVXFontResource* KVXGlobalSectionDescriptorReader::provideFontResource(KVXFontResource* resource)
-{
-    return resource;
-}
-
-KVXGraphicResource* KVXGlobalSectionDescriptorReader::provideGraphicResource(KVXGraphicResource* resource)
-{
-    return resource;
-}
-
-KVXImageResource* KVXGlobalSectionDescriptorReader::provideImageResource(KVXImageResource* resource)
-{
-    return resource;
-}
-
-KVXBookmark* KVXGlobalSectionDescriptorReader::provideBookmark(KVXBookmark* bookmark)
-{
-    return bookmark;
-}
-
-const char* KVXGlobalSectionDescriptorReader::_provideName(const char* name)
-{
-    return provideName(_valueFilter ? _valueFilter->provideName(name) : name);
-}
-
-double KVXGlobalSectionDescriptorReader::_provideVersion(double version)
-{
-    return provideVersion(_valueFilter ? _valueFilter->provideVersion(version) : version);
-}
-
-KVXProperty* KVXGlobalSectionDescriptorReader::_provideProperty(KVXProperty* property)
-{
-    return provideProperty(_valueFilter ? _valueFilter->provideProperty(property) : property);
-}
-
-KVXResource* KVXGlobalSectionDescriptorReader::_provideResource(KVXResource* resource)
-{
-    return provideResource(_valueFilter ? _valueFilter->provideResource(resource) : resource);
-}
-
-KVXFontResource* KVXGlobalSectionDescriptorReader::_provideFontResource(KVXFontResource* resource)
-{
-    return provideFontResource(_valueFilter ? _valueFilter->provideFontResource(resource) : resource);
-}
-
-KVXGraphicResource* KVXGlobalSectionDescriptorReader::_provideGraphicResource(KVXGraphicResource* resource)
-{
-    return provideGraphicResource(_valueFilter ? _valueFilter->provideGraphicResource(resource) : resource);
-}
-
-KVXImageResource* KVXGlobalSectionDescriptorReader::_provideImageResource(KVXImageResource* resource)
-{
-    return provideImageResource(_valueFilter ? _valueFilter->provideImageResource(resource) : resource);
-}
-
-KVXBookmark* KVXGlobalSectionDescriptorReader::_provideBookmark(KVXBookmark* bookmark)
-{
-    return provideBookmark(_valueFilter ? _valueFilter->provideBookmark(bookmark) : bookmark);
+    return _provideCommonResource(kind, resource);
 }
 
 } // namespace KVXToolkit

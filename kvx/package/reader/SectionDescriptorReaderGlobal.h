@@ -8,13 +8,12 @@
 namespace KVXToolkit {
 
 class KVXBookmark;
-class KVXFontResource;
 class KVXGraphicResource;
-class KVXImageResource;
 
 // Reads a global-section descriptor (root "Global"), its bookmark tree
 // included.
-class KVXGlobalSectionDescriptorReader : public KVXSectionDescriptorKindReader {
+class KVXGlobalSectionDescriptorReader
+    : public KVXFilteredSectionDescriptorReader<KVXGlobalSectionDescriptorReader> {
 public:
     enum ProviderMask : uint32_t {
         kName = 0x1,
@@ -36,42 +35,36 @@ public:
 
     // Each returns its argument here. Objects are the provide operation's to
     // keep; what it hands back is deleted by the reader.
-    virtual const char* provideName(const char* name);
-    virtual double provideVersion(double version);
-    virtual KVXProperty* provideProperty(KVXProperty* property);
-    virtual KVXResource* provideResource(KVXResource* resource);
-    virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
-    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource);
-    virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual const char* provideName(const char* name) { return name; }
+    virtual double provideVersion(double version) { return version; }
+    virtual KVXProperty* provideProperty(KVXProperty* property) { return property; }
+    virtual KVXResource* provideResource(KVXResource* resource) { return resource; }
+    virtual KVXFontResource* provideFontResource(KVXFontResource* resource) { return resource; }
+    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) { return resource; }
+    virtual KVXImageResource* provideImageResource(KVXImageResource* resource) { return resource; }
     // A "Bookmark" element under the root, with its nested bookmarks as
     // children, once that element has ended.
-    virtual KVXBookmark* provideBookmark(KVXBookmark* bookmark);
+    virtual KVXBookmark* provideBookmark(KVXBookmark* bookmark) { return bookmark; }
 
-    // Sees every value before this reader; not owned, null for none.
-    void setValueFilter(KVXGlobalSectionDescriptorReader* filter) { _valueFilter = filter; }
-    KVXGlobalSectionDescriptorReader* valueFilter() const { return _valueFilter; }
-
-    // The value filter's provide operation first, then this reader's.
-    const char* _provideName(const char* name);
-    double _provideVersion(double version);
-    KVXProperty* _provideProperty(KVXProperty* property);
-    KVXResource* _provideResource(KVXResource* resource);
-    KVXFontResource* _provideFontResource(KVXFontResource* resource);
-    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource);
-    KVXImageResource* _provideImageResource(KVXImageResource* resource);
-    KVXBookmark* _provideBookmark(KVXBookmark* bookmark);
+    // Beside the pass-throughs every kind has.
+    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource)
+    {
+        return _passThrough(&KVXGlobalSectionDescriptorReader::provideGraphicResource, resource);
+    }
+    KVXBookmark* _provideBookmark(KVXBookmark* bookmark)
+    {
+        return _passThrough(&KVXGlobalSectionDescriptorReader::provideBookmark, bookmark);
+    }
 
 protected:
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
     void _startDeepElement(const char* name, KVXXMLAttributes attributes) override;
     void _endElementAt(int depth) override;
-    KVXProperty* _provideBuiltProperty(KVXProperty* property) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
 
 private:
     void _dropOpenBookmarks();
 
-    KVXGlobalSectionDescriptorReader* _valueFilter;
     // Entry k is the open "Bookmark" element at depth k + 1. The first is the
     // reader's until it is provided; the others belong to their parents.
     std::vector<KVXBookmark*> _openBookmarks;

@@ -6,13 +6,12 @@
 namespace KVXToolkit {
 
 class KVXContentPresentationResource;
-class KVXFontResource;
 class KVXGraphicResource;
-class KVXImageResource;
 class KVXUnits;
 
 // Reads a model descriptor (root "Space").
-class KVXZAreziSectionDescriptorReader : public KVXSectionDescriptorKindReader {
+class KVXZAreziSectionDescriptorReader
+    : public KVXFilteredSectionDescriptorReader<KVXZAreziSectionDescriptorReader> {
 public:
     enum ProviderMask : uint32_t {
         kName = 0x1,
@@ -35,41 +34,42 @@ public:
 
     // Each returns its argument here. Objects are the provide operation's to
     // keep; what it hands back is deleted by the reader.
-    virtual const char* provideName(const char* name);
-    virtual double provideVersion(double version);
-    virtual double providePlotOrder(double plotOrder);
-    virtual KVXUnits* provideUnits(KVXUnits* units);
-    virtual KVXProperty* provideProperty(KVXProperty* property);
-    virtual KVXResource* provideResource(KVXResource* resource);
-    virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
-    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource);
-    virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual const char* provideName(const char* name) { return name; }
+    virtual double provideVersion(double version) { return version; }
+    virtual double providePlotOrder(double plotOrder) { return plotOrder; }
+    virtual KVXUnits* provideUnits(KVXUnits* units) { return units; }
+    virtual KVXProperty* provideProperty(KVXProperty* property) { return property; }
+    virtual KVXResource* provideResource(KVXResource* resource) { return resource; }
+    virtual KVXFontResource* provideFontResource(KVXFontResource* resource) { return resource; }
+    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) { return resource; }
+    virtual KVXImageResource* provideImageResource(KVXImageResource* resource) { return resource; }
     virtual KVXContentPresentationResource* provideContentPresentationResource(
-        KVXContentPresentationResource* resource);
+        KVXContentPresentationResource* resource)
+    {
+        return resource;
+    }
 
-    // Sees every value before this reader; not owned, null for none.
-    void setValueFilter(KVXZAreziSectionDescriptorReader* filter) { _valueFilter = filter; }
-    KVXZAreziSectionDescriptorReader* valueFilter() const { return _valueFilter; }
-
-    // The value filter's provide operation first, then this reader's.
-    const char* _provideName(const char* name);
-    double _provideVersion(double version);
-    double _providePlotOrder(double plotOrder);
-    KVXUnits* _provideUnits(KVXUnits* units);
-    KVXProperty* _provideProperty(KVXProperty* property);
-    KVXResource* _provideResource(KVXResource* resource);
-    KVXFontResource* _provideFontResource(KVXFontResource* resource);
-    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource);
-    KVXImageResource* _provideImageResource(KVXImageResource* resource);
-    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
+    // Beside the pass-throughs every kind has.
+    double _providePlotOrder(double plotOrder)
+    {
+        return _passThrough(&KVXZAreziSectionDescriptorReader::providePlotOrder, plotOrder);
+    }
+    KVXUnits* _provideUnits(KVXUnits* units)
+    {
+        return _passThrough(&KVXZAreziSectionDescriptorReader::provideUnits, units);
+    }
+    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource)
+    {
+        return _passThrough(&KVXZAreziSectionDescriptorReader::provideGraphicResource, resource);
+    }
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource)
+    {
+        return _passThrough(&KVXZAreziSectionDescriptorReader::provideContentPresentationResource, resource);
+    }
 
 protected:
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
-    KVXProperty* _provideBuiltProperty(KVXProperty* property) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
-
-private:
-    KVXZAreziSectionDescriptorReader* _valueFilter;
 };
 
 } // namespace KVXToolkit

@@ -6,13 +6,11 @@
 namespace KVXToolkit {
 
 class KVXContentPresentationResource;
-class KVXFontResource;
 class KVXGraphicResource;
-class KVXImageResource;
 class KVXPaper;
 
 // Reads a sheet descriptor (root "Page").
-class KVXEPlotSectionDescriptorReader : public KVXSectionDescriptorKindReader {
+class KVXEPlotSectionDescriptorReader : public KVXFilteredSectionDescriptorReader<KVXEPlotSectionDescriptorReader> {
 public:
     enum ProviderMask : uint32_t {
         kName = 0x1,
@@ -37,38 +35,49 @@ public:
 
     // Each returns its argument here. Objects are the provide operation's to
     // keep; what it hands back is deleted by the reader.
-    virtual const char* provideName(const char* name);
-    virtual const char* provideObjectId(const char* objectId);
-    virtual double provideVersion(double version);
-    virtual double providePlotOrder(double plotOrder);
+    virtual const char* provideName(const char* name) { return name; }
+    virtual const char* provideObjectId(const char* objectId) { return objectId; }
+    virtual double provideVersion(double version) { return version; }
+    virtual double providePlotOrder(double plotOrder) { return plotOrder; }
     // Red in bits 16 to 23, green in 8 to 15, blue in 0 to 7.
-    virtual uint32_t provideColor(uint32_t color);
-    virtual KVXPaper* providePaper(KVXPaper* paper);
-    virtual KVXProperty* provideProperty(KVXProperty* property);
-    virtual KVXResource* provideResource(KVXResource* resource);
-    virtual KVXFontResource* provideFontResource(KVXFontResource* resource);
-    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource);
-    virtual KVXImageResource* provideImageResource(KVXImageResource* resource);
+    virtual uint32_t provideColor(uint32_t color) { return color; }
+    virtual KVXPaper* providePaper(KVXPaper* paper) { return paper; }
+    virtual KVXProperty* provideProperty(KVXProperty* property) { return property; }
+    virtual KVXResource* provideResource(KVXResource* resource) { return resource; }
+    virtual KVXFontResource* provideFontResource(KVXFontResource* resource) { return resource; }
+    virtual KVXGraphicResource* provideGraphicResource(KVXGraphicResource* resource) { return resource; }
+    virtual KVXImageResource* provideImageResource(KVXImageResource* resource) { return resource; }
     virtual KVXContentPresentationResource* provideContentPresentationResource(
-        KVXContentPresentationResource* resource);
+        KVXContentPresentationResource* resource)
+    {
+        return resource;
+    }
 
-    // Sees every value before this reader; not owned, null for none.
-    void setValueFilter(KVXEPlotSectionDescriptorReader* filter) { _valueFilter = filter; }
-    KVXEPlotSectionDescriptorReader* valueFilter() const { return _valueFilter; }
-
-    // The value filter's provide operation first, then this reader's.
-    const char* _provideName(const char* name);
-    const char* _provideObjectId(const char* objectId);
-    double _provideVersion(double version);
-    double _providePlotOrder(double plotOrder);
-    uint32_t _provideColor(uint32_t color);
-    KVXPaper* _providePaper(KVXPaper* paper);
-    KVXProperty* _provideProperty(KVXProperty* property);
-    KVXResource* _provideResource(KVXResource* resource);
-    KVXFontResource* _provideFontResource(KVXFontResource* resource);
-    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource);
-    KVXImageResource* _provideImageResource(KVXImageResource* resource);
-    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource);
+    // Beside the pass-throughs every kind has.
+    const char* _provideObjectId(const char* objectId)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::provideObjectId, objectId);
+    }
+    double _providePlotOrder(double plotOrder)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::providePlotOrder, plotOrder);
+    }
+    uint32_t _provideColor(uint32_t color)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::provideColor, color);
+    }
+    KVXPaper* _providePaper(KVXPaper* paper)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::providePaper, paper);
+    }
+    KVXGraphicResource* _provideGraphicResource(KVXGraphicResource* resource)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::provideGraphicResource, resource);
+    }
+    KVXContentPresentationResource* _provideContentPresentationResource(KVXContentPresentationResource* resource)
+    {
+        return _passThrough(&KVXEPlotSectionDescriptorReader::provideContentPresentationResource, resource);
+    }
 
     // Three blank-separated numbers, each kept to its low 8 bits; a missing
     // one counts as 0.
@@ -76,11 +85,7 @@ public:
 
 protected:
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
-    KVXProperty* _provideBuiltProperty(KVXProperty* property) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
-
-private:
-    KVXEPlotSectionDescriptorReader* _valueFilter;
 };
 
 } // namespace KVXToolkit

@@ -24,6 +24,26 @@ bool NativeFormatCodec::openToIdentify(const FileSpecifier& file, CodecInputFile
     return input.open(file);
 }
 
+int32_t ReadOnlyNativeFormatCodec::getAccessFlags() const
+{
+    return kReads;
+}
+
+bool ReadOnlyNativeFormatCodec::canCreateFile(const FileSpecifier&) const
+{
+    return false;
+}
+
+bool ReadOnlyNativeFormatCodec::canWrite(const DataModel&, Size) const
+{
+    return false;
+}
+
+WriteImageFileInterface* ReadOnlyNativeFormatCodec::createWriteFile()
+{
+    return nullptr;
+}
+
 namespace {
 
 template <class Visit>

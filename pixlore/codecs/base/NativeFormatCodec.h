@@ -30,6 +30,22 @@ protected:
     static bool openToIdentify(const FileSpecifier& file, CodecInputFile& input);
 };
 
+// A native codec that only reads: it creates no file and writes nothing.
+class ReadOnlyNativeFormatCodec : public NativeFormatCodec {
+public:
+    // Reads only.
+    int32_t getAccessFlags() const override;
+    // False.
+    bool canCreateFile(const FileSpecifier& target) const override;
+    // False.
+    bool canWrite(const DataModel& model, Size size) const override;
+    // Null.
+    WriteImageFileInterface* createWriteFile() override;
+
+protected:
+    using NativeFormatCodec::NativeFormatCodec;
+};
+
 // The correlations of a list, which may be null, whose values are usable:
 // copies added to another list, or a new copy of the first (null for none).
 void addUsableCorrelations(FormatCodecPropertySetIterator* correlations, FormatCodecPropertySetIterator& into);

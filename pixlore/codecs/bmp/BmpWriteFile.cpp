@@ -261,23 +261,19 @@ bool BmpWriteFileFrame::isConsistent() const
     }
 }
 
-BmpWriteFile::BmpWriteFile(ImageFormatCodec* codec) : NativeWriteFile(codec, "BMP does not support multiple frames") {}
+BmpWriteFile::BmpWriteFile(ImageFormatCodec* codec)
+    : CorrelatedNativeWriteFile(codec, "BMP does not support multiple frames")
+{
+}
 
 WriteImageFileFrameInterface* BmpWriteFile::createFrame()
 {
-    return hasOutputFile() ? new BmpWriteFileFrame(writingCorrelations(_codec, _target)) : nullptr;
+    return hasOutputFile() ? CorrelatedNativeWriteFile::createFrame() : nullptr;
 }
 
-void BmpWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+int32_t BmpWriteFile::_sideFileBits(const BmpWriteFileFrame& frame) const
 {
-    BmpWriteFileFrame& frame = static_cast<BmpWriteFileFrame&>(base);
-    const int32_t bitCount = frame.colorModelKind() == kRgbKind ? 24 : frame.bitCount();
-    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(), bitCount);
-}
-
-WriteImageFileFrameBase* BmpWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<BmpWriteFileFrame*>(frame);
+    return frame.colorModelKind() == kRgbKind ? 24 : frame.bitCount();
 }
 
 bool BmpWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

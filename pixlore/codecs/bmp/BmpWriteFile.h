@@ -2,7 +2,7 @@
 #define PIXLORE_CODECS_BMP_BMPWRITEFILE_H
 
 #include "pixlore/codecs/base/CorrelatedWriteFrame.h"
-#include "pixlore/codecs/base/NativeWriteFile.h"
+#include "pixlore/codecs/correlation/CorrelatedNativeWriteFile.h"
 #include "pixlore/codecs/bmp/BmpProperties.h"
 
 #include <cstdint>
@@ -57,7 +57,7 @@ private:
 };
 
 // A new BMP file: created exclusively when its target is given, one frame.
-class BmpWriteFile : public NativeWriteFile {
+class BmpWriteFile : public CorrelatedNativeWriteFile<BmpWriteFileFrame> {
 public:
     explicit BmpWriteFile(ImageFormatCodec* codec);
 
@@ -65,12 +65,11 @@ public:
     WriteImageFileFrameInterface* createFrame() override;
 
 protected:
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     // Answers 1.
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
-    // Saves the side files of the correlations the frame was given.
-    void _imageWritten(WriteImageFileFrameBase& frame) override;
+    // 24 for RGB, else the bit count.
+    int32_t _sideFileBits(const BmpWriteFileFrame& frame) const override;
 };
 
 } // namespace Pixlore

@@ -21,17 +21,7 @@ const FormatCodecTexts kTexts = {GifTextIds::kFormatName, GifTextIds::kFormatDes
 
 } // namespace
 
-GifFormatCodec::GifFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
-
-int32_t GifFormatCodec::getAccessFlags() const
-{
-    return kReads;
-}
-
-bool GifFormatCodec::canCreateFile(const FileSpecifier&) const
-{
-    return false;
-}
+GifFormatCodec::GifFormatCodec() : ReadOnlyNativeFormatCodec(kVersionText, kTexts) {}
 
 bool GifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
@@ -48,19 +38,9 @@ int32_t GifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
     return gif ? kRecognised : kNotRecognised;
 }
 
-bool GifFormatCodec::canWrite(const DataModel&, Size) const
-{
-    return false;
-}
-
 ReadImageFileInterface* GifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
     return new GifReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* GifFormatCodec::createWriteFile()
-{
-    return nullptr;
 }
 
 } // namespace Pixlore

@@ -7,22 +7,18 @@ namespace Pixlore {
 
 // GIF files, versions 87a and 89a: the first image is read as 8-bit colour
 // indexes. Nothing is written.
-class GifFormatCodec : public NativeFormatCodec {
+class GifFormatCodec : public ReadOnlyNativeFormatCodec {
 public:
     static const char* const kVersionText;
 
     GifFormatCodec();
 
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
     // Correlation (7) only.
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
     // Recognised by the six bytes of either signature.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    bool canWrite(const DataModel& model, Size size) const override;
     using NativeFormatCodec::openReadFile;
     ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    WriteImageFileInterface* createWriteFile() override;
 };
 
 class GifFormatCodecApiVersion : public FormatCodecApiVersionInterface {};

@@ -21,17 +21,7 @@ const FormatCodecTexts kTexts = {Ig4TextIds::kFormatName, Ig4TextIds::kFormatDes
 
 } // namespace
 
-Ig4FormatCodec::Ig4FormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
-
-int32_t Ig4FormatCodec::getAccessFlags() const
-{
-    return kReads;
-}
-
-bool Ig4FormatCodec::canCreateFile(const FileSpecifier&) const
-{
-    return false;
-}
+Ig4FormatCodec::Ig4FormatCodec() : ReadOnlyNativeFormatCodec(kVersionText, kTexts) {}
 
 bool Ig4FormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
 {
@@ -51,19 +41,9 @@ int32_t Ig4FormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
     return kRecognised;
 }
 
-bool Ig4FormatCodec::canWrite(const DataModel&, Size) const
-{
-    return false;
-}
-
 ReadImageFileInterface* Ig4FormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
     return new Ig4ReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* Ig4FormatCodec::createWriteFile()
-{
-    return nullptr;
 }
 
 } // namespace Pixlore

@@ -8,23 +8,18 @@ namespace Pixlore {
 // IG4 files, read only: one bitonal image in strips of group 4 code, with
 // the trailer directory that locates the strips and carries the image's
 // placement, resolution, foreground colour and raster edits.
-class Ig4FormatCodec : public NativeFormatCodec {
+class Ig4FormatCodec : public ReadOnlyNativeFormatCodec {
 public:
     static const char* const kVersionText;
 
     Ig4FormatCodec();
 
-    int32_t getAccessFlags() const override;
-    bool canCreateFile(const FileSpecifier& target) const override;
     // Correlation (7), and the codec's own kinds by name (0).
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
     // Recognised only with a trailer of the IG4 kind; never 1 or 3.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    bool canWrite(const DataModel& model, Size size) const override;
     using NativeFormatCodec::openReadFile;
     ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    // Null: the codec only reads.
-    WriteImageFileInterface* createWriteFile() override;
 };
 
 class Ig4FormatCodecApiVersion : public FormatCodecApiVersionInterface {};

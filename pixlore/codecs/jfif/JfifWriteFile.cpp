@@ -2,6 +2,7 @@
 
 #include "pixlore/runtime/PIXLOREException.h"
 #include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/base/CodecReplacementFile.h"
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/base/CodecWriteGuards.h"
@@ -194,10 +195,7 @@ FormatCodecPropertySetIterator* JfifWriteFileFrame::getProperties()
     list->addProperty(&compression);
     list->addProperty(&comment);
     list->addProperty(&progressive);
-    if (_correlations) {
-        for (_correlations->start(); !_correlations->isDone(); _correlations->next())
-            list->addProperty(_correlations->getCurrent());
-    }
+    addEveryCorrelation(_correlations.get(), *list);
     return list;
 }
 
@@ -232,11 +230,7 @@ FormatCodecPropertyInterface* JfifWriteFileFrame::getProperty(int32_t id)
     case FormatCodecPropertyInterface::kDensity:
         return new JfifDensity;
     case FormatCodecPropertyInterface::kCorrelation:
-        if (_correlations && _correlations->getCount() > 0) {
-            _correlations->start();
-            return _correlations->getCurrent()->clone();
-        }
-        return nullptr;
+        return cloneFirstCorrelation(_correlations.get());
     default:
         return nullptr;
     }

@@ -210,23 +210,14 @@ void PcxWriteFileFrame::header(uint8_t bytes[128]) const
     putLittleEndian16(bytes + 66, static_cast<uint32_t>(bytesPerLine()));
 }
 
-PcxWriteFile::PcxWriteFile(ImageFormatCodec* codec) : NativeWriteFile(codec, "PCX does not support multiple frames") {}
-
-WriteImageFileFrameInterface* PcxWriteFile::createFrame()
+PcxWriteFile::PcxWriteFile(ImageFormatCodec* codec)
+    : CorrelatedNativeWriteFile(codec, "PCX does not support multiple frames")
 {
-    return new PcxWriteFileFrame(writingCorrelations(_codec, _target));
 }
 
-void PcxWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+int32_t PcxWriteFile::_sideFileBits(const PcxWriteFileFrame& frame) const
 {
-    PcxWriteFileFrame& frame = static_cast<PcxWriteFileFrame&>(base);
-    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(),
-                             frame.bitsPerPixel());
-}
-
-WriteImageFileFrameBase* PcxWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<PcxWriteFileFrame*>(frame);
+    return frame.bitsPerPixel();
 }
 
 bool PcxWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

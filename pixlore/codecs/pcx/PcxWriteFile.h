@@ -2,7 +2,7 @@
 #define PIXLORE_CODECS_PCX_PCXWRITEFILE_H
 
 #include "pixlore/codecs/base/CorrelatedWriteFrame.h"
-#include "pixlore/codecs/base/NativeWriteFile.h"
+#include "pixlore/codecs/correlation/CorrelatedNativeWriteFile.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 
 #include <cstddef>
@@ -56,18 +56,14 @@ private:
 };
 
 // A new PCX file: created exclusively when its target is given, one frame.
-class PcxWriteFile : public NativeWriteFile {
+class PcxWriteFile : public CorrelatedNativeWriteFile<PcxWriteFileFrame> {
 public:
     explicit PcxWriteFile(ImageFormatCodec* codec);
 
-    WriteImageFileFrameInterface* createFrame() override;
-
 protected:
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
-    // Saves the side files of the correlations the frame was given.
-    void _imageWritten(WriteImageFileFrameBase& frame) override;
+    int32_t _sideFileBits(const PcxWriteFileFrame& frame) const override;
 };
 
 // Run-length encodes one line: runs of up to 63 equal bytes as 192 + count

@@ -2,6 +2,7 @@
 
 #include "pixlore/runtime/PIXLOREException.h"
 #include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/NativeFormatCodec.h"
 #include "pixlore/codecs/base/CodecReplacementFile.h"
 #include "pixlore/codecs/base/CodecWriteGuards.h"
 #include "pixlore/codecs/DataStreamInterface.h"
@@ -189,10 +190,7 @@ FormatCodecPropertySetIterator* PngWriteFileFrame::getProperties()
     }
     const PngInterlacing interlacing;
     list->addProperty(&interlacing);
-    if (_correlations) {
-        for (_correlations->start(); !_correlations->isDone(); _correlations->next())
-            list->addProperty(_correlations->getCurrent());
-    }
+    addEveryCorrelation(_correlations.get(), *list);
     return list;
 }
 
@@ -206,11 +204,7 @@ FormatCodecPropertyInterface* PngWriteFileFrame::getProperty(int32_t id)
     case FormatCodecPropertyInterface::kTransparency:
         return new PngTransparency(PngTransparency::kindForColorType(_colorType));
     case FormatCodecPropertyInterface::kCorrelation:
-        if (_correlations && _correlations->getCount() > 0) {
-            _correlations->start();
-            return _correlations->getCurrent()->clone();
-        }
-        return nullptr;
+        return cloneFirstCorrelation(_correlations.get());
     case FormatCodecPropertyInterface::kColor:
         return new PngBackground;
     default:

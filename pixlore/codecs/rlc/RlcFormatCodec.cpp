@@ -21,17 +21,7 @@ const FormatCodecTexts kTexts = {RlcTextIds::kFormatName, RlcTextIds::kFormatDes
 
 } // namespace
 
-RlcFormatCodec::RlcFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
-
-int32_t RlcFormatCodec::getAccessFlags() const
-{
-    return kReads;
-}
-
-bool RlcFormatCodec::canCreateFile(const FileSpecifier&) const
-{
-    return false;
-}
+RlcFormatCodec::RlcFormatCodec() : ReadOnlyNativeFormatCodec(kVersionText, kTexts) {}
 
 bool RlcFormatCodec::reservedFlagA() const
 {
@@ -63,19 +53,9 @@ int32_t RlcFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
     return rlcRunsAreSound(input) ? kRecognised : kNotRecognised;
 }
 
-bool RlcFormatCodec::canWrite(const DataModel&, Size) const
-{
-    return false;
-}
-
 ReadImageFileInterface* RlcFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
 {
     return new RlcReadFile(this, file, resolver, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* RlcFormatCodec::createWriteFile()
-{
-    return nullptr;
 }
 
 } // namespace Pixlore

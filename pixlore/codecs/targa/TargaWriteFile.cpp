@@ -220,25 +220,14 @@ bool TargaWriteFileFrame::isReady() const
 }
 
 TargaWriteFile::TargaWriteFile(ImageFormatCodec* codec)
-    : NativeWriteFile(codec, "Targa does not support multiple frames")
+    : CorrelatedNativeWriteFile(codec, "Targa does not support multiple frames")
 {
 }
 
-WriteImageFileFrameInterface* TargaWriteFile::createFrame()
-{
-    return new TargaWriteFileFrame(writingCorrelations(_codec, _target));
-}
-
-void TargaWriteFile::_imageWritten(WriteImageFileFrameBase& base)
+int32_t TargaWriteFile::_sideFileBits(const TargaWriteFileFrame&) const
 {
     // Eight bits whatever the picture's depth, as the resource file has always said.
-    TargaWriteFileFrame& frame = static_cast<TargaWriteFileFrame&>(base);
-    saveSideFileCorrelations(frame.keptCorrelations(), frame.frameHeight(), frame.frameWidth(), 8);
-}
-
-WriteImageFileFrameBase* TargaWriteFile::_ownFrame(WriteImageFileFrameInterface* frame) const
-{
-    return dynamic_cast<TargaWriteFileFrame*>(frame);
+    return 8;
 }
 
 bool TargaWriteFile::_canWriteFrame(const WriteImageFileFrameBase& frame) const

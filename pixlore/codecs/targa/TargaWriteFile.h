@@ -2,7 +2,7 @@
 #define PIXLORE_CODECS_TARGA_TARGAWRITEFILE_H
 
 #include "pixlore/codecs/base/CorrelatedWriteFrame.h"
-#include "pixlore/codecs/base/NativeWriteFile.h"
+#include "pixlore/codecs/correlation/CorrelatedNativeWriteFile.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
 
@@ -78,19 +78,16 @@ private:
 };
 
 // A new Targa file: created exclusively when its target is given, one frame.
-class TargaWriteFile : public NativeWriteFile {
+class TargaWriteFile : public CorrelatedNativeWriteFile<TargaWriteFileFrame> {
 public:
     explicit TargaWriteFile(ImageFormatCodec* codec);
 
-    WriteImageFileFrameInterface* createFrame() override;
-
 protected:
-    WriteImageFileFrameBase* _ownFrame(WriteImageFileFrameInterface* frame) const override;
     // Refuses a header without image type or a side of 0 or 65535.
     bool _canWriteFrame(const WriteImageFileFrameBase& frame) const override;
     int32_t _writeImage(WriteImageFileFrameBase& frame, RowIteratorInterface& rows, CodecOutputFile& output) override;
-    // Saves the side files of the correlations the frame was given.
-    void _imageWritten(WriteImageFileFrameBase& frame) override;
+    // 8 whatever the picture's depth.
+    int32_t _sideFileBits(const TargaWriteFileFrame& frame) const override;
 };
 
 } // namespace Pixlore
