@@ -192,24 +192,39 @@ void HostDocument::_orderByPlotOrder()
     _reorderSections(ordered);
 }
 
-std::vector<KVXString> HostDocument::HrefsInOrder(KVXToolkit::KVXSection& section)
+std::vector<KVXToolkit::KVXResource*> HostDocument::ResourcesInOrder(KVXToolkit::KVXSection& section)
 {
-    std::vector<const KVXCore::KVXWChar*> texts;
-    texts.reserve(section.resourceCount());
+    typedef std::pair<const KVXCore::KVXWChar*, KVXToolkit::KVXResource*> Held;
+    std::vector<Held> held;
+    held.reserve(section.resourceCount());
     KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
     for (; all && all->valid(); all->next())
-        texts.push_back(static_cast<const KVXCore::KVXWChar*>(all->value()->href()));
-    auto less = [](const KVXCore::KVXWChar* a, const KVXCore::KVXWChar* b) {
-        return KVXCore::KVXWideCompareNullSafe(a, b) < 0;
+        held.emplace_back(static_cast<const KVXCore::KVXWChar*>(all->value()->href()), all->value());
+    // The hrefs share the section's folder: they are compared from the first
+    // code unit in which any of them differ.
+    const KVXCore::KVXWChar* first = held.empty() ? nullptr : held.front().first;
+    size_t shared = first ? KVXCore::KVXWideLength(first) : 0;
+    for (const Held& entry : held) {
+        size_t same = 0;
+        while (entry.first && same < shared && entry.first[same] == first[same])
+            ++same;
+        shared = same;
+    }
+    auto order = [shared](const Held& a, const Held& b) {
+        return KVXCore::KVXWideCompareNullSafe(a.first + shared, b.first + shared);
     };
-    std::sort(texts.begin(), texts.end(), less);
-    // Resources held beside another of the same href are announced once.
-    texts.erase(std::unique(texts.begin(), texts.end(),
-                            [](const KVXCore::KVXWChar* a, const KVXCore::KVXWChar* b) {
-                                return KVXCore::KVXWideCompareNullSafe(a, b) == 0;
-                            }),
-                texts.end());
-    return std::vector<KVXString>(texts.begin(), texts.end());
+    std::sort(held.begin(), held.end(), [&](const Held& a, const Held& b) { return order(a, b) < 0; });
+    std::vector<KVXToolkit::KVXResource*> resources;
+    resources.reserve(held.size());
+    for (size_t i = 0; i < held.size();) {
+        size_t next = i + 1;
+        while (next < held.size() && order(held[i], held[next]) == 0)
+            ++next;
+        // Of resources that share an href, the one the section finds by it.
+        resources.push_back(next - i == 1 ? held[i].second : section.findResourceByHREF(held[i].second->href()));
+        i = next;
+    }
+    return resources;
 }
 
 bool HostDocument::_loadSections()
@@ -233,7 +248,9 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        const std::vector<KVXString> hrefs = HrefsInOrder(*toolkit);
+        std::vector<KVXString> hrefs;
+        for (KVXToolkit::KVXResource* resource : ResourcesInOrder(*toolkit))
+            hrefs.push_back(resource->href());
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
             if (!_send(&found, toolkit))

@@ -212,7 +212,7 @@ TEST(HostDocumentTest, TheSamplesModelIsAThreeDStreamOfTheMIMETable)
     EXPECT_EQ(entry.substr(entry.size() - 4), u".y3d");
 }
 
-TEST(HostDocumentTest, HrefsInOrderIsTheOrderOfTheIndexByHref)
+TEST(HostDocumentTest, ResourcesInOrderIsTheOrderOfTheIndexByHref)
 {
     struct Holder : KVXCore::KVXOwner {
     } holder;
@@ -226,14 +226,15 @@ TEST(HostDocumentTest, HrefsInOrderIsTheOrderOfTheIndexByHref)
                                                      KVXString(href));
         section->addResource(resource, true, false, true, nullptr);
     }
-    std::vector<std::string> sorted;
-    for (const KVXString& href : HostDocument::HrefsInOrder(*section))
-        sorted.push_back(href.toUTF8<std::string>());
-    std::vector<std::string> indexed;
+    std::vector<KVXToolkit::KVXResource*> sorted = HostDocument::ResourcesInOrder(*section);
+    std::vector<std::string> hrefs;
+    for (KVXToolkit::KVXResource* resource : sorted)
+        hrefs.push_back(resource->href().toUTF8<std::string>());
+    std::vector<KVXToolkit::KVXResource*> indexed;
     KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(section->getResourcesByHREF());
     for (; all && all->valid(); all->next())
-        indexed.push_back(all->value()->href().toUTF8<std::string>());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"s\\B", "s\\a", "s\\b", "s\\b10", "s\\b2"}));
+        indexed.push_back(all->value());
+    EXPECT_EQ(hrefs, (std::vector<std::string>{"s\\B", "s\\a", "s\\b", "s\\b10", "s\\b2"}));
     EXPECT_EQ(sorted, indexed);
     delete section;
 }
