@@ -9,6 +9,7 @@
 #include "kvx/package/sections/Manifest.h"
 #include "kvx/package/resources/Resource.h"
 #include "kvx/package/sections/Section.h"
+#include "kvxcore/containers/Functors.h"
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 #include "kvx/package/reader/SectionDescriptorReader.h"
 
@@ -188,10 +189,42 @@ void HostDocument::_orderByPlotOrder()
     std::stable_sort(known.begin(), known.end(), before);
     for (size_t i = 0; i < places.size(); ++i)
         ordered[places[i]] = known[i];
-    for (KVXAppSection* section : ordered)
-        removeSection(section, false);
-    for (KVXAppSection* section : ordered)
-        addSection(section, true, nullptr, true);
+    _reorderSections(ordered);
+}
+
+std::vector<KVXToolkit::KVXResource*> HostDocument::ResourcesInOrder(KVXToolkit::KVXSection& section)
+{
+    typedef std::pair<const KVXCore::KVXWChar*, KVXToolkit::KVXResource*> Held;
+    std::vector<Held> held;
+    held.reserve(section.resourceCount());
+    KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
+    for (; all && all->valid(); all->next())
+        held.emplace_back(static_cast<const KVXCore::KVXWChar*>(all->value()->href()), all->value());
+    // The hrefs share the section's folder: they are compared from the first
+    // code unit in which any of them differ.
+    const KVXCore::KVXWChar* first = held.empty() ? nullptr : held.front().first;
+    size_t shared = first ? KVXCore::KVXWideLength(first) : 0;
+    for (const Held& entry : held) {
+        size_t same = 0;
+        while (entry.first && same < shared && entry.first[same] == first[same])
+            ++same;
+        shared = same;
+    }
+    auto order = [shared](const Held& a, const Held& b) {
+        return KVXCore::KVXWideCompareNullSafe(a.first + shared, b.first + shared);
+    };
+    std::sort(held.begin(), held.end(), [&](const Held& a, const Held& b) { return order(a, b) < 0; });
+    std::vector<KVXToolkit::KVXResource*> resources;
+    resources.reserve(held.size());
+    for (size_t i = 0; i < held.size();) {
+        size_t next = i + 1;
+        while (next < held.size() && order(held[i], held[next]) == 0)
+            ++next;
+        // Of resources that share an href, the one the section finds by it.
+        resources.push_back(next - i == 1 ? held[i].second : section.findResourceByHREF(held[i].second->href()));
+        i = next;
+    }
+    return resources;
 }
 
 bool HostDocument::_loadSections()
@@ -216,11 +249,8 @@ bool HostDocument::_loadSections()
         if (!toolkit)
             continue;
         std::vector<KVXString> hrefs;
-        {
-            KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(toolkit->getResourcesByHREF());
-            for (; all && all->valid(); all->next())
-                hrefs.push_back(all->value()->href());
-        }
+        for (KVXToolkit::KVXResource* resource : ResourcesInOrder(*toolkit))
+            hrefs.push_back(resource->href());
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
             if (!_send(&found, toolkit))

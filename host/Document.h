@@ -11,6 +11,7 @@
 
 namespace KVXToolkit {
 class KVXGlobalSection;
+class KVXResource;
 class KVXManifest;
 class KVXSection;
 } // namespace KVXToolkit
@@ -48,6 +49,10 @@ public:
     HostPackageReader* reader() const { return _reader.get(); }
     // The password the package was opened with (empty for none).
     const KVXCore::KVXString& password() const { return _password; }
+    // The section's resources in the order of their hrefs, one for each href
+    // (the one the section finds by it): the order of its index by href,
+    // without making the section keep that index.
+    static std::vector<KVXToolkit::KVXResource*> ResourcesInOrder(KVXToolkit::KVXSection& section);
 
 private:
     void _unlock();

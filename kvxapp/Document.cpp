@@ -224,6 +224,41 @@ void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
     _removedOwned.erase(ownable);
 }
 
+void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
+{
+    std::vector<const KVXCore::KVXOwnable*> named;
+    named.reserve(order.size());
+    for (KVXAppSection* section : order) {
+        if (!holdsSection(section))
+            KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
+                      "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+        named.push_back(_Key(section));
+    }
+    std::sort(named.begin(), named.end());
+    if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
+                  "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+    // Everything that may fail first, so that a failure changes nothing.
+    std::vector<_Place*> places;
+    places.reserve(order.size());
+    for (KVXAppSection* section : order)
+        places.push_back(&_sectionIndex.find(_Key(section))->second);
+    _ByType byType;
+    std::vector<_ByType::Place> typed;
+    typed.reserve(order.size());
+    for (KVXAppSection* section : order)
+        typed.push_back(byType.insert(section->sectionType(), section));
+    _unsettled.clear();
+    // The nodes move, so every held place in the order stays valid.
+    _Order settled;
+    for (_Place* place : places)
+        settled.splice(settled.end(), _documentOrder, place->order);
+    _documentOrder.swap(settled);
+    _sectionsByType.swap(byType);
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i]->byType = typed[i];
+}
+
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
 {
     _settleOrder();

@@ -84,6 +84,13 @@ public:
     void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
     void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
 
+protected:
+    // Shows the held sections in the given order, which names each of them
+    // once, as removing them all and adding them back at the end in that
+    // order would (the sections by type follow it too), in one pass and
+    // without telling the watchers: the sections stay in the document.
+    void _reorderSections(const std::vector<KVXAppSection*>& order);
+
 private:
     typedef std::list<KVXAppSection*> _Order;
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXAppSection*> _ByType;

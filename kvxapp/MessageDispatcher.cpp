@@ -2,8 +2,10 @@
 
 #include "kvxcore/base/Exception.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace KVXApplicationFramework {
 
@@ -12,7 +14,8 @@ using KVXCore::KVXInvalidArgumentException;
 
 namespace {
 
-const uint64_t kLastOrder = UINT64_MAX;
+// Runs with fewer emptied entries than this keep them until more come.
+const size_t kCompactAt = 32;
 
 } // namespace
 
@@ -22,15 +25,55 @@ public:
     explicit DispatchScope(KVXAppMessageDispatcher& dispatcher) : _dispatcher(dispatcher) { ++_dispatcher._depth; }
     ~DispatchScope()
     {
-        if (--_dispatcher._depth == 0 && !_dispatcher._emptied.empty())
-            _dispatcher._dropEmptied();
+        if (--_dispatcher._depth == 0 && _dispatcher._state && _dispatcher._state->pending)
+            _dispatcher._settle();
     }
 
 private:
     KVXAppMessageDispatcher& _dispatcher;
 };
 
-KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _nextOrder(1), _depth(0) {}
+size_t KVXAppMessageDispatcher::_Chains::_slot(uintptr_t value) const
+{
+    uint64_t mixed = uint64_t(value) * 0x9E3779B97F4A7C15ull;
+    return size_t(mixed >> 32) & (_table.size() - 1);
+}
+
+const KVXAppMessageDispatcher::_Chains::Ends* KVXAppMessageDispatcher::_Chains::find(uintptr_t value) const
+{
+    if (_table.empty())
+        return nullptr;
+    for (size_t i = _slot(value);; i = (i + 1) & (_table.size() - 1)) {
+        if (_table[i].value == value)
+            return &_table[i];
+        if (_table[i].value == 0)
+            return nullptr;
+    }
+}
+
+KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value)
+{
+    if ((_used + 1) * 4 > _table.size() * 3) {
+        std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{0, kNone, kNone});
+        old.swap(_table);
+        for (const Ends& ends : old)
+            if (ends.value) {
+                size_t i = _slot(ends.value);
+                while (_table[i].value)
+                    i = (i + 1) & (_table.size() - 1);
+                _table[i] = ends;
+            }
+    }
+    size_t i = _slot(value);
+    for (; _table[i].value; i = (i + 1) & (_table.size() - 1))
+        if (_table[i].value == value)
+            return _table[i];
+    ++_used;
+    _table[i] = Ends{value, kNone, kNone};
+    return _table[i];
+}
+
+KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _depth(0) {}
 
 KVXAppMessageDispatcher::~KVXAppMessageDispatcher() = default;
 
@@ -44,99 +87,131 @@ void KVXAppMessageDispatcher::registerMessageHandler(KVXAppMessage::Handler* han
     _register(handler, reinterpret_cast<uintptr_t>(key));
 }
 
+void KVXAppMessageDispatcher::_link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey)
+{
+    _Chains::Ends& ends = chains.insert(value);
+    if (ends.last == kNone)
+        ends.first = place;
+    else
+        (byKey ? run.entries[ends.last].nextOfKey : run.entries[ends.last].nextOfHandler) = place;
+    ends.last = place;
+}
+
 void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr_t key)
 {
     if (!handler)
         KVX_THROW(KVXInvalidArgumentException, u"Message handler cannot be NULL",
                   "KVXApplicationFramework::KVXAppMessageDispatcher::registerMessageHandler");
-    const uint64_t type = handler->type();
-    const _Order order = _nextOrder++;
-    // A later order places the entry behind those of equal type.
-    std::map<_Order, _Entry>& run = _byType[type];
-    _Entry& entry = run.emplace_hint(run.end(), order, _Entry{type, key, handler})->second;
-    if (key) {
-        _byKey.emplace(_KeyOrder(type, key, order), &entry);
-    } else {
-        std::map<_Order, _Entry*>& open = _unkeyedByType[type];
-        open.emplace_hint(open.end(), order, &entry);
+    if (!_state)
+        _state.reset(new _State);
+    _Run& run = _state->runs[handler->type()];
+    const uint32_t place = uint32_t(run.entries.size());
+    run.entries.push_back(_Entry{key, handler, kNone, kNone});
+    try {
+        if (!key)
+            run.unkeyed.push_back(place);
+        _link(run, run.byHandler, reinterpret_cast<uintptr_t>(handler), place, false);
+        if (key)
+            _link(run, run.byKey, key, place, true);
+    } catch (...) {
+        // Left emptied: no walk asks it, and it goes with the next settling.
+        run.entries[place].handler = nullptr;
+        ++run.emptied;
+        throw;
     }
-    _byHandler.emplace(_HandlerOrder(reinterpret_cast<uintptr_t>(handler), type, order), &entry);
+    ++_state->live;
 }
 
 void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* handler)
 {
-    if (handler) {
-        const uint64_t type = handler->type();
-        const uintptr_t address = reinterpret_cast<uintptr_t>(handler);
-        auto found = _byHandler.lower_bound(_HandlerOrder(address, type, 0));
-        if (found != _byHandler.end() && std::get<0>(found->first) == address && std::get<1>(found->first) == type) {
-            _empty(std::get<2>(found->first), *found->second);
-            return;
+    if (handler && _state) {
+        auto run = _state->runs.find(handler->type());
+        const _Chains::Ends* ends =
+            run == _state->runs.end() ? nullptr : run->second.byHandler.find(reinterpret_cast<uintptr_t>(handler));
+        for (uint32_t place = ends ? ends->first : kNone; place != kNone;
+             place = run->second.entries[place].nextOfHandler) {
+            if (run->second.entries[place].handler) {
+                _empty(run->second, place);
+                return;
+            }
         }
     }
     KVX_THROW(KVXDoesNotExistException, u"No such handler",
               "KVXApplicationFramework::KVXAppMessageDispatcher::unregisterMessageHandler");
 }
 
-void KVXAppMessageDispatcher::_empty(_Order order, _Entry& entry)
+void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
 {
-    // The handler index is never walked: it may change during a dispatch.
-    _byHandler.erase(_HandlerOrder(reinterpret_cast<uintptr_t>(entry.handler), entry.type, order));
-    entry.handler = nullptr;
-    if (_depth > 0)
-        _emptied.emplace_back(entry.type, order);
-    else
-        _erase(entry.type, order);
+    run.entries[place].handler = nullptr;
+    ++run.emptied;
+    --_state->live;
+    _state->pending = true;
+    if (_depth == 0)
+        _settle();
 }
 
-void KVXAppMessageDispatcher::_erase(uint64_t type, _Order order)
+void KVXAppMessageDispatcher::_compact(_Run& run)
 {
-    auto run = _byType.find(type);
-    if (run == _byType.end())
+    if (run.emptied == run.entries.size()) {
+        run = _Run();
         return;
-    auto found = run->second.find(order);
-    if (found == run->second.end())
-        return;
-    if (found->second.key) {
-        _byKey.erase(_KeyOrder(type, found->second.key, order));
-    } else {
-        auto open = _unkeyedByType.find(type);
-        if (open != _unkeyedByType.end()) {
-            open->second.erase(order);
-            if (open->second.empty())
-                _unkeyedByType.erase(open);
-        }
     }
-    run->second.erase(found);
-    if (run->second.empty())
-        _byType.erase(run);
+    // Made anew at the size of what stays; without the memory for that the
+    // emptied entries simply stay a while longer.
+    try {
+        _Run kept;
+        kept.entries.reserve(run.entries.size() - run.emptied);
+        for (const _Entry& entry : run.entries) {
+            if (!entry.handler)
+                continue;
+            const uint32_t place = uint32_t(kept.entries.size());
+            kept.entries.push_back(_Entry{entry.key, entry.handler, kNone, kNone});
+            _link(kept, kept.byHandler, reinterpret_cast<uintptr_t>(entry.handler), place, false);
+            if (entry.key)
+                _link(kept, kept.byKey, entry.key, place, true);
+            else
+                kept.unkeyed.push_back(place);
+        }
+        run = std::move(kept);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void KVXAppMessageDispatcher::_settle()
+{
+    _state->pending = false;
+    for (auto& run : _state->runs) {
+        _Run& entries = run.second;
+        if (entries.emptied == 0)
+            continue;
+        if (entries.emptied == entries.entries.size() ||
+            (entries.emptied >= kCompactAt && entries.emptied * 2 >= entries.entries.size()))
+            _compact(entries);
+    }
 }
 
 void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
 {
-    auto run = _byType.find(type);
-    if (run == _byType.end())
+    if (!_state)
         return;
-    std::vector<std::pair<_Order, _Entry*>> all;
-    for (auto& entry : run->second)
-        if (entry.second.handler)
-            all.emplace_back(entry.first, &entry.second);
+    auto run = _state->runs.find(type);
+    if (run == _state->runs.end())
+        return;
     // A walk may stand on these entries: while one runs they are only emptied.
-    for (auto& entry : all)
-        _empty(entry.first, *entry.second);
-}
-
-void KVXAppMessageDispatcher::_dropEmptied()
-{
-    std::vector<std::pair<uint64_t, _Order>> emptied;
-    emptied.swap(_emptied);
-    for (auto& entry : emptied)
-        _erase(entry.first, entry.second);
+    for (_Entry& entry : run->second.entries)
+        if (entry.handler) {
+            entry.handler = nullptr;
+            ++run->second.emptied;
+            --_state->live;
+        }
+    _state->pending = true;
+    if (_depth == 0)
+        _settle();
 }
 
 size_t KVXAppMessageDispatcher::handlerCount() const
 {
-    return _byHandler.size();
+    return _state ? _state->live : 0;
 }
 
 bool KVXAppMessageDispatcher::_ask(KVXAppMessage::Handler* handler, KVXAppMessage* message,
@@ -156,13 +231,16 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     if (!message)
         return;
     DispatchScope scope(*this);
-    auto run = _byType.find(message->type());
-    if (run == _byType.end())
+    if (!_state)
         return;
-    // Entries are only emptied while any dispatch runs, so the position stays
-    // valid, and handlers registered behind it during the walk are asked.
-    for (auto it = run->second.begin(); it != run->second.end(); ++it) {
-        KVXAppMessage::Handler* handler = it->second.handler;
+    auto found = _state->runs.find(message->type());
+    if (found == _state->runs.end())
+        return;
+    // Entries are only emptied while any dispatch runs, so the places stay
+    // valid, and handlers registered behind them during the walk are asked.
+    _Run& run = found->second;
+    for (size_t place = 0; place < run.entries.size(); ++place) {
+        KVXAppMessage::Handler* handler = run.entries[place].handler;
         if (handler && _ask(handler, message, responseSlot))
             break;
     }
@@ -181,24 +259,38 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     const uint64_t type = message->type();
     const uintptr_t wanted = reinterpret_cast<uintptr_t>(key);
     // Two walks merged by registration order: the handlers without a key and
-    // those of this key. A run of handlers without a key made during the walk
-    // is found afterwards.
-    std::map<_Order, _Entry*>* open = nullptr;
-    std::map<_Order, _Entry*>::iterator o;
-    auto keyed = _byKey.lower_bound(_KeyOrder(type, wanted, 0));
+    // those of this key. Both are looked up afresh at every step, so those
+    // registered during the walk are asked too.
+    _Run* run = nullptr;
+    size_t open = 0;
+    uint32_t lastKeyed = kNone;
     for (;;) {
-        if (!open) {
-            auto run = _unkeyedByType.find(type);
-            if (run != _unkeyedByType.end())
-                o = (open = &run->second)->begin();
+        if (!run) {
+            if (!_state)
+                return;
+            auto found = _state->runs.find(type);
+            if (found == _state->runs.end())
+                return;
+            run = &found->second;
         }
-        const bool keyedLeft =
-            keyed != _byKey.end() && std::get<0>(keyed->first) == type && std::get<1>(keyed->first) == wanted;
-        const _Order openOrder = open && o != open->end() ? o->first : kLastOrder;
-        const _Order keyedOrder = keyedLeft ? std::get<2>(keyed->first) : kLastOrder;
-        if (openOrder == kLastOrder && keyedOrder == kLastOrder)
+        uint32_t keyed = kNone;
+        if (lastKeyed != kNone) {
+            keyed = run->entries[lastKeyed].nextOfKey;
+        } else if (const _Chains::Ends* ends = run->byKey.find(wanted)) {
+            keyed = ends->first;
+        }
+        const uint32_t unkeyed = open < run->unkeyed.size() ? run->unkeyed[open] : kNone;
+        if (keyed == kNone && unkeyed == kNone)
             break;
-        KVXAppMessage::Handler* handler = openOrder < keyedOrder ? (o++)->second->handler : (keyed++)->second->handler;
+        uint32_t place;
+        if (unkeyed < keyed) {
+            place = unkeyed;
+            ++open;
+        } else {
+            place = keyed;
+            lastKeyed = keyed;
+        }
+        KVXAppMessage::Handler* handler = run->entries[place].handler;
         if (handler && _ask(handler, message, responseSlot))
             break;
     }

@@ -3,8 +3,9 @@
 
 #include "kvxapp/Message.h"
 
+#include <cstdint>
 #include <map>
-#include <tuple>
+#include <memory>
 #include <vector>
 
 namespace KVXApplicationFramework {
@@ -41,35 +42,64 @@ protected:
 
 private:
     class DispatchScope;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    // One registration. Its place in its type's run is its registration
+    // order; the chains link the later registrations of the same key and of
+    // the same handler.
     struct _Entry {
-        uint64_t type;
         uintptr_t key; // 0 for none
-        KVXAppMessage::Handler* handler;
+        KVXAppMessage::Handler* handler; // null once emptied
+        uint32_t nextOfKey;
+        uint32_t nextOfHandler;
     };
-    // Registration order.
-    typedef uint64_t _Order;
-    typedef std::tuple<uint64_t, uintptr_t, _Order> _KeyOrder;
-    typedef std::tuple<uintptr_t, uint64_t, _Order> _HandlerOrder;
+    // The first and last places of one chain, found by the value the chain
+    // shares (a key or a handler address, never 0), in an open-addressed
+    // table: no allocation per registration.
+    class _Chains {
+    public:
+        struct Ends {
+            uintptr_t value;
+            uint32_t first;
+            uint32_t last;
+        };
+        const Ends* find(uintptr_t value) const;
+        // The ends of the value's chain, new (both kNone) when it had none.
+        Ends& insert(uintptr_t value);
+
+    private:
+        size_t _slot(uintptr_t value) const;
+        std::vector<Ends> _table;
+        size_t _used = 0;
+    };
+    // The registrations of one type in registration order, a new one at the
+    // end. While any dispatch runs an entry is only emptied, so every walk
+    // keeps its places; the emptied ones go when there are many of them and
+    // no dispatch runs.
+    struct _Run {
+        std::vector<_Entry> entries;
+        std::vector<uint32_t> unkeyed;
+        _Chains byKey;
+        _Chains byHandler;
+        size_t emptied = 0;
+    };
+    struct _State {
+        std::map<uint64_t, _Run> runs;
+        size_t live = 0;
+        bool pending = false;
+    };
 
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
-    // Takes the entry out of the handler index and empties it; it leaves the
-    // walk indexes at once, or when the outermost dispatch ends.
-    void _empty(_Order order, _Entry& entry);
-    void _erase(uint64_t type, _Order order);
-    void _dropEmptied();
+    static void _link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey);
+    void _empty(_Run& run, uint32_t place);
+    // Drops the emptied entries of the runs that hold enough of them; it
+    // raises nothing.
+    void _settle();
+    static void _compact(_Run& run);
     // Asks one handler; true when the walk stops.
     static bool _ask(KVXAppMessage::Handler* handler, KVXAppMessage* message, KVXAppMessage::Response** responseSlot);
 
-    // The entries of each type in registration order, a new one going to the
-    // end at constant cost; the other indexes point at them. Nothing is
-    // erased from the walk indexes while any dispatch runs, so every walk
-    // keeps valid positions.
-    std::map<uint64_t, std::map<_Order, _Entry>> _byType;
-    std::map<uint64_t, std::map<_Order, _Entry*>> _unkeyedByType;
-    std::map<_KeyOrder, _Entry*> _byKey;
-    std::map<_HandlerOrder, _Entry*> _byHandler;
-    std::vector<std::pair<uint64_t, _Order>> _emptied;
-    _Order _nextOrder;
+    // Made at the first registration: most sections have no listener.
+    std::unique_ptr<_State> _state;
     // Nesting depth of dispatch calls: emptied entries are dropped only when
     // the outermost one ends.
     int _depth;

@@ -5,6 +5,7 @@
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/containers/SkipList.h"
+#include "kvx/package/sections/SectionTypeText.h"
 
 namespace KVXToolkit {
 class KVXContent;
@@ -35,7 +36,7 @@ public:
     explicit KVXAppSection(const KVXCore::KVXString& sectionType);
     ~KVXAppSection() override;
 
-    virtual const KVXCore::KVXString& sectionType() const { return _type; }
+    virtual const KVXCore::KVXString& sectionType() const { return _type.get(); }
     virtual KVXAppMessageDispatcher* parentDispatcher() const { return _parentDispatcher; }
     virtual KVXToolkit::KVXSection* toolkitSection() const { return _toolkitSection; }
     // Takes the section over; a section this one owned before is deleted.
@@ -78,7 +79,7 @@ private:
     KVXToolkit::KVXSection* _toolkitSection;
     KVXAppMessageDispatcher* _parentDispatcher;
     KVXAppGlobalSection* _globalSection;
-    KVXCore::KVXString _type;
+    KVXToolkit::KVXSectionTypeText _type;
     KVXToolkit::KVXManifest* _manifest;
     int32_t _foundCount;
     bool _descriptorRead;

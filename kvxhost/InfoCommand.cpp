@@ -119,10 +119,7 @@ int InfoCommand::run()
         std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
         std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
         std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
-        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
-            toolkit->getResourcesByHREF());
-        for (; resources && resources->valid(); resources->next()) {
-            KVXToolkit::KVXResource* resource = resources->value();
+        for (KVXToolkit::KVXResource* resource : HostDocument::ResourcesInOrder(*toolkit)) {
             KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
             std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),

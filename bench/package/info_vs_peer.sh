@@ -28,7 +28,7 @@ measure() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf "%-16s %10s %10s %6s %12s %12s %6s\n" package ours_s peer_s ratio ours_MB peer_MB ratio
-for spec in resources:10 resources:1000 resources:64000 sheets:1000 sheets:64000; do
+for spec in ${SPECS:-resources:10 resources:1000 resources:64000 sheets:1000 sheets:64000}; do
     kind=${spec%%:*}
     count=${spec##*:}
     package=$work/$kind$count.kvx

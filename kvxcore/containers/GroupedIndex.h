@@ -55,6 +55,12 @@ public:
         _size = 0;
     }
     size_t size() const { return _size; }
+    // Places stay valid, now in the other index.
+    void swap(KVXGroupedIndex& other) noexcept
+    {
+        _groups.swap(other._groups);
+        std::swap(_size, other._size);
+    }
 
 private:
     _Groups _groups;

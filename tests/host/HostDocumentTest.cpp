@@ -9,9 +9,12 @@
 #include "kvxcore/base/Pointer.h"
 #include "kvx/package/resources/Resource.h"
 #include "kvx/package/sections/Section.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,10 +89,15 @@ TEST(HostDocumentTest, LoadsTheSectionsInPlotOrderAndReadsTheirDescriptors)
     EXPECT_EQ(manifestAvailable.heard, 1);
     EXPECT_EQ(documentReady.heard, 1);
     EXPECT_EQ(titlesOf(document), (std::vector<std::u16string>{u"Ground floor", u"First floor", u"Bracket"}));
+    std::map<std::u16string, std::vector<KVXAppSection*>> byType;
     for (KVXAppSection* s : document.sections()) {
         EXPECT_TRUE(s->descriptorRead());
         EXPECT_EQ(s->foundCount(), int32_t(s->toolkitSection()->resourceCount()));
+        byType[std::u16string(static_cast<const char16_t*>(s->sectionType()))].push_back(s);
     }
+    // The sections of each type in the order shown.
+    for (const auto& type : byType)
+        EXPECT_EQ(document.sectionsOfType(KVXString(type.first.c_str())), type.second);
     document.unregisterMessageHandler(&manifestAvailable);
     document.unregisterMessageHandler(&documentReady);
 }
@@ -202,4 +210,70 @@ TEST(HostDocumentTest, TheSamplesModelIsAThreeDStreamOfTheMIMETable)
     EXPECT_EQ(wide(streams->get()->mimeType()), u"application/x-y3d");
     const std::u16string entry = wide(streams->get()->href());
     EXPECT_EQ(entry.substr(entry.size() - 4), u".y3d");
+}
+
+TEST(HostDocumentTest, ResourcesInOrderIsTheOrderOfTheIndexByHref)
+{
+    struct Holder : KVXCore::KVXOwner {
+    } holder;
+    KVXToolkit::KVXSection* section =
+        new KVXToolkit::KVXSection(u"com.quorvex.kvx.rIrez", u"Sheet", KVXString(), 1.2, 1.0, KVXToolkit::KVXSource());
+    section->own(&holder);
+    // Code-unit order ("B" before "a"), a prefix before its longer texts, and
+    // two resources of one href, which is listed once.
+    for (const char16_t* href : {u"s\\b2", u"s\\a", u"s\\B", u"s\\b10", u"s\\a", u"s\\b"}) {
+        auto* resource = new KVXToolkit::KVXResource(KVXString(), u"2d streaming graphics", u"application/x-y2d",
+                                                     KVXString(href));
+        section->addResource(resource, true, false, true, nullptr);
+    }
+    std::vector<KVXToolkit::KVXResource*> sorted = HostDocument::ResourcesInOrder(*section);
+    std::vector<std::string> hrefs;
+    for (KVXToolkit::KVXResource* resource : sorted)
+        hrefs.push_back(resource->href().toUTF8<std::string>());
+    std::vector<KVXToolkit::KVXResource*> indexed;
+    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(section->getResourcesByHREF());
+    for (; all && all->valid(); all->next())
+        indexed.push_back(all->value());
+    EXPECT_EQ(hrefs, (std::vector<std::string>{"s\\B", "s\\a", "s\\b", "s\\b10", "s\\b2"}));
+    EXPECT_EQ(sorted, indexed);
+    delete section;
+}
+
+TEST(HostDocumentTest, SheetsListedAgainstTheirPlotOrderAreShownByIt)
+{
+    // Hand-made: the manifest lists the sheets against the plot orders their
+    // descriptors give, as packages from other writers may.
+    KVXTestTempDir dir;
+    const std::string path = dir.file("reversed.kvx");
+    {
+        KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
+        package.open();
+        auto entry = [&](const std::string& name, const std::string& bytes) {
+            KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> out(
+                package.zip(KVXString(name.c_str()), KVXString(), true));
+            out->write(bytes.data(), bytes.size());
+            out->close();
+        };
+        const std::vector<std::pair<std::string, int>> sheets = {{"C", 3}, {"B", 2}, {"A", 1}, {"D", 4}};
+        std::string manifest = "<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\">"
+                               "<kvx:Interfaces><kvx:Interface name=\"rIrez\" href=\"x\" "
+                               "objectId=\"6A1C2B3D-0000-4000-8000-00000000BE01\"/></kvx:Interfaces>"
+                               "<kvx:Properties/><kvx:Sections>";
+        for (const auto& sheet : sheets) {
+            const std::string name = "com.quorvex.kvx.rIrez_" + sheet.first;
+            manifest += "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name + "\" title=\"" + sheet.first +
+                        "\"><kvx:Source/><kvx:Toc><kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"" +
+                        name + "\\descriptor.xml\"/></kvx:Toc></kvx:Section>";
+        }
+        entry("manifest.xml", manifest + "</kvx:Sections></kvx:Manifest>");
+        for (const auto& sheet : sheets)
+            entry("com.quorvex.kvx.rIrez_" + sheet.first + "\\descriptor.xml",
+                  "<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\" name=\"" + sheet.first +
+                      "\" plotOrder=\"" + std::to_string(sheet.second) + "\"/>");
+        package.close();
+    }
+    HostDocument document;
+    ASSERT_TRUE(document.load(KVXString(path.c_str())));
+    EXPECT_EQ(titlesOf(document), (std::vector<std::u16string>{u"A", u"B", u"C", u"D"}));
+    EXPECT_EQ(document.sectionsOfType(KVXString(KVXToolkit::KVXEPlotSection::kType)), document.sections());
 }

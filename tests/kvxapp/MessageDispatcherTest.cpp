@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,4 +290,93 @@ TEST_F(DispatcherTest, AKeyedDeliveryTakesInHandlersRegisteredDuringIt)
     dispatcher.dispatch(&ping, nullptr, &key);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "keyed", "open"}));
     EXPECT_EQ(dispatcher.handlerCount(), 3u);
+}
+
+TEST_F(DispatcherTest, ManyRegistrationsKeepTheirOrderAsOthersLeave)
+{
+    // Enough handlers, and enough of them leaving, that the dispatcher drops
+    // emptied places more than once; each delivery is checked against the
+    // registrations still held, in registration order.
+    const int kHandlers = 300;
+    int keys[3] = {};
+    std::vector<std::unique_ptr<Listener>> listeners;
+    struct Held {
+        Listener* listener;
+        const void* key;
+    };
+    std::vector<Held> held;
+    for (int i = 0; i < kHandlers; ++i) {
+        listeners.emplace_back(new Listener(log, std::to_string(i)));
+        const void* key = i % 4 == 3 ? nullptr : &keys[i % 4];
+        // Every tenth handler is registered twice, the second time without a key.
+        if (key)
+            dispatcher.registerMessageHandler(listeners.back().get(), key);
+        else
+            dispatcher.registerMessageHandler(listeners.back().get());
+        held.push_back({listeners.back().get(), key});
+        if (i % 10 == 0) {
+            dispatcher.registerMessageHandler(listeners.back().get());
+            held.push_back({listeners.back().get(), nullptr});
+        }
+    }
+    auto expected = [&](const void* key, bool plain) {
+        std::vector<std::string> names;
+        for (const Held& entry : held)
+            if (plain || !entry.key || entry.key == key)
+                names.push_back(entry.listener->name);
+        return names;
+    };
+    auto check = [&] {
+        log.clear();
+        dispatcher.dispatch(&ping, nullptr);
+        EXPECT_EQ(log, expected(nullptr, true));
+        for (const int& key : keys) {
+            log.clear();
+            dispatcher.dispatch(&ping, nullptr, &key);
+            EXPECT_EQ(log, expected(&key, false));
+        }
+        EXPECT_EQ(dispatcher.handlerCount(), held.size());
+    };
+    check();
+    // Leaving in an order unlike the registrations': a removal takes the
+    // earliest registration of the handler.
+    for (int round = 0; round < 4; ++round) {
+        for (int i = kHandlers - 1 - round; i >= 0; i -= 3 + round) {
+            Listener* leaving = listeners[size_t(i)].get();
+            auto first = std::find_if(held.begin(), held.end(), [&](const Held& e) { return e.listener == leaving; });
+            if (first == held.end())
+                continue;
+            dispatcher.unregisterMessageHandler(leaving);
+            held.erase(first);
+        }
+        check();
+    }
+    // Some leave during a delivery: those not yet asked are not asked.
+    Listener* stopper = held.front().listener;
+    std::vector<Listener*> going;
+    for (size_t i = 1; i < held.size(); i += 2)
+        if (held[i].listener != stopper)
+            going.push_back(held[i].listener);
+    stopper->during = [&] {
+        if (log.size() != 1)
+            return;
+        for (Listener* leaving : going) {
+            dispatcher.unregisterMessageHandler(leaving);
+            held.erase(std::find_if(held.begin(), held.end(), [&](const Held& e) { return e.listener == leaving; }));
+        }
+    };
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    stopper->during = nullptr;
+    std::vector<std::string> asked = expected(nullptr, true);
+    EXPECT_EQ(log, asked);
+    check();
+    while (!held.empty()) {
+        dispatcher.unregisterMessageHandler(held.back().listener);
+        auto last = std::find_if(held.begin(), held.end(),
+                                 [&](const Held& e) { return e.listener == held.back().listener; });
+        held.erase(last);
+    }
+    check();
+    EXPECT_THROW(dispatcher.unregisterMessageHandler(listeners.front().get()), KVXCore::KVXDoesNotExistException);
 }

@@ -85,12 +85,29 @@ KVXSection::~KVXSection()
     _notifyDelete();
 }
 
+const KVXSection::ContentMap& KVXSection::_NoContents()
+{
+    // Never destroyed: sections may outlive the statics of other files.
+    static const ContentMap* const none = new ContentMap;
+    return *none;
+}
+
+KVXSection::ContentMap& KVXSection::_contents()
+{
+    if (!_contentMap)
+        _contentMap.reset(new ContentMap);
+    return *_contentMap;
+}
+
 void KVXSection::parseAttributeList(KVXXMLAttributes attributes)
 {
     KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXSection::parseAttributeList");
     static const char* const kNames[] = {"name", "type", "title"};
     KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3, [this](size_t which, const char* value) {
-        (which == 0 ? _name : which == 1 ? _type : _title) = value;
+        if (which == 1)
+            _type = KVXString(value);
+        else
+            (which == 0 ? _name : _title) = value;
     });
     NoteNameChange();
 }
@@ -111,7 +128,7 @@ void KVXSection::NoteNameChange()
 
 void KVXSection::rename(const KVXString& id)
 {
-    KVXString name(_type);
+    KVXString name(_type.get());
     name.append(u"_");
     name.append(id);
     _name = name;
@@ -265,8 +282,8 @@ KVXContent* KVXSection::getContentDefinition(KVXResource* resource, KVXContentRe
     const char* function = "KVXToolkit::KVXSection::getContentDefinition";
     if (!resource || resource->role() != KVXResourceRole::kContentDefinition)
         return nullptr;
-    auto named = _contentMap.find(resource);
-    if (named == _contentMap.end())
+    auto named = contentMap().find(resource);
+    if (named == contentMap().end())
         KVX_THROW(KVXCore::KVXUnexpectedException, u"Could not determine the content ID associated with resource.",
                   function);
     KVXContent* content = _contentManager ? _contentManager->getContent(named->second) : nullptr;
@@ -336,7 +353,7 @@ void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXResou
 
 void KVXSection::getResourceContentMapping(ContentIdMap& map) const
 {
-    for (const auto& entry : _contentMap)
+    for (const auto& entry : contentMap())
         map.emplace(entry.first->objectId(), entry.second);
 }
 
@@ -347,12 +364,14 @@ void KVXSection::updateResourceContentMapping(KVXResource* resource, const KVXSt
                   "KVXToolkit::KVXSection::updateResourceContentMapping");
     if (!oldId.isEmpty()) {
         resource->contentIds().erase(oldId);
-        auto range = _contentMap.equal_range(resource);
-        for (auto it = range.first; it != range.second;)
-            it = it->second == oldId ? _contentMap.erase(it) : std::next(it);
+        if (_contentMap) {
+            auto range = _contentMap->equal_range(resource);
+            for (auto it = range.first; it != range.second;)
+                it = it->second == oldId ? _contentMap->erase(it) : std::next(it);
+        }
     }
     if (!newId.isEmpty() && resource->insertContentID(newId))
-        _contentMap.emplace(resource, newId);
+        _contents().emplace(resource, newId);
 }
 
 void KVXSection::updateResourceContentMapping(const KVXString& objectId, const KVXString& oldId, const KVXString& newId)
@@ -490,7 +509,7 @@ KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool repla
     if (resource) {
         const KVXCore::KVXOrderedVector<KVXString>& ids = static_cast<const KVXResource*>(resource)->contentIds();
         for (size_t i = 0; i < ids.size(); ++i)
-            _contentMap.emplace(resource, ids[uint32_t(i)]);
+            _contents().emplace(resource, ids[uint32_t(i)]);
     }
     return KVXResourceContainer::addResource(resource, own, replace, deleteReplaced, parent);
 }
@@ -498,7 +517,8 @@ KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool repla
 KVXResource* KVXSection::_removeResource(KVXResource* resource, bool deleteResource)
 {
     if (resource) {
-        _contentMap.erase(resource);
+        if (_contentMap)
+            _contentMap->erase(resource);
         if (resource == _labelIconResource)
             _labelIconResource = nullptr;
     }
@@ -555,7 +575,7 @@ void KVXSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     KVXResourceContainer::setName(_name);
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Section", u"kvx:");
-        serializer.addAttribute(u"type", _type);
+        serializer.addAttribute(u"type", _type.get());
         serializer.addAttribute(u"name", _name);
         serializer.addAttribute(u"title", _title);
         _source.serializeXML(serializer, flags);

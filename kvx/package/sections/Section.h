@@ -4,6 +4,7 @@
 #include "kvx/package/sections/Source.h"
 #include "kvx/package/xml/XML.h"
 #include "kvx/package/xml/PackageElementBuilder.h"
+#include "kvx/package/sections/SectionTypeText.h"
 #include "kvx/package/utility/PropertyContainer.h"
 #include "kvx/package/utility/ResourceContainer.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <new>
 
 namespace KVXToolkit {
@@ -210,7 +212,7 @@ public:
     const tPublishOptions& getPublishOptions() const { return _publishOptions; }
     void setPublishOptions(const tPublishOptions& options) { _publishOptions = options; }
 
-    const KVXCore::KVXString& type() const { return _type; }
+    const KVXCore::KVXString& type() const { return _type.get(); }
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& title() const { return _title; }
     KVXResource* labelIconResource() const { return _labelIconResource; }
@@ -223,7 +225,7 @@ public:
     // Not owned; the manifest sets it when it is given the section.
     KVXContentManager* contentManager() const { return _contentManager; }
     void setContentManager(KVXContentManager* manager) { _contentManager = manager; }
-    const ContentMap& contentMap() const { return _contentMap; }
+    const ContentMap& contentMap() const { return _contentMap ? *_contentMap : _NoContents(); }
 
 protected:
     KVXResource* _removeResource(KVXResource* resource, bool deleteResource) override;
@@ -278,8 +280,10 @@ private:
     void _readResources(KVXResource* resource, std::initializer_list<const KVXCore::KVXWChar*> roles,
                         const char* function, Read read);
     void _addHiddenProperty(const KVXCore::KVXWChar* name, const KVXCore::KVXString& value);
+    static const ContentMap& _NoContents();
+    ContentMap& _contents();
 
-    KVXCore::KVXString _type;
+    KVXSectionTypeText _type;
     KVXCore::KVXString _name;
     KVXCore::KVXString _title;
     KVXSparseText _label;
@@ -292,7 +296,8 @@ private:
     KVXSource _source;
     KVXPackageReader* _packageReader;
     KVXContentManager* _contentManager;
-    ContentMap _contentMap;
+    // Made when a resource first brings content ids: most sections have none.
+    std::unique_ptr<ContentMap> _contentMap;
     tPublishOptions _publishOptions;
     bool _presentationsRead;
 };

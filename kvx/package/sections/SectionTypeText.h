@@ -1,0 +1,35 @@
+#ifndef KVX_PACKAGE_SECTIONTYPETEXT_H
+#define KVX_PACKAGE_SECTIONTYPETEXT_H
+
+#include "kvxcore/strings/String.h"
+
+#include <memory>
+
+namespace KVXToolkit {
+
+// The type of a section as its objects hold it. The types of the section
+// kinds are held once for the whole process and shared by every section of
+// them; any other type is the holder's own copy.
+class KVXSectionTypeText {
+public:
+    explicit KVXSectionTypeText(const KVXCore::KVXString& type) { set(type); }
+    KVXSectionTypeText(const KVXSectionTypeText&) = delete;
+    KVXSectionTypeText& operator=(const KVXSectionTypeText&) = delete;
+
+    KVXSectionTypeText& operator=(const KVXCore::KVXString& type)
+    {
+        set(type);
+        return *this;
+    }
+    const KVXCore::KVXString& get() const { return _own ? *_own : *_shared; }
+    operator const KVXCore::KVXString&() const { return get(); }
+    void set(const KVXCore::KVXString& type);
+
+private:
+    const KVXCore::KVXString* _shared = nullptr;
+    std::unique_ptr<KVXCore::KVXString> _own;
+};
+
+} // namespace KVXToolkit
+
+#endif
