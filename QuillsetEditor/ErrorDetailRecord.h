@@ -1,7 +1,7 @@
 #ifndef QUILLSETEDITOR_ERRORDETAILRECORD_H
 #define QUILLSETEDITOR_ERRORDETAILRECORD_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 

@@ -3,9 +3,9 @@
 
 #include "QuillsetEditor/FormatProperties.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/writer/XMLSerializer.h"
-#include "kvxcore/Stream.h"
+#include "kvxcore/streams/Stream.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "platform/com/ComTypes.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 #include <string>

@@ -2,9 +2,9 @@
 #define QUILLSETEDITOR_KVXCONVERTERSTATE_H
 
 // What a legacy drawing conversion gathers while it reads the drawing.
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/SheetSection.h"
 
 #include "y2d/stream/Stream.h"
 

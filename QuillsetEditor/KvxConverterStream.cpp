@@ -3,10 +3,10 @@
 #include "QuillsetEditor/KvxConverter.h"
 #include "QuillsetEditor/KvxConverterState.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Property.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/content/Property.h"
 
 #include "y2d/attributes/Background.h"
 #include "y2d/attributes/CodePage.h"

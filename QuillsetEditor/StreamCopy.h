@@ -1,8 +1,8 @@
 #ifndef QUILLSETEDITOR_STREAMCOPY_H
 #define QUILLSETEDITOR_STREAMCOPY_H
 
-#include "kvxcore/Stream.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/Stream.h"
+#include "kvxcore/streams/TempFile.h"
 
 // Copies everything the stream delivers into a new temporary file whose
 // name begins with the prefix, and hands the file to the caller. Null, and

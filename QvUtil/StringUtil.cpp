@@ -1,6 +1,6 @@
 #include "QvUtil/StringUtil.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/WinError.h"
 

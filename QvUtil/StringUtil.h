@@ -1,7 +1,7 @@
 #ifndef QVUTIL_STRINGUTIL_H
 #define QVUTIL_STRINGUTIL_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 #include "platform/win/WinTypes.h"
 
 // Wide text in the multibyte encoding of a code page.

@@ -1,6 +1,6 @@
 #include "host/MessageSpy.h"
 
-#include "kvxcore/TypeId.h"
+#include "kvxcore/containers/TypeId.h"
 
 namespace KVXHost {
 

@@ -4,9 +4,9 @@
 
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/base/Pointer.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <fcntl.h>

@@ -3,10 +3,10 @@
 
 #include "host/ZipArchive.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "host/RegularFile.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cerrno>
 #include <cstring>

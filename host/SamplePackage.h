@@ -1,7 +1,7 @@
 #ifndef KVXHOST_SAMPLEPACKAGE_H
 #define KVXHOST_SAMPLEPACKAGE_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXHost {
 

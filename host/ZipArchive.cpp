@@ -2,7 +2,7 @@
 
 #include "host/RegularFile.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "kvxcore/zip/ZipCrypt.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"

@@ -1,8 +1,8 @@
 #ifndef KVXHOST_ZIPARCHIVE_H
 #define KVXHOST_ZIPARCHIVE_H
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Stream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/streams/Stream.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 
 #include "imaging/ThumbnailScaler.h"
 
+#include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/base/CodecReplacementFile.h"
 #include "pixlore/codecs/CodecRegistry.h"
 #include "pixlore/codecs/ImagePlausibility.h"
 #include "pixlore/codecs/ReadImageFileInterface.h"
@@ -15,6 +17,7 @@
 #include "pixlore/codecs/gif/GifFormatCodec.h"
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
+#include "pixlore/codecs/jfif/JfifReadFile.h"
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 #include "pixlore/codecs/png/PngFormatCodec.h"
@@ -102,25 +105,33 @@ public:
     int32_t channels() const { return _channels; }
     bool hasAlpha() const { return _hasAlpha; }
 
+    // Rows the scaler takes as they come: 8-bit gray, RGB without alpha.
+    bool direct() const
+    {
+        return (_kind == kGrayKind && _bytesPerPixel == 1) || (_kind == kRgbKind && !_hasAlpha);
+    }
+    int32_t bytesPerPixel() const { return _bytesPerPixel; }
+
     // Colour is weighted by alpha, so transparent pixels lend no colour.
     void convert(const uint8_t* in, uint8_t* out) const
     {
-        for (int32_t x = 0; x < _width; ++x) {
-            switch (_kind) {
-            case kBitonalKind:
-                // A set bit is black, as the codecs deliver bitonal rows.
+        switch (_kind) {
+        case kBitonalKind:
+            // A set bit is black, as the codecs deliver bitonal rows.
+            for (int32_t x = 0; x < _width; ++x)
                 out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
-                break;
-            case kGrayKind:
-                // Sixteen-bit samples in the machine's order: the high byte.
+            break;
+        case kGrayKind:
+            // Sixteen-bit samples in the machine's order: the high byte.
+            for (int32_t x = 0; x < _width; ++x)
                 out[x] = _bytesPerPixel == 2 ? uint8_t(reinterpret_cast<const uint16_t*>(in)[x] >> 8) : in[x];
-                break;
-            case kPaletteKind: {
-                const uint8_t* rgb = &_palette[size_t(index(in, x)) * 3];
-                std::memcpy(out + 3 * x, rgb, 3);
-                break;
-            }
-            default: {
+            break;
+        case kPaletteKind:
+            for (int32_t x = 0; x < _width; ++x)
+                std::memcpy(out + 3 * x, &_palette[size_t(index(in, x)) * 3], 3);
+            break;
+        default:
+            for (int32_t x = 0; x < _width; ++x) {
                 const uint8_t* pixel = in + size_t(x) * size_t(_bytesPerPixel);
                 if (_hasAlpha) {
                     const unsigned alpha = pixel[3];
@@ -130,7 +141,6 @@ public:
                 } else {
                     std::memcpy(out + 3 * x, pixel, 3);
                 }
-            }
             }
         }
     }
@@ -185,6 +195,23 @@ private:
     int32_t _height;
     int32_t _bytesPerRow;
     int32_t _row = 0;
+};
+
+// What the PNG writer writes, kept in memory.
+class EncodedBytes : public DataStreamInterface {
+public:
+    void read(int32_t, void*, int32_t& delivered) override { delivered = 0; }
+    bool write(int32_t count, const void* data) override
+    {
+        if (count > 0)
+            bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
+        return count >= 0;
+    }
+    bool open(int32_t) override { return true; }
+    bool rewind() override { return true; }
+    void close() override {}
+
+    std::vector<uint8_t> bytes;
 };
 
 std::string sizeText(int64_t width, int64_t height)
@@ -243,33 +270,50 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
                   " pixels (" + std::to_string(kLargestSide) + " on a side) that thumbnails are made of";
         return kSkipped;
     }
-    std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
-    if (!rows || rows->getWidth() != sourceWidth || rows->getRowCount() != sourceHeight) {
+    int32_t targetWidth = 0, targetHeight = 0;
+    thumbnailSize(sourceWidth, sourceHeight, kThumbnailEdge, targetWidth, targetHeight);
+    // A JPEG is decoded at the smallest size libjpeg's scaled transforms
+    // give that still covers the thumbnail; its rows then go to the box.
+    std::unique_ptr<RowIteratorInterface> rows;
+    int32_t readWidth = sourceWidth, readHeight = sourceHeight;
+    if (auto* jpeg = dynamic_cast<JfifReadFileFrame*>(frame.get())) {
+        const int32_t reduction = jpeg->reductionFor(targetWidth, targetHeight);
+        readWidth = (sourceWidth + reduction - 1) / reduction;
+        readHeight = (sourceHeight + reduction - 1) / reduction;
+        rows.reset(jpeg->getReducedRowIterator(reduction));
+    } else {
+        rows.reset(frame->getRowIterator());
+    }
+    if (!rows || rows->getWidth() != readWidth || rows->getRowCount() != readHeight) {
         failure = "the codec does not deliver its rows";
         return kFail;
     }
     const int32_t bytesPerRow = rows->getBytesPerRow();
-    RowConverter converter(*frame, sourceWidth, bytesPerRow);
-    if (bytesPerRow <= 0 || int64_t(bytesPerRow) > int64_t(sourceWidth) * 8 || !converter.supported()) {
+    RowConverter converter(*frame, readWidth, bytesPerRow);
+    if (bytesPerRow <= 0 || int64_t(bytesPerRow) > int64_t(readWidth) * 8 || !converter.supported()) {
         failure = "its pixel layout (" + std::to_string(frame->getBitsUsedPerPixel()) +
                   " bits a pixel, colour model " + std::to_string(frame->getColorModelKind()) +
                   ") is not one thumbnails are made of";
         return kSkipped;
     }
 
-    int32_t targetWidth = 0, targetHeight = 0;
-    thumbnailSize(sourceWidth, sourceHeight, kThumbnailEdge, targetWidth, targetHeight);
     const int32_t channels = converter.channels();
-    BoxScaler scaler(sourceWidth, sourceHeight, targetWidth, targetHeight, channels);
+    const bool direct = converter.direct();
+    BoxScaler scaler(readWidth, readHeight, targetWidth, targetHeight, channels,
+                     direct ? converter.bytesPerPixel() : channels);
     DataBuffer row(bytesPerRow);
-    std::vector<uint8_t> converted(size_t(sourceWidth) * size_t(channels));
+    std::vector<uint8_t> converted(direct ? 0 : size_t(readWidth) * size_t(channels));
     int32_t y = 0;
     try {
         rows->start();
-        for (; y < sourceHeight; ++y) {
+        for (; y < readHeight; ++y) {
             rows->getRow(row);
-            converter.convert(row.data(), converted.data());
-            scaler.addRow(converted.data());
+            if (direct) {
+                scaler.addRow(row.data());
+            } else {
+                converter.convert(row.data(), converted.data());
+                scaler.addRow(converted.data());
+            }
             rows->next();
         }
         // A reader that filled rows the file lacks made no thumbnail of it.
@@ -282,7 +326,9 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     } catch (PIXLOREException* raised) {
         CaughtException owned(raised);
         const char* text = owned->getMessage().data();
-        failure = "row " + std::to_string(y + 1) + " of " + std::to_string(sourceHeight) + ": " +
+        // Counted in the image's rows, whatever size it was read at.
+        failure = "row " + std::to_string(int64_t(y) * sourceHeight / readHeight + 1) + " of " +
+                  std::to_string(sourceHeight) + ": " +
                   (text && *text ? text : "the codec cannot read it");
         return kFail;
     }
@@ -308,8 +354,14 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     }
 
     failure = "the thumbnail cannot be written";
-    std::unique_ptr<WriteImageFileInterface> target(codecs.png.createWriteFile());
-    if (!target || !target->setFileSpecifier(FileSpecifier(thumbnailPath)))
+    // Encoded in memory, then put in the target's place at once; a scratch
+    // file, so without waiting for the disk.
+    CodecReplacementFile thumbnail;
+    if (!thumbnail.create(FileSpecifier(thumbnailPath)))
+        return kFail;
+    EncodedBytes encoded;
+    std::unique_ptr<WriteImageFileInterface> target(codecs.png.createWriteStream(&encoded));
+    if (!target)
         return kFail;
     std::unique_ptr<WriteImageFileFrameInterface> written(target->createFrame());
     depth = channels == 1 ? 8 : channels == 3 ? 24 : 32;
@@ -317,6 +369,16 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
     written->setSize(targetHeight, targetWidth);
     written->setBitsPerPixel(channels == 1 ? 8 : 32);
     written->setBitsUsedPerPixel(depth);
+    // zlib's fastest level: on thumbnails level 6 took longer than reading
+    // a reduced JPEG, for files about 15% smaller.
+    PngCompression compression;
+    for (int32_t choice = 0; choice < compression.getCapacity(); ++choice) {
+        const auto* level = dynamic_cast<const PngCompressionType*>(compression.getProperty(choice));
+        if (level && level->getLevel() == 1)
+            compression.select(choice);
+    }
+    if (!written->setProperty(&compression))
+        return kFail;
     // The writer keeps the fourth byte only when asked for an alpha channel.
     if (channels == 4) {
         const PngTransparency alpha(FormatCodecTransparency::kAlphaChannel);
@@ -324,7 +386,8 @@ int32_t makeThumbnail(const char16_t* imagePath, const char16_t* thumbnailPath, 
             return kFail;
     }
     PictureRows out(packed, targetWidth, targetHeight, targetWidth * outChannels);
-    if (target->writeFrame(written.get(), &out) != 0)
+    if (target->writeFrame(written.get(), &out) != 0 || !thumbnail.write(encoded.bytes.data(), encoded.bytes.size()) ||
+        !thumbnail.commit(false))
         return kFail;
     width = targetWidth;
     height = targetHeight;

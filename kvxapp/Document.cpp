@@ -2,11 +2,11 @@
 
 #include "kvxapp/GlobalSection.h"
 #include "kvxapp/Section.h"
-#include "kvxcore/Exception.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Section.h"
+#include "kvxcore/base/Exception.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/writer/PackageWriter.h"
 #include "kvx/package/writer/extensions/6.01/PackageVersionExtension.h"
 

@@ -1,10 +1,10 @@
 #ifndef KVXAPP_DOCUMENT_H
 #define KVXAPP_DOCUMENT_H
 
-#include "kvxcore/File.h"
-#include "kvxcore/GroupedIndex.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/String.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/containers/GroupedIndex.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/strings/String.h"
 
 #include <list>
 #include <map>

@@ -1,7 +1,7 @@
 #ifndef KVXAPP_GLOBALSECTION_H
 #define KVXAPP_GLOBALSECTION_H
 
-#include "kvx/package/GlobalSection.h"
+#include "kvx/package/sections/GlobalSection.h"
 #include "kvxapp/Section.h"
 
 namespace KVXApplicationFramework {

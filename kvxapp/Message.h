@@ -1,8 +1,8 @@
 #ifndef KVXAPP_MESSAGE_H
 #define KVXAPP_MESSAGE_H
 
-#include "kvxcore/CoreMemory.h"
-#include "kvxcore/TypeId.h"
+#include "kvxcore/base/CoreMemory.h"
+#include "kvxcore/containers/TypeId.h"
 
 #include <cstdint>
 

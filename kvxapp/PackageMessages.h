@@ -2,7 +2,7 @@
 #define KVXAPP_PACKAGEMESSAGES_H
 
 #include "kvxapp/Message.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXToolkit {
 class KVXManifest;

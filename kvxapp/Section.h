@@ -3,8 +3,8 @@
 
 #include "kvxapp/MessageDispatcher.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/SkipList.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/containers/SkipList.h"
 
 namespace KVXToolkit {
 class KVXContent;

@@ -1,7 +1,7 @@
 #ifndef KVXAPP_SECTIONREFERENCE_H
 #define KVXAPP_SECTIONREFERENCE_H
 
-#include "kvxcore/Owner.h"
+#include "kvxcore/base/Owner.h"
 
 namespace KVXApplicationFramework {
 

@@ -2,7 +2,7 @@
 #define KVXHOST_CLI_COMMAND_H
 
 #include "host/Document.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/com/ComTypes.h"
 
 #include <CLI/CLI.hpp>

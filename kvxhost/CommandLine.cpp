@@ -2,8 +2,8 @@
 
 #include "host/PackageReader.h"
 
-#include "kvxcore/FileName.h"
-#include "kvxcore/UnfinishedFiles.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/files/UnfinishedFiles.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #ifndef KVXHOST_CLI_COMMANDLINE_H
 #define KVXHOST_CLI_COMMANDLINE_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <string>
 

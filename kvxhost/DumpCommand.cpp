@@ -2,9 +2,9 @@
 
 #include "host/PackageReader.h"
 #include "host/Y2DBuffer.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvxcore/Pointer.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvxcore/base/Pointer.h"
 
 #include "y2d/stream/Opcode.h"
 #include "y2d/stream/Stream.h"

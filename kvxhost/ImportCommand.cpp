@@ -5,10 +5,10 @@
 
 #include "QuillsetEditor/KvxConverter.h"
 #include "QuillsetEditor/raster/Raster2KVX.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/File.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

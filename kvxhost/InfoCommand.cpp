@@ -1,17 +1,17 @@
 #include "kvxhost/InfoCommand.h"
 
 #include "host/PackageReader.h"
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/presentation/ContentPresentation.h"
 #include "kvx/presentation/ContentPresentationResource.h"
 #include "kvx/presentation/ContentPresentationView.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 #include "kvxhost/SampleCommand.h"
 
 #include "host/SamplePackage.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "kvxhost/CommandLine.h"
 
 #include <cstdio>

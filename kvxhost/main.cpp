@@ -12,7 +12,7 @@
 #include "kvxhost/ThumbnailsCommand.h"
 
 #include "kvx/package/writer/PackageWriter.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstdio>
 #include <string>

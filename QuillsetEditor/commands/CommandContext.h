@@ -5,7 +5,7 @@
 #include "host/interfaces/ServerInterfaces.h"
 #include "host/interfaces/ViewerInterfaces.h"
 #include "kvxapp/MessageDispatcher.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 

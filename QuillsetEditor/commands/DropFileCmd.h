@@ -3,7 +3,7 @@
 
 #include "QuillsetEditor/commands/SectionCmdImpl.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Owner.h"
+#include "kvxcore/base/Owner.h"
 
 #include <vector>
 

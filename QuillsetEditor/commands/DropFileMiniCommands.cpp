@@ -1,8 +1,8 @@
 #include "QuillsetEditor/commands/DropFileMiniCommands.h"
 
 #include "host/document/QvDocument.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Section.h"
 
 using KVXApplicationFramework::KVXAppSection;

@@ -1,7 +1,7 @@
 #include "QuillsetEditor/commands/ObjectDefinitionMerge.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <algorithm>
 #include <memory>

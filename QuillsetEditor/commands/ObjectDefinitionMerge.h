@@ -2,7 +2,7 @@
 #define QUILLSETEDITOR_COMMANDS_OBJECTDEFINITIONMERGE_H
 
 #include "QuillsetEditor/commands/DropFileCmd.h"
-#include "kvx/package/ObjectDefinitionResource.h"
+#include "kvx/package/resources/ObjectDefinitionResource.h"
 #include "kvx/package/reader/ObjectDefinitionReader.h"
 
 #include <string>

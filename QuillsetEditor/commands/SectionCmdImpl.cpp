@@ -3,7 +3,7 @@
 #include "QuillsetEditor/editor/QuillsetEditor.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/Locale.h"
 

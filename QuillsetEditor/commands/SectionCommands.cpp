@@ -1,7 +1,7 @@
 #include "QuillsetEditor/commands/SectionCommands.h"
 
 #include "host/document/QvSection.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
 #include "platform/win/Locale.h"
 

@@ -4,7 +4,7 @@
 #include "QuillsetEditor/KvxConverter.h"
 #include "QuillsetEditor/raster/RasterPackageConverter.h"
 #include "host/document/QvDocument.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <new>
 

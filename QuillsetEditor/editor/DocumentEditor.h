@@ -2,9 +2,9 @@
 #define QUILLSETEDITOR_EDITOR_DOCUMENTEDITOR_H
 
 #include "host/interfaces/CommandInterfaces.h"
-#include "kvxcore/Stream.h"
-#include "kvxcore/String.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/Stream.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/streams/TempFile.h"
 #include "platform/com/ComPtr.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "QuillsetEditor/editor/HistorySection.h"
 
 #include "QuillsetEditor/StreamCopy.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/writer/XMLSerializer.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 using KVXCore::KVXString;
 

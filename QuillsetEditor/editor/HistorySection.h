@@ -1,9 +1,9 @@
 #ifndef QUILLSETEDITOR_EDITOR_HISTORYSECTION_H
 #define QUILLSETEDITOR_EDITOR_HISTORYSECTION_H
 
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvxcore/TempFile.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include "QuillsetEditor/editor/QuillsetEditorImp.h"
 #include "host/interfaces/ServerInterfaces.h"
 #include "host/interfaces/ViewerInterfaces.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"

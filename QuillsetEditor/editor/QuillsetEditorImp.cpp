@@ -7,7 +7,7 @@
 #include "host/Values.h"
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/HResultError.h"
 #include "platform/com/SafeArray.h"

@@ -6,7 +6,7 @@
 #include "host/interfaces/CommandInterfaces.h"
 #include "host/interfaces/ServerInterfaces.h"
 #include "host/interfaces/ViewerInterfaces.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/TempFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/win/FileSystem.h"

@@ -1,9 +1,9 @@
 #include "QuillsetEditor/raster/Raster2KVX.h"
 
-#include "kvxcore/File.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvx/package/Source.h"
+#include "kvxcore/files/File.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
 #include "pixlore/codecs/CodecRegistry.h"

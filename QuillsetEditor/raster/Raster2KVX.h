@@ -1,8 +1,8 @@
 #ifndef QUILLSETEDITOR_RASTER_RASTER2KVX_H
 #define QUILLSETEDITOR_RASTER_RASTER2KVX_H
 
-#include "kvxcore/Owner.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 #include "QuillsetEditor/raster/Raster2KVX.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 #ifndef QUILLSETEDITOR_THUMBNAILS_DISKRESOURCE_H
 #define QUILLSETEDITOR_THUMBNAILS_DISKRESOURCE_H
 
-#include "kvxcore/File.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/FileStream.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/streams/FileStream.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <memory>
 #include <unistd.h>

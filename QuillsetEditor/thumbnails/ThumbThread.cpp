@@ -3,11 +3,11 @@
 #include "QuillsetEditor/thumbnails/DiskResource.h"
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
 #include "host/document/QvSection.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Section.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/TempFile.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <memory>
 

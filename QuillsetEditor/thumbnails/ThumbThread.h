@@ -2,9 +2,9 @@
 #define QUILLSETEDITOR_THUMBNAILS_THUMBTHREAD_H
 
 #include "kvxapp/MessageDispatcher.h"
-#include "kvxcore/Signal.h"
-#include "kvxcore/String.h"
-#include "kvxcore/ThreadPool.h"
+#include "kvxcore/threads/Signal.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/threads/ThreadPool.h"
 
 #include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
 

@@ -2,7 +2,7 @@
 #define QUILLSETEDITOR_THUMBNAILS_THUMBTHREADFINISHEDMESSAGE_H
 
 #include "kvxapp/Message.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <atomic>
 #include <string>

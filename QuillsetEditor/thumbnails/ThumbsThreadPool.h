@@ -2,7 +2,7 @@
 #define QUILLSETEDITOR_THUMBNAILS_THUMBSTHREADPOOL_H
 
 #include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "QuillsetEditor/thumbnails/ThumbThread.h"
 #include "host/document/QvSection.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <new>
 #include <thread>

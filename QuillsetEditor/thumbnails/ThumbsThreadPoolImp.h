@@ -3,10 +3,10 @@
 
 #include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
 #include "QuillsetEditor/thumbnails/ThumbsThreadPool.h"
-#include "kvxcore/Mutex.h"
-#include "kvxcore/Signal.h"
-#include "kvxcore/String.h"
-#include "kvxcore/ThreadPool.h"
+#include "kvxcore/threads/Mutex.h"
+#include "kvxcore/threads/Signal.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/threads/ThreadPool.h"
 
 #include <list>
 #include <map>

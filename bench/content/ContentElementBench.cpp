@@ -2,15 +2,15 @@
 // same bytes, and reading them (attributes built into elements) against
 // expat parsing the same bytes, each at 1x and 64x, so both the ratio and
 // the linear growth show.
-#include "kvx/package/Class.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

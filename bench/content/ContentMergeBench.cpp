@@ -4,11 +4,11 @@
 // At about 1,500 and 100,000 elements, so both the ratio and the linear
 // growth show. The load is also timed against expat in turns, in one run,
 // with the ratio of the two reported.
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include "bench/ExpatBaseline.h"
 

@@ -3,18 +3,18 @@
 // a content whose entities and objects hang together, against deleting as
 // many elements that hold no links. Each at 1x and 64x, so both the ratio
 // and the linear growth show.
-#include "kvx/package/Class.h"
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/PropertySet.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/PropertySet.h"
 #include "kvx/package/reader/ContentReader.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -4,7 +4,7 @@
 // the same plot orders where the document does not hear of them. From
 // 1,000 to 64,000 sheets the ratio of the two per sheet must not grow.
 #include "host/document/QvSection.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // compare the time per section at 1,000 and 64,000 sections.
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // 256 pages (64x): the time per page should stay flat. The baseline in the
 // same run is a plain copy of the file.
 #include "QuillsetEditor/raster/Raster2KVX.h"
-#include "kvxcore/File.h"
-#include "kvx/package/Source.h"
+#include "kvxcore/files/File.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Inserts and finds 100,000 wide-text keys in the wide-text skip list and in
 // std::map over the same keys and comparison, in one run.
-#include "kvxcore/SkipList.h"
+#include "kvxcore/containers/SkipList.h"
 
 #include <benchmark/benchmark.h>
 

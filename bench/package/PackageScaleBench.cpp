@@ -4,7 +4,7 @@
 // resource at the two sizes (the packages are those of ScalePackages.h).
 #include "host/Document.h"
 
-#include "kvxcore/File.h"
+#include "kvxcore/files/File.h"
 
 #include "bench/package/BenchFolder.h"
 #include "bench/package/ScalePackages.h"

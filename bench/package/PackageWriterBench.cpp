@@ -4,16 +4,16 @@
 // archive plus expat parsing the manifest bytes.
 #include "host/PackageReader.h"
 
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/PackageWriter.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
 
 #include "bench/package/BenchFolder.h"
 

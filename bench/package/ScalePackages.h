@@ -5,15 +5,15 @@
 // descriptors, or one sheet of many small resources. The manifest lists the
 // sections against their plot order and the descriptor lists its resources
 // against the manifest's order, as packages from other writers may.
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/PackageWriter.h"
 
-#include "kvxcore/File.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/base/Pointer.h"
 
 #include "bench/package/BenchFolder.h"
 

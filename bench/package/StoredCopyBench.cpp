@@ -9,7 +9,7 @@
 // figures of record use 500).
 #include "host/Document.h"
 
-#include "kvxcore/File.h"
+#include "kvxcore/files/File.h"
 
 #include "bench/package/BenchFolder.h"
 #include "bench/package/ScalePackages.h"

@@ -3,7 +3,7 @@
 // call: the ratio stays the same at both sizes when a token costs linear time.
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -2,7 +2,7 @@
 // same bytes with expat: writing should take no longer than reading.
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

@@ -7,7 +7,7 @@
 
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 // parsing the same bytes, timed in turns in one run, with their ratio.
 #include "kvx/presentation/ContentPresentationResource.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
 
 #include "bench/ExpatBaseline.h"
 

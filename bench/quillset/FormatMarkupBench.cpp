@@ -8,7 +8,7 @@
 #include "QuillsetEditor/StreamCopy.h"
 
 #include "kvx/package/writer/XMLSerializer.h"
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>

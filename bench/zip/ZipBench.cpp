@@ -1,8 +1,8 @@
 // The zip writer against bare zlib on the same bytes: 64 MiB (half text-like,
 // half random) as one entry, and 10,000 entries of 1 KiB taken across it.
-#include "kvxcore/File.h"
-#include "kvxcore/StreamFileDescriptor.h"
-#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
+#include "kvxcore/zip/ZippingOutputStream.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <benchmark/benchmark.h>

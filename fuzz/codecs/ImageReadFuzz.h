@@ -50,6 +50,18 @@ private:
     size_t _at;
 };
 
+inline void readRows(Pixlore::RowIteratorInterface& rows)
+{
+    Pixlore::DataBuffer row(rows.getBytesPerRow());
+    const int32_t count = rows.getRowCount();
+    rows.start();
+    for (int32_t index = 0; index < count; ++index) {
+        rows.getRow(row);
+        rows.next();
+    }
+    rows.finish();
+}
+
 inline void readEverything(Pixlore::ReadImageFileFrameInterface& frame)
 {
     delete frame.getProperties();
@@ -63,14 +75,7 @@ inline void readEverything(Pixlore::ReadImageFileFrameInterface& frame)
     if (height <= 0 || width <= 0 || int64_t(height) * width > kMaxFuzzPixels)
         return;
     std::unique_ptr<Pixlore::RowIteratorInterface> rows(frame.getRowIterator());
-    Pixlore::DataBuffer row(rows->getBytesPerRow());
-    const int32_t count = rows->getRowCount();
-    rows->start();
-    for (int32_t index = 0; index < count; ++index) {
-        rows->getRow(row);
-        rows->next();
-    }
-    rows->finish();
+    readRows(*rows);
 }
 
 template <class Codec>

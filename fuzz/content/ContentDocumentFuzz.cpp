@@ -4,14 +4,14 @@
 // writes the same bytes. Then merges the second into the first: a merge that
 // fails leaves the first as it was, one that succeeds writes a document that
 // loads again.
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
 #include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdio>
 #include <cstdlib>

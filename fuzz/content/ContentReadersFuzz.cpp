@@ -4,15 +4,15 @@
 // all of it whatever the bad one left behind, and writes back what was kept.
 #include "tests/content/RecordingReaders.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
 
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,19 +2,19 @@
 // bare readers, and the sections that read their own descriptor (retrying
 // through the duplicate-attribute filter as a loading section does). What a
 // section has read must write out as a descriptor that reads again.
-#include "kvx/package/DataSection.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/SectionBuilder.h"
-#include "kvx/package/SectionFactory.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/sections/SectionBuilder.h"
+#include "kvx/package/sections/SectionFactory.h"
+#include "kvx/package/sections/SheetSection.h"
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "host/Document.h"
 
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include "fuzz/FuzzScratch.h"
 

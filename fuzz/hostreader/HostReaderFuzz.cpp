@@ -2,12 +2,12 @@
 // password, manifest, every entry) and, as a document, to the manifest reader.
 #include "host/PackageReader.h"
 
-#include "kvx/package/Manifest.h"
+#include "kvx/package/sections/Manifest.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include "fuzz/FuzzScratch.h"
 

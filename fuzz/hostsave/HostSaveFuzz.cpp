@@ -7,9 +7,9 @@
 #include "host/Document.h"
 
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/base/Pointer.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include "fuzz/FuzzScratch.h"

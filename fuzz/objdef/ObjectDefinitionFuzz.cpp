@@ -1,14 +1,14 @@
 // Reads arbitrary bytes as an object-definition document into a model behind
 // a filter, writes back every object and instance it kept, and reads that
 // again: what the system writes must always parse.
-#include "kvx/package/ObjectDefinition.h"
+#include "kvx/package/resources/ObjectDefinition.h"
 #include "kvx/package/reader/ObjectDefinitionReader.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdint>
 #include <cstdlib>

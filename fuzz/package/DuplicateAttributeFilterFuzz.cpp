@@ -3,7 +3,7 @@
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstdlib>
 #include <cstring>

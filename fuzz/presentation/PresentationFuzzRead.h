@@ -5,8 +5,8 @@
 
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstddef>
 

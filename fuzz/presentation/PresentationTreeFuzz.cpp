@@ -15,9 +15,9 @@
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdlib>
 #include <memory>

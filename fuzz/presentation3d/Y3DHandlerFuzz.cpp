@@ -12,8 +12,8 @@
 #include "kvx/package/writer/XMLSerializer.h"
 #include "kvx/publisher/model/ModelSceneChanges.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
 
 #include <zlib.h>
 

@@ -7,8 +7,8 @@
 #include "QuillsetEditor/VariantHolder.h"
 #include "host/FormatPropertyHost.h"
 #include "kvx/package/writer/XMLSerializer.h"
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/win/Window.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 #include "fuzz/FuzzScratch.h"
 
 #include "QuillsetEditor/raster/Raster2KVX.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/File.h"
-#include "kvx/package/Source.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/File.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 #include "kvx/package/reader/PackageReader.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxapp/Section.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/FileSystem.h"

@@ -4,7 +4,7 @@
 #include "host/Document.h"
 #include "host/Recording.h"
 #include "host/interfaces/DocumentInterfaces.h"
-#include "kvxcore/Iterator.h"
+#include "kvxcore/containers/Iterator.h"
 #include "platform/com/Bstr.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #include "host/document/QvSection.h"
 
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <memory>
 #include <unistd.h>

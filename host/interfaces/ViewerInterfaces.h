@@ -2,7 +2,7 @@
 #define KVXHOST_INTERFACES_VIEWERINTERFACES_H
 
 #include "kvxapp/MessageDispatcher.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 #include "platform/com/Dispatch.h"
 #include "platform/win/WinTypes.h"
 

@@ -2,7 +2,7 @@
 #define KVXHOST_INTERFACES_VIEWERMESSAGES_H
 
 #include "kvxapp/Message.h"
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <vector>
 

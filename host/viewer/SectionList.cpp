@@ -2,7 +2,7 @@
 
 #include "host/Values.h"
 #include "host/document/QvSection.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 
 namespace KVXHost {
 

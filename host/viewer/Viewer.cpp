@@ -6,9 +6,9 @@
 #include "host/document/QvSection.h"
 #include "host/interfaces/ViewerMessages.h"
 #include "host/viewer/SectionList.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <algorithm>
 

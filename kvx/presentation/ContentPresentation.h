@@ -3,9 +3,9 @@
 
 #include "kvx/presentation/utility/PresentationContainers.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXToolkit {
 

@@ -2,8 +2,8 @@
 
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <memory>
 #include <new>

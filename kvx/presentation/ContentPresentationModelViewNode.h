@@ -5,7 +5,7 @@
 #include "kvx/presentation/ModelScene.h"
 #include "kvx/presentation/utility/NamespaceDeclarations.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 

@@ -3,11 +3,11 @@
 #include "kvx/presentation/ContentPresentation.h"
 #include "kvx/presentation/ContentPresentationView.h"
 
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstring>
 

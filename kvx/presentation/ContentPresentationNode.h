@@ -5,10 +5,10 @@
 #include "kvx/presentation/utility/PresentationContainers.h"
 #include "kvx/presentation/utility/PresentationIndex.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Owner.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXToolkit {
 

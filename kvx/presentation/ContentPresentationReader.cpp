@@ -8,8 +8,8 @@
 #include "kvx/presentation/PropertyReference.h"
 #include "kvx/presentation/utility/AttributeLookup.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstring>
 #include <new>

@@ -3,8 +3,8 @@
 
 #include "kvx/presentation/ModelSceneElementReader.h"
 
-#include "kvx/package/XML.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/xml/XML.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 
 #include <cstdint>
 #include <vector>

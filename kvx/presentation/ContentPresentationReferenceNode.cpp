@@ -2,13 +2,13 @@
 
 #include "kvx/presentation/PropertyReference.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentElement.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentElement.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,8 +4,8 @@
 #include "kvx/presentation/ContentPresentationNode.h"
 #include "kvx/presentation/utility/LinkWatch.h"
 
-#include "kvxcore/SkipList.h"
-#include "kvxcore/String.h"
+#include "kvxcore/containers/SkipList.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "kvx/package/utility/SharedDocumentStream.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstdio>
 #include <new>

@@ -6,10 +6,10 @@
 #include "kvx/presentation/utility/PresentationContainers.h"
 #include "kvx/presentation/utility/PresentationIndex.h"
 
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/Resource.h"
 
-#include "kvxcore/Iterator.h"
-#include "kvxcore/String.h"
+#include "kvxcore/containers/Iterator.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 #include <memory>

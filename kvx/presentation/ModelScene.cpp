@@ -1,6 +1,6 @@
 #include "kvx/presentation/ModelScene.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
 #include <memory>

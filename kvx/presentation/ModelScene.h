@@ -4,10 +4,10 @@
 #include "kvx/publisher/model/HandlerBuilders.h"
 #include "kvx/publisher/model/ModelSceneChanges.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/String.h"
 
 #include <new>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "kvx/presentation/ModelScene.h"
 #include "kvx/presentation/utility/AttributeLookup.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cfloat>
 #include <cstring>

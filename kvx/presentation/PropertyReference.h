@@ -1,10 +1,10 @@
 #ifndef KVX_PRESENTATION_PROPERTYREFERENCE_H
 #define KVX_PRESENTATION_PROPERTYREFERENCE_H
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Owner.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXToolkit {
 

@@ -1,6 +1,6 @@
-#include "kvxcore/Mutex.h"
+#include "kvxcore/threads/Mutex.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 namespace KVXCore {
 

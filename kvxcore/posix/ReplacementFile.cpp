@@ -1,8 +1,8 @@
-#include "kvxcore/ReplacementFile.h"
+#include "kvxcore/files/ReplacementFile.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/UnfinishedFiles.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/files/UnfinishedFiles.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "kvxcore/Semaphore.h"
+#include "kvxcore/threads/Semaphore.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 namespace KVXCore {
 

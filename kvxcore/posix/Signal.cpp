@@ -1,6 +1,6 @@
-#include "kvxcore/Signal.h"
+#include "kvxcore/threads/Signal.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <chrono>
 

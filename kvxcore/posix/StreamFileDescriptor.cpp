@@ -1,6 +1,6 @@
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/TempFile.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <cstdio>
 #include <cstdlib>

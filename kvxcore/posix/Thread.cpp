@@ -1,7 +1,7 @@
-#include "kvxcore/Thread.h"
+#include "kvxcore/threads/Thread.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/ThreadPool.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/threads/ThreadPool.h"
 
 #include <exception>
 

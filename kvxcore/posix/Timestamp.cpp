@@ -1,4 +1,4 @@
-#include "kvxcore/Timestamp.h"
+#include "kvxcore/base/Timestamp.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>

@@ -1,4 +1,4 @@
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <uuid/uuid.h>
 

@@ -1,4 +1,4 @@
-#include "kvxcore/UnfinishedFiles.h"
+#include "kvxcore/files/UnfinishedFiles.h"
 
 #include <atomic>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "kvxcore/zip/Zip.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 #include "kvxcore/zip/ZipCrypt.h"
 
 #include <zlib.h>

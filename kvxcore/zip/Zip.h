@@ -1,8 +1,8 @@
 #ifndef KVXCORE_ZIP_ZIP_H
 #define KVXCORE_ZIP_ZIP_H
 
-#include "kvxcore/File.h"
-#include "kvxcore/String.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/strings/String.h"
 
 namespace KVXCore {
 

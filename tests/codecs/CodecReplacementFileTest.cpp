@@ -50,14 +50,18 @@ TEST(CodecReplacementFile, TakesTheTargetsPlaceOnlyOnCommit)
     EXPECT_EQ(PixloreTest::readFile(folder.file("image")), "old");
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 
-    CodecReplacementFile file;
-    ASSERT_TRUE(file.create(pathSpecifier(folder.file("image"))));
-    EXPECT_TRUE(file.write("new", 3));
-    EXPECT_TRUE(file.commit());
-    EXPECT_EQ(PixloreTest::readFile(folder.file("image")), "new");
-    EXPECT_EQ(modeOf(folder.file("image")), mode_t(0640));
-    EXPECT_EQ(entriesIn(folder.path()), 1u);
-    EXPECT_FALSE(file.commit());
+    // Made durable or not, the commit puts the new file in the old one's place.
+    for (bool durable : {true, false}) {
+        CodecReplacementFile file;
+        ASSERT_TRUE(file.create(pathSpecifier(folder.file("image"))));
+        const std::string bytes = durable ? "new" : "scratch";
+        EXPECT_TRUE(file.write(bytes.data(), bytes.size()));
+        EXPECT_TRUE(file.commit(durable));
+        EXPECT_EQ(PixloreTest::readFile(folder.file("image")), bytes);
+        EXPECT_EQ(modeOf(folder.file("image")), mode_t(0640));
+        EXPECT_EQ(entriesIn(folder.path()), 1u);
+        EXPECT_FALSE(file.commit(durable));
+    }
 }
 
 TEST(CodecReplacementFile, LinksStayAndOtherThingsAreRefused)

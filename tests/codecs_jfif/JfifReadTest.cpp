@@ -1,6 +1,8 @@
 #include "JfifTestSupport.h"
 
 #include "pixlore/codecs/CodecRegistry.h"
+#include "pixlore/codecs/RowDamageRecord.h"
+#include "pixlore/codecs/jfif/JfifReadFile.h"
 #include "pixlore/codecs/jfif/JfifRowIterator.h"
 #include "pixlore/models/ColorModel.h"
 
@@ -134,6 +136,49 @@ TEST(JfifRead, RowsAsDjpegDecodesThem)
     }
 }
 
+TEST(JfifRead, ReducedRowsAsDjpegScalesThem)
+{
+    JfifFormatCodec codec;
+    for (const char* name : {"baseline", "progressive", "grayscale", "restart"}) {
+        for (int32_t reduction : {2, 4, 8}) {
+            SCOPED_TRACE(std::string(name) + " / " + std::to_string(reduction));
+            const Pnm expected =
+                readPnm(PixloreTest::readFile(fixture(std::string(name) + "_" + std::to_string(reduction) + ".pnm")));
+            ASSERT_GT(expected.width, 0);
+            // 37 x 23 pixels, sides rounded up.
+            EXPECT_EQ(expected.width, (37 + reduction - 1) / reduction);
+            EXPECT_EQ(expected.height, (23 + reduction - 1) / reduction);
+            OpenImage image = openJpeg(codec, fixture(std::string(name) + ".jpg"));
+            auto* frame = dynamic_cast<JfifReadFileFrame*>(image.frame.get());
+            ASSERT_TRUE(frame);
+            std::unique_ptr<RowIteratorInterface> rows(frame->getReducedRowIterator(reduction));
+            EXPECT_EQ(rows->getWidth(), expected.width);
+            EXPECT_EQ(rows->getRowCount(), expected.height);
+            std::string all;
+            for (const std::string& row : CodecTest::drain(*rows))
+                all += row;
+            EXPECT_EQ(all, expected.rows);
+            EXPECT_EQ(rowDamageOf(*rows), "");
+        }
+    }
+}
+
+TEST(JfifRead, TheLargestReductionThatStillCoversTheSize)
+{
+    JfifFormatCodec codec;
+    OpenImage image = openJpeg(codec, fixture("baseline.jpg"));
+    auto* frame = dynamic_cast<JfifReadFileFrame*>(image.frame.get());
+    ASSERT_TRUE(frame);
+    const struct {
+        int32_t width, height, reduction;
+    } cases[] = {{5, 3, 8}, {1, 1, 8}, {6, 3, 4}, {10, 6, 4}, {10, 7, 2}, {19, 12, 2}, {20, 12, 1}, {37, 23, 1},
+                 {400, 300, 1}};
+    for (const auto& one : cases)
+        EXPECT_EQ(frame->reductionFor(one.width, one.height), one.reduction) << one.width << " x " << one.height;
+    expectRaises<FormatCodecException>(6, [&] { delete frame->getReducedRowIterator(3); });
+    expectRaises<FormatCodecException>(6, [&] { delete frame->getReducedRowIterator(16); });
+}
+
 TEST(JfifRead, CmykAsStoredInks)
 {
     JfifFormatCodec codec;
@@ -151,6 +196,13 @@ TEST(JfifRead, CmykAsStoredInks)
         ASSERT_EQ(rows.size(), 16u * 16u * 4u);
         for (size_t at = 0; at < rows.size(); at += 4)
             ASSERT_EQ(rows.substr(at, 4), one.pixel) << one.name << " at " << at / 4;
+        // Reduced by 8, the same inks in 2 x 2 pixels.
+        std::unique_ptr<RowIteratorInterface> reduced(
+            dynamic_cast<JfifReadFileFrame&>(*image.frame).getReducedRowIterator(8));
+        std::string small;
+        for (const std::string& row : CodecTest::drain(*reduced))
+            small += row;
+        EXPECT_EQ(small, one.pixel + one.pixel + one.pixel + one.pixel) << one.name;
     }
 }
 
@@ -311,4 +363,82 @@ TEST(JfifRead, DamagedFiles)
     const std::string rows = decodeAll(*cut.frame);
     EXPECT_EQ(rows.size(), 37u * 23u * 4u);
     EXPECT_EQ(rows, readPnm(PixloreTest::readFile(fixture("cut.pnm"))).rows);
+    // Read reduced, the damage still names a row of the image.
+    for (int32_t reduction : {1, 8}) {
+        std::unique_ptr<RowIteratorInterface> reduced(
+            dynamic_cast<JfifReadFileFrame&>(*cut.frame).getReducedRowIterator(reduction));
+        CodecTest::drain(*reduced);
+        const std::string damage = rowDamageOf(*reduced);
+        EXPECT_EQ(damage.substr(damage.find(" of ")), " of 23: Premature end of JPEG file") << reduction;
+    }
+
+    // Whole rows, then a file that ends inside what follows them: the
+    // decoder reads on past the last row, and notes it there.
+    OpenImage tail = openJpeg(codec, fixture("cuttail.jpg"));
+    ASSERT_TRUE(tail.frame);
+    std::unique_ptr<RowIteratorInterface> iterator(tail.frame->getRowIterator());
+    std::string all;
+    for (const std::string& row : CodecTest::drain(*iterator))
+        all += row;
+    EXPECT_EQ(all, readPnm(PixloreTest::readFile(fixture("baseline.pnm"))).rows);
+    EXPECT_EQ(rowDamageOf(*iterator), "row 23 of 23: Premature end of JPEG file");
+}
+
+// Before the mend what a stream raised once the rows were all read, as the
+// decoder read on to the end of the image, was dropped without being freed.
+TEST(JfifRead, AStreamFailingAfterTheRowsLeavesNothingBehind)
+{
+    struct Counted : FormatCodecException {
+        explicit Counted(int& alive) : FormatCodecException(AsciiStringBuffer("stream failed"), 1), alive(alive)
+        {
+            ++alive;
+        }
+        ~Counted() override { --alive; }
+        int& alive;
+    };
+    // Delivers the bytes up to a limit, then raises on every read.
+    struct FailingStream : CodecTest::MemoryStream {
+        using MemoryStream::MemoryStream;
+        void read(int32_t count, void* buffer, int32_t& delivered) override
+        {
+            if (position >= limit)
+                throw new Counted(alive);
+            MemoryStream::read(int32_t(std::min<size_t>(size_t(std::max(count, 0)), limit - position)), buffer,
+                               delivered);
+        }
+        size_t limit = 0;
+        int alive = 0;
+    };
+    JfifFormatCodec codec;
+    // Whole rows, then a segment in place of the end-of-image marker.
+    const std::string bytes = PixloreTest::readFile(fixture("cuttail.jpg"));
+    const std::string expected = readPnm(PixloreTest::readFile(fixture("baseline.pnm"))).rows;
+    int whole = 0;
+    // The stream fails within the scan's last bytes or after them.
+    for (size_t cut = 0; cut <= 40; ++cut) {
+        SCOPED_TRACE(cut);
+        FailingStream stream(bytes);
+        stream.limit = bytes.size() - cut;
+        std::unique_ptr<ReadImageFileInterface> file(codec.openReadStream(&stream));
+        ASSERT_TRUE(file && file->isValid());
+        std::unique_ptr<ReadImageFileFrameInterface> frame(file->openFrame(0));
+        ASSERT_TRUE(frame);
+        std::unique_ptr<RowIteratorInterface> rows(frame->getRowIterator());
+        try {
+            std::string all;
+            for (const std::string& row : CodecTest::drain(*rows))
+                all += row;
+            // Every row came: the failure past them is told as damage.
+            EXPECT_EQ(all, expected);
+            EXPECT_NE(rowDamageOf(*rows), "");
+            ++whole;
+        } catch (PIXLOREException* raised) {
+            CaughtException owned(raised);
+        }
+        rows.reset();
+        frame.reset();
+        file.reset();
+        EXPECT_EQ(stream.alive, 0);
+    }
+    EXPECT_GT(whole, 0);
 }

@@ -61,6 +61,13 @@ subprocess.run(["convert", "-size", "16x16", "xc:cmyk(0,255,127,255)", "-quality
 for name in ("baseline", "progressive", "grayscale", "gray", "ten", "restart", "cmyk", "arithmetic"):
     decoded(name)
 
+# The same images decoded reduced by libjpeg's scaled transforms, as
+# baseline_4.pnm for a quarter of the size (sides rounded up).
+for name in ("baseline", "progressive", "grayscale", "restart"):
+    for reduction in (2, 4, 8):
+        tool("djpeg", "-dct", "fast", "-scale", "1/%d" % reduction, "-pnm", path(name + ".jpg"),
+             output="%s_%d.pnm" % (name, reduction))
+
 # Densities: ImageMagick's 300 dpi, and cjpeg's header set to a ratio of 2 to 3.
 subprocess.run(["convert", path("source.ppm"), "-density", "300", "-units", "PixelsPerInch", path("dpi.jpg")],
                check=True)
@@ -81,3 +88,7 @@ open(path("signature.jpg"), "wb").write(b"\xff\xd8\xff\xe0")
 open(path("badtable.jpg"), "wb").write(b"\xff\xd8\xff\xdb\x00\x02" + bytes(64))
 open(path("cut.jpg"), "wb").write(whole[: len(whole) - 200])
 decoded("cut", warnings=True)
+# Every row whole, but after the scan a segment the file ends inside, in
+# place of the end-of-image marker.
+assert whole.endswith(b"\xff\xd9")
+open(path("cuttail.jpg"), "wb").write(whole[:-2] + b"\xff\xe1\x03\xe8tail")

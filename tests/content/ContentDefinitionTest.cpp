@@ -1,10 +1,10 @@
 #include "ContentDocumentSupport.h"
 #include "RecordingReaders.h"
 
-#include "kvx/package/Instance.h"
-#include "kvx/package/PackageElementBuilder.h"
+#include "kvx/package/content/Instance.h"
+#include "kvx/package/xml/PackageElementBuilder.h"
 
-#include "kvxcore/Iterator.h"
+#include "kvxcore/containers/Iterator.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

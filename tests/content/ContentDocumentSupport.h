@@ -4,7 +4,7 @@
 #include "ContentTestSupport.h"
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Content.h"
+#include "kvx/package/content/Content.h"
 
 #include <cstdio>
 #include <string>

@@ -5,15 +5,15 @@
 // nests them, and links what they name by id. Shared by the tests and the
 // fuzz target: it takes any document, and gives up on nothing but nesting
 // deeper than it reads.
-#include "kvx/package/Class.h"
-#include "kvx/package/ContentElement.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Instance.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/PropertySet.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/ContentElement.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Instance.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/PropertySet.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 #include "kvx/package/utility/BlankSeparated.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include "kvx/package/Content.h"
+#include "kvx/package/content/Content.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -1,7 +1,7 @@
 #include "ContentDocumentSupport.h"
 #include "RecordingReaders.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -3,11 +3,11 @@
 // failed merges, resources read and dropped, and unloads.
 #include "ContentDocumentSupport.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 #include "kvx/package/reader/ContentResourceReader.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <set>
 

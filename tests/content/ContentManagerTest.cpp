@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

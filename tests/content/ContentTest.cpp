@@ -2,9 +2,9 @@
 #include "RecordingReaders.h"
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/Instance.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

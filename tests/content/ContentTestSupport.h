@@ -4,19 +4,19 @@
 #include "tests/content/ContentElementReader.h"
 #include "tests/package/PackageTestSupport.h"
 
-#include "kvx/package/Class.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/ContentElement.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/PropertySet.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/ContentElement.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/PropertySet.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 #include "kvx/package/utility/BlankSeparated.h"
 
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstring>
 #include <map>

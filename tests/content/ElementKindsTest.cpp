@@ -1,6 +1,6 @@
 #include "ContentTestSupport.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <algorithm>
 

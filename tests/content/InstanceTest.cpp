@@ -1,8 +1,8 @@
 #include "ContentTestSupport.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -5,19 +5,19 @@
 // the way a content would: elements and child objects and instances in a
 // list of their own, property sets in their owner. Shared by the tests and
 // the fuzz target.
-#include "kvx/package/Class.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Instance.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/PropertySet.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Instance.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/PropertySet.h"
 #include "kvx/package/reader/ContentReader.h"
 #include "kvx/package/reader/ContentResourceReader.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include "QuillsetEditor/editor/DocumentEditor.h"
 #include "host/commands/UndoableExecutingReceiver.h"
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <fstream>
 

@@ -7,10 +7,10 @@
 #include "QuillsetEditor/commands/DropFileCmd.h"
 #include "QvUtil/StringUtil.h"
 #include "host/servers/DialogAnswers.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/ObjectDefinitionResource.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/resources/ObjectDefinitionResource.h"
 #include "kvxapp/GlobalSection.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Pointer.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <utility>

@@ -10,7 +10,7 @@
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 
 #include <memory>
 

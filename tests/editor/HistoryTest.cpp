@@ -3,7 +3,7 @@
 #include "LoadedEditorTestSupport.h"
 
 #include "host/servers/DialogAnswers.h"
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <sstream>
 

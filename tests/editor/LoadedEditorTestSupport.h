@@ -15,7 +15,7 @@
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "platform/com/SafeArray.h"
 #include "platform/win/Library.h"
 #include "platform/win/UserInterface.h"

@@ -7,7 +7,7 @@
 #include "host/servers/DialogAnswers.h"
 #include "host/servers/MarkupEditorManager.h"
 #include "host/servers/ServiceHandlers.h"
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <csignal>

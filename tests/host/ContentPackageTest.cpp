@@ -7,18 +7,18 @@
 
 #include "host/Document.h"
 #include "host/PackageReader.h"
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/Instance.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/Instance.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/writer/PackageWriter.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdio>
 #include <cstdlib>

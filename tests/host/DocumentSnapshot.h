@@ -11,19 +11,19 @@
 
 #include "kvxapp/GlobalSection.h"
 #include "kvxapp/Section.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/ObjectDefinition.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/ObjectDefinition.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/reader/SectionDescriptorReader.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdint>
 #include <regex>

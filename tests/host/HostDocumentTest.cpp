@@ -6,9 +6,9 @@
 #include "host/PackageReader.h"
 #include "host/SamplePackage.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Pointer.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 
 #include <cstdlib>
 #include <map>

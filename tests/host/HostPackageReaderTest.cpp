@@ -3,12 +3,12 @@
 
 #include "host/PackageReader.h"
 
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 
 #include "host/Document.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/Stream.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/streams/Stream.h"
 
 #include <string>
 

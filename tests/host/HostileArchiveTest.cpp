@@ -7,8 +7,8 @@
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/File.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -7,9 +7,9 @@
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "host/Y2DBuffer.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/sections/SheetSection.h"
 
 #include "y2d/drawables/Ellipse.h"
 #include "y2d/text/EmbeddedFont.h"

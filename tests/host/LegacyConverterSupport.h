@@ -10,10 +10,10 @@
 #include "host/Document.h"
 #include "host/PackageReader.h"
 #include "host/Y2DBuffer.h"
-#include "kvxcore/Pointer.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "y2d/stream/Stream.h"
 
 #include <gtest/gtest.h>

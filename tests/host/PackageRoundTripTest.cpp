@@ -6,22 +6,22 @@
 
 #include "host/PackageReader.h"
 
-#include "kvx/package/DataSection.h"
-#include "kvx/package/DefinedObject.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/ObjectDefinition.h"
-#include "kvx/package/ObjectDefinitionResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/resources/DefinedObject.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/resources/ObjectDefinition.h"
+#include "kvx/package/resources/ObjectDefinitionResource.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <cstdlib>
 #include <map>

@@ -5,24 +5,24 @@
 
 #include "host/PackageReader.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/DataSection.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/PackageWriter.h"
 #include "kvx/package/writer/extensions/6.00/PackageVersionExtension.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <cstdlib>
 #include <functional>

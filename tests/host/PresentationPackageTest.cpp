@@ -6,7 +6,7 @@
 #include "HostTestSupport.h"
 
 #include "host/Document.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/presentation/ContentPresentationResource.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "host/Document.h"
 #include "host/SamplePackage.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Pointer.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 
 #include <cstdio>
 #include <cstdlib>

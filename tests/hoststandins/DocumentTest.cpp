@@ -9,10 +9,10 @@
 #include "host/document/QvDocument.h"
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 #include "platform/win/WinError.h"
 
 #include <fstream>

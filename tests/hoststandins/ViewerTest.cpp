@@ -7,10 +7,10 @@
 #include "host/document/QvSection.h"
 #include "host/viewer/Viewer.h"
 #include "QuillsetEditor/AppMessages.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/sections/Section.h"
 #include "kvxapp/Document.h"
 #include "kvxapp/PackageMessages.h"
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 using Platform::ComPtr;
 using namespace KVXHost;

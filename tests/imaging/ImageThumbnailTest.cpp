@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +77,56 @@ TEST(BoxScaler, AveragesTheAreaEachOutputPixelCovers)
     EXPECT_EQ(scaler.result(), (std::vector<uint8_t>{30, 150}));
 }
 
+TEST(BoxScaler, EachOutputPixelIsTheMeanOfTheAreaItCovers)
+{
+    // Sizes whose pixels fall whole into output pixels, straddle two, or
+    // both; padded pixels whose extra bytes take no part.
+    const struct {
+        int32_t width, height, targetWidth, targetHeight, channels, pixelBytes;
+    } cases[] = {{37, 23, 5, 3, 3, 4}, {40, 30, 40, 30, 1, 1}, {1000, 3, 256, 1, 3, 3}, {3, 700, 2, 256, 4, 4},
+                 {97, 61, 96, 60, 1, 1}, {512, 512, 256, 256, 3, 4}, {300, 200, 256, 171, 4, 4}};
+    uint32_t seed = 7;
+    for (const auto& one : cases) {
+        SCOPED_TRACE(std::to_string(one.width) + "x" + std::to_string(one.height));
+        std::vector<uint8_t> image(size_t(one.width) * size_t(one.height) * size_t(one.pixelBytes));
+        for (uint8_t& byte : image)
+            byte = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        BoxScaler scaler(one.width, one.height, one.targetWidth, one.targetHeight, one.channels, one.pixelBytes);
+        for (int32_t y = 0; y < one.height; ++y)
+            scaler.addRow(&image[size_t(y) * size_t(one.width) * size_t(one.pixelBytes)]);
+        const std::vector<uint8_t> made = scaler.result();
+        ASSERT_EQ(made.size(), size_t(one.targetWidth) * size_t(one.targetHeight) * size_t(one.channels));
+        // The overlap of source pixel i with output pixel o along one side.
+        auto overlap = [](int32_t i, int32_t o, int32_t source, int32_t target) {
+            const double scale = double(target) / double(source);
+            return std::max(0.0, std::min((i + 1) * scale, o + 1.0) - std::max(i * scale, double(o)));
+        };
+        int worst = 0;
+        for (int32_t oy = 0; oy < one.targetHeight; ++oy)
+            for (int32_t ox = 0; ox < one.targetWidth; ++ox)
+                for (int32_t c = 0; c < one.channels; ++c) {
+                    // Only the source pixels near the output pixel can overlap it.
+                    const int32_t top = oy * one.height / one.targetHeight;
+                    const int32_t left = ox * one.width / one.targetWidth;
+                    const int32_t bottom = std::min(one.height, (oy + 1) * one.height / one.targetHeight + 1);
+                    const int32_t right = std::min(one.width, (ox + 1) * one.width / one.targetWidth + 1);
+                    double sum = 0;
+                    for (int32_t y = top; y < bottom; ++y) {
+                        const double down = overlap(y, oy, one.height, one.targetHeight);
+                        for (int32_t x = left; x < right; ++x)
+                            sum += down * overlap(x, ox, one.width, one.targetWidth) *
+                                   image[(size_t(y) * size_t(one.width) + size_t(x)) * size_t(one.pixelBytes) +
+                                         size_t(c)];
+                    }
+                    const int got = made[(size_t(oy) * size_t(one.targetWidth) + size_t(ox)) * size_t(one.channels) +
+                                         size_t(c)];
+                    worst = std::max(worst, std::abs(got - int(std::lround(sum))));
+                }
+        // Rounding of sums that fall on a half.
+        EXPECT_LE(worst, 1);
+    }
+}
+
 TEST_F(ImageThumbnail, EveryCodecsImagesComeOutAsImageMagickReducesThem)
 {
     const struct {
@@ -84,6 +136,12 @@ TEST_F(ImageThumbnail, EveryCodecsImagesComeOutAsImageMagickReducesThem)
     } cases[] = {
         {"rgb.png", "-size 700x500 gradient:orange-purple -swirl 200", 24},
         {"photo.jpg", "-size 520x390 plasma:fractal -seed 3 -blur 0x2 -quality 95", 24},
+        // JPEGs decoded reduced by 8, 4 and 2 before the box: 4:2:0, 4:4:4,
+        // gray and progressive.
+        {"large.jpg", "-size 2100x1500 gradient:orange-navy -swirl 300 -quality 90", 24},
+        {"full.jpg", "-size 1100x800 gradient:lime-maroon -swirl 200 -sampling-factor 1x1 -quality 90", 24},
+        {"gray.jpg", "-size 1030x700 gradient:white-black -swirl 250 -colorspace Gray -quality 90", 8},
+        {"progressive.jpg", "-size 700x500 gradient:cyan-red -swirl 200 -interlace JPEG -quality 90", 24},
         {"gray.png", "-size 600x300 gradient:white-black -colorspace Gray", 8},
         {"gray16.png", "-size 400x300 -depth 16 gradient:white-black -colorspace Gray", 8},
         {"palette.png", "-size 500x400 gradient:red-blue -colors 16 -type Palette", 24},

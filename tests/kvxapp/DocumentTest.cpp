@@ -2,12 +2,12 @@
 
 #include "kvxapp/GlobalSection.h"
 #include "kvxapp/Section.h"
-#include "kvxcore/Exception.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvxcore/base/Exception.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 
 #include <gtest/gtest.h>
 

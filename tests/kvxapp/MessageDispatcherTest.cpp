@@ -1,6 +1,6 @@
 #include "kvxapp/MessageDispatcher.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <gtest/gtest.h>
 

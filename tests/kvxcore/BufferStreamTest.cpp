@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/FileStream.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/streams/FileStream.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <memory>
 #include <vector>

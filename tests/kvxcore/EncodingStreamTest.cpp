@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/EncodingStream.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/streams/EncodingStream.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <memory>
 

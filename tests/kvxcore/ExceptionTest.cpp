@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "kvxcore/TypeId.h"
+#include "kvxcore/containers/TypeId.h"
 
 #include <functional>
 #include <thread>

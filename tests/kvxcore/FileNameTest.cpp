@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "kvxcore/FileName.h"
-#include "kvxcore/FileStream.h"
-#include "kvxcore/StreamFileDescriptor.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/streams/FileStream.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <random>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "kvxcore/FileStream.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/streams/FileStream.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "kvxcore/IdTable.h"
+#include "kvxcore/containers/IdTable.h"
 
 #include <map>
 #include <memory>

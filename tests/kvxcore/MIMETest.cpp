@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "kvxcore/MIME.h"
+#include "kvxcore/files/MIME.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/Owner.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/SkipList.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/containers/SkipList.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/FileName.h"
-#include "kvxcore/ReplacementFile.h"
-#include "kvxcore/UnfinishedFiles.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/files/ReplacementFile.h"
+#include "kvxcore/files/UnfinishedFiles.h"
 
 #include <csignal>
 #include <fcntl.h>

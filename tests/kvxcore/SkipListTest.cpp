@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/Pointer.h"
-#include "kvxcore/Random.h"
-#include "kvxcore/SkipList.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/base/Random.h"
+#include "kvxcore/containers/SkipList.h"
 
 #include <algorithm>
 #include <deque>

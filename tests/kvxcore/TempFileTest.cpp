@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "kvxcore/StreamFileDescriptor.h"
-#include "kvxcore/TempFile.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
+#include "kvxcore/streams/TempFile.h"
 
 #include <memory>
 #include <sys/stat.h>

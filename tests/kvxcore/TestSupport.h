@@ -1,8 +1,8 @@
 #ifndef KVX_TESTS_KVXCORE_TESTSUPPORT_H
 #define KVX_TESTS_KVXCORE_TESTSUPPORT_H
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/String.h"
 
 #include <gtest/gtest.h>
 

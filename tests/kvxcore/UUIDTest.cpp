@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "kvxcore/Functors.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/Vector.h"
+#include "kvxcore/containers/Functors.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/containers/Vector.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "ZipTestSupport.h"
 
-#include "kvxcore/ZipFileDescriptor.h"
-#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/zip/ZipFileDescriptor.h"
+#include "kvxcore/zip/ZippingOutputStream.h"
 
 #include <functional>
 #include <memory>

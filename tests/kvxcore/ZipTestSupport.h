@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 
-#include "kvxcore/File.h"
-#include "kvxcore/ZipFileDescriptor.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/zip/ZipFileDescriptor.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <zlib.h>

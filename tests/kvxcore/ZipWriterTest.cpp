@@ -1,6 +1,6 @@
 #include "ZipTestSupport.h"
 
-#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/zip/ZippingOutputStream.h"
 
 #include <ctime>
 #include <sys/mman.h>

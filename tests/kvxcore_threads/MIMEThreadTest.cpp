@@ -1,4 +1,4 @@
-#include "kvxcore/MIME.h"
+#include "kvxcore/files/MIME.h"
 
 #include <gtest/gtest.h>
 

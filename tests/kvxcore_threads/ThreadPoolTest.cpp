@@ -1,7 +1,7 @@
 #include "tests/kvxcore/TestSupport.h"
 
-#include "kvxcore/Signal.h"
-#include "kvxcore/ThreadPool.h"
+#include "kvxcore/threads/Signal.h"
+#include "kvxcore/threads/ThreadPool.h"
 
 #include <atomic>
 #include <condition_variable>

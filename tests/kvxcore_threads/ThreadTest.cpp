@@ -1,10 +1,10 @@
 #include "tests/kvxcore/TestSupport.h"
 
-#include "kvxcore/Atomic.h"
-#include "kvxcore/Mutex.h"
-#include "kvxcore/Semaphore.h"
-#include "kvxcore/Signal.h"
-#include "kvxcore/Thread.h"
+#include "kvxcore/threads/Atomic.h"
+#include "kvxcore/threads/Mutex.h"
+#include "kvxcore/threads/Semaphore.h"
+#include "kvxcore/threads/Signal.h"
+#include "kvxcore/threads/Thread.h"
 
 #include <functional>
 #include <thread>

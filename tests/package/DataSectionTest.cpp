@@ -1,7 +1,7 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/DataSection.h"
-#include "kvx/package/Interface.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/sections/Interface.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

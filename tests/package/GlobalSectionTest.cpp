@@ -1,7 +1,7 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Bookmark.h"
-#include "kvx/package/GlobalSection.h"
+#include "kvx/package/sections/Bookmark.h"
+#include "kvx/package/sections/GlobalSection.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -1,7 +1,7 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/Interface.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Source.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -1,18 +1,18 @@
 #include "tests/package/PackageTestSupport.h"
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvx/package/sections/SheetSection.h"
 #include "kvx/package/reader/ManifestReader.h"
 
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <string>
 #include <vector>

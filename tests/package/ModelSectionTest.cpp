@@ -1,8 +1,8 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Interface.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/Units.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/sections/Units.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -1,12 +1,12 @@
 #include "PackageTestSupport.h"
 #include "ResourceTestSupport.h"
 
-#include "kvx/package/DefinedObject.h"
-#include "kvx/package/DefinedObjectContainer.h"
-#include "kvx/package/ObjectDefinition.h"
-#include "kvx/package/ObjectDefinitionResource.h"
+#include "kvx/package/resources/DefinedObject.h"
+#include "kvx/package/resources/DefinedObjectContainer.h"
+#include "kvx/package/resources/ObjectDefinition.h"
+#include "kvx/package/resources/ObjectDefinitionResource.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <memory>
 #include <regex>

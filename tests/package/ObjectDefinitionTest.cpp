@@ -1,7 +1,7 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/DefinedObject.h"
-#include "kvx/package/ObjectDefinition.h"
+#include "kvx/package/resources/DefinedObject.h"
+#include "kvx/package/resources/ObjectDefinition.h"
 #include "kvx/package/reader/ObjectDefinitionReader.h"
 
 #include <memory>

@@ -7,7 +7,7 @@
 #include "kvx/package/writer/extensions/6.01/PackageVersionExtension.h"
 #include "kvx/package/writer/extensions/6.11/PackageVersionExtension.h"
 
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <cstdlib>
 #include <cstring>

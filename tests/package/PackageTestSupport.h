@@ -3,11 +3,11 @@
 
 #include "tests/kvxcore/TestSupport.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/reader/XMLParseDriver.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <functional>
 #include <string>

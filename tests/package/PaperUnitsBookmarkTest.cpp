@@ -1,8 +1,8 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/Bookmark.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Units.h"
+#include "kvx/package/sections/Bookmark.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/sections/Units.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/Property.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 #include "kvx/package/utility/PropertyContainer.h"
 
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <memory>
 

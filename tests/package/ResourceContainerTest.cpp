@@ -1,10 +1,10 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/Resource.h"
 #include "kvx/package/utility/ResourceContainer.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <algorithm>
 #include <memory>

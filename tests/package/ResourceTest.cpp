@@ -1,13 +1,13 @@
 #include "PackageTestSupport.h"
 #include "ResourceTestSupport.h"
 
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/resources/Resource.h"
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 #ifndef KVX_TESTS_PACKAGE_RESOURCETESTSUPPORT_H
 #define KVX_TESTS_PACKAGE_RESOURCETESTSUPPORT_H
 
-#include "kvxcore/Stream.h"
+#include "kvxcore/streams/Stream.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/DataSection.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/ModelSection.h"
-#include "kvx/package/SectionBuilder.h"
-#include "kvx/package/SectionFactory.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/ModelSection.h"
+#include "kvx/package/sections/SectionBuilder.h"
+#include "kvx/package/sections/SectionFactory.h"
+#include "kvx/package/sections/SheetSection.h"
 
 #include <typeinfo>
 

@@ -1,9 +1,9 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/DataSection.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/ObjectDefinition.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/sections/DataSection.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/resources/ObjectDefinition.h"
+#include "kvx/package/sections/SheetSection.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

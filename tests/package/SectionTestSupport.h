@@ -3,16 +3,16 @@
 
 #include "tests/package/PackageTestSupport.h"
 
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <cstdlib>
 #include <map>

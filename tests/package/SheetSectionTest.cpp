@@ -1,8 +1,8 @@
 #include "tests/package/SectionTestSupport.h"
 
-#include "kvx/package/Interface.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/SheetSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/sections/SheetSection.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

@@ -1,12 +1,12 @@
 #include "PackageTestSupport.h"
 
-#include "kvx/package/Bookmark.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Paper.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Source.h"
-#include "kvx/package/Units.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/sections/Bookmark.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/sections/Source.h"
+#include "kvx/package/sections/Units.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

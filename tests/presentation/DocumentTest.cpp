@@ -1,7 +1,7 @@
 #include "tests/presentation/PresentationTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentElement.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentElement.h"
 
 using namespace KVXToolkit;
 using KVXCore::KVXString;

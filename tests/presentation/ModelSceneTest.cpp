@@ -2,7 +2,7 @@
 // getters it does not support, and the "ModelScene" element.
 #include "tests/presentation/SceneTestSupport.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "tests/package/SectionTestSupport.h"
 #include "tests/presentation/SceneTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentElement.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/Property.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentElement.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/Property.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "kvx/presentation/ContentPresentationView.h"
 #include "kvx/presentation/PropertyReference.h"
 
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 
-#include "kvxcore/UUID.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <memory>
 #include <set>

@@ -1,8 +1,8 @@
 #include "tests/presentation/PresentationTestSupport.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/ContentElement.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/ContentElement.h"
 
 #include <algorithm>
 

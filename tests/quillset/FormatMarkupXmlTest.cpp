@@ -5,7 +5,7 @@
 
 #include "QuillsetEditor/FormatMarkup.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstdio>
 #include <limits>

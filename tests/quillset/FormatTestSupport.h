@@ -5,7 +5,7 @@
 #include "QuillsetEditor/FormatProperties.h"
 #include "QuillsetEditor/VariantHolder.h"
 #include "kvx/package/writer/XMLSerializer.h"
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"

@@ -2,9 +2,9 @@
 
 #include "QuillsetEditor/StreamCopy.h"
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Exception.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <csignal>
 #include <filesystem>

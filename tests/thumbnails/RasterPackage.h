@@ -1,12 +1,12 @@
 #ifndef TESTS_THUMBNAILS_RASTERPACKAGE_H
 #define TESTS_THUMBNAILS_RASTERPACKAGE_H
 
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/SheetSection.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/SheetSection.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/writer/PackageWriter.h"
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/Owner.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/base/Owner.h"
 
 #include <memory>
 #include <string>

@@ -4,11 +4,11 @@
 #include "QuillsetEditor/thumbnails/ImagingServices.h"
 #include "QuillsetEditor/thumbnails/ThumbThreadFinishedMessage.h"
 #include "host/document/QvSection.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Section.h"
-#include "kvxcore/FileName.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/TempFile.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvxcore/files/FileName.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/streams/TempFile.h"
 #include "platform/win/Library.h"
 
 #include <gtest/gtest.h>

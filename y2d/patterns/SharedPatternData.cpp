@@ -1,6 +1,6 @@
 #include "y2d/patterns/SharedPatternData.h"
 
-#include "kvxcore/Atomic.h"
+#include "kvxcore/threads/Atomic.h"
 #include "y2d/stream/Result.h"
 
 #include <algorithm>

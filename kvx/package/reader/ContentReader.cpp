@@ -1,15 +1,15 @@
 #include "kvx/package/reader/ContentReader.h"
 
-#include "kvx/package/Class.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Object.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/PropertySet.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/content/PropertySet.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <cstring>
 #include <utility>

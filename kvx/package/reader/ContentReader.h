@@ -1,8 +1,8 @@
 #ifndef KVX_PACKAGE_READER_CONTENTREADER_H
 #define KVX_PACKAGE_READER_CONTENTREADER_H
 
-#include "kvx/package/XML.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/xml/XML.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 
 #include <cstdint>
 #include <deque>

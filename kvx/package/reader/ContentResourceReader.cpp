@@ -1,8 +1,8 @@
 #include "kvx/package/reader/ContentResourceReader.h"
 
-#include "kvx/package/Instance.h"
+#include "kvx/package/content/Instance.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #ifndef KVX_PACKAGE_READER_CONTENTRESOURCEREADER_H
 #define KVX_PACKAGE_READER_CONTENTRESOURCEREADER_H
 
-#include "kvx/package/XML.h"
-#include "kvx/package/XMLElementBuilder.h"
+#include "kvx/package/xml/XML.h"
+#include "kvx/package/xml/XMLElementBuilder.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 

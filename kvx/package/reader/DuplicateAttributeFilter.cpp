@@ -1,10 +1,10 @@
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/SkipList.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/containers/SkipList.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_READER_DUPLICATEATTRIBUTEFILTER_H
 #define KVX_PACKAGE_READER_DUPLICATEATTRIBUTEFILTER_H
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <functional>
 

@@ -1,15 +1,15 @@
 #include "kvx/package/reader/ManifestReader.h"
 
-#include "kvx/package/Content.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
-#include "kvx/package/SectionBuilder.h"
-#include "kvx/package/Source.h"
+#include "kvx/package/content/Content.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
+#include "kvx/package/sections/SectionBuilder.h"
+#include "kvx/package/sections/Source.h"
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstring>
 #include <new>

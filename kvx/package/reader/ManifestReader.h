@@ -1,8 +1,8 @@
 #ifndef KVX_PACKAGE_READER_MANIFESTREADER_H
 #define KVX_PACKAGE_READER_MANIFESTREADER_H
 
-#include "kvx/package/PackageElementBuilder.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/PackageElementBuilder.h"
+#include "kvx/package/xml/XML.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "kvx/package/utility/BlankSeparated.h"
 
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <climits>
 #include <cstring>

@@ -1,12 +1,12 @@
 #ifndef KVX_PACKAGE_READER_OBJECTDEFINITIONREADER_H
 #define KVX_PACKAGE_READER_OBJECTDEFINITIONREADER_H
 
-#include "kvx/package/DefinedObject.h"
-#include "kvx/package/XML.h"
-#include "kvx/package/PackageElementBuilder.h"
-#include "kvx/package/Property.h"
+#include "kvx/package/resources/DefinedObject.h"
+#include "kvx/package/xml/XML.h"
+#include "kvx/package/xml/PackageElementBuilder.h"
+#include "kvx/package/content/Property.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 #include <vector>

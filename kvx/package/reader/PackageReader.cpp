@@ -1,10 +1,10 @@
 #include "kvx/package/reader/PackageReader.h"
 
-#include "kvx/package/SectionBuilder.h"
-#include "kvx/package/SectionFactory.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/sections/SectionBuilder.h"
+#include "kvx/package/sections/SectionFactory.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstring>
 #include <memory>

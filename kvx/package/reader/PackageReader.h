@@ -1,8 +1,8 @@
 #ifndef KVX_PACKAGE_READER_PACKAGEREADER_H
 #define KVX_PACKAGE_READER_PACKAGEREADER_H
 
-#include "kvxcore/Stream.h"
-#include "kvxcore/String.h"
+#include "kvxcore/streams/Stream.h"
+#include "kvxcore/strings/String.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <cstdint>

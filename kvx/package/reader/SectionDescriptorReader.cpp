@@ -1,11 +1,11 @@
 #include "kvx/package/reader/SectionDescriptorReader.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/FontResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/Property.h"
-#include "kvx/package/Resource.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
 
 #include <cstring>
 

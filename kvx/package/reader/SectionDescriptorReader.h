@@ -1,10 +1,10 @@
 #ifndef KVX_PACKAGE_READER_SECTIONDESCRIPTORREADER_H
 #define KVX_PACKAGE_READER_SECTIONDESCRIPTORREADER_H
 
-#include "kvx/package/FontResource.h"
-#include "kvx/package/ImageResource.h"
-#include "kvx/package/PackageElementBuilder.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/xml/PackageElementBuilder.h"
+#include "kvx/package/xml/XML.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "kvx/package/reader/SectionDescriptorReaderGlobal.h"
 
-#include "kvx/package/Bookmark.h"
-#include "kvx/package/GraphicResource.h"
+#include "kvx/package/sections/Bookmark.h"
+#include "kvx/package/resources/GraphicResource.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "kvx/package/reader/SectionDescriptorReaderModel.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/Units.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/sections/Units.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "kvx/package/reader/SectionDescriptorReaderSheet.h"
 
 #include "kvx/presentation/ContentPresentationResource.h"
-#include "kvx/package/GraphicResource.h"
-#include "kvx/package/Paper.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/sections/Paper.h"
 
 #include <cstring>
 

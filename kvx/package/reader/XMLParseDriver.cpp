@@ -1,6 +1,6 @@
 #include "kvx/package/reader/XMLParseDriver.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <expat.h>
 

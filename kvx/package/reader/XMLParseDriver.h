@@ -1,9 +1,9 @@
 #ifndef KVX_PACKAGE_READER_XMLPARSEDRIVER_H
 #define KVX_PACKAGE_READER_XMLPARSEDRIVER_H
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Stream.h"
+#include "kvxcore/streams/Stream.h"
 
 namespace KVXToolkit {
 

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_UTILITY_BLANKSEPARATED_H
 #define KVX_PACKAGE_UTILITY_BLANKSEPARATED_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstddef>
 

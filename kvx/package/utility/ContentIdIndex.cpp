@@ -1,10 +1,10 @@
 #include "kvx/package/utility/ContentIdIndex.h"
 
-#include "kvx/package/Class.h"
-#include "kvx/package/Entity.h"
-#include "kvx/package/Feature.h"
-#include "kvx/package/Group.h"
-#include "kvx/package/Object.h"
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Object.h"
 
 namespace KVXToolkit {
 

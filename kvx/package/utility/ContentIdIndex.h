@@ -1,8 +1,8 @@
 #ifndef KVX_PACKAGE_UTILITY_CONTENTIDINDEX_H
 #define KVX_PACKAGE_UTILITY_CONTENTIDINDEX_H
 
-#include "kvxcore/IdTable.h"
-#include "kvxcore/String.h"
+#include "kvxcore/containers/IdTable.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstddef>
 

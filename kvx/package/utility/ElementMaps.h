@@ -1,10 +1,10 @@
 #ifndef KVX_PACKAGE_UTILITY_ELEMENTMAPS_H
 #define KVX_PACKAGE_UTILITY_ELEMENTMAPS_H
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/SkipList.h"
-#include "kvxcore/String.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/containers/SkipList.h"
+#include "kvxcore/strings/String.h"
 
 #include <vector>
 

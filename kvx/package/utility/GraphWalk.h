@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_UTILITY_GRAPHWALK_H
 #define KVX_PACKAGE_UTILITY_GRAPHWALK_H
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <cstddef>
 #include <unordered_map>

@@ -3,7 +3,7 @@
 
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <string>
 #include <vector>

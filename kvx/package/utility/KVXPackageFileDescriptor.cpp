@@ -1,6 +1,6 @@
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 #include "kvxcore/zip/Zip.h"
 
 namespace KVXToolkit {

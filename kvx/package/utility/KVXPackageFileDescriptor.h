@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_UTILITY_KVXPACKAGEFILEDESCRIPTOR_H
 #define KVX_PACKAGE_UTILITY_KVXPACKAGEFILEDESCRIPTOR_H
 
-#include "kvxcore/ZipFileDescriptor.h"
+#include "kvxcore/zip/ZipFileDescriptor.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #ifndef KVX_PACKAGE_UTILITY_PROPERTYCONTAINER_H
 #define KVX_PACKAGE_UTILITY_PROPERTYCONTAINER_H
 
-#include "kvx/package/Property.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Iterator.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/SkipList.h"
+#include "kvxcore/containers/Iterator.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/containers/SkipList.h"
 
 #include <memory>
 #include <vector>

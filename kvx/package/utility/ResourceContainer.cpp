@@ -2,8 +2,8 @@
 
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/TypeId.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/containers/TypeId.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,16 +1,16 @@
 #ifndef KVX_PACKAGE_UTILITY_RESOURCECONTAINER_H
 #define KVX_PACKAGE_UTILITY_RESOURCECONTAINER_H
 
-#include "kvx/package/Resource.h"
-#include "kvx/package/XML.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/utility/ResourceTextTable.h"
 
-#include "kvxcore/Functors.h"
-#include "kvxcore/Iterator.h"
-#include "kvxcore/Owner.h"
-#include "kvxcore/SkipList.h"
-#include "kvxcore/String.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/containers/Functors.h"
+#include "kvxcore/containers/Iterator.h"
+#include "kvxcore/base/Owner.h"
+#include "kvxcore/containers/SkipList.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <list>
 #include <map>

@@ -1,6 +1,6 @@
 #include "kvx/package/utility/ResourceTextTable.h"
 
-#include "kvxcore/Functors.h"
+#include "kvxcore/containers/Functors.h"
 
 namespace KVXToolkit {
 

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_UTILITY_RESOURCETEXTTABLE_H
 #define KVX_PACKAGE_UTILITY_RESOURCETEXTTABLE_H
 
-#include "kvxcore/CoreMemory.h"
+#include "kvxcore/base/CoreMemory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "kvx/package/utility/SharedDocumentStream.h"
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_UTILITY_SHAREDDOCUMENTSTREAM_H
 #define KVX_PACKAGE_UTILITY_SHAREDDOCUMENTSTREAM_H
 
-#include "kvxcore/BufferStream.h"
+#include "kvxcore/streams/BufferStream.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "kvx/package/writer/PackageWriter.h"
 
-#include "kvx/package/ContentManager.h"
-#include "kvx/package/GlobalSection.h"
-#include "kvx/package/Interface.h"
-#include "kvx/package/Manifest.h"
-#include "kvx/package/Resource.h"
-#include "kvx/package/Section.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Manifest.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Section.h"
 #include "kvx/package/reader/PackageReader.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 #include "kvx/package/writer/XMLSerializer.h"
@@ -13,10 +13,10 @@
 #include "kvx/package/writer/extensions/6.01/PackageVersionExtension.h"
 #include "kvx/package/writer/extensions/6.11/PackageVersionExtension.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
-#include "kvxcore/ReplacementFile.h"
-#include "kvxcore/StreamFileDescriptor.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/files/ReplacementFile.h"
+#include "kvxcore/streams/StreamFileDescriptor.h"
 
 #include <unistd.h>
 

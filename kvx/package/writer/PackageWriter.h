@@ -1,11 +1,11 @@
 #ifndef KVX_PACKAGE_WRITER_PACKAGEWRITER_H
 #define KVX_PACKAGE_WRITER_PACKAGEWRITER_H
 
-#include "kvxcore/File.h"
-#include "kvxcore/Stream.h"
-#include "kvxcore/String.h"
-#include "kvxcore/UUID.h"
-#include "kvxcore/ZippingOutputStream.h"
+#include "kvxcore/files/File.h"
+#include "kvxcore/streams/Stream.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/strings/UUID.h"
+#include "kvxcore/zip/ZippingOutputStream.h"
 #include "kvxcore/zip/Zip.h"
 
 #include <cstdint>

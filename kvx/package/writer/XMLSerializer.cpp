@@ -1,7 +1,7 @@
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/UUID.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/strings/UUID.h"
 
 #include <charconv>
 #include <cstring>

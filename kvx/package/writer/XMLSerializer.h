@@ -1,9 +1,9 @@
 #ifndef KVX_PACKAGE_WRITER_XMLSERIALIZER_H
 #define KVX_PACKAGE_WRITER_XMLSERIALIZER_H
 
-#include "kvxcore/BufferStream.h"
-#include "kvxcore/EncodingStream.h"
-#include "kvxcore/String.h"
+#include "kvxcore/streams/BufferStream.h"
+#include "kvxcore/streams/EncodingStream.h"
+#include "kvxcore/strings/String.h"
 
 #include <string>
 #include <vector>

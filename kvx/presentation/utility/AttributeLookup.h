@@ -1,7 +1,7 @@
 #ifndef KVX_PRESENTATION_UTILITY_ATTRIBUTELOOKUP_H
 #define KVX_PRESENTATION_UTILITY_ATTRIBUTELOOKUP_H
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #ifndef KVX_PRESENTATION_UTILITY_LINKWATCH_H
 #define KVX_PRESENTATION_UTILITY_LINKWATCH_H
 
-#include "kvxcore/Owner.h"
+#include "kvxcore/base/Owner.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,9 +1,9 @@
 #ifndef KVX_PRESENTATION_UTILITY_NAMESPACEDECLARATIONS_H
 #define KVX_PRESENTATION_UTILITY_NAMESPACEDECLARATIONS_H
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstring>
 #include <map>

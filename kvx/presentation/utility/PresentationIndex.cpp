@@ -4,8 +4,8 @@
 #include "kvx/presentation/ContentPresentationNode.h"
 #include "kvx/presentation/ContentPresentationView.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 #include <new>
 

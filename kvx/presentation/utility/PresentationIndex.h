@@ -1,9 +1,9 @@
 #ifndef KVX_PRESENTATION_UTILITY_PRESENTATIONINDEX_H
 #define KVX_PRESENTATION_UTILITY_PRESENTATIONINDEX_H
 
-#include "kvxcore/IdTable.h"
-#include "kvxcore/Iterator.h"
-#include "kvxcore/String.h"
+#include "kvxcore/containers/IdTable.h"
+#include "kvxcore/containers/Iterator.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstddef>
 #include <cstdint>

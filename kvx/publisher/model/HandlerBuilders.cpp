@@ -1,6 +1,6 @@
 #include "kvx/publisher/model/HandlerBuilders.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 namespace KVXToolkit {
 

@@ -2,7 +2,7 @@
 
 #include "kvx/package/writer/XMLSerializer.h"
 
-#include "kvxcore/Exception.h"
+#include "kvxcore/base/Exception.h"
 
 #include <memory>
 #include <new>

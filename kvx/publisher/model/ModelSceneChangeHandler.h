@@ -1,11 +1,11 @@
 #ifndef KVX_PUBLISHER_MODEL_MODELSCENECHANGEHANDLER_H
 #define KVX_PUBLISHER_MODEL_MODELSCENECHANGEHANDLER_H
 
-#include "kvx/package/XML.h"
+#include "kvx/package/xml/XML.h"
 
-#include "kvxcore/Iterator.h"
-#include "kvxcore/String.h"
-#include "kvxcore/Vector.h"
+#include "kvxcore/containers/Iterator.h"
+#include "kvxcore/strings/String.h"
+#include "kvxcore/containers/Vector.h"
 
 namespace KVXToolkit {
 

@@ -118,11 +118,11 @@ bool CodecReplacementFile::_flush()
     return !_failed;
 }
 
-bool CodecReplacementFile::commit()
+bool CodecReplacementFile::commit(bool durable)
 {
     if (_descriptor < 0)
         return false;
-    bool done = _flush() && ::fsync(_descriptor) == 0 && ::fchmod(_descriptor, _mode) == 0 &&
+    bool done = _flush() && (!durable || ::fsync(_descriptor) == 0) && ::fchmod(_descriptor, _mode) == 0 &&
                 ::rename(_temporary.c_str(), _target.c_str()) == 0;
     if (!done) {
         discard();
@@ -131,6 +131,8 @@ bool CodecReplacementFile::commit()
     ::close(_descriptor);
     _descriptor = -1;
     _temporary.clear();
+    if (!durable)
+        return true;
     // The rename itself lasts only once the folder is written.
     const size_t slash = _target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : _target.substr(0, slash);

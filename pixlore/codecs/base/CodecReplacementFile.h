@@ -31,9 +31,10 @@ public:
     bool isOpen() const { return _descriptor >= 0; }
     // Buffered; false once any write has failed.
     bool write(const void* data, size_t count);
-    // Writes out the buffer, makes the file durable and renames it over the
-    // target. False, with the target as it was, when anything failed.
-    bool commit();
+    // Writes out the buffer, makes the file durable (unless asked not to:
+    // scratch files a crash may lose) and renames it over the target.
+    // False, with the target as it was, when anything failed.
+    bool commit(bool durable = true);
     // Removes the new file; the target stays as it was.
     void discard();
 

@@ -2,9 +2,12 @@
 
 #include "pixlore/codecs/DataStreamInterface.h"
 #include "pixlore/codecs/base/CodecFileReader.h"
+#include "pixlore/runtime/PIXLOREException.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace Pixlore {
 
@@ -154,7 +157,7 @@ JfifPixels JfifDecoder::pixels() const
     }
 }
 
-size_t JfifDecoder::startRows()
+size_t JfifDecoder::startRows(int32_t reduction)
 {
     const JfifPixels kind = pixels();
     // RGB comes with a fourth byte of 255, as the rows carry it.
@@ -162,6 +165,8 @@ size_t JfifDecoder::startRows()
                             : kind == JfifPixels::kRgb ? JCS_EXT_RGBX
                                                        : JCS_CMYK;
     _info.dct_method = JDCT_IFAST;
+    _info.scale_num = 1;
+    _info.scale_denom = static_cast<unsigned int>(reduction);
     jpeg_decompress_struct* info = &_info;
     jfifCall(_errors, [&] { jpeg_start_decompress(info); });
     return size_t(_info.output_width) * size_t(_info.output_components);
@@ -180,6 +185,23 @@ int32_t JfifDecoder::readRows(uint8_t** rows, int32_t count)
         }
     });
     return static_cast<int32_t>(read);
+}
+
+bool JfifDecoder::finishRows()
+{
+    jpeg_decompress_struct* info = &_info;
+    if (jfifTry(_errors, [&] { jpeg_finish_decompress(info); }))
+        return true;
+    // What the stream raised there is told as damage; one raised as a
+    // pointer is freed here. Anything else (memory) goes on up.
+    if (std::exception_ptr raised = std::exchange(_errors.raised, nullptr)) {
+        try {
+            std::rethrow_exception(raised);
+        } catch (PIXLOREException* dropped) {
+            delete dropped;
+        }
+    }
+    return false;
 }
 
 } // namespace Pixlore

@@ -43,10 +43,15 @@ public:
     // What the rows will hold, from the colour space of the header.
     JfifPixels pixels() const;
 
-    // Starts decoding to the pixels above; answers the bytes of a decoded row.
-    size_t startRows();
+    // Starts decoding to the pixels above, reduced by 1, 2, 4 or 8 (libjpeg's
+    // scaled inverse transforms: ceil(width / reduction) pixels a row);
+    // answers the bytes of a decoded row.
+    size_t startRows(int32_t reduction = 1);
     // Decodes up to count rows into the rows given; answers how many.
     int32_t readRows(uint8_t** rows, int32_t count);
+    // Once every row was read: reads on to the end of the image, so what is
+    // wrong after the last row is warned of too. False when libjpeg failed.
+    bool finishRows();
     // libjpeg's warning of lost or corrupt data, the first one; empty while
     // the data read so far is whole.
     const char* damage() const { return _errors.damageText; }

@@ -100,9 +100,28 @@ void JfifReadFileFrame::_readHeader()
 
 RowIteratorInterface* JfifReadFileFrame::getRowIterator()
 {
+    return getReducedRowIterator(1);
+}
+
+int32_t JfifReadFileFrame::reductionFor(int32_t width, int32_t height) const
+{
     if (!_source || _source->pixels() == JfifPixels::kNone)
+        return 1;
+    for (int32_t reduction : {8, 4, 2}) {
+        const int64_t across = (int64_t(_width) + reduction - 1) / reduction;
+        const int64_t down = (int64_t(_height) + reduction - 1) / reduction;
+        if (across >= width && down >= height)
+            return reduction;
+    }
+    return 1;
+}
+
+RowIteratorInterface* JfifReadFileFrame::getReducedRowIterator(int32_t reduction)
+{
+    const bool known = reduction == 1 || reduction == 2 || reduction == 4 || reduction == 8;
+    if (!_source || _source->pixels() == JfifPixels::kNone || !known)
         FormatCodecError::raise(FormatCodecError::kInvalidParameterText, FormatCodecError::kInvalidParameter);
-    return new JfifRowIterator(_source);
+    return new JfifRowIterator(_source, reduction);
 }
 
 FormatCodecPropertySetIterator* JfifReadFileFrame::getProperties()

@@ -41,6 +41,13 @@ public:
     // Raises "Invalid parameter" (6) for a frame without an image or of a
     // colour space libjpeg does not know.
     RowIteratorInterface* getRowIterator() override;
+    // Rows decoded at a reduced size, far cheaper than whole ones: the
+    // largest reduction (8, 4 or 2) whose rows still hold at least width by
+    // height pixels, 1 when none does (or no rows are to be had).
+    int32_t reductionFor(int32_t width, int32_t height) const;
+    // The rows reduced by 1, 2, 4 or 8 (JfifRowIterator); raises as
+    // getRowIterator does, and "Invalid parameter" for another reduction.
+    RowIteratorInterface* getReducedRowIterator(int32_t reduction);
     FormatCodecPropertySetIterator* getProperties() override;
     FormatCodecPropertyInterface* getProperty(const StringBuffer& name) override;
     // Density (3) and correlation (7).

@@ -2,8 +2,8 @@
 
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
-#include "kvxcore/Exception.h"
-#include "kvxcore/Pointer.h"
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
 
 namespace KVXToolkit {
 

@@ -1,7 +1,7 @@
 #ifndef KVX_PACKAGE_WRITER_EXTENSIONS_PACKAGEVERSIONEXTENSION_H
 #define KVX_PACKAGE_WRITER_EXTENSIONS_PACKAGEVERSIONEXTENSION_H
 
-#include "kvxcore/String.h"
+#include "kvxcore/strings/String.h"
 
 #include <cstdint>
 

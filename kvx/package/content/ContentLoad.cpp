@@ -1,0 +1,366 @@
+// Reading a content's document: the parse and the hooks that keep each
+// element and resolve the ids it names.
+#include "kvx/package/content/Content.h"
+
+#include "kvx/package/content/Class.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/content/Entity.h"
+#include "kvx/package/content/Feature.h"
+#include "kvx/package/content/Group.h"
+#include "kvx/package/content/Object.h"
+#include "kvx/package/content/PropertySet.h"
+#include "kvx/package/reader/PackageReader.h"
+#include "kvx/package/reader/XMLParseDriver.h"
+#include "kvx/package/utility/ElementMaps.h"
+
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+namespace {
+
+// Calls take(id) for every id of a reference text: only U+0020 separates,
+// and runs of it give no empty ids.
+template <typename Take>
+void forEachId(const KVXString& text, Take take)
+{
+    const KVXCore::KVXWChar* chars = text;
+    const uint32_t length = text.chars();
+    for (uint32_t i = 0; i < length;) {
+        while (i < length && chars[i] == u' ')
+            ++i;
+        const uint32_t start = i;
+        while (i < length && chars[i] != u' ')
+            ++i;
+        if (i > start)
+            take(start == 0 && i == length ? text : text.substring(start, i - start));
+    }
+}
+
+// Calls add(found) for every id of a reference text that find(id) finds;
+// ids it does not find are passed over.
+template <typename Find, typename Add>
+void forEachFound(const KVXString& text, Find find, Add add)
+{
+    forEachId(text, [&](const KVXString& id) {
+        if (auto* found = find(id))
+            add(found);
+    });
+}
+
+// Room for one more entry, growing by doubling, so the push after it cannot fail.
+template <typename Vector>
+void roomForOneMore(Vector& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(2 * vector.size() + 1);
+}
+
+} // namespace
+
+KVXCore::KVXInputStream* KVXContent::_openDocument(const char* function)
+{
+    KVXCore::KVXInputStream* stream = getInputStream();
+    if (!stream) {
+        KVXString message(u"The content document is not in the package: ");
+        message.append(href());
+        KVX_THROW(KVXCore::KVXIOException, message, function);
+    }
+    return stream;
+}
+
+void KVXContent::_parseContentDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback)
+{
+    KVXXMLReadGuard guarded(stream, "KVXToolkit::KVXContent::_parseContentDocument");
+    KVXXMLParseDocument(guarded, callback);
+}
+
+void KVXContent::load(KVXContentReader* filter, uint32_t providerFlags)
+{
+    const char* function = "KVXToolkit::KVXContent::load";
+    if (!packageReader())
+        KVX_THROW(KVXCore::KVXIllegalStateException,
+                  u"If a package reader is not set load cannot be called on the content", function);
+    if (_loaded)
+        return;
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openDocument(function));
+    // Mask and filter hold for this document; its end sets both back.
+    _beginParse(providerFlags, filter);
+    try {
+        _parseContentDocument(*stream, static_cast<KVXContentReader&>(*this));
+    } catch (...) {
+        // Half a document is never taken for the whole: what it gave goes.
+        _resetParse();
+        unload();
+        throw;
+    }
+    _resetParse();
+    _loaded = true;
+}
+
+void KVXContent::load(KVXXMLCallback& callback)
+{
+    const char* function = "KVXToolkit::KVXContent::load";
+    if (!packageReader())
+        KVX_THROW(KVXCore::KVXIllegalStateException,
+                  u"If a package reader is not set load cannot be called on the content", function);
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openDocument(function));
+    _parseContentDocument(*stream, callback);
+}
+
+const char* KVXContent::provideVersion(const char* version)
+{
+    _version = KVXString(version ? version : "");
+    return version;
+}
+
+template <typename Element>
+Element* KVXContent::_keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::vector<Element*>& setAside,
+                       Element* element, const char16_t* kind)
+{
+    KVXCore::KVXPointer<Element> held(element);
+    // Without an id the elements would all fall onto one key.
+    if (element->id().isEmpty() && _manager)
+        element->setId(_manager->getIDProvider()->next(true));
+    const KVXString& key = element->id();
+    // One lookup finds what the id holds and the place the element takes.
+    auto& table = _ids.*_kindOf(map);
+    Element*& indexed = table[key];
+    Element* previous = indexed;
+    if (previous == element) {
+        held.release();
+        return nullptr;
+    }
+    try {
+        if (previous) {
+            roomForOneMore(setAside);
+            roomForOneMore(_replaced);
+        }
+        map.insert(key, element, true);
+    } catch (...) {
+        if (!previous)
+            table.erase(key);
+        throw;
+    }
+    indexed = element;
+    held.release();
+    if (previous) {
+        setAside.push_back(previous);
+        _replaced.push_back(tReplacedElement{kind, key});
+    }
+    return previous;
+}
+
+void KVXContent::_deferSets(KVXPropertySet* set, const KVXString& text)
+{
+    forEachId(text, [&](const KVXString& id) { _deferredPropertySets.emplace_back(set, id); });
+}
+
+KVXClass* KVXContent::provideClass(KVXClass* element, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!element)
+        return nullptr;
+    _keep(_classes, _setAside.classes, element, u"class");
+    element->setContent(this);
+    for (const auto& entry : unresolved) {
+        if (entry.kind == 0)
+            _deferSets(element, entry.text);
+        else if (entry.kind == 1)
+            forEachId(entry.text, [&](const KVXString& id) { _deferredBaseClasses.emplace_back(element, id); });
+    }
+    return element;
+}
+
+KVXFeature* KVXContent::provideFeature(KVXFeature* element, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!element)
+        return nullptr;
+    _keep(_features, _setAside.features, element, u"feature");
+    element->setContent(this);
+    for (const auto& entry : unresolved) {
+        if (entry.kind == 0)
+            _deferSets(element, entry.text);
+        else if (entry.kind == 1)
+            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
+    }
+    return element;
+}
+
+KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!element)
+        return nullptr;
+    _keep(_entities, _setAside.entities, element, u"entity");
+    element->setContent(this);
+    for (const auto& entry : unresolved) {
+        switch (entry.kind) {
+        case 0:
+            _deferSets(element, entry.text);
+            break;
+        case 1:
+            forEachId(entry.text, [&](const KVXString& id) { _deferredChildEntities.emplace_back(element, id); });
+            break;
+        case 2:
+            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
+            break;
+        case 3:
+            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
+            break;
+        default:
+            break;
+        }
+    }
+    return element;
+}
+
+KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!element)
+        return nullptr;
+    const char* function = "KVXToolkit::KVXContent::provideObject";
+    // An object draws its entity: one that names none could not be written.
+    KVXEntity* entity = nullptr;
+    bool named = false;
+    for (const auto& entry : unresolved)
+        if (entry.kind == 1 && !named) {
+            named = true;
+            entity = _held(_entities, entry.text);
+        }
+    if (!entity) {
+        // Not kept: a child leaves its parent as it goes.
+        delete element;
+        KVX_THROW(KVXCore::KVXIllegalStateException, u"An entity could not be found for the object.", function);
+    }
+    element->setEntity(entity);
+    // The object set aside leaves the tree, and its children stay in it.
+    if (KVXObject* previous = _keep(_objects, _setAside.objects, element, u"object")) {
+        if (previous->parent())
+            previous->parent()->removeChildObject(previous);
+        while (!previous->children().empty())
+            previous->removeChildObject(previous->children().back());
+    }
+    element->setContent(this);
+    for (const auto& entry : unresolved) {
+        if (entry.kind == 0)
+            _deferSets(element, entry.text);
+        else if (entry.kind == 2)
+            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
+    }
+    return element;
+}
+
+KVXGroup* KVXContent::provideGroup(KVXGroup* element, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!element)
+        return nullptr;
+    _keep(_groups, _setAside.groups, element, u"group");
+    element->setContent(this);
+    // Once one member waits for the end of the section, those after it wait
+    // too, so the members keep the document's order.
+    bool waiting = false;
+    for (const auto& entry : unresolved) {
+        if (entry.kind == 0)
+            _deferSets(element, entry.text);
+        else if (entry.kind == 1)
+            forEachId(entry.text, [&](const KVXString& id) {
+                KVXContentElement* found = waiting ? nullptr : findElement(id);
+                if (found) {
+                    element->addMember(found);
+                } else {
+                    waiting = true;
+                    _deferredGroupMembers.emplace_back(element, id);
+                }
+            });
+    }
+    return element;
+}
+
+KVXPropertySet* KVXContent::provideSharedProperty(KVXPropertySet* set, KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!set)
+        return nullptr;
+    _keep(_sharedPropertySets, _setAside.sets, set, u"shared property set");
+    set->setContent(this);
+    for (const auto& entry : unresolved)
+        if (entry.kind == 0)
+            _deferSets(set, entry.text);
+    return set;
+}
+
+KVXObject* KVXContent::provideChildObject(KVXObject* child, KVXObject* parent,
+                                          KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!child)
+        return nullptr;
+    if (parent) {
+        KVXCore::KVXPointer<KVXObject> held(child);
+        parent->addChildObject(child);
+        held.release();
+    }
+    return provideObject(child, unresolved);
+}
+
+KVXPropertySet* KVXContent::providePropertySet(KVXPropertySet* set, KVXPropertyContainer* owner,
+                                               KVXXMLBuildable::tUnresolvedList& unresolved)
+{
+    if (!set)
+        return nullptr;
+    {
+        KVXCore::KVXPointer<KVXPropertySet> held(set);
+        if (!owner)
+            KVX_THROW(KVXCore::KVXNullPointerException, u"A property set must have an owner",
+                      "KVXToolkit::KVXContent::providePropertySet");
+        owner->addPropertyContainer(set);
+        held.release();
+    }
+    // Only an index for the references of this document: the owner owns it.
+    if (!set->id().isEmpty())
+        _ids.nestedSets[set->id()] = set;
+    for (const auto& entry : unresolved)
+        if (entry.kind == 0)
+            _deferSets(set, entry.text);
+    return set;
+}
+
+void KVXContent::resolveClasses()
+{
+    DeferredList<KVXClass> entries;
+    entries.swap(_deferredBaseClasses);
+    for (auto& entry : entries)
+        if (KVXClass* base = _held(_classes, entry.second))
+            entry.first->addBaseClass(base);
+}
+
+void KVXContent::resolveEntities()
+{
+    DeferredList<KVXEntity> entries;
+    entries.swap(_deferredChildEntities);
+    for (auto& entry : entries)
+        if (KVXEntity* child = _held(_entities, entry.second))
+            entry.first->addChildEntity(child);
+}
+
+void KVXContent::resolveGroups()
+{
+    DeferredList<KVXGroup> entries;
+    entries.swap(_deferredGroupMembers);
+    for (auto& entry : entries)
+        if (KVXContentElement* member = findElement(entry.second))
+            entry.first->addMember(member);
+}
+
+void KVXContent::resolvePropertySets()
+{
+    DeferredList<KVXPropertySet> entries;
+    entries.swap(_deferredPropertySets);
+    for (auto& entry : entries) {
+        if (KVXPropertySet* set = _ids.findPropertySet(entry.second))
+            entry.first->referencePropertyContainer(set);
+    }
+    _ids.nestedSets.clear();
+}
+
+} // namespace KVXToolkit

@@ -1,0 +1,178 @@
+#include "kvx/package/resources/Resource.h"
+
+#include "kvx/package/reader/PackageReader.h"
+#include "kvx/package/utility/BlankSeparated.h"
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/files/MIME.h"
+
+#include <cstdint>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+KVXResource::KVXResource(KVXPackageReader* reader)
+    : KVXPropertyContainer(KVXString()), _size(0), _attached(nullptr), _packageReader(reader)
+{
+}
+
+KVXResource::KVXResource(const KVXString& title, const KVXString& role, const KVXString& mimeType,
+                         const KVXString& href)
+    : KVXPropertyContainer(KVXString()),
+      _size(0),
+      _title(title),
+      _role(role),
+      _mimeType(mimeType),
+      _href(href),
+      _attached(nullptr),
+      _packageReader(nullptr)
+{
+}
+
+KVXResource::~KVXResource()
+{
+    // Containers that observe this resource drop it while its texts, on
+    // which they key, are still intact.
+    _notifyDelete();
+}
+
+void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
+{
+    if (!attributes)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No attributes provided",
+                  "KVXToolkit::KVXResource::parseAttributeList");
+    static const char* const kNames[] = {"role",     "href",           "mime",       "title",    "size",
+                                         "objectId", "parentObjectId", "contentIds", "contentId"};
+    bool contentTaken = false;
+    KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
+        switch (which) {
+        case 0: _role = value; break;
+        case 1: _href = value; break;
+        case 2: _mimeType = value; break;
+        case 3: _title = value; break;
+        case 4: KVXXMLParseIntegers(value, &_size, 1); break;
+        case 5: _objectId = value; break;
+        case 6: _parentObjectId = value; break;
+        default:
+            // Whichever of the two spellings comes first is the one read.
+            if (contentTaken)
+                break;
+            contentTaken = true;
+            KVXForEachBlankSeparated(value, [this](const KVXString& id) { _contentIds.append(id); });
+            break;
+        }
+    });
+}
+
+void KVXResource::setObjectId(const KVXString& objectId)
+{
+    _objectId = objectId;
+}
+
+void KVXResource::setPublishedName(const KVXString& folder, const KVXString& entryName)
+{
+    if (_objectId.isEmpty())
+        setObjectId(entryName);
+    KVXString href(folder);
+    href.append(u"\\");
+    href.append(entryName);
+    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(_mimeType);
+    if (extension && *extension) {
+        href.append(u".");
+        href.append(extension);
+    }
+    _internalHref = href;
+}
+
+KVXCore::KVXInputStream* KVXResource::getInputStream(bool flag)
+{
+    if (_attached) {
+        KVXCore::KVXInputStream* stream = _attached;
+        _attached = nullptr;
+        return stream;
+    }
+    if (_packageReader)
+        return _packageReader->extract(_href, flag);
+    return nullptr;
+}
+
+KVXCore::KVXInputStream* KVXResource::getStoredInputStream(const KVXString& password, KVXCore::tZipStoredEntry& stored)
+{
+    if (_attached || !_packageReader)
+        return nullptr;
+    return _packageReader->extractStored(_href, password, stored);
+}
+
+void KVXResource::attachInputStream(KVXCore::KVXInputStream* stream, int32_t size)
+{
+    _attached = stream;
+    if (size == 0 && stream) {
+        // A stream too large for the declared size leaves it "not given"
+        // rather than writing a wrong number.
+        uint64_t available = stream->available();
+        size = available <= uint64_t(INT32_MAX) ? int32_t(available) : 0;
+    }
+    _size = size;
+}
+
+void KVXResource::setParentResource(const KVXResource* parent)
+{
+    if (parent)
+        _parentObjectId = parent->objectId();
+    else
+        _parentObjectId.clear();
+}
+
+bool KVXResource::insertContentID(const KVXString& id)
+{
+    uint32_t index = 0;
+    if (_contentIds.findFirst(id, index))
+        return false;
+    _contentIds.append(id);
+    return true;
+}
+
+void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    KVXString prefix = flags & kKVXXMLDescriptor ? namespacePrefix(flags) : KVXString(u"kvx:");
+    const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref.get();
+    if (flags & kKVXXMLManifest) {
+        serializer.startElement(u"Resource", prefix);
+        serializer.addAttribute(u"role", _role);
+        serializer.addAttribute(u"mime", _mimeType);
+        serializer.addAttribute(u"href", href);
+        serializer.endElement();
+        return;
+    }
+    if (!(flags & kKVXXMLDescriptor) || _role == KVXResourceRole::kDescriptor)
+        return;
+    const bool started = flags & kKVXXMLElementStarted;
+    if (!started)
+        serializer.startElement(u"Resource", prefix);
+    serializer.addAttribute(u"role", _role);
+    serializer.addAttribute(u"mime", _mimeType);
+    serializer.addAttribute(u"href", href);
+    serializer.addAttribute(u"title", _title);
+    if (_size != 0)
+        serializer.addAttribute(u"size", int(_size));
+    serializer.addAttribute(u"objectId", _objectId);
+    serializer.addAttribute(u"parentObjectId", _parentObjectId);
+    if (!_contentIds.empty()) {
+        KVXString ids;
+        for (const KVXString& id : _contentIds.elements()) {
+            ids.append(id);
+            ids.append(u" ");
+        }
+        serializer.addAttribute(u"contentIds", ids);
+    }
+    if (started)
+        return;
+    // An object-definition entry carries its properties in its own document.
+    if (_role != KVXResourceRole::kObjectDefinition && _role != KVXResourceRole::kMarkupObjectDefinition)
+        _serialize(serializer, flags);
+    serializer.endElement();
+}
+
+} // namespace KVXToolkit

@@ -1,0 +1,329 @@
+#include "kvx/package/sections/Manifest.h"
+
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/sections/Section.h"
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+#include "kvxcore/containers/TypeId.h"
+
+#include <cstdio>
+#include <new>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+KVXManifest::KVXManifest(const KVXString& objectId, KVXPackageReader* reader)
+    : KVXManifestReader(reader, kProvideAll), _version(6.0), _objectId(objectId), _holes(0), _contentManager(nullptr)
+{
+    _contentManager = new (std::nothrow) KVXContentManager(reader);
+    if (!_contentManager)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate content manager",
+                  "KVXToolkit::KVXManifest::KVXManifest");
+    _contentManager->own(this);
+}
+
+KVXManifest::~KVXManifest()
+{
+    for (auto& entry : _interfaces)
+        delete entry.second;
+    _interfaces.clear();
+
+    _compact();
+    SectionList all(_globalSections);
+    all.insert(all.end(), _sections.begin(), _sections.end());
+    _globalSections.clear();
+    _sections.clear();
+    _held.clear();
+    _sectionsByName.clear();
+    _sectionsByType.clear();
+    KVXContentManager* manager = _contentManager;
+    _contentManager = nullptr;
+    for (KVXSection* section : all) {
+        if (section->owner() == this) {
+            _letGo(section);
+            delete section;
+        } else {
+            // A section that lives on does not keep a manager that goes with us.
+            if (manager && manager->owner() == this && section->contentManager() == manager)
+                section->setContentManager(nullptr);
+            section->unobserve(this);
+        }
+    }
+    if (manager) {
+        if (manager->owner() == this) {
+            _letGo(manager);
+            delete manager;
+        } else {
+            manager->unobserve(this);
+        }
+    }
+}
+
+double KVXManifest::provideVersion(double version)
+{
+    _version = version;
+    return version;
+}
+
+const char* KVXManifest::provideObjectId(const char* objectId)
+{
+    _objectId = objectId;
+    return objectId;
+}
+
+KVXDependency* KVXManifest::provideDependency(KVXDependency* dependency)
+{
+    delete dependency;
+    return nullptr;
+}
+
+KVXInterface* KVXManifest::provideInterface(KVXInterface* interface)
+{
+    if (!interface)
+        return nullptr;
+    auto found = _interfaces.find(interface->objectId());
+    if (found != _interfaces.end()) {
+        if (found->second != interface)
+            delete interface;
+        return found->second;
+    }
+    _interfaces.emplace(interface->objectId(), interface);
+    return interface;
+}
+
+KVXProperty* KVXManifest::provideProperty(KVXProperty* property)
+{
+    return property ? addProperty(property, true) : nullptr;
+}
+
+KVXSection* KVXManifest::provideSection(KVXSection* section)
+{
+    if (!section)
+        return nullptr;
+    const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(section);
+    _HeldIndex::iterator held = _held.find(key);
+    if (held == _held.end()) {
+        _Held place;
+        place.section = section;
+        place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+        SectionList& list = place.global ? _globalSections : _sections;
+        place.slot = list.size();
+        list.push_back(section);
+        place.byType = _sectionsByType.insert(section->type(), section);
+        held = _held.emplace(key, place).first;
+    }
+    // The name index follows the latest provide.
+    held->second.nameKey = section->name();
+    _sectionsByName[section->name()] = section;
+    if (!section->owner())
+        section->own(this);
+    else
+        section->observe(this);
+    section->setContentManager(_contentManager);
+    return section;
+}
+
+KVXContent* KVXManifest::provideContent(KVXContent* content)
+{
+    if (!content)
+        return nullptr;
+    if (!_contentManager) {
+        delete content;
+        return nullptr;
+    }
+    // A second content of the same id is not kept by the manager.
+    _contentManager->insertContent(content, true);
+    if (!_contentManager->holds(content)) {
+        delete content;
+        return nullptr;
+    }
+    return content;
+}
+
+void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)
+{
+    KVXPropertyContainer::ownershipReleased(ownable);
+}
+
+void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
+{
+    // Found by address: nothing more is asked of an object being taken apart.
+    _HeldIndex::iterator held = _held.find(ownable);
+    if (held != _held.end()) {
+        _forgetSection(held);
+        return;
+    }
+    if (_contentManager && ownable == static_cast<KVXCore::KVXOwnable*>(_contentManager)) {
+        _contentManager = nullptr;
+        return;
+    }
+    KVXPropertyContainer::ownableDeleted(ownable);
+}
+
+void KVXManifest::_forgetSection(_HeldIndex::iterator held)
+{
+    const _Held& place = held->second;
+    auto named = _sectionsByName.find(place.nameKey);
+    if (named != _sectionsByName.end() && named->second == place.section)
+        _sectionsByName.erase(named);
+    _sectionsByType.erase(place.byType);
+    (place.global ? _globalSections : _sections)[place.slot] = nullptr;
+    ++_holes;
+    _held.erase(held);
+}
+
+void KVXManifest::_compact() const
+{
+    if (_holes == 0)
+        return;
+    for (SectionList* list : {&_globalSections, &_sections}) {
+        size_t kept = 0;
+        for (KVXSection* section : *list) {
+            if (!section)
+                continue;
+            auto held = _held.find(static_cast<const KVXCore::KVXOwnable*>(section));
+            if (held != _held.end())
+                const_cast<_Held&>(held->second).slot = kept;
+            (*list)[kept++] = section;
+        }
+        list->resize(kept);
+    }
+    _holes = 0;
+}
+
+const KVXManifest::SectionList& KVXManifest::sections() const
+{
+    _compact();
+    return _sections;
+}
+
+const KVXManifest::SectionList& KVXManifest::globalSections() const
+{
+    _compact();
+    return _globalSections;
+}
+
+bool KVXManifest::holdsSection(const KVXSection* section) const
+{
+    return section && _held.count(static_cast<const KVXCore::KVXOwnable*>(section)) != 0;
+}
+
+KVXSection* KVXManifest::findSection(const KVXString& name) const
+{
+    auto found = _sectionsByName.find(name);
+    return found == _sectionsByName.end() ? nullptr : found->second;
+}
+
+void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool deletePrevious)
+{
+    if (manager != _contentManager && deletePrevious) {
+        if (_contentManager) {
+            KVXContentManager* previous = _contentManager;
+            _contentManager = nullptr;
+            if (previous->owner() == this) {
+                // Sections must not keep a manager that is deleted here.
+                for (auto& entry : _held)
+                    if (entry.second.section->contentManager() == previous)
+                        entry.second.section->setContentManager(manager);
+                _letGo(previous);
+                delete previous;
+            } else {
+                previous->unobserve(this);
+            }
+        }
+    } else if (_contentManager && _contentManager != manager) {
+        _contentManager->unobserve(this);
+    }
+    _contentManager = manager;
+    if (!manager)
+        return;
+    if (own) {
+        if (manager->owner() != this)
+            manager->own(this);
+    } else {
+        manager->observe(this);
+    }
+}
+
+KVXContentManager* KVXManifest::exchangeContentManager(KVXContentManager* manager)
+{
+    KVXContentManager* previous = _contentManager;
+    _contentManager = manager;
+    return previous;
+}
+
+KVXString KVXManifest::VersionText(double version)
+{
+    char narrow[32];
+    std::snprintf(narrow, sizeof narrow, "%#2.2g", version);
+    KVXCore::KVXWChar text[16] = {};
+    for (size_t i = 0; i + 1 < 16 && narrow[i]; ++i)
+        text[i] = KVXCore::KVXWChar(static_cast<unsigned char>(narrow[i]));
+    KVXString::NormalizeDecimalPoint(text);
+    return KVXString(text);
+}
+
+void KVXManifest::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    const KVXString version = VersionText(_version);
+    KVXString ns(u"KVX-Manifest:");
+    ns.append(version);
+    serializer.startElement(u"Manifest", u"kvx:");
+    serializer.addAttribute(u"kvx", ns, u"xmlns:");
+    serializer.addAttribute(u"version", version);
+    serializer.addAttribute(u"objectId", _objectId);
+    if (_interfaces.empty())
+        KVX_THROW(KVXCore::KVXDoesNotExistException, u"There must be at least one document interface",
+                  "KVXToolkit::KVXManifest::serializeXML");
+
+    serializer.startElement(u"Interfaces", u"kvx:");
+    for (auto& entry : _interfaces)
+        entry.second->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    serializer.startElement(u"Properties", u"kvx:");
+    KVXCore::KVXPointer<PropertyKVIterator> properties(getProperties(KVXString()));
+    if (properties)
+        for (; properties->valid(); properties->next())
+            properties->value()->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    if (_contentManager)
+        _contentManager->serializeXML(serializer, flags);
+
+    serializer.startElement(u"Sections", u"kvx:");
+    for (KVXSection* section : globalSections())
+        section->serializeXML(serializer, flags);
+    for (KVXSection* section : sections())
+        section->serializeXML(serializer, flags);
+    serializer.endElement();
+
+    serializer.endElement();
+}
+
+std::vector<KVXInterface*> KVXManifest::interfaces() const
+{
+    std::vector<KVXInterface*> out;
+    for (const auto& entry : _interfaces)
+        out.push_back(entry.second);
+    return out;
+}
+
+KVXManifest::SectionList KVXManifest::sectionsOfType(const KVXString& type) const
+{
+    return _sectionsByType.values(type);
+}
+
+size_t KVXManifest::_NameHash::operator()(const KVXString& name) const
+{
+    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
+    return size_t(kernel(name, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
+}
+
+} // namespace KVXToolkit

@@ -1,0 +1,103 @@
+#ifndef KVX_PACKAGE_MANIFEST_H
+#define KVX_PACKAGE_MANIFEST_H
+
+#include "kvx/package/xml/XML.h"
+#include "kvx/package/reader/ManifestReader.h"
+#include "kvx/package/utility/PropertyContainer.h"
+
+#include "kvxcore/containers/GroupedIndex.h"
+#include "kvxcore/strings/String.h"
+
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace KVXToolkit {
+
+class KVXContentManager;
+
+// The model of a package's "manifest.xml": its document interfaces, its
+// properties, its content documents and its sections. Filled by a parse or
+// by the package writer; written in the manifest form.
+class KVXManifest : public KVXManifestReader, public KVXXMLSerializable, public KVXPropertyContainer {
+public:
+    typedef std::vector<KVXSection*> SectionList;
+
+    // Version 6.0 and a new owned content manager. Sections, resources and
+    // contents read through a manifest given the package reader take their
+    // bytes from it.
+    explicit KVXManifest(const KVXCore::KVXString& objectId, KVXPackageReader* reader = nullptr);
+    // Deletes the interfaces and the sections and content manager it owns.
+    ~KVXManifest() override;
+
+    double provideVersion(double version) override;
+    const char* provideObjectId(const char* objectId) override;
+    KVXDependency* provideDependency(KVXDependency* dependency) override;
+    KVXInterface* provideInterface(KVXInterface* interface) override;
+    KVXProperty* provideProperty(KVXProperty* property) override;
+    KVXSection* provideSection(KVXSection* section) override;
+    KVXContent* provideContent(KVXContent* content) override;
+
+    void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
+    void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
+
+    // The latest section provided under that name, or null.
+    KVXSection* findSection(const KVXCore::KVXString& name) const;
+    void setContentManager(KVXContentManager* manager, bool own, bool deletePrevious);
+    // Raises KVXDoesNotExistException "There must be at least one document
+    // interface" after the start of "Manifest" when it holds none.
+    void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
+
+    double version() const { return _version; }
+    const KVXCore::KVXString& objectId() const { return _objectId; }
+    // In the order provided; a section is listed once.
+    const SectionList& sections() const;
+    const SectionList& globalSections() const;
+    bool holdsSection(const KVXSection* section) const;
+    // Interfaces in object-id order.
+    std::vector<KVXInterface*> interfaces() const;
+    // The sections of a type in the order provided.
+    SectionList sectionsOfType(const KVXCore::KVXString& type) const;
+    KVXContentManager* contentManager() const { return _contentManager; }
+    // For the package writer: the manager written from now on, without any
+    // change of ownership; returns the one held before.
+    KVXContentManager* exchangeContentManager(KVXContentManager* manager);
+    // The text "version" carries: "%#2.2g" made locale-free.
+    static KVXCore::KVXString VersionText(double version);
+
+private:
+    typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
+    struct _NameHash {
+        size_t operator()(const KVXCore::KVXString& name) const;
+    };
+    // Where a held section stands, so that it leaves every list at once.
+    struct _Held {
+        KVXSection* section;
+        bool global;
+        size_t slot;
+        KVXCore::KVXString nameKey;
+        _ByType::Place byType;
+    };
+    // Keyed by the ownable part, as deletion notices name it.
+    typedef std::map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
+
+    void _forgetSection(_HeldIndex::iterator held);
+    // Drops the places of forgotten sections from the two lists.
+    void _compact() const;
+
+    double _version;
+    KVXCore::KVXString _objectId;
+    // A forgotten section leaves a null behind until the lists are next read.
+    mutable SectionList _sections;
+    mutable SectionList _globalSections;
+    mutable size_t _holes;
+    _HeldIndex _held;
+    std::unordered_map<KVXCore::KVXString, KVXSection*, _NameHash> _sectionsByName;
+    _ByType _sectionsByType;
+    std::map<KVXCore::KVXString, KVXInterface*> _interfaces;
+    KVXContentManager* _contentManager;
+};
+
+} // namespace KVXToolkit
+
+#endif

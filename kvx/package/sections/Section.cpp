@@ -1,0 +1,610 @@
+#include "kvx/package/sections/Section.h"
+
+#include "kvx/package/content/Content.h"
+#include "kvx/package/content/ContentManager.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/package/resources/FontResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/resources/ImageResource.h"
+#include "kvx/package/sections/Interface.h"
+#include "kvx/package/resources/ObjectDefinition.h"
+#include "kvx/package/content/Property.h"
+#include "kvx/package/resources/Resource.h"
+#include "kvx/package/reader/ObjectDefinitionReader.h"
+#include "kvx/package/reader/SectionDescriptorReader.h"
+#include "kvx/package/reader/XMLParseDriver.h"
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/base/Exception.h"
+#include "kvxcore/base/Pointer.h"
+
+#include <cstdio>
+#include <iterator>
+#include <new>
+#include <vector>
+#include <atomic>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+
+KVXSection::Factory::Factory(const KVXString& type) : _type(type) {}
+
+KVXSection::Factory::~Factory() = default;
+
+void KVXSection::Factory::_OutOfMemory(const char* function)
+{
+    KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate new section", function);
+}
+
+KVXSection* KVXSection::Factory::build(const KVXString& type, const KVXString& name, const KVXString& title,
+                                       KVXPackageReader* reader)
+{
+    KVXSection* section = new (std::nothrow) KVXSection(type, name, title, reader);
+    if (!section)
+        _OutOfMemory("KVXToolkit::KVXSection::Factory::build");
+    return section;
+}
+
+KVXSection* KVXSection::Factory::build(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
+{
+    return build(_type, name, title, reader);
+}
+
+KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXString& objectId, double version,
+                       double plotOrder, const KVXSource& source)
+    : _type(type),
+      _title(title),
+      _labelIconResource(nullptr),
+      _objectId(objectId),
+      _version(version),
+      _plotOrder(plotOrder),
+      _source(source),
+      _packageReader(nullptr),
+      _contentManager(nullptr),
+      _presentationsRead(false)
+{
+}
+
+KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXString& title, KVXPackageReader* reader)
+    : _type(type),
+      _name(name),
+      _title(title),
+      _labelIconResource(nullptr),
+      _version(0.0),
+      _plotOrder(-1.0),
+      _packageReader(reader),
+      _contentManager(nullptr),
+      _presentationsRead(false)
+{
+}
+
+KVXSection::~KVXSection()
+{
+    _notifyDelete();
+}
+
+void KVXSection::parseAttributeList(KVXXMLAttributes attributes)
+{
+    KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXSection::parseAttributeList");
+    static const char* const kNames[] = {"name", "type", "title"};
+    KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3, [this](size_t which, const char* value) {
+        (which == 0 ? _name : which == 1 ? _type : _title) = value;
+    });
+    NoteNameChange();
+}
+
+namespace {
+std::atomic<uint64_t> nameChanges{0};
+}
+
+uint64_t KVXSection::NameChanges()
+{
+    return nameChanges.load(std::memory_order_acquire);
+}
+
+void KVXSection::NoteNameChange()
+{
+    nameChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void KVXSection::rename(const KVXString& id)
+{
+    KVXString name(_type);
+    name.append(u"_");
+    name.append(id);
+    _name = name;
+    NoteNameChange();
+}
+
+void KVXSection::setTitle(const KVXString& title)
+{
+    _title = title;
+}
+
+void KVXSection::setLabel(const KVXString& label)
+{
+    _label = label;
+}
+
+const KVXString& KVXSection::label() const
+{
+    return _label;
+}
+
+void KVXSection::setLabelIconResource(KVXResource* resource)
+{
+    _labelIconResource = resource;
+}
+
+void KVXSection::setLabelIconResourceID(const KVXString& id)
+{
+    _labelIconResourceId = id;
+}
+
+const KVXString& KVXSection::labelIconResourceID() const
+{
+    return _labelIconResourceId;
+}
+
+const KVXString& KVXSection::initialURI() const
+{
+    return _initialURI;
+}
+
+void KVXSection::setInitialURI(const KVXString& uri)
+{
+    _initialURI = uri;
+}
+
+KVXInterface* KVXSection::buildInterface()
+{
+    return nullptr;
+}
+
+void KVXSection::setPlotOrder(double plotOrder)
+{
+    _plotOrder = plotOrder;
+}
+
+void KVXSection::_parseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& reader)
+{
+    KVXXMLReadGuard guarded(stream, "KVXToolkit::KVXSection::_parseDocument");
+    KVXXMLParseDocument(guarded, reader);
+}
+
+KVXCore::KVXInputStream* KVXSection::_openStream(KVXResource& resource, const char* function)
+{
+    KVXCore::KVXInputStream* stream = resource.getInputStream(false);
+    if (!stream)
+        KVX_THROW(KVXCore::KVXIOException, u"The resource has no input stream", function);
+    return stream;
+}
+
+template <typename Read>
+void KVXSection::_readResources(KVXResource* resource, std::initializer_list<const KVXCore::KVXWChar*> roles,
+                                const char* function, Read read)
+{
+    auto readOne = [&](KVXResource& one) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(one, function));
+        read(one, *stream);
+    };
+    if (resource)
+        return readOne(*resource);
+    for (const KVXCore::KVXWChar* role : roles) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next())
+            readOne(*resources->get());
+    }
+}
+
+void KVXSection::readDescriptor(KVXSectionDescriptorReader& reader, KVXCore::KVXInputStream& stream)
+{
+    reader.startDocument();
+    _parseDocument(stream, reader);
+}
+
+void KVXSection::readDescriptor(KVXSectionDescriptorReader& reader, KVXResource& resource)
+{
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(resource, "KVXToolkit::KVXSection::readDescriptor"));
+    readDescriptor(reader, *stream);
+}
+
+KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
+{
+    if (!reader)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"A section descriptor reader interface must be provided",
+                  "KVXToolkit::KVXSection::readDescriptor");
+    KVXResource* descriptor = nullptr;
+    {
+        KVXCore::KVXPointer<ResourceIterator> descriptors(resourcesOfRole(KVXResourceRole::kDescriptor));
+        if (descriptors && descriptors->valid())
+            descriptor = descriptors->get();
+    }
+    if (!descriptor)
+        KVX_THROW(KVXCore::KVXDoesNotExistException, u"This section does not have a descriptor",
+                  "KVXToolkit::KVXSection::readDescriptor");
+    // The document may list a resource of the descriptor's own href, which
+    // then takes the descriptor's place: hand back what is held afterwards.
+    KVXString href = descriptor->href();
+    readDescriptor(*reader, *descriptor);
+    return findResourceByHREF(href);
+}
+
+namespace {
+
+// Reads one resource under its object id, and sets the id (and a filter
+// given for the read) back however the read ends.
+class ResourceRead {
+public:
+    ResourceRead(KVXContentResourceReader& reader, const KVXString& objectId, KVXContentResourceReader* filter)
+        : _reader(reader), _filter(reader.filter()), _filtered(filter != nullptr)
+    {
+        if (filter)
+            _reader.setFilter(filter);
+        _reader.setResourceObjectID(objectId);
+    }
+    ~ResourceRead()
+    {
+        _reader.setResourceObjectID(KVXString());
+        if (_filtered)
+            _reader.setFilter(_filter);
+    }
+
+private:
+    KVXContentResourceReader& _reader;
+    KVXContentResourceReader* _filter;
+    bool _filtered;
+};
+
+} // namespace
+
+KVXContent* KVXSection::getContentDefinition(KVXResource* resource, KVXContentResourceReader* filter, bool load)
+{
+    const char* function = "KVXToolkit::KVXSection::getContentDefinition";
+    if (!resource || resource->role() != KVXResourceRole::kContentDefinition)
+        return nullptr;
+    auto named = _contentMap.find(resource);
+    if (named == _contentMap.end())
+        KVX_THROW(KVXCore::KVXUnexpectedException, u"Could not determine the content ID associated with resource.",
+                  function);
+    KVXContent* content = _contentManager ? _contentManager->getContent(named->second) : nullptr;
+    if (!content)
+        KVX_THROW(KVXCore::KVXUnexpectedException, u"No content found for the content resource.", function);
+    if (load)
+        content->load(nullptr, KVXContentReader::kProvideAll);
+    else if (!content->isLoaded())
+        return nullptr;
+    const KVXString objectId = resource->objectId();
+    if (content->isResourceLoaded(objectId))
+        return content;
+    KVXCore::KVXPointer<KVXCore::KVXInputStream> stream(_openStream(*resource, function));
+    KVXContentResourceReader& reader = *content;
+    try {
+        ResourceRead read(reader, objectId, filter);
+        _parseDocument(*stream, reader);
+    } catch (...) {
+        // Read again in full next time, never taken as read from half.
+        content->unloadResource(objectId);
+        throw;
+    }
+    return content;
+}
+
+void KVXSection::getContentDefinition(ContentList& list, KVXContentResourceReader* filter, bool load)
+{
+    KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(KVXResourceRole::kContentDefinition));
+    for (; resources && resources->valid(); resources->next()) {
+        KVXResource* resource = resources->get();
+        if (KVXContent* content = getContentDefinition(resource, filter, load))
+            list.insert(resource->objectId(), content, true);
+    }
+}
+
+KVXCore::KVXIterator<KVXContent*>* KVXSection::getContentDefinition(KVXContentResourceReader* filter, bool load)
+{
+    ContentList list;
+    getContentDefinition(list, filter, load);
+    if (list.size() == 0)
+        return nullptr;
+    KVXCore::KVXPointer<KVXCore::KVXCachingIterator<KVXContent*>> contents(
+        new (std::nothrow) KVXCore::KVXCachingIterator<KVXContent*>(16));
+    KVXCore::KVXPointer<ContentList::ConstIterator> it(list.constIterator());
+    if (!contents || !it)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate iterator",
+                  "KVXToolkit::KVXSection::getContentDefinition");
+    for (; it->valid(); it->next())
+        contents->add(it->value());
+    contents->reset();
+    return contents.release();
+}
+
+void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXCore::KVXInputStream& stream)
+{
+    _parseDocument(stream, reader);
+}
+
+void KVXSection::readContentResources(KVXContentResourceReader& reader, KVXResource* resource)
+{
+    _readResources(resource, {KVXResourceRole::kContentDefinition}, "KVXToolkit::KVXSection::readContentResources",
+                   [&](KVXResource& one, KVXCore::KVXInputStream& stream) {
+                       ResourceRead read(reader, one.objectId(), nullptr);
+                       readContentResources(reader, stream);
+                   });
+}
+
+void KVXSection::getResourceContentMapping(ContentIdMap& map) const
+{
+    for (const auto& entry : _contentMap)
+        map.emplace(entry.first->objectId(), entry.second);
+}
+
+void KVXSection::updateResourceContentMapping(KVXResource* resource, const KVXString& oldId, const KVXString& newId)
+{
+    if (!resource)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"The resource should not be null.",
+                  "KVXToolkit::KVXSection::updateResourceContentMapping");
+    if (!oldId.isEmpty()) {
+        resource->contentIds().erase(oldId);
+        auto range = _contentMap.equal_range(resource);
+        for (auto it = range.first; it != range.second;)
+            it = it->second == oldId ? _contentMap.erase(it) : std::next(it);
+    }
+    if (!newId.isEmpty() && resource->insertContentID(newId))
+        _contentMap.emplace(resource, newId);
+}
+
+void KVXSection::updateResourceContentMapping(const KVXString& objectId, const KVXString& oldId, const KVXString& newId)
+{
+    KVXResource* resource = findResourceByObjectID(objectId);
+    if (!resource)
+        KVX_THROW(KVXCore::KVXNullPointerException, u"A resource with the given object ID was not found.",
+                  "KVXToolkit::KVXSection::updateResourceContentMapping");
+    updateResourceContentMapping(resource, oldId, newId);
+}
+
+void KVXSection::getObjectDefinition(KVXObjectDefinitionReader& reader, KVXCore::KVXInputStream& stream)
+{
+    _parseDocument(stream, reader);
+}
+
+void KVXSection::getObjectDefinition(KVXObjectDefinitionReader& reader, KVXResource* resource)
+{
+    _readResources(resource, {KVXResourceRole::kObjectDefinition, KVXResourceRole::kMarkupObjectDefinition},
+                   "KVXToolkit::KVXSection::getObjectDefinition",
+                   [&](KVXResource&, KVXCore::KVXInputStream& stream) { getObjectDefinition(reader, stream); });
+}
+
+KVXObjectDefinition* KVXSection::getObjectDefinition(uint8_t providerFlags, KVXResource* resource)
+{
+    KVXCore::KVXPointer<KVXObjectDefinition> definition(new (std::nothrow) KVXObjectDefinition(_packageReader));
+    if (!definition)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate instance tree",
+                  "KVXToolkit::KVXSection::getObjectDefinition");
+    definition->setProviderFlags(providerFlags);
+    getObjectDefinition(*definition, resource);
+    return definition.release();
+}
+
+KVXObjectDefinition* KVXSection::getObjectDefinition()
+{
+    return getObjectDefinition(uint8_t(KVXObjectDefinitionReader::kProvideAll), nullptr);
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXCore::KVXInputStream& stream)
+{
+    reader.startDocument();
+    try {
+        _parseDocument(stream, reader);
+    } catch (...) {
+        reader.startDocument();
+        throw;
+    }
+    reader.endDocument();
+}
+
+void KVXSection::readContentPresentations(KVXContentPresentationReader& reader, KVXResource* resource)
+{
+    _readResources(resource, {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation},
+                   "KVXToolkit::KVXSection::readContentPresentations",
+                   [&](KVXResource&, KVXCore::KVXInputStream& stream) { readContentPresentations(reader, stream); });
+}
+
+void KVXSection::readContentPresentations(uint8_t providerFlags, KVXResource* resource,
+                                          KVXContentPresentationReader* filter)
+{
+    auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resource);
+    if (!presentations)
+        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The resource must be a content presentation resource",
+                  "KVXToolkit::KVXSection::readContentPresentations");
+    presentations->setProviderFlags(providerFlags);
+    if (filter)
+        presentations->setFilter(filter);
+    readContentPresentations(*presentations, resource);
+}
+
+void KVXSection::readContentPresentations()
+{
+    if (_presentationsRead)
+        return;
+    std::vector<KVXContentPresentationResource*> pending;
+    for (const KVXCore::KVXWChar* role :
+         {KVXResourceRole::kContentPresentation, KVXResourceRole::kMarkupContentPresentation}) {
+        KVXCore::KVXPointer<ResourceIterator> resources(resourcesOfRole(role));
+        for (; resources && resources->valid(); resources->next()) {
+            auto* presentations = dynamic_cast<KVXContentPresentationResource*>(resources->get());
+            // One read before keeps what it holds; one with no bytes has no document.
+            if (presentations && presentations->empty() &&
+                (presentations->packageReader() || presentations->hasAttachedStream()))
+                pending.push_back(presentations);
+        }
+    }
+    for (KVXContentPresentationResource* presentations : pending)
+        readContentPresentations(*presentations, presentations);
+    _presentationsRead = true;
+}
+
+template <typename Built>
+Built* KVXSection::_replaceSameHref(Built* built)
+{
+    KVXCore::KVXPointer<Built> resource(built);
+    if (resource) {
+        // Found through the index, so held here: no second lookup.
+        KVXResource* held = findResourceByHREF(resource->href());
+        if (held && held != resource.get())
+            _removeResource(held, true);
+    }
+    return resource.release();
+}
+
+KVXResource* KVXSection::buildResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildResource(attributes, reader));
+}
+
+KVXFontResource* KVXSection::buildFontResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildFontResource(attributes, reader));
+}
+
+KVXImageResource* KVXSection::buildImageResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildImageResource(attributes, reader));
+}
+
+KVXGraphicResource* KVXSection::buildGraphicResource(KVXXMLAttributes attributes, KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildGraphicResource(attributes, reader));
+}
+
+KVXContentPresentationResource* KVXSection::buildContentPresentationResource(KVXXMLAttributes attributes,
+                                                                            KVXPackageReader* reader)
+{
+    return _replaceSameHref(KVXPackageElementBuilder::buildContentPresentationResource(attributes, reader));
+}
+
+KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,
+                                     KVXResource* parent)
+{
+    if (resource) {
+        const KVXCore::KVXOrderedVector<KVXString>& ids = resource->contentIds();
+        for (size_t i = 0; i < ids.size(); ++i)
+            _contentMap.emplace(resource, ids[uint32_t(i)]);
+    }
+    return KVXResourceContainer::addResource(resource, own, replace, deleteReplaced, parent);
+}
+
+KVXResource* KVXSection::_removeResource(KVXResource* resource, bool deleteResource)
+{
+    if (resource) {
+        _contentMap.erase(resource);
+        if (resource == _labelIconResource)
+            _labelIconResource = nullptr;
+    }
+    return KVXResourceContainer::_removeResource(resource, deleteResource);
+}
+
+KVXProperty* KVXSection::_keepProperty(KVXProperty* property, bool labels)
+{
+    if (!property)
+        return nullptr;
+    addProperty(property, true);
+    if (labels) {
+        const KVXString& name = property->name();
+        if (name == u"_Label")
+            setLabel(property->value());
+        else if (name == u"_LabelIconResourceID")
+            setLabelIconResourceID(property->value());
+        else if (name == u"_InitialURI")
+            setInitialURI(property->value());
+    }
+    return nullptr;
+}
+
+KVXResource* KVXSection::_keepResource(KVXResource* resource)
+{
+    addResource(resource, true, true, true, nullptr);
+    return nullptr;
+}
+
+void KVXSection::_addHiddenProperty(const KVXCore::KVXWChar* name, const KVXString& value)
+{
+    addProperty(KVXString(name), value, KVXString(u"hidden"), KVXString(), KVXString());
+}
+
+void KVXSection::_serializeDescriptorContent(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    if (!_label.isEmpty())
+        _addHiddenProperty(u"_Label", _label);
+    if (_labelIconResource) {
+        if (_labelIconResource->objectId().isEmpty())
+            _labelIconResource->setObjectId(serializer.newObjectId(true));
+        _addHiddenProperty(u"_LabelIconResourceID", _labelIconResource->objectId());
+    } else if (!_labelIconResourceId.isEmpty()) {
+        _addHiddenProperty(u"_LabelIconResourceID", _labelIconResourceId);
+    }
+    if (!_initialURI.isEmpty())
+        _addHiddenProperty(u"_InitialURI", _initialURI);
+    KVXPropertyContainer::serializer().serializeXML(serializer, flags);
+    resourceSerializer().serializeXML(serializer, flags);
+}
+
+void KVXSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    KVXResourceContainer::setName(_name);
+    if (flags & kKVXXMLManifest) {
+        serializer.startElement(u"Section", u"kvx:");
+        serializer.addAttribute(u"type", _type);
+        serializer.addAttribute(u"name", _name);
+        serializer.addAttribute(u"title", _title);
+        _source.serializeXML(serializer, flags);
+        if (_publishOptions.listResourcesInManifest)
+            resourceSerializer().serializeXML(serializer, flags);
+        serializer.endElement();
+    } else if ((flags & kKVXXMLDescriptor) && _publishOptions.publishDescriptor) {
+        _serializeDescriptorContent(serializer, flags);
+    }
+}
+
+KVXString KVXSection::_versionText() const
+{
+    char text[64];
+    int n = std::snprintf(text, sizeof text, "%#0.2g", _version);
+    if (n < 0)
+        return KVXString();
+    // Whatever the locale, the decimal point is a point.
+    for (char* p = text; *p; ++p)
+        if (*p == ',')
+            *p = '.';
+    return KVXString(text);
+}
+
+uint32_t KVXSection::_KindFlags(uint32_t flags, uint32_t kind)
+{
+    return (flags & ~uint32_t(kKVXXMLSheet | kKVXXMLModel | kKVXXMLData)) | kind;
+}
+
+void KVXSection::_startDescriptorRoot(KVXXMLSerializer& serializer, const KVXCore::KVXWChar* root,
+                                      const KVXCore::KVXWChar* kind, uint32_t flags)
+{
+    KVXString version = _versionText();
+    KVXString declaration(u"KVX-");
+    declaration.append(kind);
+    declaration.append(u":");
+    declaration.append(version);
+    serializer.startElement(root, namespacePrefix(flags));
+    serializer.addAttribute(kind, declaration, u"xmlns:");
+    serializer.addAttribute(u"version", version);
+}
+
+KVXInterface* KVXSection::_NewInterface(const KVXCore::KVXWChar* name, const KVXCore::KVXWChar* objectId,
+                                        const char* function)
+{
+    KVXInterface* interface = new (std::nothrow) KVXInterface(name, KVXInterface::viewerHref, objectId);
+    if (!interface)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate interface", function);
+    return interface;
+}
+
+} // namespace KVXToolkit

@@ -1,0 +1,108 @@
+#include "kvx/package/sections/SheetSection.h"
+
+#include "kvx/package/sections/Interface.h"
+#include "kvx/presentation/ContentPresentationResource.h"
+#include "kvx/package/resources/GraphicResource.h"
+#include "kvx/package/sections/Paper.h"
+#include "kvx/package/writer/XMLSerializer.h"
+
+#include "kvxcore/base/Pointer.h"
+
+#include <cstdio>
+
+namespace KVXToolkit {
+
+using KVXCore::KVXString;
+
+KVXEPlotSection::KVXEPlotSection(const KVXString& title, const KVXString& objectId, double plotOrder,
+                                 const KVXSource& source, uint32_t color, const KVXPaper* paper)
+    : KVXDescriptorSection(KVXString(kType), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),
+      _paper(paper ? new KVXPaper(*paper) : nullptr),
+      _color(color)
+{
+}
+
+KVXEPlotSection::KVXEPlotSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
+    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _paper(nullptr), _color(kWhite)
+{
+}
+
+KVXEPlotSection::~KVXEPlotSection()
+{
+    // Observers are told while the object is still a whole sheet.
+    _notifyDelete();
+    delete _paper;
+}
+
+void KVXEPlotSection::setPaper(const KVXPaper* paper)
+{
+    KVXPaper* copy = paper ? new KVXPaper(*paper) : nullptr;
+    delete _paper;
+    _paper = copy;
+}
+
+KVXInterface* KVXEPlotSection::buildInterface()
+{
+    return _NewInterface(u"rIrez", KVXInterface::rIrezID, "KVXToolkit::KVXEPlotSection::buildInterface");
+}
+
+void KVXEPlotSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
+{
+    if (!_IsDescriptorForm(flags)) {
+        KVXSection::serializeXML(serializer, flags);
+        return;
+    }
+    flags = _KindFlags(flags, kKVXXMLSheet);
+    _startDescriptorRoot(serializer, u"Page", u"rIrez", flags);
+    serializer.addAttribute(u"objectId", objectId());
+    serializer.addAttribute(u"name", title());
+    serializer.addAttribute(u"plotOrder", plotOrder());
+    if (_color != kWhite) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%d %d %d", int((_color >> 16) & 0xFF), int((_color >> 8) & 0xFF),
+                      int(_color & 0xFF));
+        serializer.addAttribute(u"color", KVXString(text));
+    }
+    if (_paper)
+        _paper->serializeXML(serializer, flags);
+    KVXSection::serializeXML(serializer, flags);
+    serializer.endElement();
+}
+
+const char* KVXEPlotSection::provideObjectId(const char* objectId)
+{
+    setObjectId(KVXString(objectId));
+    return objectId;
+}
+
+double KVXEPlotSection::providePlotOrder(double plotOrder)
+{
+    setPlotOrder(plotOrder);
+    return plotOrder;
+}
+
+uint32_t KVXEPlotSection::provideColor(uint32_t color)
+{
+    _color = color;
+    return color;
+}
+
+KVXPaper* KVXEPlotSection::providePaper(KVXPaper* paper)
+{
+    KVXCore::KVXPointer<KVXPaper> delivered(paper);
+    if (paper)
+        setPaper(paper);
+    return nullptr;
+}
+
+KVXGraphicResource* KVXEPlotSection::provideGraphicResource(KVXGraphicResource* resource)
+{
+    return _keepDelivered(resource);
+}
+
+KVXContentPresentationResource* KVXEPlotSection::provideContentPresentationResource(KVXContentPresentationResource* resource)
+{
+    return _keepDelivered(resource);
+}
+
+} // namespace KVXToolkit
