@@ -5,7 +5,10 @@
 #include "kvxcore/files/FileName.h"
 #include "kvxcore/files/UnfinishedFiles.h"
 
+#include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace KVXHost {
 
@@ -26,6 +29,12 @@ KVXCore::KVXString passwordArgument(const std::string& bytes)
 void prepareCommandLineProcess()
 {
     KVXCore::KVXUnfinishedFiles::RemoveOnInterrupt();
+    // Without TZ the C library looks at /etc/localtime again on every local
+    // time it converts, and the zip library converts the time of every entry
+    // of an archive it opens. Naming the same file once, before any thread
+    // starts, gives the same times without a file lookup each.
+    if (!std::getenv("TZ") && ::access("/etc/localtime", R_OK) == 0)
+        ::setenv("TZ", ":/etc/localtime", 0);
 }
 
 } // namespace KVXHost

@@ -19,7 +19,8 @@ KVXCore::KVXString passwordArgument(const std::string& bytes);
 
 // Sets the process up for commands that write files: interrupted (SIGINT,
 // SIGTERM, SIGHUP) it leaves none of its unfinished files behind, and a
-// file-size limit fails the save instead of ending the process.
+// file-size limit fails the save instead of ending the process. Local times
+// are taken from the system's zone file once, not looked up per conversion.
 void prepareCommandLineProcess();
 
 } // namespace KVXHost

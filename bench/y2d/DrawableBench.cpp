@@ -4,6 +4,8 @@
 // list that long is written in the ASCII form; polylines that do not
 // continue each other are written one 16-bit segment each. Two sizes, 64
 // times apart, show that writing, merging and reading are linear.
+#include "BenchFiles.h"
+
 #include "y2d/drawables/Polyline.h"
 #include "y2d/stream/Stream.h"
 
@@ -16,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::string temporary_path()
-{
-    char pattern[] = "/tmp/y2ddrawables.XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    return pattern;
-}
 
 void write_polylines(const std::string& path, int64_t count, bool continuing)
 {
@@ -68,7 +60,7 @@ int64_t read_polylines(const std::string& path)
 
 void BM_FwriteFreadPoints(benchmark::State& state)
 {
-    std::string path = temporary_path();
+    std::string path = y2dBenchTemporaryPath();
     std::vector<WT_Point> points(size_t(state.range(0)) + 1);
     for (size_t i = 0; i < points.size(); ++i)
         points[i] = WT_Point(int32_t(i), 0);
@@ -87,7 +79,7 @@ void BM_FwriteFreadPoints(benchmark::State& state)
 
 void BM_ContinuingPolylines(benchmark::State& state)
 {
-    std::string path = temporary_path();
+    std::string path = y2dBenchTemporaryPath();
     for (auto _ : state) {
         write_polylines(path, state.range(0), true);
         if (read_polylines(path) != state.range(0) + 1)
@@ -99,7 +91,7 @@ void BM_ContinuingPolylines(benchmark::State& state)
 
 void BM_SeparatePolylines(benchmark::State& state)
 {
-    std::string path = temporary_path();
+    std::string path = y2dBenchTemporaryPath();
     for (auto _ : state) {
         write_polylines(path, state.range(0), false);
         if (read_polylines(path) != 2 * state.range(0))

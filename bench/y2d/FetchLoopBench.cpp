@@ -2,6 +2,8 @@
 // default stream actions and from memory giving one byte per call, against
 // reading the same file with fread in the same run. Two sizes, 64 times
 // apart, show that reading is linear in the stream's length.
+#include "BenchFiles.h"
+
 #include "tests/y2d/MemoryFile.h"
 
 #include "y2d/stream/Stream.h"
@@ -75,16 +77,8 @@ void fetchAll(WT_Stream& stream)
 void BM_Fread(benchmark::State& state)
 {
     const StreamFile& file = streamFile(size_t(state.range(0)) * kBaseLines);
-    static char buffer[65536];
-    for (auto _ : state) {
-        FILE* in = std::fopen(file.path.c_str(), "rb");
-        size_t total = 0;
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-            total += got;
-        std::fclose(in);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(y2dBenchFreadAll(file.path));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes.size()));
 }
 

@@ -46,18 +46,21 @@ public:
     size_t getUTF8(char* buffer, size_t bufferSize) const;
     // Allocates the buffer with new[]; the caller releases it with delete[].
     size_t getUTF8(char** buffer) const;
-    // Convenience: the UTF-8 form as a new narrow text held by the caller.
-    // (Implemented over getUTF8; empty for an empty string.)
+    // Convenience: the UTF-8 form (the bytes of getUTF8) as a new narrow
+    // text held by the caller; empty for an empty string. Encoded straight
+    // into the text: a unit gives at most three bytes.
     template <typename NarrowString>
     NarrowString toUTF8() const
     {
         NarrowString out;
         if (_length == 0)
             return out;
-        char* bytes = nullptr;
-        size_t n = getUTF8(&bytes);
-        out.assign(bytes, n);
-        delete[] bytes;
+        if (_fixedASCII) {
+            out.assign(reinterpret_cast<const char*>(_buffer()), _length);
+            return out;
+        }
+        out.resize(size_t(_length) * 3 + 1);
+        out.resize(EncodeUTF8(_buffer(), size_t(_length) * 2, &out[0], out.size()));
         return out;
     }
 

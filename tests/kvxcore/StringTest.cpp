@@ -303,6 +303,24 @@ TEST(StringTest, GetUtf8)
     EXPECT_EQ(s.toUTF8<std::string>(), "\xc3\xa9t\xc3\xa9");
 }
 
+TEST(StringTest, ToUtf8GivesTheBytesOfGetUtf8)
+{
+    // Three-byte units, a surrogate pair (each half on its own), a lone
+    // surrogate, heap text of units that all take three bytes, and the
+    // fixed-ASCII form.
+    const KVXWChar units[] = {u'a', 0x20AC, 0xD83D, 0xDE00, 0xDC00, u'z', 0};
+    std::unique_ptr<KVXString> fixed(KVXString::BuildFixedASCIIString("\x80pass\xff"));
+    for (const KVXString* text : {new KVXString(units), new KVXString(std::u16string(40, 0xFFFF).c_str()),
+                                  new KVXString(*fixed)}) {
+        std::unique_ptr<const KVXString> held(text);
+        char* bytes = nullptr;
+        const size_t n = text->getUTF8(&bytes);
+        EXPECT_EQ(text->toUTF8<std::string>(), std::string(bytes, n));
+        delete[] bytes;
+    }
+    EXPECT_EQ(KVXString().toUTF8<std::string>(), "");
+}
+
 TEST(StringTest, Base64MatchesPython)
 {
     // Padded values from Python's base64.b64encode; unpadded ones use '_' for '/'.

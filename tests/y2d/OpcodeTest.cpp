@@ -206,8 +206,8 @@ TEST(Opcode, AFailedCountReadPutsTheBraceBackInFrontOfThePartialCount)
     // The count's bytes arrive one at a time: the "{" must be read again
     // before them.
     std::string wide = std::string("{\x01\0\0\0", 5) + ")\x00" + "}";
-    AfterHeader memory("(Name " + wide + ")Z");
-    memory.file.chunk = 1;
+    // A byte a call from the start: the source stands where the reads do.
+    AfterHeader memory("(Name " + wide + ")Z", 1);
     WT_Opcode opcode;
     ASSERT_EQ(y2dUntilDone([&] { return opcode.get_opcode(memory.stream); }), WT_Result::Success);
     memory.file.arrived = memory.file.position + 3; // "{" and two count bytes

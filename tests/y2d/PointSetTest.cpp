@@ -29,9 +29,10 @@ std::string written(const WT_Point_Set_Data& set, bool binary, WT_Point start = 
 }
 
 // Reads a point set of the form its opcode names from the bytes.
-std::vector<WT_Point> read_back(const std::string& data, WT_Point start = WT_Point(), WT_Result* outcome = nullptr)
+std::vector<WT_Point> read_back(const std::string& data, WT_Point start = WT_Point(), WT_Result* outcome = nullptr,
+                                size_t chunk = 1)
 {
-    Y2DReader in(601, data, 1);
+    Y2DReader in(601, data, chunk);
     in.stream.set_current_point(start);
     WT_Point_Set_Data set;
     WT_Result result = y2dUntilDone([&] { return in.opcode.get_opcode(in.stream); });
@@ -218,6 +219,94 @@ TEST(PointSets, HostileCountsAreRefusedBeforeAnythingIsAllocated)
         WT_Result result = OK;
         read_back(c.data, WT_Point(), &result);
         EXPECT_EQ(result, c.expected) << c.data;
+    }
+}
+
+// Lists of every length up to nine in both binary forms, with sums that
+// wrap around the 32-bit range, read the same whole and a byte at a time.
+TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
+{
+    const WT_Point start(INT32_MAX - 3, INT32_MIN + 2);
+    for (bool short_form : {true, false}) {
+        for (int count = 1; count <= 9; ++count) {
+            std::string data = y2dBytes({short_form ? 0x10 : 'p', count});
+            std::vector<WT_Point> expected;
+            uint32_t x = uint32_t(start.x);
+            uint32_t y = uint32_t(start.y);
+            for (int i = 0; i < count; ++i) {
+                int32_t dx = short_form ? (i % 2 ? -1 : 1) * (i * 4099 % 32768) : INT32_MAX - i * 77;
+                int32_t dy = short_form ? (i % 3 ? 1 : -1) * (32767 - i) : INT32_MIN + i * 1234567;
+                if (short_form)
+                    data += y2dBytes({dx & 0xFF, (dx >> 8) & 0xFF, dy & 0xFF, (dy >> 8) & 0xFF});
+                else
+                    data += y2dInt32s({dx, dy});
+                x += uint32_t(dx);
+                y += uint32_t(dy);
+                expected.emplace_back(int32_t(x), int32_t(y));
+            }
+            for (size_t chunk : {size_t(1), std::string::npos})
+                EXPECT_EQ(read_back(data + "(EndOfKVX)", start, nullptr, chunk), expected)
+                    << short_form << " " << count << " " << chunk;
+        }
+    }
+}
+
+// Every form the integer reader takes stands in the list: white space of
+// each kind, signs with blanks after them, leading zeros, seven digits and
+// more, the limits. Read whole, many times over so that points stand
+// across the edges of the stream's blocks, and a byte at a time.
+TEST(PointSets, ASCIIListsReadAlikeWholeAcrossBlockEdgesAndByteByByte)
+{
+    struct Item {
+        std::string text;
+        WT_Point point;
+    } items[] = {
+        {" 0,0", {0, 0}},
+        {" 1,2", {1, 2}},
+        {"\r\n\t 34,-5", {34, -5}},
+        {" - 6,7", {-6, 7}},
+        {" +8, 9", {8, 9}},
+        {std::string(" \0 5,6", 6), {5, 6}},
+        {" 0000012,0000034", {12, 34}},
+        {" 1234567,7654321", {1234567, 7654321}},
+        {" 12345678,87654321", {12345678, 87654321}},
+        {" 2147483647,-2147483648", {INT32_MAX, INT32_MIN}},
+        {"   -0,+0", {0, 0}},
+        {"\r\n       364,784", {364, 784}},
+    };
+    const size_t items_count = sizeof items / sizeof *items;
+    for (size_t repeats : {size_t(1), size_t(9000)}) {
+        size_t count = repeats * items_count;
+        std::string data = "P " + std::to_string(count);
+        std::vector<WT_Point> expected;
+        for (size_t r = 0; r < repeats; ++r) {
+            for (const Item& item : items) {
+                data += item.text;
+                expected.push_back(item.point);
+            }
+            // Shifts the items against the block edges from one repeat to the next.
+            if (r % 7 == 3)
+                data += " ";
+        }
+        ASSERT_GT(data.size(), repeats > 1 ? size_t(3 * 65536) : size_t(0));
+        for (size_t chunk : {size_t(1), size_t(4093), std::string::npos}) {
+            if (repeats > 1 && chunk == 1)
+                continue;
+            WT_Result result = WT_Result::Internal_Error;
+            EXPECT_EQ(read_back(data + " (EndOfKVX)", WT_Point(), &result, chunk), expected) << repeats << " " << chunk;
+            EXPECT_EQ(result, OK);
+        }
+    }
+}
+
+TEST(PointSets, ASCIIPointsOutOfRangeOrApartFromTheirCommaAreRefusedAlike)
+{
+    for (const char* text : {"P 2 1,1 2147483648,1 ", "P 2 1,1 1,-2147483649 ", "P 2 1,1 7 ,8 ", "P 2 1,1 12345678901,1 "}) {
+        for (size_t chunk : {size_t(1), std::string::npos}) {
+            WT_Result result = OK;
+            read_back(std::string(text) + "(EndOfKVX)", WT_Point(), &result, chunk);
+            EXPECT_EQ(result, WT_Result::Corrupt_Data) << text << chunk;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "y2d/blocks/BlockRef.h"
 #include "y2d/drawables/Contour.h"
 #include "y2d/info/Group.h"
+#include "y2d/nodes/URL.h"
 #include "y2d/info/NamedView.h"
 #include "y2d/info/PlotInfo.h"
 #include "y2d/info/Units.h"
@@ -386,6 +387,36 @@ TEST(Refusals, ARefusedSyncLeavesTheCurrentRenditionAsItWas)
     EXPECT_EQ(overpost.serialize(out.stream), WT_Result::Not_Valid_Here);
     EXPECT_TRUE(out.stream.rendition().color() == WT_Color());
     EXPECT_EQ(out.file.data, "(Y2D V06.00)");
+}
+
+// A refused group takes back the URLs it marked as written with its bytes:
+// the next drawable of such a URL defines it, and one defined before the
+// group stays known by its index.
+TEST(Refusals, ARefusedGroupTakesBackTheURLsItDefined)
+{
+    Written out(601, false);
+    out.stream.options().allow_drawable_merging = false;
+    WT_Attribute_State& desired = out.stream.desired_rendition();
+    const WT_URL_Item known(1, WT_Stream_String("http://a"), WT_Stream_String(""));
+    const WT_URL_Item fresh(2, WT_Stream_String("http://b"), WT_Stream_String(""));
+    desired.url_list().add(known);
+    desired.url_list().add(fresh);
+    desired.url().url().add(known);
+    ASSERT_EQ(WT_Polyline(2, kTwo, true).serialize(out.stream), OK);
+    std::string before = out.file.data;
+
+    WT_Overpost overpost;
+    WT_URL* url = new WT_URL;
+    url->url().add(known);
+    url->url().add(fresh);
+    overpost.add(url);
+    fillWithALineAndAMarker(overpost);
+    EXPECT_EQ(overpost.serialize(out.stream), WT_Result::Not_Valid_Here);
+    EXPECT_EQ(out.file.data, before);
+
+    desired.url().url().add(fresh);
+    ASSERT_EQ(WT_Polyline(2, kTwo, true).serialize(out.stream), OK);
+    EXPECT_EQ(out.file.data.substr(before.size()), "\r\n(URL 1 (2 http://b ''))\r\n   L 1,2 30,40");
 }
 
 // The bytes of a write that failed may be anywhere in the file: close

@@ -88,6 +88,25 @@ void expect_same(const WT_Text& a, const WT_Text& b, const std::string& context)
     EXPECT_EQ(a.charpos().positions(), b.charpos().positions()) << context;
 }
 
+// Writes the text and reads it back through the object loop, a byte a
+// call, past the attributes written before it.
+WT_Text round_trip(const WT_Text& sample, int32_t version, bool binary, std::string& written)
+{
+    Y2DWriter out(version, binary);
+    EXPECT_EQ(sample.serialize(out.stream), OK);
+    written = out.written();
+    Y2DReader in(version, written + "(EndOfKVX)", 1);
+    for (int i = 0; i < 8; ++i) {
+        WT_Result result = y2dUntilDone([&] { return in.stream.fetch_next_object(); });
+        if (result != OK)
+            break;
+        if (auto* back = dynamic_cast<WT_Text*>(in.stream.object()))
+            return *back;
+    }
+    ADD_FAILURE() << "no text read back at version " << version << ": " << written;
+    return WT_Text();
+}
+
 WT_Text every_option()
 {
     WT_Text full = text(-5, 7, "a b");
@@ -169,13 +188,18 @@ TEST(Text, EveryFormReadsBack)
     string.set(characters, 2);
     wide.set_string(string);
     texts.push_back(wide);
-    for (bool binary : {true, false})
-        for (const WT_Text& sample : texts) {
-            std::string first;
-            WT_Text back = y2dRoundTrip(sample, 601, binary, &first);
-            expect_same(back, sample, first);
-            EXPECT_FALSE(back.relative());
-        }
+    // Streams below version 0.32 read other binary text operands.
+    for (int32_t version : {24, 30, 32, 601})
+        for (bool binary : {true, false})
+            for (const WT_Text& sample : texts) {
+                std::string first;
+                WT_Text back = round_trip(sample, version, binary, first);
+                WT_Text expected = sample;
+                if (version < 600)
+                    expected.charpos().set({});
+                expect_same(back, expected, std::to_string(version) + ": " + first);
+                EXPECT_FALSE(back.relative());
+            }
     std::string ascii;
     y2dRoundTrip(every_option(), 601, false, &ascii);
     EXPECT_EQ(ascii, "\r\n   (Text -5,7 'a b' (Overscore (2 0,2)) (Underscore (1 1)) (Bounds 10,20 110,20 110,60 "

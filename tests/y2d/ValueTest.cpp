@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -401,6 +402,23 @@ TEST(Values, AsciiWritersFormatLikeTheCLibrary)
                   return s.write_ascii_short(-7);
               }),
               printed);
+    // Long runs of points, at the limits, as printf gives them.
+    std::vector<WT_Point> many;
+    for (int32_t i = 0; i < 40; ++i)
+        many.emplace_back(i % 2 ? INT32_MIN + i : INT32_MAX - i, -i * 54321);
+    for (bool padded : {false, true}) {
+        std::string expected;
+        for (const WT_Point& point : many) {
+            std::snprintf(printed, sizeof printed, padded ? "%011d,%011d" : "%d,%d", point.x, point.y);
+            expected += (expected.empty() ? "" : " ") + std::string(printed);
+        }
+        EXPECT_EQ(written([&](WT_Stream& s) {
+                      return padded ? s.write_ascii_padded_points(many.size(), many.data())
+                                    : s.write_ascii_points(many.size(), many.data());
+                  }),
+                  expected)
+            << padded;
+    }
 }
 
 TEST(Values, LineBreaksHexAndQuotedTexts)

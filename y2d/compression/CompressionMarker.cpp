@@ -35,6 +35,5 @@ WT_Result WT_Compression_Marker::default_action(WT_Compression_Marker& marker, W
 {
     if (stream.pending_uncompression() != 0)
         return WT_Result::Corrupt_Data;
-    stream.set_pending_uncompression(marker.code());
-    return WT_Result::Success;
+    return stream.set_pending_uncompression(marker.code());
 }

@@ -96,7 +96,7 @@ private:
     std::unique_ptr<uint8_t[]> _window;
     uint64_t _total = 0;
     uint64_t _fill = 0;
-    uint8_t _in[512];
+    uint8_t _in[64 * 1024];
     size_t _in_used = 0;
     size_t _in_length = 0;
 };

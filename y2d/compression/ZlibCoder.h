@@ -44,7 +44,7 @@ private:
     // A failure met after some bytes were produced; the next call reports
     // it, so that how the input arrives does not change what is read.
     WT_Result _failure = WT_Result::Success;
-    uint8_t _in[512];
+    uint8_t _in[64 * 1024];
 };
 
 #endif

@@ -49,7 +49,7 @@ private:
     int32_t _read_count = 0;
     int32_t _skipped = 0;
     WT_Point _point;
-    std::vector<WT_Point> _read_points;
+    Point_Storage _read_points;
     std::vector<WT_Color_Value> _read_colors;
 };
 

@@ -64,22 +64,34 @@ private:
     template <typename Write>
     static WT_Result write_whole_group(WT_Stream& stream, Write write)
     {
+        // Only what the write changes is kept, so that a stream of many
+        // groups costs no more than their bytes.
+        WT_Attribute_State::Record desired_record;
+        WT_Attribute_State::Record current_record;
+        WT_Attribute_State& desired = stream.desired_rendition();
+        WT_Attribute_State& current = stream.rendition();
+        WT_Point point = stream.current_point();
+        desired.begin_record(desired_record);
+        current.begin_record(current_record);
+        WT_Result result;
         try {
-            WT_Attribute_State desired(stream.desired_rendition());
-            WT_Attribute_State current(stream.rendition());
-            WT_Point point = stream.current_point();
-            WT_Result result = stream.write_whole(write);
-            if (result != WT_Result::Success) {
-                stream.desired_rendition() = desired;
-                stream.rendition() = current;
-                stream.set_current_point(point);
-            }
-            return result;
+            result = stream.write_whole(write);
         } catch (WT_Result thrown) {
-            return thrown;
+            result = thrown;
         } catch (const std::bad_alloc&) {
-            return WT_Result::Out_Of_Memory;
+            result = WT_Result::Out_Of_Memory;
         }
+        bool take_back = result != WT_Result::Success;
+        for (auto* state : {&current, &desired}) {
+            try {
+                state->end_record(state == &current ? current_record : desired_record, take_back);
+            } catch (...) {
+                result = WT_Result::Out_Of_Memory;
+            }
+        }
+        if (take_back)
+            stream.set_current_point(point);
+        return result;
     }
 
     std::vector<std::unique_ptr<WT_Object>> _items;

@@ -101,7 +101,7 @@ WT_Result WT_Polyline::dump(WT_Stream& stream) const
 WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
 {
     bool binary = stream.options().allow_binary_data;
-    std::vector<WT_Point> points;
+    WT_Point points[2];
     WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));
     if (!binary) {
         WT_RETURN_IF_FAILED(stream.write_continuation_line());
@@ -111,10 +111,11 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
         return stream.write_ascii_point(points[1]);
     }
     bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
-    std::vector<uint8_t> bytes(1, short_form ? 0x0C : 'l');
+    uint8_t bytes[17] = {uint8_t(short_form ? 0x0C : 'l')};
+    size_t length = 1;
     for (const WT_Point& point : points)
-        WT_Point_Set_Data::put_point(bytes, point, short_form);
-    return stream.write(bytes.size(), bytes.data());
+        length += WT_Point_Set_Data::put_point(bytes + length, point, short_form);
+    return stream.write(length, bytes);
 }
 
 bool WT_Polyline::merge(const WT_Geometry& other)

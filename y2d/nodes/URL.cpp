@@ -116,8 +116,19 @@ WT_URL_Item* WT_URL_List::find(int32_t index) const
 
 void WT_URL_List::mark_emitted(int32_t index)
 {
-    if (WT_URL_Item* item = find(index))
-        item->set_emitted(true);
+    WT_URL_Item* item = find(index);
+    if (!item || item->emitted())
+        return;
+    if (_emitted_log)
+        _emitted_log->push_back(index);
+    item->set_emitted(true);
+}
+
+void WT_URL_List::unmark_emitted(const int32_t* indices, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (WT_URL_Item* item = find(indices[i]))
+            item->set_emitted(false);
 }
 
 WT_Result WT_URL_List::materialize(const WT_Opcode&, WT_Stream&)

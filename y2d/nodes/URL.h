@@ -4,7 +4,9 @@
 #include "y2d/stream/Object.h"
 #include "y2d/values/StreamString.h"
 
+#include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 // One URL: its index within the stream, its address and its name.
 class WT_URL_Item : public WT_Item {
@@ -62,6 +64,11 @@ public:
     // The first item with the index, or none.
     WT_URL_Item* find(int32_t index) const;
     void mark_emitted(int32_t index);
+    // From now on each item newly marked has its index appended to the log
+    // (none: not any more), so that a write taken back can unmark it.
+    void set_emitted_log(std::vector<int32_t>* log) { _emitted_log = log; }
+    // Clears the marks of the items of the indices.
+    void unmark_emitted(const int32_t* indices, size_t count);
 
     WT_Object_Type object_type() const override { return WT_Object_Type::Drawing_Info; }
     int32_t object_id() const override { return Object_Id; }
@@ -80,6 +87,7 @@ private:
     bool _indexed = false;
     // The first item of each index, once the list is long.
     std::unordered_map<int32_t, WT_URL_Item*> _by_index;
+    std::vector<int32_t>* _emitted_log = nullptr;
 };
 
 // What the URL and the attribute URL share: a list of URL items in the

@@ -4,16 +4,90 @@
 
 WT_Attribute_State::WT_Attribute_State() : _color_map(38) {}
 
-WT_Attribute_State::WT_Attribute_State(const WT_Attribute_State& other) = default;
+WT_Attribute_State::WT_Attribute_State(const WT_Attribute_State& other)
+    : _changed(other._changed), _drawing_settings(other._drawing_settings),
+      _drawing_metadata(other._drawing_metadata), _plot_info(other._plot_info), _url_list(other._url_list)
+#define WT_COPY_MEMBER(Kind, member, bit) , _##member(other._##member)
+      WT_TRACKED_ATTRIBUTES(WT_COPY_MEMBER)
+#undef WT_COPY_MEMBER
+{
+}
 
-WT_Attribute_State& WT_Attribute_State::operator=(const WT_Attribute_State& other) = default;
+WT_Attribute_State& WT_Attribute_State::operator=(const WT_Attribute_State& other)
+{
+    if (this == &other)
+        return *this;
+    // A record running here keeps what the assignment changes.
+    drawing_settings() = other._drawing_settings;
+    plot_info() = other._plot_info;
+    _drawing_metadata = other._drawing_metadata;
+    _url_list = other._url_list;
+#define WT_ASSIGN_MEMBER(Kind, member, bit) keep(&Record::_##member, _##member), _##member = other._##member;
+    WT_TRACKED_ATTRIBUTES(WT_ASSIGN_MEMBER)
+#undef WT_ASSIGN_MEMBER
+    _changed = other._changed;
+    return *this;
+}
+
+void WT_Attribute_State::begin_record(Record& record)
+{
+    record._outer = _record;
+    record._changed = _changed;
+    record._emitted.clear();
+    if (_record) {
+        // The outermost record holds the log of URLs marked.
+        Record* outermost = _record;
+        while (outermost->_outer)
+            outermost = outermost->_outer;
+        record._emitted_from = outermost->_emitted.size();
+    } else {
+        record._emitted_from = 0;
+        _url_list.set_emitted_log(&record._emitted);
+    }
+    _record = &record;
+}
+
+void WT_Attribute_State::end_record(Record& record, bool take_back)
+{
+    if (_record != &record)
+        return;
+    _record = record._outer;
+    Record* outermost = &record;
+    while (outermost->_outer)
+        outermost = outermost->_outer;
+    std::vector<int32_t>& emitted = outermost->_emitted;
+    if (take_back && emitted.size() > record._emitted_from) {
+        _url_list.unmark_emitted(emitted.data() + record._emitted_from, emitted.size() - record._emitted_from);
+        emitted.resize(record._emitted_from);
+    }
+    if (!_record)
+        _url_list.set_emitted_log(nullptr);
+    if (take_back) {
+        // Assigned as a copy of the state assigns them, each record running
+        // outside keeping what it did not hold yet.
+        if (record._drawing_settings)
+            drawing_settings() = *record._drawing_settings;
+        if (record._plot_info)
+            plot_info() = *record._plot_info;
+#define WT_TAKE_BACK(Kind, member, bit)                                      \
+    if (record._##member) {                                                  \
+        keep(&Record::_##member, _##member);                                 \
+        _##member = *record._##member;                                       \
+    }
+        WT_TRACKED_ATTRIBUTES(WT_TAKE_BACK)
+#undef WT_TAKE_BACK
+        _changed = record._changed;
+    }
+}
 
 WT_Attribute_State::~WT_Attribute_State() = default;
 
 WT_Result WT_Attribute_State::sync(WT_Stream& stream, uint32_t required)
 {
-    if (_drawing_settings.changed_mask() != 0)
+    if (_drawing_settings.changed_mask() != 0) {
+        keep(&Record::_drawing_settings, _drawing_settings);
         WT_RETURN_IF_FAILED(_drawing_settings.sync(stream));
+    }
     uint32_t due = required & _changed;
     return due == 0 ? WT_Result::Success : sync_changed(stream, due);
 }
@@ -34,6 +108,7 @@ WT_Result WT_Attribute_State::sync_changed(WT_Stream& stream, uint32_t due)
             continue;
         WT_Result result = WT_Result::Success;
         if (_attribute_url.attribute_id() == member->object_id()) {
+            keep(&Record::_attribute_url, _attribute_url);
             result = _attribute_url.sync(stream);
             _attribute_url.clear();
         }

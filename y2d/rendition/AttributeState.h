@@ -38,6 +38,8 @@
 #include "y2d/text/TextVAlign.h"
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 // The tracked attributes in declaration order: class, member, change bit.
 // Marker size and macro scale share a bit, as do marker glyph and macro
@@ -120,6 +122,38 @@ public:
         All_Bits = 0x1FFFFFFF, // every bit but the attribute URL's
     };
 
+    // What changes in a rendition while a write runs, kept so that a write
+    // refused whole can take it back: each member as it was when it was
+    // first reached for change, and the URLs the write marked as written.
+    // The cost is that of the members the write reaches, not of the
+    // rendition: the lists that grow with a stream (the URLs written, the
+    // named views) are not copied, and writing does not change them.
+    class Record {
+    public:
+        Record() = default;
+        Record(const Record&) = delete;
+        Record& operator=(const Record&) = delete;
+
+    private:
+        friend class WT_Attribute_State;
+        Record* _outer = nullptr;
+        uint32_t _changed = 0;
+        size_t _emitted_from = 0;
+        std::vector<int32_t> _emitted;
+        std::optional<WT_Drawing_Settings> _drawing_settings;
+        std::optional<WT_Plot_Info> _plot_info;
+#define WT_DECLARE_KEPT(Kind, member, bit) std::optional<Kind> _##member;
+        WT_TRACKED_ATTRIBUTES(WT_DECLARE_KEPT)
+#undef WT_DECLARE_KEPT
+    };
+    // Starts keeping what changes in the record; records nest, and each
+    // keeps what changes while it runs.
+    void begin_record(Record& record);
+    // Stops the innermost record; when the write is taken back, what
+    // changed since it began is as it was. The record has stopped even
+    // when taking back throws Out_Of_Memory.
+    void end_record(Record& record, bool take_back);
+
     // Every member at its default; the colour map is that of version 0.38.
     // Throws Out_Of_Memory.
     WT_Attribute_State();
@@ -132,9 +166,17 @@ public:
     // The untracked parts, for reading and writing.
     virtual WT_Drawing_Metadata& drawing_metadata() { return _drawing_metadata; }
     const WT_Drawing_Metadata& drawing_metadata() const { return _drawing_metadata; }
-    virtual WT_Drawing_Settings& drawing_settings() { return _drawing_settings; }
+    virtual WT_Drawing_Settings& drawing_settings()
+    {
+        keep(&Record::_drawing_settings, _drawing_settings);
+        return _drawing_settings;
+    }
     const WT_Drawing_Settings& drawing_settings() const { return _drawing_settings; }
-    virtual WT_Plot_Info& plot_info() { return _plot_info; }
+    virtual WT_Plot_Info& plot_info()
+    {
+        keep(&Record::_plot_info, _plot_info);
+        return _plot_info;
+    }
     const WT_Plot_Info& plot_info() const { return _plot_info; }
     // The URLs written so far, so that a known one is written by its index.
     virtual WT_URL_List& url_list() { return _url_list; }
@@ -143,6 +185,7 @@ public:
 #define WT_DECLARE_ACCESSORS(Kind, member, bit)                              \
     virtual Kind& member()                                                   \
     {                                                                        \
+        keep(&Record::_##member, _##member);                                 \
         _changed |= bit;                                                     \
         return _##member;                                                    \
     }                                                                        \
@@ -161,10 +204,22 @@ public:
     uint32_t changed_mask() const { return _changed; }
 
 private:
+    // The member as it is now, in every record running that holds none yet.
+    // Throws Out_Of_Memory.
+    template <typename Kind>
+    void keep(std::optional<Kind> Record::*kept, const Kind& member)
+    {
+        for (Record* record = _record; record; record = record->_outer)
+            if (!(record->*kept))
+                (record->*kept).emplace(member);
+    }
+
     // The member a bit writes, or none (the attribute URL's own bit).
     const WT_Attribute* member_for_bit(uint32_t bit, int32_t target_version) const;
 
     uint32_t _changed = 0;
+    // The innermost record running; a copy of the state runs none.
+    Record* _record = nullptr;
     WT_Drawing_Settings _drawing_settings;
     WT_Drawing_Metadata _drawing_metadata;
     WT_Plot_Info _plot_info;

@@ -158,6 +158,7 @@ WT_Result WT_Stream::open()
     _pending_failure = WT_Result::Success;
     _write_failure = WT_Result::Success;
     drop_held();
+    _output_used = 0;
     _directory.clear();
     _directory.set_file_offset(0);
     _header_seen = false;
@@ -192,7 +193,7 @@ WT_Result WT_Stream::open()
             stream_close_action(*this);
             release_current_object();
             reset_compression();
-            _put_back.clear();
+            drop_input();
         }
         return result;
     }
@@ -232,6 +233,10 @@ WT_Result WT_Stream::close()
         if (blocks && result == WT_Result::Success)
             keep_first(rewrite_block_headers());
     }
+    // What the default write action gathered goes to the file before a
+    // close action of the caller's closes it.
+    if (stream_close_action != &default_close_action)
+        keep_first(flush_output());
     keep_first(stream_close_action(*this));
 
     _file_mode = Inactive;
@@ -245,28 +250,13 @@ WT_Result WT_Stream::close()
         keep_first(WT_Result::Out_Of_Memory);
     }
     _options.compression_enabled = compression;
-    _put_back.clear();
+    drop_input();
     reset_readers();
     reset_compression();
     _statistics.reset();
     _write_failure = WT_Result::Success;
     drop_held();
     return result;
-}
-
-WT_Point WT_Stream::relative_to_current_point(const WT_Point& point)
-{
-    WT_Point relative(int32_t(uint32_t(point.x) - uint32_t(_current_point.x)),
-                      int32_t(uint32_t(point.y) - uint32_t(_current_point.y)));
-    _current_point = point;
-    return relative;
-}
-
-WT_Point WT_Stream::absolute_from_current_point(const WT_Point& offset)
-{
-    _current_point = WT_Point(int32_t(uint32_t(_current_point.x) + uint32_t(offset.x)),
-                              int32_t(uint32_t(_current_point.y) + uint32_t(offset.y)));
-    return _current_point;
 }
 
 void WT_Stream::release_current_object()

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,6 +81,11 @@ public:
     static WT_Result default_tell_action(WT_Stream& stream, int64_t& position);
     static WT_Result default_write_action(WT_Stream& stream, size_t count, const void* data);
 
+    // The default write action gathers bytes in the stream's output buffer
+    // and hands the file one block at a time; the other default actions
+    // pass the buffer on first. Write_Failed when the file takes less.
+    WT_Result flush_output();
+
     // Opaque to everything but the stream actions; null while closed.
     void* stream_handle() const { return _handle; }
     void set_stream_handle(void* handle) { _handle = handle; }
@@ -108,8 +114,19 @@ public:
 
     // Relative coordinates: the point minus the current point (wrapping),
     // which becomes the current point; and the converse for reading.
-    WT_Point relative_to_current_point(const WT_Point& point);
-    WT_Point absolute_from_current_point(const WT_Point& offset);
+    WT_Point relative_to_current_point(const WT_Point& point)
+    {
+        WT_Point relative(int32_t(uint32_t(point.x) - uint32_t(_current_point.x)),
+                          int32_t(uint32_t(point.y) - uint32_t(_current_point.y)));
+        _current_point = point;
+        return relative;
+    }
+    WT_Point absolute_from_current_point(const WT_Point& offset)
+    {
+        _current_point = WT_Point(int32_t(uint32_t(_current_point.x) + uint32_t(offset.x)),
+                                  int32_t(uint32_t(_current_point.y) + uint32_t(offset.y)));
+        return _current_point;
+    }
     const WT_Point& current_point() const { return _current_point; }
     void set_current_point(const WT_Point& point) { _current_point = point; }
 
@@ -160,15 +177,50 @@ public:
     WT_Opcode_Statistics* opcode_statistics() const { return _statistics.get(); }
 
     // --- Reading (all or nothing) -------------------------------------------
-    // Either delivers count bytes and succeeds, or delivers nothing: Waiting
-    // when the source gave some bytes (they stay buffered), else the
-    // source's failure.
-    WT_Result read(size_t count, void* buffer);
+    // The source is read a block at a time into the stream's input buffer,
+    // and every read is served from it. A read either delivers count bytes
+    // and succeeds, or delivers nothing: Waiting when the source gave some
+    // bytes (they stay buffered), else the source's failure. The source is
+    // asked at most once a read.
+    WT_Result read(size_t count, void* buffer)
+    {
+        if (count - 1 < buffered_input() && !reading_around_buffer()) {
+            std::memcpy(buffer, _input.get() + _input_begin, count);
+            consume_input(count);
+            return WT_Result::Success;
+        }
+        return read_through_source(count, buffer);
+    }
+    // A read whose bytes stay where they are: in the input buffer when
+    // they stand there whole, else in a scratch buffer the stream keeps.
+    // They are valid until the next read; the results are read's.
+    WT_Result read_in_place(size_t count, const uint8_t*& bytes)
+    {
+        if (count - 1 < buffered_input() && !reading_around_buffer()) {
+            bytes = _input.get() + _input_begin;
+            consume_input(count);
+            return WT_Result::Success;
+        }
+        return read_into_scratch(count, bytes);
+    }
     // The next read first passes over count bytes.
     WT_Result skip(int64_t count);
     // The bytes are read again by the next reads, before anything held.
-    WT_Result put_back(size_t count, const void* bytes);
+    WT_Result put_back(size_t count, const void* bytes)
+    {
+        // Bytes just read go back where they came from.
+        if (count - 1 < _input_begin && _put_back.empty()) {
+            _input_begin -= count;
+            std::memcpy(_input.get() + _input_begin, bytes, count);
+            _logical_position -= int64_t(count);
+            _source_position -= int64_t(count);
+            return WT_Result::Success;
+        }
+        return put_back_in_ring(count, bytes);
+    }
     WT_Result put_back_byte(uint8_t byte) { return put_back(1, &byte); }
+    // The size of the blocks the source is read in.
+    static constexpr size_t Input_Block = 64 * 1024;
     // Reads up to the first byte other than 0, 9, 10, 13, 32 and puts it back.
     WT_Result skip_whitespace();
     // Passes over bytes up to the ")" that brings the depth down to the
@@ -184,7 +236,9 @@ public:
     // --- Compressed sections ------------------------------------------------
     // The code of the section being read; 0 outside one.
     int32_t pending_uncompression() const { return _pending_uncompression; }
-    void set_pending_uncompression(int32_t code) { _pending_uncompression = code; }
+    // Opening a section hands the bytes read ahead of it to its decoder;
+    // Out_Of_Memory when they cannot be kept.
+    WT_Result set_pending_uncompression(int32_t code);
     // The bytes of the file: first those a decoder read past the end of its
     // section, then the read action's.
     WT_Result read_raw(size_t count, size_t& delivered, void* buffer);
@@ -207,7 +261,15 @@ public:
     void set_header_seen(bool seen) { _header_seen = seen; }
 
     // --- Binary value readers (little-endian) --------------------------------
-    WT_Result read_byte(uint8_t& value) { return read(1, &value); }
+    WT_Result read_byte(uint8_t& value)
+    {
+        if (_input_begin < _input_end && !reading_around_buffer()) {
+            value = _input[_input_begin];
+            consume_input(1);
+            return WT_Result::Success;
+        }
+        return read_through_source(1, &value);
+    }
     WT_Result read_int16(int16_t& value);
     WT_Result read_int16(uint16_t& value);
     WT_Result read_int32(int32_t& value);
@@ -228,6 +290,10 @@ public:
     WT_Result read_ascii_uint16(uint16_t& value);
     WT_Result read_ascii_int16(int16_t& value);
     WT_Result read_ascii_point(WT_Point& point);
+    // Up to count points that stand whole in the bytes the stream holds,
+    // taken as read_ascii_point takes them; answers how many. None while a
+    // point or number read is part way, or bytes stand in front.
+    size_t take_ascii_points(size_t count, WT_Point* points);
     WT_Result read_ascii_box(WT_Box& box);
     // Four integers red, green, blue, alpha separated by commas or, when an
     // index is allowed, an index into the current rendition's colour map;
@@ -333,6 +399,43 @@ public:
 
 private:
     void install_default_actions();
+    // Room in front of a block for bytes put back after it was read.
+    static constexpr size_t Input_Headroom = 64;
+    // Bytes after a block that a scanner may read, never take: it reads
+    // 32 bytes and words of eight within them.
+    static constexpr size_t Input_Slack = 64;
+    // The bytes of the input buffer not yet read.
+    size_t buffered_input() const { return _input_end - _input_begin; }
+    // Bytes put back in front of the buffer, or a skip to pass first.
+    bool reading_around_buffer() const { return !_put_back.empty() || _logical_position != _source_position; }
+    void consume_input(size_t count)
+    {
+        _input_begin += count;
+        _logical_position += int64_t(count);
+        _source_position = _logical_position;
+    }
+    WT_Result read_through_source(size_t count, void* buffer);
+    WT_Result read_into_scratch(size_t count, const uint8_t*& bytes);
+    // What a byte passed over does: nothing more, close the opcode, or
+    // open a counted wide string.
+    enum Paren_Step { Paren_Passed, Paren_Closed, Paren_Brace };
+    Paren_Step paren_step(uint8_t byte, int32_t target_depth);
+    size_t plain_paren_run(const uint8_t* bytes, size_t count, int32_t target_depth);
+    // Takes bytes held: first those put back, then the buffer's.
+    void take_held(size_t count, uint8_t* out);
+    // The bytes at the buffer's end that the reads so far did not ask the
+    // source for: a read that lacks bytes takes them first, as it would
+    // from the source, so the source seems to give bytes as it was asked.
+    size_t ahead_input() const;
+    WT_Result put_back_in_ring(size_t count, const void* bytes);
+    // One call of the source into the free end of the input buffer.
+    WT_Result fill_input();
+    // Drops what was read ahead, put back and skipped.
+    void drop_input();
+    // The bytes held unread: in front of the buffer and in it.
+    size_t held_input() const { return _put_back.size() + buffered_input(); }
+    // A section begins: what was read ahead of it is its coded bytes.
+    WT_Result hand_input_to_decoder();
     WT_Result write_through(size_t count, const void* bytes);
     WT_Result hold(size_t count, const void* bytes);
     size_t begin_hold();
@@ -399,6 +502,7 @@ private:
     int32_t _paren_depth = 0;
     bool _paren_in_quotes = false;
     bool _paren_escape = false;
+    bool _paren_done = false;
     int64_t _skipped_paren_bytes = 0;
     // Bytes of a counted wide string still to be captured.
     int64_t _paren_capture_pending = 0;
@@ -417,6 +521,18 @@ private:
     // the file is not whole, and close reports it.
     WT_Result _write_failure = WT_Result::Success;
 
+    // The input buffer: the bytes from _input_begin to _input_end are the
+    // next to read. Room in front takes back bytes just read; other bytes
+    // put back stand in the ring before them.
+    std::unique_ptr<uint8_t[]> _output;
+    size_t _output_used = 0;
+    std::unique_ptr<uint8_t[]> _input;
+    size_t _input_begin = 0;
+    size_t _input_end = 0;
+    size_t _ahead_from = 0;
+    // A failure of the source that came with bytes, told once they are read.
+    WT_Result _source_failure = WT_Result::Success;
+    std::vector<uint8_t> _read_scratch;
     WT_Byte_Ring _put_back;
     WT_Byte_Ring _token_buffer;
 

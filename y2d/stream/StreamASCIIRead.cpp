@@ -3,6 +3,13 @@
 // where it stopped; a reader clears its stage when it completes or fails.
 #include "y2d/stream/Stream.h"
 
+#include <cstring>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#define WT_ASCII_SSE2 1
+#endif
+
 namespace {
 
 bool is_digit(uint8_t byte)
@@ -118,12 +125,177 @@ WT_Result read_expected(WT_Stream& stream, int32_t& stage, uint8_t expected)
     return WT_Result::Success;
 }
 
+bool is_blank(uint8_t byte)
+{
+    return byte == 0 || byte == 9 || byte == 10 || byte == 13 || byte == 32;
+}
+
+// The digits at the start of a word of eight bytes, the first byte the
+// lowest: how many there are (8 when all are) and, below eight, their value.
+inline __attribute__((always_inline)) size_t leading_digits(const uint8_t* bytes, uint32_t& value)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    // A byte is a digit when its high half is 3 both as it is and with 6
+    // added; a carry out of a byte that is no digit only reaches the bytes
+    // after it.
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+    const uint64_t threes = 0x3030303030303030ull;
+    uint64_t other = ((word & high) ^ threes) | (((word + 0x0606060606060606ull) & high) ^ threes);
+    if (other == 0)
+        return 8;
+    size_t count = size_t(__builtin_ctzll(other)) / 8;
+    if (count == 0)
+        return 0;
+    // The digits moved to the top, below them zeros; then pairs, fours and
+    // eights of digits are joined.
+    uint64_t digits = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    digits = (digits * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    value = uint32_t(digits);
+    return count;
+}
+
+// An integer that stands whole in the bytes, with the byte that ends it:
+// white space, a sign or none, white space, digits within the limit. False
+// for anything else, which the staged reader then reads (and refuses) as
+// it always does.
+inline __attribute__((always_inline)) bool scan_integer(const uint8_t*& at, const uint8_t* end, int32_t& value)
+{
+    const uint8_t* p = at;
+    while (p < end && is_blank(*p))
+        ++p;
+    if (p == end)
+        return false;
+    bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    while (p < end && is_blank(*p))
+        ++p;
+    if (p == end || !is_digit(*p))
+        return false;
+    // The bytes after the buffer's end may be read, never taken.
+    uint32_t short_value = 0;
+    size_t count = leading_digits(p, short_value);
+    uint64_t magnitude = short_value;
+    if (count < 8) {
+        p += count;
+    } else {
+        uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+        magnitude = 0;
+        while (p < end && is_digit(*p)) {
+            magnitude = magnitude * 10 + uint64_t(*p++ - '0');
+            if (magnitude > limit)
+                return false;
+        }
+    }
+    if (p >= end)
+        return false;
+    value = negative ? int32_t(0u - uint32_t(magnitude)) : int32_t(uint32_t(magnitude));
+    at = p;
+    return true;
+}
+
+// The value of count digits, 1 to 7, at the start of the bytes.
+inline __attribute__((always_inline)) uint32_t digits_value(const uint8_t* bytes, unsigned count)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    uint64_t digits = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    digits = (digits * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return uint32_t(digits);
+}
+
+#ifdef WT_ASCII_SSE2
+// Bit n set where byte n of the 32 bytes matches.
+struct Byte_Classes {
+    uint32_t digits;
+    uint32_t blanks;
+    uint32_t commas;
+};
+
+inline __attribute__((always_inline)) Byte_Classes classify_bytes(const uint8_t* at)
+{
+    Byte_Classes classes = {0, 0, 0};
+    for (int half = 0; half < 2; ++half) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * half));
+        __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+        __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+        __m128i blank = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+        __m128i comma = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
+        classes.digits |= uint32_t(uint16_t(_mm_movemask_epi8(digit))) << (16 * half);
+        classes.blanks |= uint32_t(uint16_t(_mm_movemask_epi8(blank))) << (16 * half);
+        classes.commas |= uint32_t(uint16_t(_mm_movemask_epi8(comma))) << (16 * half);
+    }
+    return classes;
+}
+
+inline __attribute__((always_inline)) unsigned first_set(uint64_t bits)
+{
+    return unsigned(__builtin_ctzll(bits | (uint64_t(1) << 32)));
+}
+
+// The common points, found 32 bytes at a time: white space, up to seven
+// digits, ",", up to seven digits and the byte after them, which the
+// stream holds. The classes of a window serve every point in it. Anything
+// else (a sign, a longer number, the end near) is left to scan_integer,
+// which reads it the same. Answers how many points were taken.
+size_t scan_plain_points(const uint8_t*& at, const uint8_t* end, size_t count, WT_Point* points)
+{
+    size_t taken = 0;
+    while (taken < count && at < end) {
+        Byte_Classes classes = classify_bytes(at);
+        uint64_t digits = classes.digits;
+        uint64_t others = ~digits & 0xFFFFFFFFull;
+        unsigned offset = 0;
+        while (taken < count) {
+            uint64_t passed = (uint64_t(1) << offset) - 1;
+            unsigned x_begin = first_set(digits & ~passed);
+            uint64_t lead = ((uint64_t(1) << x_begin) - 1) & ~passed;
+            if ((classes.blanks & lead) != lead)
+                break;
+            unsigned x_end = first_set(others & ~((uint64_t(1) << x_begin) - 1));
+            if (!(uint64_t(classes.commas) >> x_end & 1) || x_end - x_begin > 7)
+                break;
+            unsigned y_begin = x_end + 1;
+            unsigned y_end = first_set(others & ~((uint64_t(2) << x_end) - 1));
+            if (y_end == y_begin || y_end - y_begin > 7 || y_end >= 32 || at + y_end >= end)
+                break;
+            points[taken].x = int32_t(digits_value(at + x_begin, x_end - x_begin));
+            points[taken].y = int32_t(digits_value(at + y_begin, y_end - y_begin));
+            ++taken;
+            offset = y_end;
+        }
+        // A point the window did not show whole is looked for again from
+        // its start; one that a fresh window refuses is not plain.
+        if (offset == 0)
+            break;
+        at += offset;
+    }
+    return taken;
+}
+#endif
+
 } // namespace
 
 // Stages: 0 white space, 1 sign, 2 white space, 3 first digit, 4 digits.
 WT_Result WT_Stream::read_ascii_integer(int32_t& value)
 {
     int32_t& stage = _scratch.integer_stage;
+    if (stage == 0 && !reading_around_buffer()) {
+        const uint8_t* begin = _input.get() + _input_begin;
+        const uint8_t* at = begin;
+        if (scan_integer(at, _input.get() + _input_end, value)) {
+            consume_input(size_t(at - begin));
+            return WT_Result::Success;
+        }
+    }
     if (stage < 0 || stage > 4) {
         stage = 0;
         return WT_Result::Internal_Error;
@@ -268,6 +440,8 @@ WT_Result WT_Stream::read_ascii_double(double& value)
 WT_Result WT_Stream::read_ascii_point(WT_Point& point)
 {
     int32_t& stage = _scratch.point_stage;
+    if (take_ascii_points(1, &point) == 1)
+        return WT_Result::Success;
     switch (stage) {
     case 0:
         WT_READ_STEP(stage, read_ascii_integer(_scratch.point.x));
@@ -286,6 +460,33 @@ WT_Result WT_Stream::read_ascii_point(WT_Point& point)
         stage = 0;
         return WT_Result::Internal_Error;
     }
+}
+
+size_t WT_Stream::take_ascii_points(size_t count, WT_Point* points)
+{
+    if (_scratch.point_stage != 0 || _scratch.integer_stage != 0 || reading_around_buffer())
+        return 0;
+    const uint8_t* begin = _input.get() + _input_begin;
+    const uint8_t* end = _input.get() + _input_end;
+    const uint8_t* at = begin;
+    size_t taken = 0;
+    while (taken < count) {
+        const uint8_t* p = at;
+        WT_Point scanned;
+#ifdef WT_ASCII_SSE2
+        size_t plain = scan_plain_points(at, end, count - taken, points + taken);
+        if (plain > 0) {
+            taken += plain;
+            continue;
+        }
+#endif
+        if (!scan_integer(p, end, scanned.x) || *p != ',' || !scan_integer(++p, end, scanned.y))
+            break;
+        points[taken++] = scanned;
+        at = p;
+    }
+    consume_input(size_t(at - begin));
+    return taken;
 }
 
 WT_Result WT_Stream::read_ascii_box(WT_Box& box)

@@ -31,7 +31,7 @@ WT_Result WT_Stream::update_last_block_size(int64_t position)
 
 WT_Result WT_Stream::repositioned()
 {
-    _put_back.clear();
+    drop_input();
     _raw_put_back.clear();
     reset_readers();
     int64_t position = -1;
@@ -66,6 +66,8 @@ WT_Result WT_Stream::find_stream_tail(bool& binary, int64_t& distance)
     binary = true;
     int64_t start = -1;
     WT_RETURN_IF_FAILED(stream_tell_action(*this, start));
+    // The source stands past what was read ahead of the stream.
+    start -= int64_t(held_input() + _raw_put_back.size());
     if (start < 0)
         return WT_Result::Open_Failed;
     for (const Tail& tail : kTails) {

@@ -15,6 +15,13 @@ void WT_Stream::reset_compression()
     _raw_put_back.clear();
 }
 
+WT_Result WT_Stream::set_pending_uncompression(int32_t code)
+{
+    bool opens = code != 0 && _pending_uncompression == 0 && !_uncompressor;
+    _pending_uncompression = code;
+    return opens ? hand_input_to_decoder() : WT_Result::Success;
+}
+
 WT_Result WT_Stream::write(size_t count, const void* bytes)
 {
     if (count == 0)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -14,17 +15,19 @@ bool is_whitespace(uint8_t byte)
 
 } // namespace
 
-WT_Result WT_Stream::read(size_t count, void* buffer)
+WT_Result WT_Stream::read_through_source(size_t count, void* buffer)
 {
-    // A pending skip is passed first, from the put-back buffer and then at
-    // the source.
+    // A pending skip is passed first: from the bytes held, then at the
+    // source.
     if (_logical_position > _source_position) {
         int64_t pending = _logical_position - _source_position;
-        int64_t held = int64_t(_put_back.size());
-        int64_t from_buffer = held < pending ? held : pending;
-        _put_back.remove(size_t(from_buffer));
-        _source_position += from_buffer;
-        pending -= from_buffer;
+        size_t from_ring = uint64_t(pending) < _put_back.size() ? size_t(pending) : _put_back.size();
+        _put_back.remove(from_ring);
+        pending -= int64_t(from_ring);
+        size_t from_buffer = uint64_t(pending) < buffered_input() ? size_t(pending) : buffered_input();
+        _input_begin += from_buffer;
+        pending -= int64_t(from_buffer);
+        _source_position += int64_t(from_ring + from_buffer);
         if (pending > 0) {
             int64_t moved = 0;
             WT_Result result = skip_in_source(pending, moved);
@@ -40,25 +43,153 @@ WT_Result WT_Stream::read(size_t count, void* buffer)
         return WT_Result::Success;
 
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    size_t held = _put_back.size();
-    if (held >= count) {
-        _put_back.take(count, out);
-    } else {
-        size_t wanted = count - held;
+    size_t held = held_input();
+    if (held < count) {
+        // A read the bytes held cannot serve asks the source, which gives
+        // some bytes or none: first those read ahead of the reads so far.
+        size_t ahead = ahead_input();
         size_t delivered = 0;
-        WT_Result result = read_from_source(wanted, delivered, out + held);
-        if (delivered > wanted)
-            return WT_Result::Internal_Error;
-        // Bytes that arrived stay buffered for the next call.
-        if (result != WT_Result::Success || delivered < wanted) {
-            WT_RETURN_IF_FAILED(_put_back.add(delivered, out + held));
-            return result != WT_Result::Success ? result : WT_Result::Waiting_For_Data;
+        WT_Result result;
+        if (count - held > Input_Block / 2) {
+            // A large read goes straight to the caller's buffer; what
+            // arrives of it is kept only when it is not enough.
+            size_t from_ring = _put_back.size();
+            _put_back.take(from_ring, out);
+            if (buffered_input())
+                std::memcpy(out + from_ring, _input.get() + _input_begin, buffered_input());
+            _input_begin = _input_end = _ahead_from = Input_Headroom;
+            size_t wanted = count - held;
+            result = _source_failure;
+            _source_failure = WT_Result::Success;
+            if (result == WT_Result::Success)
+                result = read_from_source(wanted, delivered, out + held);
+            if (delivered > wanted)
+                return WT_Result::Internal_Error;
+            if (result == WT_Result::Success && delivered == wanted) {
+                _logical_position += int64_t(count);
+                _source_position = _logical_position;
+                return WT_Result::Success;
+            }
+            WT_RETURN_IF_FAILED(_put_back.add(held + delivered, out));
+        } else {
+            size_t before = buffered_input();
+            result = fill_input();
+            delivered = buffered_input() - before;
+            if (held_input() >= count) {
+                // The source gave what this read lacked; the rest is ahead.
+                take_held(count, out);
+                _ahead_from = _input_begin;
+                return WT_Result::Success;
+            }
         }
-        if (held)
-            _put_back.take(held, out);
+        // The source has given all it holds so far.
+        _ahead_from = _input_end;
+        if (ahead + delivered > 0)
+            return WT_Result::Waiting_For_Data;
+        return result != WT_Result::Success ? result : WT_Result::Waiting_For_Data;
+    }
+    take_held(count, out);
+    return WT_Result::Success;
+}
+
+void WT_Stream::take_held(size_t count, uint8_t* out)
+{
+    size_t from_ring = count < _put_back.size() ? count : _put_back.size();
+    _put_back.take(from_ring, out);
+    if (count > from_ring) {
+        std::memcpy(out + from_ring, _input.get() + _input_begin, count - from_ring);
+        _input_begin += count - from_ring;
     }
     _logical_position += int64_t(count);
     _source_position = _logical_position;
+}
+
+size_t WT_Stream::ahead_input() const
+{
+    return _input_end - (_ahead_from > _input_begin ? _ahead_from : _input_begin);
+}
+
+WT_Result WT_Stream::read_into_scratch(size_t count, const uint8_t*& bytes)
+{
+    try {
+        // Grown, never shrunk: it is as large as the largest operand read.
+        if (_read_scratch.size() < count)
+            _read_scratch.resize(count);
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    }
+    WT_RETURN_IF_FAILED(read(count, _read_scratch.data()));
+    bytes = _read_scratch.data();
+    return WT_Result::Success;
+}
+
+WT_Result WT_Stream::fill_input()
+{
+    if (_source_failure != WT_Result::Success) {
+        WT_Result failure = _source_failure;
+        _source_failure = WT_Result::Success;
+        return failure;
+    }
+    if (!_input) {
+        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]());
+        if (!_input)
+            return WT_Result::Out_Of_Memory;
+        _input_begin = _input_end = _ahead_from = Input_Headroom;
+    }
+    // The unread bytes move to the front, behind room for a few put back.
+    size_t unread = buffered_input();
+    if (_input_begin != Input_Headroom) {
+        size_t ahead = ahead_input();
+        std::memmove(_input.get() + Input_Headroom, _input.get() + _input_begin, unread);
+        _input_begin = Input_Headroom;
+        _input_end = Input_Headroom + unread;
+        _ahead_from = _input_end - ahead;
+    }
+    size_t room = Input_Headroom + Input_Block - _input_end;
+    if (room == 0)
+        return WT_Result::Success;
+    size_t delivered = 0;
+    WT_Result result = read_from_source(room, delivered, _input.get() + _input_end);
+    if (delivered > room)
+        return WT_Result::Internal_Error;
+    if (ahead_input() == 0)
+        _ahead_from = _input_end;
+    _input_end += delivered;
+    if (delivered > 0 && result != WT_Result::Success) {
+        _source_failure = result;
+        return WT_Result::Success;
+    }
+    return result;
+}
+
+WT_Result WT_Stream::put_back_in_ring(size_t count, const void* bytes)
+{
+    // In front of anything held: those bytes come after the ones just read.
+    WT_RETURN_IF_FAILED(_put_back.add_front(count, bytes));
+    _logical_position -= int64_t(count);
+    _source_position -= int64_t(count);
+    return WT_Result::Success;
+}
+
+void WT_Stream::drop_input()
+{
+    _put_back.clear();
+    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    _source_failure = WT_Result::Success;
+}
+
+WT_Result WT_Stream::hand_input_to_decoder()
+{
+    if (buffered_input())
+        WT_RETURN_IF_FAILED(put_back_raw(buffered_input(), _input.get() + _input_begin));
+    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    while (!_put_back.empty()) {
+        uint8_t chunk[4096];
+        size_t tail = _put_back.size() < sizeof chunk ? _put_back.size() : sizeof chunk;
+        _put_back.peek(tail, _put_back.size() - tail, chunk);
+        WT_RETURN_IF_FAILED(put_back_raw(tail, chunk));
+        _put_back.drop_last(tail);
+    }
     return WT_Result::Success;
 }
 
@@ -70,19 +201,19 @@ WT_Result WT_Stream::skip(int64_t count)
     return WT_Result::Success;
 }
 
-WT_Result WT_Stream::put_back(size_t count, const void* bytes)
-{
-    // In front of anything a failed read left buffered: those bytes come
-    // after the ones just read.
-    WT_RETURN_IF_FAILED(_put_back.add_front(count, bytes));
-    _logical_position -= int64_t(count);
-    _source_position -= int64_t(count);
-    return WT_Result::Success;
-}
-
 WT_Result WT_Stream::skip_whitespace()
 {
     for (;;) {
+        if (!reading_around_buffer()) {
+            const uint8_t* begin = _input.get() + _input_begin;
+            const uint8_t* end = _input.get() + _input_end;
+            const uint8_t* at = begin;
+            while (at < end && is_whitespace(*at))
+                ++at;
+            consume_input(size_t(at - begin));
+            if (at < end)
+                return WT_Result::Success;
+        }
         uint8_t byte;
         WT_RETURN_IF_FAILED(read_byte(byte));
         if (!is_whitespace(byte))
@@ -109,33 +240,31 @@ WT_Result WT_Stream::skip_past_matching_paren(int32_t target_depth, std::vector<
             _skipped_paren_bytes += int64_t(count);
             continue;
         }
+        if (!reading_around_buffer() && buffered_input() > 0) {
+            // The bytes that change nothing are passed over in the buffer.
+            size_t length = plain_paren_run(_input.get() + _input_begin, buffered_input(), target_depth);
+            if (length) {
+                if (capture)
+                    capture->insert(capture->end(), _input.get() + _input_begin,
+                                    _input.get() + _input_begin + length);
+                _skipped_paren_bytes += int64_t(length);
+                consume_input(length);
+                if (_paren_done) {
+                    _paren_done = false;
+                    return WT_Result::Success;
+                }
+                continue;
+            }
+        }
         uint8_t byte;
         WT_RETURN_IF_FAILED(read_byte(byte));
         ++_skipped_paren_bytes;
         if (capture)
             capture->push_back(byte);
-        if (_paren_escape) {
-            _paren_escape = false;
-            continue;
-        }
-        switch (byte) {
-        case '\'':
-            _paren_in_quotes = !_paren_in_quotes;
-            break;
-        case '\\':
-            _paren_escape = true;
-            break;
-        case '(':
-            if (!_paren_in_quotes)
-                increment_paren_depth();
-            break;
-        case ')':
-            if (!_paren_in_quotes && --_paren_depth <= target_depth)
-                return WT_Result::Success;
-            break;
-        case '{': {
-            if (_paren_in_quotes)
-                break;
+        switch (paren_step(byte, target_depth)) {
+        case Paren_Closed:
+            return WT_Result::Success;
+        case Paren_Brace: {
             // Inside an ASCII operand a brace opens a counted wide string:
             // the int32 counts 16-bit characters, and the "}" after them is
             // an ordinary byte.
@@ -166,6 +295,58 @@ WT_Result WT_Stream::skip_past_matching_paren(int32_t target_depth, std::vector<
             break;
         }
     }
+}
+
+WT_Stream::Paren_Step WT_Stream::paren_step(uint8_t byte, int32_t target_depth)
+{
+    if (_paren_escape) {
+        _paren_escape = false;
+        return Paren_Passed;
+    }
+    switch (byte) {
+    case '\'':
+        _paren_in_quotes = !_paren_in_quotes;
+        break;
+    case '\\':
+        _paren_escape = true;
+        break;
+    case '(':
+        if (!_paren_in_quotes)
+            increment_paren_depth();
+        break;
+    case ')':
+        if (!_paren_in_quotes && --_paren_depth <= target_depth)
+            return Paren_Closed;
+        break;
+    case '{':
+        if (!_paren_in_quotes)
+            return Paren_Brace;
+        break;
+    default:
+        break;
+    }
+    return Paren_Passed;
+}
+
+// The run of bytes from the start that needs no more than the depth and
+// the quote and escape flags: up to a "{" outside quotes (which is left
+// out), the end, or the ")" that reaches the target (taken in, and
+// _paren_done set).
+size_t WT_Stream::plain_paren_run(const uint8_t* bytes, size_t count, int32_t target_depth)
+{
+    for (size_t at = 0; at < count; ++at) {
+        switch (paren_step(bytes[at], target_depth)) {
+        case Paren_Closed:
+            _paren_done = true;
+            return at + 1;
+        case Paren_Brace:
+            // A brace changes nothing of the state when it is met.
+            return at;
+        default:
+            break;
+        }
+    }
+    return count;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -225,18 +226,33 @@ WT_Result WT_Stream::write_ascii_padded_double(double value)
 
 WT_Result WT_Stream::write_ascii_points_as(size_t count, const WT_Point* points, bool padded)
 {
-    std::string text;
-    char number[40];
+    // The points go out in one write, formatted in place: a point takes at
+    // most two numbers of 12 bytes, a comma and a blank, and the last
+    // number has the room format_integer asks for.
+    const size_t per_point = 26;
+    const size_t on_stack = 16;
+    char small[on_stack * per_point + 40];
+    std::string large;
+    char* text = small;
+    if (count > on_stack) {
+        try {
+            large.resize(count * per_point + 40);
+        } catch (const std::bad_alloc&) {
+            return WT_Result::Out_Of_Memory;
+        }
+        text = &large[0];
+    }
     int width = padded ? 11 : 0;
     char pad = padded ? '0' : ' ';
+    size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
         if (i)
-            text += ' ';
-        text.append(number, format_integer(number, points[i].x, width, pad));
-        text += ',';
-        text.append(number, format_integer(number, points[i].y, width, pad));
+            text[at++] = ' ';
+        at += format_integer(text + at, points[i].x, width, pad);
+        text[at++] = ',';
+        at += format_integer(text + at, points[i].y, width, pad);
     }
-    return write(text.size(), text.data());
+    return write(at, text);
 }
 
 WT_Result WT_Stream::write_ascii_point(const WT_Point& point)

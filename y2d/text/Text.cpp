@@ -386,7 +386,7 @@ WT_Result WT_Text::process(WT_Stream& stream)
 WT_Result WT_Text::serialize(WT_Stream& stream) const
 {
     const WT_Stream_Options& options = stream.options();
-    bool binary = options.allow_binary_data;
+    bool binary = wt_text_is_binary(options);
     bool has_corners = _bounds_option.has_points();
     bool scored = _overscore.count() != 0 || _underscore.count() != 0;
     // Decided before anything goes out, so that a refusal leaves no part of

@@ -135,7 +135,7 @@ WT_Result WT_Text_Option_Position_List::materialize_ascii(WT_Optioncode& optionc
 
 WT_Result WT_Text_Option_Position_List::serialize(const WT_Object&, WT_Stream& stream) const
 {
-    if (stream.options().allow_binary_data) {
+    if (wt_text_is_binary(stream.options())) {
         WT_RETURN_IF_FAILED(stream.write_count(int32_t(_positions.size()) + 1));
         for (uint16_t position : _positions)
             WT_RETURN_IF_FAILED(stream.write_count(int32_t(position) + 1));
@@ -201,7 +201,7 @@ WT_Result WT_Text_Option_Bounds::materialize(WT_Object&, WT_Optioncode& optionco
 
 WT_Result WT_Text_Option_Bounds::serialize(const WT_Object&, WT_Stream& stream) const
 {
-    if (stream.options().allow_binary_data)
+    if (wt_text_is_binary(stream.options()))
         return _has_points ? stream.write_points(4, _points) : WT_Result::Not_Valid_Here;
     if (!_has_points)
         return WT_Result::Success;

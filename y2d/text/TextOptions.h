@@ -3,11 +3,21 @@
 
 #include "y2d/attributes/Option.h"
 #include "y2d/stream/Opcode.h"
+#include "y2d/stream/StreamOptions.h"
 #include "y2d/stream/Values.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Whether a text and its options take their binary form. Below version
+// 0.32 the binary text opcodes have other operands, which are only ever
+// read: such a stream carries its texts in the ASCII form, which every
+// version reads alike.
+inline bool wt_text_is_binary(const WT_Stream_Options& options)
+{
+    return options.allow_binary_data && options.target_version >= 32;
+}
 
 // Maps the option words inside "(Text" to their ids, 0 for any other word.
 class WT_Text_Optioncode : public WT_Optioncode {

@@ -4,7 +4,60 @@
 #include "y2d/values/Origin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <emmintrin.h>
+#define WT_POINTS_SSE2 1
+#endif
+
+namespace {
+
+// Little-endian differences, 16 or 32 bits a coordinate, into absolute
+// points: the current point (x, y) walks through them, wrapping as the
+// 32-bit sums do.
+template <bool Short_Form>
+void decode_differences(const uint8_t* bytes, size_t count, WT_Point* points, uint32_t& x, uint32_t& y)
+{
+    size_t i = 0;
+#ifdef WT_POINTS_SSE2
+    // Two points a register, x and y in alternate lanes: each sum adds the
+    // point before it, then the running point.
+    __m128i running = _mm_set_epi32(int32_t(y), int32_t(x), int32_t(y), int32_t(x));
+    auto add_pair = [&](__m128i pair, WT_Point* out) {
+        pair = _mm_add_epi32(_mm_add_epi32(pair, _mm_slli_si128(pair, 8)), running);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pair);
+        running = _mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 2, 3, 2));
+    };
+    if (Short_Form) {
+        for (; i + 4 <= count; i += 4, bytes += 16) {
+            __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            add_pair(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16), points + i);
+            add_pair(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16), points + i + 2);
+        }
+    } else {
+        for (; i + 2 <= count; i += 2, bytes += 16)
+            add_pair(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), points + i);
+    }
+    x = uint32_t(_mm_cvtsi128_si32(running));
+    y = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(running, _MM_SHUFFLE(1, 1, 1, 1))));
+#endif
+    for (; i < count; ++i) {
+        if (Short_Form) {
+            x += uint32_t(int32_t(int16_t(uint16_t(bytes[0] | bytes[1] << 8))));
+            y += uint32_t(int32_t(int16_t(uint16_t(bytes[2] | bytes[3] << 8))));
+            bytes += 4;
+        } else {
+            x += uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+            y += uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+            bytes += 8;
+        }
+        points[i] = WT_Point(int32_t(x), int32_t(y));
+    }
+}
+
+} // namespace
 
 WT_Point_Set_Data::WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy)
 {
@@ -37,7 +90,8 @@ void WT_Point_Set_Data::set(int32_t count, const WT_Point* points, bool copy)
     _stage = 0;
     _progress = 0;
     if (!copy) {
-        std::vector<WT_Point>().swap(_storage);
+        Point_Storage().swap(_storage);
+        _in_place_used = false;
         _begin = 0;
         _points = points;
         _count = count;
@@ -56,12 +110,28 @@ void WT_Point_Set_Data::own()
 {
     if (_owned)
         return;
+    if (_count <= In_Place_Count) {
+        // A few points (a segment) stand in the set itself: no allocation.
+        std::memmove(_in_place, _points, size_t(_count) * sizeof(WT_Point));
+        _storage.clear();
+        _in_place_used = true;
+        _begin = 0;
+        _points = _in_place;
+        _owned = true;
+        return;
+    }
+    own_in_storage();
+}
+
+void WT_Point_Set_Data::own_in_storage()
+{
     try {
-        std::vector<WT_Point> storage(_points, _points + _count);
+        Point_Storage storage(_points, _points + _count);
         _storage.swap(storage);
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
+    _in_place_used = false;
     _begin = 0;
     _points = _storage.data();
     _owned = true;
@@ -70,7 +140,7 @@ void WT_Point_Set_Data::own()
 WT_Point* WT_Point_Set_Data::mutable_points()
 {
     own();
-    return _storage.data() + _begin;
+    return _in_place_used ? _in_place : _storage.data() + _begin;
 }
 
 WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
@@ -80,12 +150,15 @@ WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
     size_t added = size_t(count > 0 ? count : 0);
     if (held + added > size_t(INT32_MAX))
         throw WT_Result::Internal_Error;
+    // Points that grow leave the set for storage of their own.
+    if (_in_place_used)
+        own_in_storage();
     bool fits = in_front ? _begin >= added : _storage.size() - _begin - held >= added;
     if (!fits) {
         // Twice what is needed, the points in the middle, so that further
         // merges at either end find room.
         size_t needed = held + added;
-        std::vector<WT_Point> storage;
+        Point_Storage storage;
         try {
             storage.resize(2 * needed);
         } catch (const std::bad_alloc&) {
@@ -109,10 +182,12 @@ WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
     return room;
 }
 
-void WT_Point_Set_Data::adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative)
+void WT_Point_Set_Data::adopt_read_points(Point_Storage& points, WT_Stream& stream, bool relative)
 {
+    // The points held before become the room the next read is made in.
     _storage.swap(points);
-    std::vector<WT_Point>().swap(points);
+    points.clear();
+    _in_place_used = false;
     _begin = 0;
     _points = _storage.data();
     _count = int32_t(_storage.size());
@@ -149,8 +224,16 @@ void WT_Point_Set_Data::de_relativize(WT_Stream& stream)
     if (!_relative)
         return;
     WT_Point* points = mutable_points();
-    for (int32_t i = 0; i < _count; ++i)
-        points[i] = stream.absolute_from_current_point(points[i]);
+    // The current point walks through every point, kept here on the way.
+    uint32_t x = uint32_t(stream.current_point().x);
+    uint32_t y = uint32_t(stream.current_point().y);
+    for (int32_t i = 0; i < _count; ++i) {
+        x += uint32_t(points[i].x);
+        y += uint32_t(points[i].y);
+        points[i] = WT_Point(int32_t(x), int32_t(y));
+    }
+    if (_count > 0)
+        stream.set_current_point(points[_count - 1]);
     _relative = false;
 }
 
@@ -167,27 +250,49 @@ bool WT_Point_Set_Data::remaining_points_fit_16() const
 WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const
 {
     try {
-        out.assign(_points, _points + _count);
-        if (stream.options().apply_transform && !_transformed)
-            for (WT_Point& point : out)
-                WT_Point::transform_in_place(point, stream.options().transform);
+        out.resize(size_t(_count));
     } catch (const std::bad_alloc&) {
         return WT_Result::Out_Of_Memory;
-    } catch (WT_Result thrown) {
-        return thrown;
+    }
+    return working_points(stream, make_relative, out.data());
+}
+
+WT_Result WT_Point_Set_Data::working_points(WT_Stream& stream, bool make_relative, WT_Point* out) const
+{
+    std::copy(_points, _points + _count, out);
+    if (stream.options().apply_transform && !_transformed) {
+        try {
+            for (int32_t i = 0; i < _count; ++i)
+                WT_Point::transform_in_place(out[i], stream.options().transform);
+        } catch (WT_Result thrown) {
+            return thrown;
+        }
     }
     if (make_relative && !_relative)
-        for (WT_Point& point : out)
-            point = stream.relative_to_current_point(point);
+        for (int32_t i = 0; i < _count; ++i)
+            out[i] = stream.relative_to_current_point(out[i]);
     return WT_Result::Success;
 }
 
 void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form)
 {
-    int width = short_form ? 16 : 32;
-    for (int32_t value : {point.x, point.y})
-        for (int shift = 0; shift < width; shift += 8)
-            bytes.push_back(uint8_t(uint32_t(value) >> shift));
+    uint8_t coded[8];
+    bytes.insert(bytes.end(), coded, coded + put_point(coded, point, short_form));
+}
+
+size_t WT_Point_Set_Data::put_point(uint8_t* bytes, const WT_Point& point, bool short_form)
+{
+    uint32_t x = uint32_t(point.x);
+    uint32_t y = uint32_t(point.y);
+    if (short_form) {
+        uint8_t coded[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
+        std::memcpy(bytes, coded, sizeof coded);
+        return sizeof coded;
+    }
+    uint8_t coded[8] = {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24),
+                        uint8_t(y), uint8_t(y >> 8), uint8_t(y >> 16), uint8_t(y >> 24)};
+    std::memcpy(bytes, coded, sizeof coded);
+    return sizeof coded;
 }
 
 WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
@@ -258,10 +363,6 @@ WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, boo
                 _stage = 0;
                 return stream.skip(int64_t(count) * (short_form ? 4 : 8));
             }
-            if (short_form)
-                _short_points.assign(2 * size_t(count), 0);
-            else
-                _read_points.assign(size_t(count), WT_Point());
             _stage = 1;
         }
         if (_stage != 1) {
@@ -269,17 +370,21 @@ WT_Result WT_Point_Set_Data::read_binary(WT_Stream& stream, bool short_form, boo
             return WT_Result::Internal_Error;
         }
         size_t count = size_t(_read_count);
-        if (short_form) {
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_int16s(2 * count, _short_points.data()), _stage));
-            _read_points.resize(count);
-            for (size_t i = 0; i < count; ++i)
-                _read_points[i] = WT_Point(_short_points[2 * i], _short_points[2 * i + 1]);
-            std::vector<int16_t>().swap(_short_points);
-        } else {
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_points(count, _read_points.data()), _stage));
-        }
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(wt_reader_step(stream.read_in_place(count * (short_form ? 4 : 8), bytes), _stage));
+        // Decoded where they stand, each made absolute on the way: the
+        // current point walks through them.
+        _read_points.resize(count);
+        WT_Point* points = _read_points.data();
+        uint32_t x = uint32_t(stream.current_point().x);
+        uint32_t y = uint32_t(stream.current_point().y);
+        if (short_form)
+            decode_differences<true>(bytes, count, points, x, y);
+        else
+            decode_differences<false>(bytes, count, points, x, y);
+        stream.set_current_point(WT_Point(int32_t(x), int32_t(y)));
         _stage = 0;
-        adopt_read_points(_read_points, stream, true);
+        adopt_read_points(_read_points, stream, false);
         return WT_Result::Success;
     });
 }
@@ -305,11 +410,30 @@ WT_Result WT_Point_Set_Data::read_ascii(WT_Stream& stream, bool skipping)
             _stage = 0;
             return WT_Result::Internal_Error;
         }
-        for (; _progress < _read_count; ++_progress) {
-            WT_Point point;
-            WT_RETURN_IF_FAILED(wt_reader_step(stream.read_ascii_point(point), _stage));
-            if (!skipping)
-                _read_points.push_back(point);
+        while (_progress < _read_count) {
+            // The points that stand whole in the stream's buffer are taken
+            // a run at a time; one across a block edge is read by stages.
+            // Room is made a run ahead, not for the count the file claims.
+            size_t run = size_t(std::min(_read_count - _progress, Points_Per_Run));
+            WT_Point skipped[64];
+            WT_Point* room = skipped;
+            if (skipping) {
+                run = std::min(run, sizeof skipped / sizeof *skipped);
+            } else {
+                _read_points.resize(size_t(_progress) + run);
+                room = _read_points.data() + _progress;
+            }
+            size_t taken = stream.take_ascii_points(run, room);
+            if (taken == 0) {
+                WT_Result result = stream.read_ascii_point(*room);
+                taken = result == WT_Result::Success ? 1 : 0;
+                if (!skipping)
+                    _read_points.resize(size_t(_progress) + taken);
+                WT_RETURN_IF_FAILED(wt_reader_step(result, _stage));
+            } else if (!skipping) {
+                _read_points.resize(size_t(_progress) + taken);
+            }
+            _progress += int32_t(taken);
         }
         _stage = 0;
         if (!skipping)

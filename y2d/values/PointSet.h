@@ -6,10 +6,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 class WT_Stream;
+
+// Storage of points that leaves new elements unset: the readers write every
+// point they make room for, so a list read is written once, not zeroed first.
+template <typename T>
+struct WT_Unset_Allocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = WT_Unset_Allocator<U>;
+    };
+    WT_Unset_Allocator() = default;
+    template <typename U>
+    WT_Unset_Allocator(const WT_Unset_Allocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U*) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The points of a point-set drawable and their coding in the stream.
 // Binary forms: the opcode, the count (1 to 255 in one byte; 256 to 65,791
@@ -25,6 +51,7 @@ class WT_Stream;
 class WT_Point_Set_Data {
 public:
     static constexpr int32_t Max_Binary_Count = 65791;
+    using Point_Storage = std::vector<WT_Point, WT_Unset_Allocator<WT_Point>>;
 
     WT_Point_Set_Data() = default;
     // Throws Out_Of_Memory.
@@ -41,7 +68,7 @@ public:
     int32_t count() const { return _count; }
     const WT_Point* points() const { return _points; }
     // Points allocated by the set itself; 0 while it refers to the caller's.
-    int32_t capacity() const { return _owned ? int32_t(_storage.size()) : 0; }
+    int32_t capacity() const { return _owned ? (_in_place_used ? In_Place_Count : int32_t(_storage.size())) : 0; }
     bool transformed() const { return _transformed; }
     bool relative() const { return _relative; }
 
@@ -61,6 +88,8 @@ public:
     }
     // The point's coordinates, 16 or 32 bits each, little-endian.
     static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
+    // The same into room for 8 bytes; answers the bytes written.
+    static size_t put_point(uint8_t* bytes, const WT_Point& point, bool short_form);
 
     // Writes the opcode of the form that fits, the count and the points. The
     // set is not changed: a copy is transformed and made relative. A 16-bit
@@ -81,6 +110,8 @@ public:
     // current point to the last point). Internal_Error for a rotation the
     // transform cannot make, Out_Of_Memory.
     WT_Result working_points(WT_Stream& stream, bool make_relative, std::vector<WT_Point>& out) const;
+    // The same into room for count() points.
+    WT_Result working_points(WT_Stream& stream, bool make_relative, WT_Point* out) const;
 
     // Owned points that may be changed in place.
     WT_Point* mutable_points();
@@ -113,17 +144,26 @@ protected:
     }
 
     // The points read replace those held: relative ones become absolute,
-    // then the stream transform is applied. The vector is left empty.
+    // then the stream transform is applied. The vector is left empty, with
+    // the room of the points replaced.
     // Throws Internal_Error for a rotation the transform cannot make.
-    void adopt_read_points(std::vector<WT_Point>& points, WT_Stream& stream, bool relative);
+    void adopt_read_points(Point_Storage& points, WT_Stream& stream, bool relative);
 
 private:
     WT_Result read_binary(WT_Stream& stream, bool short_form, bool skipping);
     WT_Result read_ascii(WT_Stream& stream, bool skipping);
     void own();
+    // Copies the points into _storage.
+    void own_in_storage();
+    // Points an ASCII list makes room for at a time.
+    static constexpr int32_t Points_Per_Run = 4096;
 
-    // Owned points live in _storage from _begin on, with room either side.
-    std::vector<WT_Point> _storage;
+    // Owned points live in _storage from _begin on, with room either side,
+    // or, a few of them, in the set itself.
+    static constexpr int32_t In_Place_Count = 4;
+    Point_Storage _storage;
+    WT_Point _in_place[In_Place_Count];
+    bool _in_place_used = false;
     size_t _begin = 0;
     const WT_Point* _points = nullptr;
     int32_t _count = 0;
@@ -135,8 +175,7 @@ private:
     int32_t _stage = 0;
     int32_t _read_count = 0;
     int32_t _progress = 0;
-    std::vector<WT_Point> _read_points;
-    std::vector<int16_t> _short_points;
+    Point_Storage _read_points;
 };
 
 #endif

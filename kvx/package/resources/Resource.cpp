@@ -48,9 +48,9 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
     bool contentTaken = false;
     KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
         switch (which) {
-        case 0: _role = value; break;
+        case 0: _role.setUTF8(value); break;
         case 1: _href = value; break;
-        case 2: _mimeType = value; break;
+        case 2: _mimeType.setUTF8(value); break;
         case 3: _title = value; break;
         case 4: KVXXMLParseIntegers(value, &_size, 1); break;
         case 5: _objectId = value; break;
@@ -60,10 +60,23 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
             if (contentTaken)
                 break;
             contentTaken = true;
-            KVXForEachBlankSeparated(value, [this](const KVXString& id) { _contentIds.append(id); });
+            KVXForEachBlankSeparated(value, [this](const KVXString& id) { contentIds().append(id); });
             break;
         }
     });
+}
+
+KVXCore::KVXOrderedVector<KVXString>& KVXResource::contentIds()
+{
+    if (!_contentIds)
+        _contentIds.reset(new KVXCore::KVXOrderedVector<KVXString>());
+    return *_contentIds;
+}
+
+const KVXCore::KVXOrderedVector<KVXString>& KVXResource::_NoContentIds()
+{
+    static const KVXCore::KVXOrderedVector<KVXString> none;
+    return none;
 }
 
 void KVXResource::setObjectId(const KVXString& objectId)
@@ -78,7 +91,7 @@ void KVXResource::setPublishedName(const KVXString& folder, const KVXString& ent
     KVXString href(folder);
     href.append(u"\\");
     href.append(entryName);
-    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(_mimeType);
+    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(mimeType());
     if (extension && *extension) {
         href.append(u".");
         href.append(extension);
@@ -128,9 +141,9 @@ void KVXResource::setParentResource(const KVXResource* parent)
 bool KVXResource::insertContentID(const KVXString& id)
 {
     uint32_t index = 0;
-    if (_contentIds.findFirst(id, index))
+    if (_contentIds && _contentIds->findFirst(id, index))
         return false;
-    _contentIds.append(id);
+    contentIds().append(id);
     return true;
 }
 
@@ -140,28 +153,28 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref.get();
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Resource", prefix);
-        serializer.addAttribute(u"role", _role);
-        serializer.addAttribute(u"mime", _mimeType);
+        serializer.addAttribute(u"role", role());
+        serializer.addAttribute(u"mime", mimeType());
         serializer.addAttribute(u"href", href);
         serializer.endElement();
         return;
     }
-    if (!(flags & kKVXXMLDescriptor) || _role == KVXResourceRole::kDescriptor)
+    if (!(flags & kKVXXMLDescriptor) || role() == KVXResourceRole::kDescriptor)
         return;
     const bool started = flags & kKVXXMLElementStarted;
     if (!started)
         serializer.startElement(u"Resource", prefix);
-    serializer.addAttribute(u"role", _role);
-    serializer.addAttribute(u"mime", _mimeType);
+    serializer.addAttribute(u"role", role());
+    serializer.addAttribute(u"mime", mimeType());
     serializer.addAttribute(u"href", href);
     serializer.addAttribute(u"title", _title);
     if (_size != 0)
         serializer.addAttribute(u"size", int(_size));
     serializer.addAttribute(u"objectId", _objectId);
     serializer.addAttribute(u"parentObjectId", _parentObjectId);
-    if (!_contentIds.empty()) {
+    if (_contentIds && !_contentIds->empty()) {
         KVXString ids;
-        for (const KVXString& id : _contentIds.elements()) {
+        for (const KVXString& id : _contentIds->elements()) {
             ids.append(id);
             ids.append(u" ");
         }
@@ -170,7 +183,7 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     if (started)
         return;
     // An object-definition entry carries its properties in its own document.
-    if (_role != KVXResourceRole::kObjectDefinition && _role != KVXResourceRole::kMarkupObjectDefinition)
+    if (role() != KVXResourceRole::kObjectDefinition && role() != KVXResourceRole::kMarkupObjectDefinition)
         _serialize(serializer, flags);
     serializer.endElement();
 }

@@ -3,12 +3,15 @@
 
 #include "kvx/package/xml/XML.h"
 #include "kvx/package/utility/PropertyContainer.h"
+#include "kvx/package/utility/SharedText.h"
 
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/streams/Stream.h"
 #include "kvxcore/strings/String.h"
 #include "kvxcore/containers/Vector.h"
 #include "kvxcore/zip/Zip.h"
+
+#include <memory>
 
 namespace KVXToolkit {
 
@@ -101,14 +104,17 @@ public:
     void setSize(int32_t size) { _size = size; }
     const KVXCore::KVXString& internalHref() const { return _internalHref; }
     void setInternalHref(const KVXCore::KVXString& href) { _internalHref = href; }
-    const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const { return _contentIds; }
-    KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() { return _contentIds; }
+    const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const
+    {
+        return _contentIds ? *_contentIds : _NoContentIds();
+    }
+    KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds();
     const KVXCore::KVXString& title() const { return _title; }
     void setTitle(const KVXCore::KVXString& title) { _title = title; }
-    const KVXCore::KVXString& role() const { return _role; }
-    void setRole(const KVXCore::KVXString& role) { _role = role; }
-    const KVXCore::KVXString& mimeType() const { return _mimeType; }
-    void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType = mimeType; }
+    const KVXCore::KVXString& role() const { return _role.get(); }
+    void setRole(const KVXCore::KVXString& role) { _role.set(role); }
+    const KVXCore::KVXString& mimeType() const { return _mimeType.get(); }
+    void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType.set(mimeType); }
     const KVXCore::KVXString& href() const { return _href; }
     void setHref(const KVXCore::KVXString& href) { _href = href; }
     const KVXCore::KVXString& objectId() const { return _objectId; }
@@ -121,13 +127,16 @@ public:
 private:
     KVXResource(const KVXResource&) = delete;
     KVXResource& operator=(const KVXResource&) = delete;
+    static const KVXCore::KVXOrderedVector<KVXCore::KVXString>& _NoContentIds();
 
     int32_t _size;
     KVXSparseText _internalHref;
-    KVXCore::KVXOrderedVector<KVXCore::KVXString> _contentIds;
+    // Most resources belong to no content: their list is made when first written.
+    std::unique_ptr<KVXCore::KVXOrderedVector<KVXCore::KVXString>> _contentIds;
     KVXCore::KVXString _title;
-    KVXCore::KVXString _role;
-    KVXCore::KVXString _mimeType;
+    // The few roles and MIME types of a package, shared by its resources.
+    KVXSharedText _role;
+    KVXSharedText _mimeType;
     KVXCore::KVXString _href;
     KVXCore::KVXString _objectId;
     KVXSparseText _parentObjectId;

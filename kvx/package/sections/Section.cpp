@@ -488,7 +488,7 @@ KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool repla
                                      KVXResource* parent)
 {
     if (resource) {
-        const KVXCore::KVXOrderedVector<KVXString>& ids = resource->contentIds();
+        const KVXCore::KVXOrderedVector<KVXString>& ids = static_cast<const KVXResource*>(resource)->contentIds();
         for (size_t i = 0; i < ids.size(); ++i)
             _contentMap.emplace(resource, ids[uint32_t(i)]);
     }

@@ -18,7 +18,7 @@ KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
     if (_group == _last)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return *_member;
+    return _member->resource;
 }
 
 const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* function)
@@ -28,42 +28,31 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
     return _group->second.text;
 }
 
-namespace {
-
-// The most nodes kept for reuse after resources leave.
-const size_t kMostSpareMembers = 16;
-
-} // namespace
-
-KVXResourceContainer::_TextPlace KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text,
-                                                              KVXResource* resource)
+void KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text, _Member& member, KVXResource* resource)
 {
-    _TextPlace place;
-    place.group = index.find(text);
-    if (place.group == index.end()) {
-        place.group = index.emplace(text, _Group()).first;
-        place.group->second.text = place.group->first;
+    _TextIndex::iterator group = index.find(text);
+    if (group == index.end()) {
+        group = index.emplace(text, _Group()).first;
+        group->second.text = group->first;
     }
-    std::list<KVXResource*>& members = place.group->second.members;
-    if (_spareMembers.empty()) {
-        place.member = members.insert(members.end(), resource);
-    } else {
-        members.splice(members.end(), _spareMembers, _spareMembers.begin());
-        place.member = std::prev(members.end());
-        *place.member = resource;
-    }
-    return place;
+    _Group& members = group->second;
+    member.resource = resource;
+    member.group = group;
+    member.next = nullptr;
+    member.previous = members.last;
+    (members.last ? members.last->next : members.first) = &member;
+    members.last = &member;
+    ++members.count;
 }
 
-void KVXResourceContainer::_leave(_TextIndex& index, const _TextPlace& place)
+void KVXResourceContainer::_leave(_TextIndex& index, _Member& member)
 {
-    std::list<KVXResource*>& members = place.group->second.members;
-    if (_spareMembers.size() < kMostSpareMembers)
-        _spareMembers.splice(_spareMembers.begin(), members, place.member);
-    else
-        members.erase(place.member);
-    if (members.empty())
-        index.erase(place.group);
+    _Group& members = member.group->second;
+    (member.previous ? member.previous->next : members.first) = member.next;
+    (member.next ? member.next->previous : members.last) = member.previous;
+    member.previous = member.next = nullptr;
+    if (--members.count == 0)
+        index.erase(member.group);
 }
 
 std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
@@ -93,14 +82,19 @@ KVXResourceContainer::~KVXResourceContainer()
     _parentLinks.clear();
     _hrefShadows.clear();
     _objectIdShadows.clear();
-    std::vector<_Held*> added;
+    // Sorted by the sequence copied beside each entry, so that the sort
+    // reads no entry of the index.
+    std::vector<std::pair<uint64_t, _Held*>> added;
     added.reserve(_heldIndex.size());
     for (auto& entry : _heldIndex)
-        added.push_back(&entry.second);
+        added.emplace_back(entry.second.sequence, &entry.second);
     std::sort(added.begin(), added.end(),
-              [](const _Held* left, const _Held* right) { return left->sequence < right->sequence; });
+              [](const std::pair<uint64_t, _Held*>& left, const std::pair<uint64_t, _Held*>& right) {
+                  return left.first < right.first;
+              });
     _tearingDown = true;
-    for (_Held* held : added) {
+    for (const std::pair<uint64_t, _Held*>& entry : added) {
+        _Held* held = entry.second;
         KVXResource* resource = held->resource;
         if (!resource)
             continue;
@@ -334,8 +328,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        held->role = _enter(_byRole, resource->role(), resource);
-        held->mime = _enter(_byMime, resource->mimeType(), resource);
+        _enter(_byRole, resource->role(), held->role, resource);
+        _enter(_byMime, resource->mimeType(), held->mime, resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -371,8 +365,8 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
         if (first->first == role)
-            for (KVXResource* resource : first->second.members)
-                removed->add(resource);
+            for (const _Member* member = first->second.first; member; member = member->next)
+                removed->add(member->resource);
         for (removed->reset(); removed->valid(); removed->next())
             _removeResource(removed->get(), deleteResources);
     } catch (...) {
@@ -472,7 +466,8 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Toc", u"kvx:");
         for (auto& group : _byRole) {
-            for (KVXResource* resource : group.second.members) {
+            for (const _Member* member = group.second.first; member; member = member->next) {
+                KVXResource* resource = member->resource;
                 if (resource->role() != KVXResourceRole::kDescriptor) {
                     resource->setPublishedName(_name, serializer.newObjectId(true));
                     std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
@@ -488,13 +483,13 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
     }
     if (!(flags & kKVXXMLDescriptor) || _byRole.empty())
         return;
-    if (_byRole.size() == 1 && _byRole.begin()->second.members.size() == 1 &&
-        _byRole.begin()->second.members.front()->role() == KVXResourceRole::kDescriptor)
+    if (_byRole.size() == 1 && _byRole.begin()->second.count == 1 &&
+        _byRole.begin()->second.first->resource->role() == KVXResourceRole::kDescriptor)
         return;
     serializer.startElement(u"Resources", _serializer.namespacePrefix(flags));
     for (auto& group : _byRole)
-        for (KVXResource* resource : group.second.members)
-            resource->serializeXML(serializer, flags);
+        for (const _Member* member = group.second.first; member; member = member->next)
+            member->resource->serializeXML(serializer, flags);
     serializer.endElement();
 }
 

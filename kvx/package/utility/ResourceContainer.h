@@ -12,7 +12,6 @@
 #include "kvxcore/strings/String.h"
 #include "kvxcore/strings/UUID.h"
 
-#include <list>
 #include <map>
 #include <vector>
 
@@ -38,15 +37,21 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     // The role and MIME indexes: the resources of each text in the order
     // added, the texts in code-unit order. An addition costs one lookup among
     // the few texts, whatever the number of resources; a resource leaves at
-    // once through its place.
+    // once through its place, which its held entry carries, so that a place
+    // costs no allocation of its own.
+    struct _Member;
     struct _Group {
         const KVXCore::KVXWChar* text; // the map's own copy of the key
-        std::list<KVXResource*> members;
+        _Member* first = nullptr;
+        _Member* last = nullptr;
+        size_t count = 0;
     };
     typedef std::map<KVXCore::KVXString, _Group> _TextIndex;
-    struct _TextPlace {
+    struct _Member {
+        KVXResource* resource = nullptr;
+        _Member* previous = nullptr;
+        _Member* next = nullptr;
         _TextIndex::iterator group;
-        std::list<KVXResource*>::iterator member;
     };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
@@ -57,16 +62,16 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
         void reset()
         {
             _group = _first;
-            if (_group != _last)
-                _member = _group->second.members.begin();
+            _member = _group != _last ? _group->second.first : nullptr;
         }
         bool valid() const { return _group != _last; }
         bool next()
         {
             if (_group == _last)
                 return false;
-            if (++_member == _group->second.members.end() && ++_group != _last)
-                _member = _group->second.members.begin();
+            _member = _member->next;
+            if (!_member && ++_group != _last)
+                _member = _group->second.first;
             return _group != _last;
         }
         // Raise "No more elements" past the end.
@@ -77,7 +82,7 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
         _TextIndex::iterator _first;
         _TextIndex::iterator _last;
         _TextIndex::iterator _group;
-        std::list<KVXResource*>::iterator _member;
+        _Member* _member;
     };
 
 public:
@@ -223,8 +228,8 @@ private:
         bool hrefShadowed;
         bool objectIdShadowed;
         bool hasChildLink;
-        _TextPlace role;
-        _TextPlace mime;
+        _Member role;
+        _Member mime;
         _ParentLinks::iterator childLink;
     };
 
@@ -251,8 +256,8 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
-    _TextPlace _enter(_TextIndex& index, const KVXCore::KVXString& text, KVXResource* resource);
-    void _leave(_TextIndex& index, const _TextPlace& place);
+    void _enter(_TextIndex& index, const KVXCore::KVXString& text, _Member& member, KVXResource* resource);
+    void _leave(_TextIndex& index, _Member& member);
     // The groups of one text: [found, next), or an empty range.
     static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
                                                                          const KVXCore::KVXString& text);
@@ -269,10 +274,9 @@ private:
     _Shadows _hrefShadows;
     _Shadows _objectIdShadows;
     uint64_t _nextSequence;
-    // Nodes of resources that left, reused by the next ones added (a few at
-    // most), so that replacing resources one by one allocates nothing here.
+    // The node of a resource that left, reused by the next one added, so that
+    // replacing resources one by one allocates nothing here.
     _HeldIndex::node_type _spareHeld;
-    std::list<KVXResource*> _spareMembers;
     // Set while the destructor deletes the resources: a notice of one of them
     // going only marks its entry, as the indexes are gone already.
     bool _tearingDown;

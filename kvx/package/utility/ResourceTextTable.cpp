@@ -17,11 +17,25 @@ bool sameText(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right)
 
 uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text)
 {
-    // FNV-1a over the code units.
-    uint64_t h = 0xCBF29CE484222325ull;
+    // Four code units at a time into one multiply: hrefs are long and alike
+    // in their beginnings, and every lookup hashes one. The final mix spreads
+    // every unit into the low bits that choose the slot.
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    uint64_t word = 0;
+    uint64_t units = 0;
     if (text)
-        for (; *text; ++text)
-            h = (h ^ uint16_t(*text)) * 0x100000001B3ull;
+        for (; *text; ++text) {
+            word = word << 16 | uint16_t(*text);
+            if ((++units & 3) == 0) {
+                h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+                word = 0;
+            }
+        }
+    h ^= word ^ units << 56;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
     return h;
 }
 

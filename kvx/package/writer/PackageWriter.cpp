@@ -341,7 +341,7 @@ void KVXPackageWriter::_mergeContent()
                     else
                         excluded.push_back(content);
                 }
-                const bool targetHeld = pair.first->contentIds().count(target->contentId()) != 0;
+                const bool targetHeld = static_cast<const KVXResource*>(pair.first)->contentIds().count(target->contentId()) != 0;
                 section->updateResourceContentMapping(pair.first, pair.second, target->contentId());
                 if (!ours)
                     _remaps.push_back({section, pair.first, pair.second, targetHeld ? KVXString() : target->contentId()});

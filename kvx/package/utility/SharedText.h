@@ -1,0 +1,40 @@
+#ifndef KVX_PACKAGE_UTILITY_SHAREDTEXT_H
+#define KVX_PACKAGE_UTILITY_SHAREDTEXT_H
+
+#include "kvxcore/strings/String.h"
+
+namespace KVXToolkit {
+
+// A text that many objects hold alike, as every resource of a package holds
+// one of a few roles and MIME types: one unchanging copy, shared and counted.
+// The texts a thread met last are remembered, so that the next object given
+// the same text (or the same UTF-8 bytes) takes that copy without making,
+// or decoding, one of its own. Setting a text never changes the copy that
+// others hold.
+class KVXSharedText {
+public:
+    KVXSharedText() : _body(nullptr) {}
+    explicit KVXSharedText(const KVXCore::KVXString& text) : _body(nullptr) { set(text); }
+    KVXSharedText(const KVXSharedText& other);
+    KVXSharedText& operator=(const KVXSharedText& other);
+    ~KVXSharedText() { _Release(_body); }
+
+    const KVXCore::KVXString& get() const;
+    operator const KVXCore::KVXString&() const { return get(); }
+    bool isEmpty() const { return !_body; }
+    void set(const KVXCore::KVXString& text);
+    // UTF-8 as the string's narrow constructor decodes it; null or empty clears.
+    void setUTF8(const char* utf8);
+    void clear();
+
+    struct _Body;
+
+private:
+    static void _Release(_Body* body);
+
+    _Body* _body;
+};
+
+} // namespace KVXToolkit
+
+#endif

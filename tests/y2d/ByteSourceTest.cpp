@@ -1,0 +1,150 @@
+// The stream reads its source in blocks and the default write action hands
+// the file blocks: streams many blocks long, with compressed sections that
+// begin and end inside a block and tokens across block edges, read and
+// write the same through files as through a source a byte a call.
+#include "MemoryFile.h"
+
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
+#include "y2d/text/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const WT_Result OK = WT_Result::Success;
+
+struct TempFile {
+    std::string path;
+    TempFile()
+    {
+        path = (std::filesystem::temp_directory_path() / "y2dsource.XXXXXX").string();
+        int fd = mkstemp(&path[0]);
+        if (fd < 0)
+            std::abort();
+        close(fd);
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string bytes() const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+// Several blocks of polylines and texts of varying lengths, with sections
+// compressed now and then, written by the stream it is given.
+void write_drawables(WT_Stream& stream)
+{
+    std::vector<WT_Point> points;
+    for (int32_t i = 0; i < 4000; ++i) {
+        stream.options().compression_enabled = i % 300 >= 200;
+        points.clear();
+        for (int32_t j = 0; j < 2 + i % 61; ++j)
+            points.emplace_back(i * 31 + j * 7, (i * j) % 70001 - 35000);
+        ASSERT_EQ(WT_Polyline(int32_t(points.size()), points.data(), true).serialize(stream), OK);
+        if (i % 5 == 0) {
+            std::string words = "text " + std::to_string(i) + std::string(size_t(i % 23), 'x');
+            ASSERT_EQ(WT_Text(WT_Point(i, -i), WT_Stream_String(words.c_str())).serialize(stream), OK);
+        }
+    }
+}
+
+// What the object loop reads: each result, object and position.
+std::string read_trace(WT_Stream& stream)
+{
+    std::string trace;
+    for (;;) {
+        WT_Result result = y2dUntilDone([&] { return stream.fetch_next_object(); });
+        trace += std::to_string(int(result)) + "@" + std::to_string(stream.logical_position());
+        if (result != OK)
+            return trace;
+        if (auto* line = dynamic_cast<WT_Polyline*>(stream.object()))
+            for (int32_t i = 0; i < line->count(); ++i)
+                trace += " " + std::to_string(line->points()[i].x) + "," + std::to_string(line->points()[i].y);
+        if (auto* text = dynamic_cast<WT_Text*>(stream.object()))
+            trace += " '" + std::string(text->string().ascii() ? text->string().ascii() : "") + "'";
+        trace += ";";
+    }
+}
+
+TEST(ByteSource, StreamsOfManyBlocksReadAndWriteAlikeThroughFilesAndByteByByte)
+{
+    for (bool binary : {true, false}) {
+        Y2DMemoryStream memory;
+        memory.stream.options().allow_binary_data = binary;
+        ASSERT_EQ(memory.openForWrite(), OK);
+        write_drawables(memory.stream);
+        ASSERT_EQ(memory.stream.close(), OK);
+        ASSERT_GT(memory.file.data.size(), 3 * WT_Stream::Input_Block);
+
+        TempFile file;
+        WT_Stream writer;
+        writer.options().allow_binary_data = binary;
+        writer.set_filename(file.path.c_str());
+        writer.set_file_mode(WT_Stream::Write);
+        ASSERT_EQ(writer.open(), OK);
+        write_drawables(writer);
+        ASSERT_EQ(writer.close(), OK);
+        EXPECT_EQ(file.bytes(), memory.file.data) << binary;
+
+        Y2DMemoryStream bytewise(memory.file.data, 1);
+        ASSERT_EQ(bytewise.openForRead(), OK);
+        std::string expected = read_trace(bytewise.stream);
+        // Every object up to the trailer, which ends the stream.
+        EXPECT_EQ(expected.substr(expected.rfind(';') + 1, 3), "16@");
+
+        WT_Stream reader;
+        reader.set_filename(file.path.c_str());
+        reader.set_file_mode(WT_Stream::Read);
+        ASSERT_EQ(reader.open(), OK);
+        EXPECT_EQ(read_trace(reader), expected) << binary;
+    }
+}
+
+// Block records and the directory hold file positions, which the default
+// actions answer with the bytes gathered for the file counted in.
+TEST(ByteSource, BlockStreamsWrittenToFilesHoldTheirPositions)
+{
+    for (bool binary : {true, false}) {
+        auto write = [binary](WT_Stream& stream) {
+            stream.options().set_target_version(550, &stream);
+            stream.options().allow_binary_data = binary;
+            stream.options().allow_drawable_merging = false;
+            stream.set_file_mode(WT_Stream::Block_Write);
+            ASSERT_EQ(stream.open(), OK);
+            for (int32_t block = 0; block < 6; ++block) {
+                stream.desired_rendition().block_ref() = WT_Block_Ref(block % 2 ? 343 : 342);
+                for (int32_t i = 0; i < 4000; ++i) {
+                    WT_Point points[3] = {{block, i}, {i, block}, {i * 3, -i}};
+                    ASSERT_EQ(WT_Polyline(3, points, true).serialize(stream), OK);
+                }
+            }
+            ASSERT_EQ(stream.close(), OK);
+        };
+        Y2DMemoryStream memory;
+        write(memory.stream);
+        TempFile file;
+        WT_Stream to_file;
+        to_file.set_filename(file.path.c_str());
+        write(to_file);
+        ASSERT_EQ(file.bytes(), memory.file.data) << binary;
+
+        WT_Stream blocks;
+        blocks.options().set_target_version(550, &blocks);
+        blocks.set_filename(file.path.c_str());
+        blocks.set_file_mode(WT_Stream::Block_Read);
+        ASSERT_EQ(blocks.open(), OK) << binary;
+        EXPECT_EQ(blocks.directory().blocks().size(), 6u) << binary;
+    }
+}
+
+} // namespace
