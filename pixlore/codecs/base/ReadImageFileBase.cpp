@@ -114,4 +114,18 @@ void ReadImageFileFrameBase::_setPalette(int32_t count, const uint8_t* rgb)
     _palette.assign(rgb, rgb + 3 * count);
 }
 
+bool ReadImageFileFrameBase::_isGrayRamp(const uint8_t* rgb, int32_t count)
+{
+    for (int32_t index = 0; index < count; ++index)
+        if (rgb[3 * index] != index || rgb[3 * index + 1] != index || rgb[3 * index + 2] != index)
+            return false;
+    return true;
+}
+
+void ReadImageFileFrameBase::_setNibbleValues(uint8_t (&nibbles)[16], bool gray)
+{
+    for (int value = 0; value < 16; ++value)
+        nibbles[value] = static_cast<uint8_t>(gray ? value * 17 : value);
+}
+
 } // namespace Pixlore

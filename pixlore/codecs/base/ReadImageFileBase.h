@@ -56,6 +56,11 @@ protected:
 
     // Keeps at most 256 red, green, blue triples.
     void _setPalette(int32_t count, const uint8_t* rgb);
+    // Whether each of the first count triples is (i, i, i) for its index i.
+    static bool _isGrayRamp(const uint8_t* rgb, int32_t count);
+    // The 8-bit values of 4-bit ones: widened to the whole range (v x 17)
+    // for gray, kept as palette indexes otherwise.
+    static void _setNibbleValues(uint8_t (&nibbles)[16], bool gray);
 
     int32_t _frameNumber;
     int32_t _height;

@@ -5,11 +5,14 @@
 #include "pixlore/codecs/bmp/BmpProperties.h"
 #include "pixlore/codecs/bmp/BmpReadFile.h"
 #include "pixlore/codecs/bmp/BmpWriteFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
+
+template class FileOpeningCodec<NativeFormatCodec, BmpReadFile>;
+template class FileMakingCodec<NativeFormatCodec, BmpReadFile, BmpWriteFile>;
 
 const char* const BmpFormatCodec::kVersionText = ",4,0,1,0,0068,0002,BmpFormatCodec,KESTRELBUILD";
 
@@ -23,7 +26,7 @@ const FormatCodecTexts kTexts = {BmpTextIds::kFormatName, BmpTextIds::kFormatDes
 
 } // namespace
 
-BmpFormatCodec::BmpFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
+BmpFormatCodec::BmpFormatCodec() : FileMakingCodec(kVersionText, kTexts) {}
 
 bool BmpFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
@@ -44,16 +47,6 @@ bool BmpFormatCodec::canWrite(const DataModel& model, Size size) const
 {
     return BmpWriteFileFrame::canWrite(model.colorModelKind(), model.dataType(), model.bitsUsedPerPixel(),
                                        size.height, size.width);
-}
-
-ReadImageFileInterface* BmpFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new BmpReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* BmpFormatCodec::createWriteFile()
-{
-    return new BmpWriteFile(this);
 }
 
 } // namespace Pixlore

@@ -60,13 +60,9 @@ BmpReadFileFrame::BmpReadFileFrame(std::shared_ptr<CodecInputFile> input, const 
         _tables.invert = !whiteThenBlack;
     } else if (header.bitCount == 4 || header.bitCount == 8) {
         _dataType = kEightBit;
-        bool ramp = true;
-        for (int32_t index = 0; index < count && ramp; ++index)
-            ramp = _palette[3 * index] == index && _palette[3 * index + 1] == index && _palette[3 * index + 2] == index;
+        const bool ramp = _isGrayRamp(_palette.data(), count);
         _colorModelKind = ramp ? kGrayKind : kPaletteKind;
-        // Gray 4-bit values widen to the whole 8-bit range.
-        for (int value = 0; value < 16; ++value)
-            _tables.nibbles[value] = static_cast<uint8_t>(ramp ? value * 17 : value);
+        _setNibbleValues(_tables.nibbles, ramp);
     } else {
         _dataType = kThirtyTwoBit;
         _colorModelKind = kRgbKind;

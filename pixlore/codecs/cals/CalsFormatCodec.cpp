@@ -7,12 +7,16 @@
 #include "pixlore/codecs/cals/CalsReadFile.h"
 #include "pixlore/codecs/cals/CalsWriteFile.h"
 #include "pixlore/codecs/ccitt/CCITTEncoder.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/models/DataModel.h"
 
 #include <cstring>
 
 namespace Pixlore {
+
+template class FileOpeningCodec<NativeFormatCodec, CalsReadFile>;
+template class FileMakingCodec<NativeFormatCodec, CalsReadFile, CalsWriteFile>;
+template class StreamingFileCodec<NativeFormatCodec, CalsReadFile, CalsWriteFile>;
 
 const char* const CalsFormatCodec::kVersionText = ",4,0,1,1,0068,0002,CalsFormatCodec,KESTRELBUILD";
 
@@ -33,7 +37,7 @@ const FormatCodecTexts kTexts = {
 
 } // namespace
 
-CalsFormatCodec::CalsFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
+CalsFormatCodec::CalsFormatCodec() : StreamingFileCodec(kVersionText, kTexts) {}
 
 bool CalsFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -75,26 +79,6 @@ bool CalsFormatCodec::canWrite(const DataModel& model, Size size) const
 {
     return model.dataType() == kOneBit && size.width >= 1 && size.width <= CCITTEncoder::kMaxWidth &&
            size.height >= 1;
-}
-
-ReadImageFileInterface* CalsFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new CalsReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* CalsFormatCodec::createWriteFile()
-{
-    return new CalsWriteFile(this);
-}
-
-ReadImageFileInterface* CalsFormatCodec::openReadStream(DataStreamInterface* stream)
-{
-    return new CalsReadFile(this, stream);
-}
-
-WriteImageFileInterface* CalsFormatCodec::createWriteStream(DataStreamInterface* stream)
-{
-    return new CalsWriteFile(this, stream);
 }
 
 } // namespace Pixlore

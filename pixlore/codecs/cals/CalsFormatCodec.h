@@ -2,12 +2,16 @@
 #define PIXLORE_CODECS_CALS_CALSFORMATCODEC_H
 
 #include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
 
+class CalsReadFile;
+class CalsWriteFile;
+
 // CALS type 1 raster files: a 2048-byte text header and one bilevel
 // picture in group 4 code, read and written, from files or streams.
-class CalsFormatCodec : public NativeFormatCodec, public ImageFormatCodecStreamingInterface {
+class CalsFormatCodec : public StreamingFileCodec<NativeFormatCodec, CalsReadFile, CalsWriteFile> {
 public:
     static const char* const kVersionText;
 
@@ -21,11 +25,6 @@ public:
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     // Bilevel pictures of a width the coder takes.
     bool canWrite(const DataModel& model, Size size) const override;
-    using NativeFormatCodec::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    WriteImageFileInterface* createWriteFile() override;
-    ReadImageFileInterface* openReadStream(DataStreamInterface* stream) override;
-    WriteImageFileInterface* createWriteStream(DataStreamInterface* stream) override;
 };
 
 class CalsFormatCodecApiVersion : public FormatCodecApiVersionInterface {};

@@ -1,13 +1,15 @@
 #include "pixlore/codecs/gif/GifFormatCodec.h"
 
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/gif/GifProperties.h"
 #include "pixlore/codecs/gif/GifReadFile.h"
 
 #include <cstring>
 
 namespace Pixlore {
+
+template class FileOpeningCodec<ReadOnlyNativeFormatCodec, GifReadFile>;
 
 const char* const GifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,GifFormatCodec,KESTRELBUILD";
 
@@ -21,7 +23,7 @@ const FormatCodecTexts kTexts = {GifTextIds::kFormatName, GifTextIds::kFormatDes
 
 } // namespace
 
-GifFormatCodec::GifFormatCodec() : ReadOnlyNativeFormatCodec(kVersionText, kTexts) {}
+GifFormatCodec::GifFormatCodec() : FileOpeningCodec(kVersionText, kTexts) {}
 
 bool GifFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
@@ -36,11 +38,6 @@ int32_t GifFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
         return kNotRecognised;
     const bool gif = std::memcmp(signature, "GIF87a", 6) == 0 || std::memcmp(signature, "GIF89a", 6) == 0;
     return gif ? kRecognised : kNotRecognised;
-}
-
-ReadImageFileInterface* GifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new GifReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 } // namespace Pixlore

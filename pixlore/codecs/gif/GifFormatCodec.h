@@ -2,12 +2,15 @@
 #define PIXLORE_CODECS_GIF_GIFFORMATCODEC_H
 
 #include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
 
+class GifReadFile;
+
 // GIF files, versions 87a and 89a: the first image is read as 8-bit colour
 // indexes. Nothing is written.
-class GifFormatCodec : public ReadOnlyNativeFormatCodec {
+class GifFormatCodec : public FileOpeningCodec<ReadOnlyNativeFormatCodec, GifReadFile> {
 public:
     static const char* const kVersionText;
 
@@ -17,8 +20,6 @@ public:
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
     // Recognised by the six bytes of either signature.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    using NativeFormatCodec::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
 };
 
 class GifFormatCodecApiVersion : public FormatCodecApiVersionInterface {};

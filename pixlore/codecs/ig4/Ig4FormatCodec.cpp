@@ -1,13 +1,15 @@
 #include "pixlore/codecs/ig4/Ig4FormatCodec.h"
 
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/ig4/Ig4Properties.h"
 #include "pixlore/codecs/ig4/Ig4ReadFile.h"
 #include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/rastertrailer/RasterTrailer.h"
 
 namespace Pixlore {
+
+template class FileOpeningCodec<ReadOnlyNativeFormatCodec, Ig4ReadFile>;
 
 const char* const Ig4FormatCodec::kVersionText = ",4,0,1,0,0068,0002,Ig4FormatCodec,KESTRELBUILD";
 
@@ -21,7 +23,7 @@ const FormatCodecTexts kTexts = {Ig4TextIds::kFormatName, Ig4TextIds::kFormatDes
 
 } // namespace
 
-Ig4FormatCodec::Ig4FormatCodec() : ReadOnlyNativeFormatCodec(kVersionText, kTexts) {}
+Ig4FormatCodec::Ig4FormatCodec() : FileOpeningCodec(kVersionText, kTexts) {}
 
 bool Ig4FormatCodec::supportsProperty(int32_t propertyId, const StringBuffer* name) const
 {
@@ -39,11 +41,6 @@ int32_t Ig4FormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
     if (!openToIdentify(file, input) || !trailer.read(input, RasterTrailer::kIg4Kind))
         return kNotRecognised;
     return kRecognised;
-}
-
-ReadImageFileInterface* Ig4FormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new Ig4ReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 } // namespace Pixlore

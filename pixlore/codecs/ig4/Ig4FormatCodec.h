@@ -2,13 +2,16 @@
 #define PIXLORE_CODECS_IG4_IG4FORMATCODEC_H
 
 #include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
+
+class Ig4ReadFile;
 
 // IG4 files, read only: one bitonal image in strips of group 4 code, with
 // the trailer directory that locates the strips and carries the image's
 // placement, resolution, foreground colour and raster edits.
-class Ig4FormatCodec : public ReadOnlyNativeFormatCodec {
+class Ig4FormatCodec : public FileOpeningCodec<ReadOnlyNativeFormatCodec, Ig4ReadFile> {
 public:
     static const char* const kVersionText;
 
@@ -18,8 +21,6 @@ public:
     bool supportsProperty(int32_t propertyId, const StringBuffer* name) const override;
     // Recognised only with a trailer of the IG4 kind; never 1 or 3.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    using NativeFormatCodec::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
 };
 
 class Ig4FormatCodecApiVersion : public FormatCodecApiVersionInterface {};

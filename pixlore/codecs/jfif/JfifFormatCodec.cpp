@@ -1,17 +1,21 @@
 #include "pixlore/codecs/jfif/JfifFormatCodec.h"
 
-#include "pixlore/models/DataModel.h"
-#include "pixlore/codecs/base/CodecFile.h"
 #include "pixlore/codecs/CodecText.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/base/CodecFile.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/jfif/JfifDecoder.h"
 #include "pixlore/codecs/jfif/JfifProperties.h"
 #include "pixlore/codecs/jfif/JfifReadFile.h"
 #include "pixlore/codecs/jfif/JfifWriteFile.h"
+#include "pixlore/models/DataModel.h"
 
 #include <limits>
 
 namespace Pixlore {
+
+template class FileOpeningCodec<FormatCodecBase, JfifReadFile>;
+template class FileMakingCodec<FormatCodecBase, JfifReadFile, JfifWriteFile>;
+template class StreamingFileCodec<FormatCodecBase, JfifReadFile, JfifWriteFile>;
 
 const char* const JfifFormatCodec::kVersionText = ",4,0,1,1,0068,0002,JfifFormatCodec,KESTRELBUILD";
 
@@ -26,7 +30,7 @@ const FormatCodecTexts kTexts = {
 
 } // namespace
 
-JfifFormatCodec::JfifFormatCodec() : FormatCodecBase(kVersionText, kTexts) {}
+JfifFormatCodec::JfifFormatCodec() : StreamingFileCodec(kVersionText, kTexts) {}
 
 bool JfifFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -65,26 +69,6 @@ bool JfifFormatCodec::canWrite(const DataModel& model, Size size) const
     if (model.colorModelKind() == 1)
         return model.dataType() == 3 && (model.bitsUsedPerPixel() == 24 || model.bitsUsedPerPixel() == 32);
     return model.colorModelKind() == 3 && model.dataType() == 1 && model.bitsUsedPerPixel() == 8;
-}
-
-ReadImageFileInterface* JfifFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new JfifReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* JfifFormatCodec::createWriteFile()
-{
-    return new JfifWriteFile(this);
-}
-
-ReadImageFileInterface* JfifFormatCodec::openReadStream(DataStreamInterface* stream)
-{
-    return new JfifReadFile(this, stream);
-}
-
-WriteImageFileInterface* JfifFormatCodec::createWriteStream(DataStreamInterface* stream)
-{
-    return new JfifWriteFile(this, stream);
 }
 
 bool JfifFormatCodec::getCustomPropertyName(int32_t index, StringBuffer& text) const

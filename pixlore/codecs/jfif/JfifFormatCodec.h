@@ -2,12 +2,16 @@
 #define PIXLORE_CODECS_JFIF_JFIFFORMATCODEC_H
 
 #include "pixlore/codecs/base/FormatCodecBase.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
 
+class JfifReadFile;
+class JfifWriteFile;
+
 // JPEG/JFIF images through libjpeg: gray, RGB (YCbCr) and CMYK (YCCK) files
 // are read, gray and RGB images written, from named files and from streams.
-class JfifFormatCodec : public FormatCodecBase, public ImageFormatCodecStreamingInterface {
+class JfifFormatCodec : public StreamingFileCodec<FormatCodecBase, JfifReadFile, JfifWriteFile> {
 public:
     static const char* const kVersionText;
 
@@ -21,11 +25,6 @@ public:
     // when arithmetic coded, damaged when libjpeg cannot read the header.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
-    using FormatCodecBase::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    WriteImageFileInterface* createWriteFile() override;
-    ReadImageFileInterface* openReadStream(DataStreamInterface* stream) override;
-    WriteImageFileInterface* createWriteStream(DataStreamInterface* stream) override;
 
     // 0 the comment, 1 the progressive output.
     bool getCustomPropertyName(int32_t index, StringBuffer& text) const;

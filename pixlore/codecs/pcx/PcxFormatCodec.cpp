@@ -1,7 +1,7 @@
 #include "pixlore/codecs/pcx/PcxFormatCodec.h"
 
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/pcx/PcxHeader.h"
 #include "pixlore/codecs/pcx/PcxProperties.h"
 #include "pixlore/codecs/pcx/PcxReadFile.h"
@@ -10,6 +10,9 @@
 #include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
+
+template class FileOpeningCodec<NativeFormatCodec, PcxReadFile>;
+template class FileMakingCodec<NativeFormatCodec, PcxReadFile, PcxWriteFile>;
 
 const char* const PcxFormatCodec::kVersionText = ",4,0,1,0,0068,0002,PcxFormatCodec,KESTRELBUILD";
 
@@ -23,7 +26,7 @@ const FormatCodecTexts kTexts = {PcxTextIds::kFormatName, PcxTextIds::kFormatDes
 
 } // namespace
 
-PcxFormatCodec::PcxFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
+PcxFormatCodec::PcxFormatCodec() : FileMakingCodec(kVersionText, kTexts) {}
 
 bool PcxFormatCodec::supportsProperty(int32_t propertyId, const StringBuffer*) const
 {
@@ -43,16 +46,6 @@ bool PcxFormatCodec::canWrite(const DataModel& model, Size size) const
 {
     return PcxWriteFileFrame::canWrite(model.colorModelKind(), model.dataType(), model.bitsUsedPerPixel(),
                                        size.height, size.width);
-}
-
-ReadImageFileInterface* PcxFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new PcxReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* PcxFormatCodec::createWriteFile()
-{
-    return new PcxWriteFile(this);
 }
 
 } // namespace Pixlore

@@ -58,14 +58,10 @@ PcxReadFileFrame::PcxReadFileFrame(std::shared_ptr<CodecInputFile> input, const 
     } else if (bits == 4 || bits == 8) {
         _dataType = kEightBit;
         const int32_t count = 1 << bits;
-        bool ramp = true;
-        for (int32_t index = 0; index < count && ramp; ++index)
-            ramp = palette[3 * index] == index && palette[3 * index + 1] == index && palette[3 * index + 2] == index;
-        const bool gray = header.saysGray() || ramp;
+        const bool gray = header.saysGray() || _isGrayRamp(palette, count);
         _colorModelKind = gray ? kGrayKind : kPaletteKind;
         _setPalette(count, palette);
-        for (int value = 0; value < 16; ++value)
-            _tables.nibbles[value] = static_cast<uint8_t>(gray ? value * 17 : value);
+        _setNibbleValues(_tables.nibbles, gray);
         _tables.gray = gray && bits == 8;
         for (int value = 0; value < 256; ++value)
             _tables.grayMap[value] = palette[3 * value];

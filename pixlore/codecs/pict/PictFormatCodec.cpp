@@ -1,12 +1,14 @@
 #include "pixlore/codecs/pict/PictFormatCodec.h"
 
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/pict/PictInterpreter.h"
 #include "pixlore/codecs/pict/PictReadFile.h"
 #include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 
 namespace Pixlore {
+
+template class FileOpeningCodec<NativeFormatCodec, PictReadFile>;
 
 namespace {
 
@@ -54,7 +56,7 @@ const FormatCodecTexts kTexts = {
 
 } // namespace
 
-PictFormatCodec::PictFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
+PictFormatCodec::PictFormatCodec() : FileOpeningCodec(kVersionText, kTexts) {}
 
 int32_t PictFormatCodec::getAccessFlags() const
 {
@@ -82,11 +84,6 @@ int32_t PictFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolve
 bool PictFormatCodec::canWrite(const DataModel&, Size) const
 {
     return false;
-}
-
-ReadImageFileInterface* PictFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new PictReadFile(this, file, readingCorrelations(this, file, resolver));
 }
 
 WriteImageFileInterface* PictFormatCodec::createWriteFile()

@@ -2,13 +2,16 @@
 #define PIXLORE_CODECS_PICT_PICTFORMATCODEC_H
 
 #include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
+
+class PictReadFile;
 
 // Macintosh pictures, versions 1 and 2: the pixel maps they draw are read as
 // 8-bit colour indexes (one indexed map) or RGB. Vector drawing, text and
 // patterns are stepped over. Nothing is written.
-class PictFormatCodec : public NativeFormatCodec {
+class PictFormatCodec : public FileOpeningCodec<NativeFormatCodec, PictReadFile> {
 public:
     static const char* const kVersionText;
 
@@ -21,8 +24,6 @@ public:
     // without a pixel map this codec draws is an unsupported variant.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
-    using NativeFormatCodec::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     WriteImageFileInterface* createWriteFile() override;
 };
 

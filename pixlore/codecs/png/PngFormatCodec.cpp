@@ -2,7 +2,7 @@
 
 #include "pixlore/codecs/CodecText.h"
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/png/PngLibrary.h"
 #include "pixlore/codecs/png/PngPropertySupport.h"
 #include "pixlore/codecs/png/PngReadFile.h"
@@ -14,6 +14,10 @@
 #include <cstring>
 
 namespace Pixlore {
+
+template class FileOpeningCodec<FormatCodecBase, PngReadFile>;
+template class FileMakingCodec<FormatCodecBase, PngReadFile, PngWriteFile>;
+template class StreamingFileCodec<FormatCodecBase, PngReadFile, PngWriteFile>;
 
 const char* const PngFormatCodec::kVersionText = ",4,0,1,1,0068,0002,PngFormatCodec,KESTRELBUILD";
 
@@ -35,7 +39,7 @@ const FormatCodecTexts kTexts = {PngTextIds::kFormatName, PngTextIds::kFormatDes
 
 } // namespace
 
-PngFormatCodec::PngFormatCodec() : FormatCodecBase(kVersionText, kTexts) {}
+PngFormatCodec::PngFormatCodec() : StreamingFileCodec(kVersionText, kTexts) {}
 
 bool PngFormatCodec::supportsFeature(int32_t feature) const
 {
@@ -90,26 +94,6 @@ int32_t PngFormatCodec::identifyFile(const FileSpecifier& file, SideFileResolver
 bool PngFormatCodec::canWrite(const DataModel& model, Size size) const
 {
     return size.width > 0 && size.height > 0 && model.colorModelKind() != 0;
-}
-
-ReadImageFileInterface* PngFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new PngReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* PngFormatCodec::createWriteFile()
-{
-    return new PngWriteFile(this);
-}
-
-ReadImageFileInterface* PngFormatCodec::openReadStream(DataStreamInterface* stream)
-{
-    return new PngReadFile(this, stream);
-}
-
-WriteImageFileInterface* PngFormatCodec::createWriteStream(DataStreamInterface* stream)
-{
-    return new PngWriteFile(this, stream);
 }
 
 bool PngFormatCodec::isCustomPropertyIndex(int32_t index) const

@@ -2,13 +2,17 @@
 #define PIXLORE_CODECS_PNG_PNGFORMATCODEC_H
 
 #include "pixlore/codecs/base/FormatCodecBase.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
+
+class PngReadFile;
+class PngWriteFile;
 
 // PNG images through libpng: every colour type and bit depth is read,
 // palette, gray, bitonal and RGB images of up to eight bits a sample are
 // written, from named files and from streams.
-class PngFormatCodec : public FormatCodecBase, public ImageFormatCodecStreamingInterface {
+class PngFormatCodec : public StreamingFileCodec<FormatCodecBase, PngReadFile, PngWriteFile> {
 public:
     static const char* const kVersionText;
 
@@ -25,11 +29,6 @@ public:
     // read the chunks before the image data.
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     bool canWrite(const DataModel& model, Size size) const override;
-    using FormatCodecBase::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    WriteImageFileInterface* createWriteFile() override;
-    ReadImageFileInterface* openReadStream(DataStreamInterface* stream) override;
-    WriteImageFileInterface* createWriteStream(DataStreamInterface* stream) override;
 
     // The codec's own properties are numbered 0 to 16.
     bool isCustomPropertyIndex(int32_t index) const;

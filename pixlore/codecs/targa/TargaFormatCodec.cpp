@@ -1,7 +1,7 @@
 #include "pixlore/codecs/targa/TargaFormatCodec.h"
 
 #include "pixlore/codecs/base/CodecFile.h"
-#include "pixlore/codecs/correlation/CorrelationPropertySetIterator.h"
+#include "pixlore/codecs/correlation/FileMakingCodecDefinitions.h"
 #include "pixlore/codecs/properties/FormatCodecPropertySet.h"
 #include "pixlore/codecs/targa/TargaHeader.h"
 #include "pixlore/codecs/targa/TargaProperties.h"
@@ -10,6 +10,9 @@
 #include "pixlore/models/DataModel.h"
 
 namespace Pixlore {
+
+template class FileOpeningCodec<NativeFormatCodec, TargaReadFile>;
+template class FileMakingCodec<NativeFormatCodec, TargaReadFile, TargaWriteFile>;
 
 const char* const TargaFormatCodec::kVersionText = ",4,0,1,0,0068,0002,TargaFormatCodec,KESTRELBUILD";
 
@@ -24,7 +27,7 @@ const FormatCodecTexts kTexts = {
 
 } // namespace
 
-TargaFormatCodec::TargaFormatCodec() : NativeFormatCodec(kVersionText, kTexts) {}
+TargaFormatCodec::TargaFormatCodec() : FileMakingCodec(kVersionText, kTexts) {}
 
 bool TargaFormatCodec::isFallbackFormat() const
 {
@@ -59,16 +62,6 @@ bool TargaFormatCodec::canWrite(const DataModel& model, Size size) const
     default:
         return false;
     }
-}
-
-ReadImageFileInterface* TargaFormatCodec::openReadFile(const FileSpecifier& file, SideFileResolver* resolver)
-{
-    return new TargaReadFile(this, file, readingCorrelations(this, file, resolver));
-}
-
-WriteImageFileInterface* TargaFormatCodec::createWriteFile()
-{
-    return new TargaWriteFile(this);
 }
 
 } // namespace Pixlore

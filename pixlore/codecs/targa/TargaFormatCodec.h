@@ -2,14 +2,18 @@
 #define PIXLORE_CODECS_TARGA_TARGAFORMATCODEC_H
 
 #include "pixlore/codecs/base/NativeFormatCodec.h"
+#include "pixlore/codecs/correlation/FileMakingCodec.h"
 
 namespace Pixlore {
+
+class TargaReadFile;
+class TargaWriteFile;
 
 // Targa files: colour-mapped, true-colour and gray pictures of 8, 15, 16, 24
 // and 32 bits, raw or run-length encoded, in any corner orientation, are
 // read; 8, 24 and 32-bit pictures are written. Targa files carry no leading
 // signature, so the codec is asked only after every other one.
-class TargaFormatCodec : public NativeFormatCodec {
+class TargaFormatCodec : public FileMakingCodec<NativeFormatCodec, TargaReadFile, TargaWriteFile> {
 public:
     static const char* const kVersionText;
 
@@ -23,9 +27,6 @@ public:
     int32_t identifyFile(const FileSpecifier& file, SideFileResolver* resolver) override;
     // Sides from 1 to 65534; RGB of 24 or 32 bits used, palette or gray of 8.
     bool canWrite(const DataModel& model, Size size) const override;
-    using NativeFormatCodec::openReadFile;
-    ReadImageFileInterface* openReadFile(const FileSpecifier& file, SideFileResolver* resolver) override;
-    WriteImageFileInterface* createWriteFile() override;
 };
 
 class TargaFormatCodecApiVersion : public FormatCodecApiVersionInterface {};
