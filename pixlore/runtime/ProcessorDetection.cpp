@@ -88,7 +88,7 @@ bool readProcessorIdentification(ProcessorIdentification& identification)
         identification.features = d;
         identification.features2 = c;
     }
-    if (__get_cpuid_max(0x80000000, nullptr) >= 0x80000001 && __get_cpuid(0x80000001, &a, &b, &c, &d))
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) >= 0x80000001u && __get_cpuid(0x80000001, &a, &b, &c, &d))
         identification.extendedFeatures = d;
     return true;
 #else
