@@ -159,7 +159,7 @@ public:
         _freeNodes();
         if (_header)
             for (uint16_t i = 0; i <= _headerLevel; ++i)
-                _header->forward[i] = nullptr;
+                _header->forward[i] = _finger()[i] = nullptr;
         _maximumLevel = kInitialMaximumLevel;
         _currentLevel = 0;
         _count = 0;
@@ -208,6 +208,7 @@ public:
         }
         while (_currentLevel > 0 && !_header->forward[_currentLevel])
             --_currentLevel;
+        _finger()[0] = nullptr;
         --_count;
         _Node::Destroy(node);
         return true;
@@ -221,7 +222,7 @@ public:
         if (!_header)
             _growHeader(kInitialHeaderLevel);
         _Node* update[kHeaderLevel + 1];
-        _Node* found = _search(key, update);
+        _Node* found = _searchAfterFinger(key, update);
         if (found) {
             if (replace) {
                 found->key = key;
@@ -245,10 +246,14 @@ public:
                 update[i] = _header;
             _currentLevel = level;
         }
+        _Node** finger = _finger();
         for (uint16_t i = 0; i <= level; ++i) {
             node->forward[i] = update[i]->forward[i];
             update[i]->forward[i] = node;
+            finger[i] = node;
         }
+        for (uint16_t i = uint16_t(level + 1); i <= _currentLevel; ++i)
+            finger[i] = update[i];
         ++_count;
         return true;
     }
@@ -287,6 +292,8 @@ public:
             }
             ++_count;
         }
+        for (uint16_t i = 0; i <= _currentLevel; ++i)
+            _finger()[i] = tails[i];
     }
 
     // Introspection of the level rule, for tests and diagnostics.
@@ -323,6 +330,36 @@ private:
         return candidate && _equal(candidate->key, key) ? candidate : nullptr;
     }
 
+    // The header's block holds, past its forward slots, the finger: per
+    // level in use, the last node of that level at or before the entry
+    // inserted last (null at level 0 when an erase or clear has spoiled it).
+    _Node** _finger() const { return _header->forward + _headerLevel + 1; }
+
+    // The insert's search. Keys that arrive after the one inserted last,
+    // as ids numbered in turn do, are found from the finger in a few steps.
+    _Node* _searchAfterFinger(const K& key, _Node** update) const
+    {
+        _Node** finger = _finger();
+        if (!finger[0] || !_less(finger[0]->key, key))
+            return _search(key, update);
+        int top = 0;
+        _Node* forward;
+        while (top < _currentLevel && (forward = finger[top]->forward[top]) != nullptr && _less(forward->key, key))
+            ++top;
+        for (int i = _currentLevel; i > top; --i)
+            update[i] = finger[i];
+        _Node* node = finger[top];
+        _Node* last = nullptr;
+        for (int i = top; i >= 0; --i) {
+            while ((forward = node->forward[i]) != nullptr && forward != last && _less(forward->key, key))
+                node = forward;
+            last = node->forward[i];
+            update[i] = node;
+        }
+        _Node* candidate = node->forward[0];
+        return candidate && _equal(candidate->key, key) ? candidate : nullptr;
+    }
+
     // The header holds as many levels as are in use, at least
     // kInitialHeaderLevel, and grows by doubling up to kHeaderLevel; the
     // many short lists never carry the full height.
@@ -333,11 +370,16 @@ private:
             levels = uint16_t(levels * 2 + 1);
         if (levels > kHeaderLevel)
             levels = kHeaderLevel;
-        _Node* grown = _Node::Create(levels, Empty()(), V(), u"Failed to allocate header node",
+        // Twice the slots: the forward array, then the finger.
+        _Node* grown = _Node::Create(uint16_t(levels * 2 + 1), Empty()(), V(), u"Failed to allocate header node",
                                      "KVXCore::KVXSkipList::insert");
         if (_header) {
-            for (uint16_t i = 0; i <= _headerLevel; ++i)
+            _Node** finger = _finger();
+            _Node** grownFinger = grown->forward + levels + 1;
+            for (uint16_t i = 0; i <= _headerLevel; ++i) {
                 grown->forward[i] = _header->forward[i];
+                grownFinger[i] = finger[i] == _header ? grown : finger[i];
+            }
             _Node::Destroy(_header);
         }
         _header = grown;

@@ -516,3 +516,58 @@ TEST(SkipListTest, AListFilledInOrderWorksAsOneFilledByInserts)
     list.fillSorted(sorted.begin(), sorted.begin() + 1);
     EXPECT_EQ(list.size(), model.size());
 }
+
+TEST(SkipListTest, RunsOfAscendingInsertsMixedWithOtherChangesStayOrdered)
+{
+    // Inserts mostly just after the one before, with jumps back, repeats,
+    // erases, a fill and a clear between them; every level must stay linked.
+    for (uint64_t seed : {1u, 5u, 11u}) {
+        KVXSkipListSeed(seed);
+        KVXRandom15 random(seed);
+        KVXSkipList<int, int> list;
+        std::map<int, int> model;
+        int next = 0;
+        for (int step = 0; step < 40000; ++step) {
+            const int roll = random.next() % 100;
+            if (step == 15000) {
+                list.clear();
+                model.clear();
+                std::vector<std::pair<int, int>> sorted;
+                for (int i = 0; i < 500; ++i)
+                    sorted.emplace_back(i * 4, i);
+                list.fillSorted(sorted.begin(), sorted.end());
+                model.insert(sorted.begin(), sorted.end());
+                next = 2000;
+            } else if (roll < 5) {
+                const int key = random.next() % (next + 1);
+                ASSERT_EQ(list.erase(key), model.erase(key) == 1);
+            } else if (roll < 10) {
+                next = random.next() % (next + 1);
+            } else {
+                const bool replace = roll < 15;
+                const bool added = model.emplace(next, step).second;
+                if (replace)
+                    model[next] = step;
+                ASSERT_EQ(list.insert(next, step, replace), added);
+                next += 1 + random.next() % 3;
+            }
+        }
+        ASSERT_EQ(list.size(), model.size());
+        std::vector<int> keys;
+        KVXPointer<KVXSkipList<int, int>::Iterator> it(list.iterator());
+        for (; it->valid(); it->next())
+            keys.push_back(it->key());
+        std::vector<int> expected;
+        for (const auto& entry : model)
+            expected.push_back(entry.first);
+        ASSERT_EQ(keys, expected);
+        for (int key = 0; key <= next + 3; ++key) {
+            const auto held = model.find(key);
+            const int* found = list.find(key);
+            ASSERT_EQ(found != nullptr, held != model.end()) << key;
+            if (found) {
+                ASSERT_EQ(*found, held->second) << key;
+            }
+        }
+    }
+}
