@@ -90,7 +90,9 @@ void WT_Point_Set_Data::set(int32_t count, const WT_Point* points, bool copy)
     _stage = 0;
     _progress = 0;
     if (!copy) {
-        Point_Storage().swap(_storage);
+        // Most sets made over a caller's array never held storage.
+        if (_storage.capacity())
+            Point_Storage().swap(_storage);
         _in_place_used = false;
         _begin = 0;
         _points = points;
@@ -111,8 +113,10 @@ void WT_Point_Set_Data::own()
     if (_owned)
         return;
     if (_count <= In_Place_Count) {
-        // A few points (a segment) stand in the set itself: no allocation.
-        std::memmove(_in_place, _points, size_t(_count) * sizeof(WT_Point));
+        // A few points (a segment) stand in the set itself: no allocation,
+        // and no library call to copy so few.
+        for (int32_t i = 0; i < _count; ++i)
+            _in_place[i] = _points[i];
         _storage.clear();
         _in_place_used = true;
         _begin = 0;
@@ -280,21 +284,6 @@ void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& p
     bytes.insert(bytes.end(), coded, coded + put_point(coded, point, short_form));
 }
 
-size_t WT_Point_Set_Data::put_point(uint8_t* bytes, const WT_Point& point, bool short_form)
-{
-    uint32_t x = uint32_t(point.x);
-    uint32_t y = uint32_t(point.y);
-    if (short_form) {
-        uint8_t coded[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
-        std::memcpy(bytes, coded, sizeof coded);
-        return sizeof coded;
-    }
-    uint8_t coded[8] = {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24),
-                        uint8_t(y), uint8_t(y >> 8), uint8_t(y >> 16), uint8_t(y >> 24)};
-    std::memcpy(bytes, coded, sizeof coded);
-    return sizeof coded;
-}
-
 WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
                                                 uint8_t opcode_16, bool& short_form) const
 {
@@ -326,11 +315,11 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     if (stream.options().allow_binary_data && _count <= Max_Binary_Count) {
         bool short_form = false;
         WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
-        std::vector<uint8_t> bytes;
-        bytes.reserve(points.size() * (short_form ? 4 : 8));
+        std::vector<uint8_t> bytes(points.size() * (short_form ? 4 : 8));
+        size_t length = 0;
         for (const WT_Point& point : points)
-            put_point(bytes, point, short_form);
-        return stream.write(bytes.size(), bytes.data());
+            length += put_point(bytes.data() + length, point, short_form);
+        return stream.write(length, bytes.data());
     }
 
     WT_RETURN_IF_FAILED(stream.write_continuation_line());

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -89,7 +90,20 @@ public:
     // The point's coordinates, 16 or 32 bits each, little-endian.
     static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
     // The same into room for 8 bytes; answers the bytes written.
-    static size_t put_point(uint8_t* bytes, const WT_Point& point, bool short_form);
+    static size_t put_point(uint8_t* bytes, const WT_Point& point, bool short_form)
+    {
+        uint32_t x = uint32_t(point.x);
+        uint32_t y = uint32_t(point.y);
+        if (short_form) {
+            uint8_t coded[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
+            std::memcpy(bytes, coded, sizeof coded);
+            return sizeof coded;
+        }
+        uint8_t coded[8] = {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24),
+                            uint8_t(y), uint8_t(y >> 8), uint8_t(y >> 16), uint8_t(y >> 24)};
+        std::memcpy(bytes, coded, sizeof coded);
+        return sizeof coded;
+    }
 
     // Writes the opcode of the form that fits, the count and the points. The
     // set is not changed: a copy is transformed and made relative. A 16-bit
