@@ -130,6 +130,20 @@ bool is_blank(uint8_t byte)
     return byte == 0 || byte == 9 || byte == 10 || byte == 13 || byte == 32;
 }
 
+// The value of count digits, 1 to 7, at the start of the bytes.
+inline __attribute__((always_inline)) uint32_t digits_value(const uint8_t* bytes, unsigned count)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    // The digits moved to the top, below them zeros; then pairs, fours and
+    // eights of digits are joined.
+    uint64_t digits = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
+    digits = (digits * 2561) >> 8;
+    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return uint32_t(digits);
+}
+
 // The digits at the start of a word of eight bytes, the first byte the
 // lowest: how many there are (8 when all are) and, below eight, their value.
 inline __attribute__((always_inline)) size_t leading_digits(const uint8_t* bytes, uint32_t& value)
@@ -147,13 +161,7 @@ inline __attribute__((always_inline)) size_t leading_digits(const uint8_t* bytes
     size_t count = size_t(__builtin_ctzll(other)) / 8;
     if (count == 0)
         return 0;
-    // The digits moved to the top, below them zeros; then pairs, fours and
-    // eights of digits are joined.
-    uint64_t digits = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-    digits = (digits * 2561) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    value = uint32_t(digits);
+    value = digits_value(bytes, unsigned(count));
     return count;
 }
 
@@ -195,18 +203,6 @@ inline __attribute__((always_inline)) bool scan_integer(const uint8_t*& at, cons
     value = negative ? int32_t(0u - uint32_t(magnitude)) : int32_t(uint32_t(magnitude));
     at = p;
     return true;
-}
-
-// The value of count digits, 1 to 7, at the start of the bytes.
-inline __attribute__((always_inline)) uint32_t digits_value(const uint8_t* bytes, unsigned count)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    uint64_t digits = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-    digits = (digits * 2561) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    return uint32_t(digits);
 }
 
 #ifdef WT_ASCII_SSE2
