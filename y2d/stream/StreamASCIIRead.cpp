@@ -288,6 +288,9 @@ inline __attribute__((always_inline)) Window_Classes classify_window(const uint8
     return classes;
 }
 
+// Fewer points than this cost less read number by number than by a window.
+const size_t Window_Points = 2;
+
 // The common points at the start of a window of 64 bytes: white space, 1
 // to 8 digits, ",", 1 to 8 digits and the byte after them, which must be
 // one of the held bytes. The masks of the window find every such point in
@@ -529,7 +532,9 @@ size_t WT_Stream::take_ascii_points(size_t count, WT_Point* points)
     while (taken < count && at < end) {
         const uint8_t* p = at;
         WT_Point scanned;
-        size_t plain = scan_window_points(at, size_t(end - at), count - taken, points + taken);
+        size_t plain = 0;
+        if (count - taken >= Window_Points)
+            plain = scan_window_points(at, size_t(end - at), count - taken, points + taken);
         if (plain > 0) {
             taken += plain;
             continue;
