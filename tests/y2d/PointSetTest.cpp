@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -295,6 +297,93 @@ TEST(PointSets, ASCIIListsReadAlikeWholeAcrossBlockEdgesAndByteByByte)
             WT_Result result = WT_Result::Internal_Error;
             EXPECT_EQ(read_back(data + " (EndOfKVX)", WT_Point(), &result, chunk), expected) << repeats << " " << chunk;
             EXPECT_EQ(result, OK);
+        }
+    }
+}
+
+// Points of 1 to 10 digits, with and without signs and leading zeros, apart
+// by white space runs of 1 to 70 bytes, so that every form stands at every
+// offset against the 64 bytes scanned at once and against the block edges.
+TEST(PointSets, ASCIIListsOfEveryLengthAndSpacingReadAsWritten)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    auto number = [&](std::string& text) {
+        static const char* const signs[] = {"", "", "", "", "", "", "-", "+", "- ", "-\t"};
+        const char* sign = signs[next(10)];
+        uint32_t digits = 1 + next(10);
+        uint64_t magnitude = 0;
+        for (uint32_t i = 0; i < digits; ++i)
+            magnitude = magnitude * 10 + next(10);
+        bool negative = sign[0] == '-';
+        magnitude = std::min<uint64_t>(magnitude, negative ? 2147483648u : 2147483647u);
+        text += sign;
+        if (next(8) == 0)
+            text += "00";
+        text += std::to_string(magnitude);
+        return int32_t(negative ? -int64_t(magnitude) : int64_t(magnitude));
+    };
+    const char blanks[] = {' ', '\t', '\n', '\r', '\0'};
+    const size_t count = 30000;
+    std::string data = "P " + std::to_string(count);
+    std::vector<WT_Point> expected;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t spacing = next(16);
+        size_t run = spacing < 10 ? 1 : spacing < 14 ? 9 : 1 + next(70);
+        for (size_t b = 0; b < run; ++b)
+            data += run == 1 ? ' ' : blanks[next(5)];
+        WT_Point point;
+        point.x = number(data);
+        data += ',';
+        point.y = number(data);
+        expected.push_back(point);
+    }
+    data += " (EndOfKVX)";
+    ASSERT_GT(data.size(), size_t(4 * 65536));
+    for (size_t chunk : {size_t(4093), size_t(65536), std::string::npos}) {
+        WT_Result result = WT_Result::Internal_Error;
+        EXPECT_EQ(read_back(data, WT_Point(), &result, chunk), expected) << chunk;
+        EXPECT_EQ(result, OK) << chunk;
+    }
+}
+
+// Lists that break the common pattern somewhere read as the stage-by-stage
+// reader reads them a byte at a time.
+TEST(PointSets, ASCIIListsThatBreakTheCommonPatternReadAlikeWholeAndByteByByte)
+{
+    struct Case {
+        const char* text;
+        WT_Result result;
+    } cases[] = {
+        {"P 3 1,2 3,4-5,6 ", OK},
+        {"P 3 1,2 3,4+5,6)", OK},
+        {"P 2 1,2 3,4)", OK},
+        {"P 3 1,2 3,4,5 6,7 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3 4,5 6,7 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3,4 ,5 6,7 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3,,4 5,6 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 ,3 4,5 6 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3.5,4 5,6 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3,4x 5,6 ", WT_Result::Corrupt_Data},
+        {"P 3 1,2 123456789,4 5,6 ", OK},
+        {"P 3 1,2 3,123456789 5,6 ", OK},
+        {"P 3 1,2 1234567890,4 5,6 ", OK},
+        {"P 3 1,2 3,4 5", WT_Result::Corrupt_Data},
+        {"P 3 1,2 3,4 5,6", OK},
+    };
+    for (const Case& c : cases) {
+        // The pattern put at every offset against the 64 bytes scanned at once.
+        for (size_t pad = 0; pad < 70; ++pad) {
+            std::string data = std::string(c.text).insert(2, pad, ' ') + "(EndOfKVX)";
+            WT_Result whole = WT_Result::Internal_Error;
+            WT_Result by_byte = WT_Result::Internal_Error;
+            std::vector<WT_Point> points = read_back(data, WT_Point(), &whole, std::string::npos);
+            EXPECT_EQ(points, read_back(data, WT_Point(), &by_byte, 1)) << c.text << pad;
+            EXPECT_EQ(whole, c.result) << c.text << pad;
+            EXPECT_EQ(by_byte, c.result) << c.text << pad;
         }
     }
 }

@@ -401,8 +401,9 @@ private:
     void install_default_actions();
     // Room in front of a block for bytes put back after it was read.
     static constexpr size_t Input_Headroom = 64;
-    // Bytes after a block that a scanner may read, never take: it reads
-    // 32 bytes and words of eight within them.
+    // Bytes after those held that a scanner may read, never take: 64 bytes
+    // from one it may take, and words of eight within them. Each fill
+    // clears the slack after what it brought.
     static constexpr size_t Input_Slack = 64;
     // The bytes of the input buffer not yet read.
     size_t buffered_input() const { return _input_end - _input_begin; }

@@ -131,7 +131,8 @@ WT_Result WT_Stream::fill_input()
         return failure;
     }
     if (!_input) {
-        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]());
+        // Not cleared: only the slack after the bytes held is ever read unfilled.
+        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]);
         if (!_input)
             return WT_Result::Out_Of_Memory;
         _input_begin = _input_end = _ahead_from = Input_Headroom;
@@ -155,6 +156,7 @@ WT_Result WT_Stream::fill_input()
     if (ahead_input() == 0)
         _ahead_from = _input_end;
     _input_end += delivered;
+    std::memset(_input.get() + _input_end, 0, Input_Slack);
     if (delivered > 0 && result != WT_Result::Success) {
         _source_failure = result;
         return WT_Result::Success;

@@ -76,18 +76,20 @@ WT_Color_Value opaque(const RGB& rgb)
 
 } // namespace
 
-void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+namespace {
+
+std::vector<WT_Color_Value> make_palette(bool old)
 {
-    entries.clear();
+    std::vector<WT_Color_Value> entries;
     entries.reserve(256);
-    if (version < 38) {
+    if (old) {
         for (const RGB& rgb : kOldFirst)
             entries.push_back(opaque(rgb));
         for (const RGB& rgb : kOldHues)
             entries.push_back(opaque(rgb));
         for (uint8_t grey : kOldGreys)
             entries.push_back(WT_Color_Value(grey, grey, grey, 255));
-        return;
+        return entries;
     }
     for (const RGB& rgb : kFirst)
         entries.push_back(opaque(rgb));
@@ -101,4 +103,15 @@ void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
     }
     for (const RGB& rgb : kLast)
         entries.push_back(opaque(rgb));
+    return entries;
+}
+
+} // namespace
+
+// Each palette is made once; every colour map of a new stream copies it.
+void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+{
+    static const std::vector<WT_Color_Value> old_palette = make_palette(true);
+    static const std::vector<WT_Color_Value> palette = make_palette(false);
+    entries = version < 38 ? old_palette : palette;
 }
