@@ -157,9 +157,14 @@ public:
     virtual void clear()
     {
         _freeNodes();
-        if (_header)
-            for (uint16_t i = 0; i <= _headerLevel; ++i)
+        if (_header) {
+            _Node** before = _before();
+            for (uint16_t i = 0; i <= _headerLevel; ++i) {
                 _header->forward[i] = _finger()[i] = nullptr;
+                if (before)
+                    before[i] = nullptr;
+            }
+        }
         _maximumLevel = kInitialMaximumLevel;
         _currentLevel = 0;
         _count = 0;
@@ -247,6 +252,7 @@ public:
             _currentLevel = level;
         }
         _Node** finger = _finger();
+        _Node** before = _before();
         for (uint16_t i = 0; i <= level; ++i) {
             node->forward[i] = update[i]->forward[i];
             update[i]->forward[i] = node;
@@ -254,6 +260,9 @@ public:
         }
         for (uint16_t i = uint16_t(level + 1); i <= _currentLevel; ++i)
             finger[i] = update[i];
+        if (before)
+            for (uint16_t i = 0; i <= _currentLevel; ++i)
+                before[i] = update[i];
         ++_count;
         return true;
     }
@@ -294,6 +303,8 @@ public:
         }
         for (uint16_t i = 0; i <= _currentLevel; ++i)
             _finger()[i] = tails[i];
+        if (_Node** before = _before())
+            before[0] = nullptr;
     }
 
     // Introspection of the level rule, for tests and diagnostics.
@@ -334,14 +345,34 @@ private:
     // level in use, the last node of that level at or before the entry
     // inserted last (null at level 0 when an erase or clear has spoiled it).
     _Node** _finger() const { return _header->forward + _headerLevel + 1; }
+    // Past the finger, once the header has outgrown its first height (so
+    // the many short lists carry nothing more): per level in use, the node
+    // the entry inserted last was linked after (null at level 0 when
+    // unknown, as after a fill). Null while the header has no such slots.
+    static bool _HasBefore(uint16_t headerLevel) { return headerLevel > kInitialHeaderLevel; }
+    _Node** _before() const
+    {
+        return _HasBefore(_headerLevel) ? _header->forward + 2 * (_headerLevel + 1) : nullptr;
+    }
 
     // The insert's search. Keys that arrive after the one inserted last,
     // as ids numbered in turn do, are found from the finger in a few steps.
+    // A key between the one inserted last and the entry before it, as
+    // children given before their parents bring, takes the same places.
     _Node* _searchAfterFinger(const K& key, _Node** update) const
     {
         _Node** finger = _finger();
-        if (!finger[0] || !_less(finger[0]->key, key))
+        if (!finger[0])
             return _search(key, update);
+        if (!_less(finger[0]->key, key)) {
+            _Node** before = _before();
+            if (!before || !before[0] || !_less(key, finger[0]->key) ||
+                (before[0] != _header && !_less(before[0]->key, key)))
+                return _search(key, update);
+            for (int i = _currentLevel; i >= 0; --i)
+                update[i] = before[i];
+            return nullptr;
+        }
         int top = 0;
         _Node* forward;
         while (top < _currentLevel && (forward = finger[top]->forward[top]) != nullptr && _less(forward->key, key))
@@ -370,8 +401,11 @@ private:
             levels = uint16_t(levels * 2 + 1);
         if (levels > kHeaderLevel)
             levels = kHeaderLevel;
-        // Twice the slots: the forward array, then the finger.
-        _Node* grown = _Node::Create(uint16_t(levels * 2 + 1), Empty()(), V(), u"Failed to allocate header node",
+        // The forward array, the finger, then (in a grown header) the places
+        // before the entry inserted last, left unknown: the insert that grows
+        // the header sets them.
+        const uint16_t slots = uint16_t((_HasBefore(levels) ? 3 : 2) * (levels + 1));
+        _Node* grown = _Node::Create(uint16_t(slots - 1), Empty()(), V(), u"Failed to allocate header node",
                                      "KVXCore::KVXSkipList::insert");
         if (_header) {
             _Node** finger = _finger();

@@ -517,6 +517,33 @@ TEST(SkipListTest, AListFilledInOrderWorksAsOneFilledByInserts)
     EXPECT_EQ(list.size(), model.size());
 }
 
+namespace {
+
+// The list holds what the model holds, in its order, and finds every key
+// from 0 to upTo as the model does.
+void expectSameAsModel(KVXSkipList<int, int>& list, const std::map<int, int>& model, int upTo)
+{
+    ASSERT_EQ(list.size(), model.size());
+    std::vector<int> keys;
+    KVXPointer<KVXSkipList<int, int>::Iterator> it(list.iterator());
+    for (; it->valid(); it->next())
+        keys.push_back(it->key());
+    std::vector<int> expected;
+    for (const auto& entry : model)
+        expected.push_back(entry.first);
+    ASSERT_EQ(keys, expected);
+    for (int key = 0; key <= upTo; ++key) {
+        const auto held = model.find(key);
+        const int* found = list.find(key);
+        ASSERT_EQ(found != nullptr, held != model.end()) << key;
+        if (found) {
+            ASSERT_EQ(*found, held->second) << key;
+        }
+    }
+}
+
+} // namespace
+
 TEST(SkipListTest, RunsOfAscendingInsertsMixedWithOtherChangesStayOrdered)
 {
     // Inserts mostly just after the one before, with jumps back, repeats,
@@ -552,22 +579,56 @@ TEST(SkipListTest, RunsOfAscendingInsertsMixedWithOtherChangesStayOrdered)
                 next += 1 + random.next() % 3;
             }
         }
-        ASSERT_EQ(list.size(), model.size());
-        std::vector<int> keys;
-        KVXPointer<KVXSkipList<int, int>::Iterator> it(list.iterator());
-        for (; it->valid(); it->next())
-            keys.push_back(it->key());
-        std::vector<int> expected;
-        for (const auto& entry : model)
-            expected.push_back(entry.first);
-        ASSERT_EQ(keys, expected);
-        for (int key = 0; key <= next + 3; ++key) {
-            const auto held = model.find(key);
-            const int* found = list.find(key);
-            ASSERT_EQ(found != nullptr, held != model.end()) << key;
-            if (found) {
-                ASSERT_EQ(*found, held->second) << key;
+        expectSameAsModel(list, model, next + 3);
+    }
+}
+
+TEST(SkipListTest, NestsInsertedInnermostFirstStayOrdered)
+{
+    // Keys given in nests, the highest of each first and then downwards, as
+    // children come before their parents; with repeats, erases, jumps back,
+    // a list emptied by erases then filled, and a clear.
+    for (uint64_t seed : {2u, 7u, 13u}) {
+        KVXSkipListSeed(seed);
+        KVXRandom15 random(seed);
+        KVXSkipList<int, int> list;
+        std::map<int, int> model;
+        auto insert = [&](int key, int value, bool replace) {
+            const bool added = model.emplace(key, value).second;
+            if (replace)
+                model[key] = value;
+            ASSERT_EQ(list.insert(key, value, replace), added) << key;
+        };
+        int base = 0;
+        for (int step = 0; step < 12000; ++step) {
+            const int roll = random.next() % 100;
+            if (step == 4000 || step == 8000) {
+                if (step == 4000) {
+                    for (const auto& entry : model)
+                        ASSERT_TRUE(list.erase(entry.first));
+                } else {
+                    list.clear();
+                }
+                model.clear();
+                std::vector<std::pair<int, int>> sorted;
+                for (int i = 0; i < 300; ++i)
+                    sorted.emplace_back(i * 10, i);
+                list.fillSorted(sorted.begin(), sorted.end());
+                model.insert(sorted.begin(), sorted.end());
+                insert(2985, step, false);
+                base = 3000;
+            } else if (roll < 5) {
+                const int key = random.next() % (base + 1);
+                ASSERT_EQ(list.erase(key), model.erase(key) == 1);
+            } else if (roll < 10) {
+                base = random.next() % (base + 1);
+            } else {
+                const int depth = 1 + random.next() % 6;
+                for (int k = depth - 1; k >= 0; --k)
+                    insert(base + 2 * k, step, roll < 20);
+                base += 2 * depth + random.next() % 3;
             }
         }
+        expectSameAsModel(list, model, base + 12);
     }
 }
