@@ -142,9 +142,13 @@ WT_Result WT_Stream::fill_input()
         return failure;
     }
     if (!_input) {
-        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]());
+        // Not zeroed: only the bytes a scanner may read past the end are
+        // set, here and after each fill, so none it reads is left unset.
+        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]);
         if (!_input)
             return WT_Result::Out_Of_Memory;
+        std::memset(_input.get(), 0, Input_Headroom + Input_Slack);
+        std::memset(_input.get() + Input_Headroom + Input_Block, 0, Input_Slack);
         _input_begin = _input_end = _ahead_from = Input_Headroom;
     }
     // The unread bytes move to the front, behind room for a few put back.
@@ -166,6 +170,7 @@ WT_Result WT_Stream::fill_input()
     if (ahead_input() == 0)
         _ahead_from = _input_end;
     _input_end += delivered;
+    std::memset(_input.get() + _input_end, 0, Input_Slack);
     if (delivered > 0 && result != WT_Result::Success) {
         _source_failure = result;
         return WT_Result::Success;

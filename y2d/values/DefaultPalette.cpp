@@ -1,5 +1,8 @@
 #include "y2d/values/DefaultPalette.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 struct RGB {
@@ -74,9 +77,7 @@ WT_Color_Value opaque(const RGB& rgb)
     return WT_Color_Value(rgb.red, rgb.green, rgb.blue, 255);
 }
 
-} // namespace
-
-void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+void build_palette(int32_t version, std::vector<WT_Color_Value>& entries)
 {
     entries.clear();
     entries.reserve(256);
@@ -101,4 +102,24 @@ void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
     }
     for (const RGB& rgb : kLast)
         entries.push_back(opaque(rgb));
+}
+
+} // namespace
+
+void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+{
+    // Each palette is made once, every stream starts with one; the tables
+    // need no tearing down, so a stream closed at exit still finds them.
+    using Palette = std::array<WT_Color_Value, 256>;
+    auto made = [](int32_t at) {
+        std::vector<WT_Color_Value> colors;
+        build_palette(at, colors);
+        Palette palette;
+        std::copy(colors.begin(), colors.end(), palette.begin());
+        return palette;
+    };
+    static const Palette old_palette = made(37);
+    static const Palette palette = made(38);
+    const Palette& chosen = version < 38 ? old_palette : palette;
+    entries.assign(chosen.begin(), chosen.end());
 }
