@@ -25,9 +25,12 @@ namespace {
 // are made apart from the running point, which is carried from round to
 // round by one addition. Answers the points decoded, a multiple of eight.
 template <bool Short_Form>
-__attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& bytes, size_t count, WT_Point* points,
+__attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& next, size_t count, WT_Point* points,
                                                           uint32_t& x, uint32_t& y)
 {
+    // A pointer of its own: stores to the points could otherwise be taken
+    // to change it, and it would be kept in memory from round to round.
+    const uint8_t* bytes = next;
     auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     auto store = [](WT_Point* at, __m128i pair) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pair); };
     __m256i running = _mm256_set_epi32(int32_t(y), int32_t(x), int32_t(y), int32_t(x), int32_t(y), int32_t(x),
@@ -64,6 +67,7 @@ __attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& bytes,
     __m128i last = _mm256_castsi256_si128(running);
     x = uint32_t(_mm_cvtsi128_si32(last));
     y = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(last, _MM_SHUFFLE(1, 1, 1, 1))));
+    next = bytes;
     return i;
 }
 
