@@ -36,6 +36,8 @@ __attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& next, 
     __m256i running = _mm256_set_epi32(int32_t(y), int32_t(x), int32_t(y), int32_t(x), int32_t(y), int32_t(x),
                                        int32_t(y), int32_t(x));
     size_t i = 0;
+    // Two rounds a pass spare half the loop's own steps.
+#pragma GCC unroll 2
     for (; i + 8 <= count; i += 8, bytes += Short_Form ? 32 : 64) {
         __m256i first, second;
         if (Short_Form) {
