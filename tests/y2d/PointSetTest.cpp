@@ -230,7 +230,9 @@ TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
 {
     const WT_Point start(INT32_MAX - 3, INT32_MIN + 2);
     for (bool short_form : {true, false}) {
-        for (int count = 1; count <= 9; ++count) {
+        // Lengths around the widths the points are added in at a time, and
+        // several rounds of them.
+        for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 40}) {
             std::string data = y2dBytes({short_form ? 0x10 : 'p', count});
             std::vector<WT_Point> expected;
             uint32_t x = uint32_t(start.x);

@@ -415,7 +415,9 @@ private:
         _logical_position += int64_t(count);
         _source_position = _logical_position;
     }
-    WT_Result read_through_source(size_t count, void* buffer);
+    // With in_place, bytes that come to stand whole in the input buffer are
+    // left there and *in_place points at them; else they go to buffer.
+    WT_Result read_through_source(size_t count, void* buffer, const uint8_t** in_place = nullptr);
     WT_Result read_into_scratch(size_t count, const uint8_t*& bytes);
     // What a byte passed over does: nothing more, close the opcode, or
     // open a counted wide string.

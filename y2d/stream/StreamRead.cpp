@@ -15,7 +15,7 @@ bool is_whitespace(uint8_t byte)
 
 } // namespace
 
-WT_Result WT_Stream::read_through_source(size_t count, void* buffer)
+WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8_t** in_place)
 {
     // A pending skip is passed first: from the bytes held, then at the
     // source.
@@ -77,7 +77,14 @@ WT_Result WT_Stream::read_through_source(size_t count, void* buffer)
             delivered = buffered_input() - before;
             if (held_input() >= count) {
                 // The source gave what this read lacked; the rest is ahead.
-                take_held(count, out);
+                // Bytes that now stand whole in the buffer stay there when
+                // the caller reads them in place.
+                if (in_place && _put_back.empty()) {
+                    *in_place = _input.get() + _input_begin;
+                    consume_input(count);
+                } else {
+                    take_held(count, out);
+                }
                 _ahead_from = _input_begin;
                 return WT_Result::Success;
             }
@@ -118,8 +125,12 @@ WT_Result WT_Stream::read_into_scratch(size_t count, const uint8_t*& bytes)
     } catch (const std::bad_alloc&) {
         return WT_Result::Out_Of_Memory;
     }
-    WT_RETURN_IF_FAILED(read(count, _read_scratch.data()));
-    bytes = _read_scratch.data();
+    // The bytes the buffer did not hold whole are read through the source
+    // (read's own path); the scratch takes them unless the buffer then
+    // holds them whole.
+    const uint8_t* in_place = nullptr;
+    WT_RETURN_IF_FAILED(read_through_source(count, _read_scratch.data(), &in_place));
+    bytes = in_place ? in_place : _read_scratch.data();
     return WT_Result::Success;
 }
 
@@ -131,10 +142,13 @@ WT_Result WT_Stream::fill_input()
         return failure;
     }
     if (!_input) {
-        // Not cleared: only the slack after the bytes held is ever read unfilled.
+        // Not zeroed: only the bytes a scanner may read past the end are
+        // set, here and after each fill, so none it reads is left unset.
         _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]);
         if (!_input)
             return WT_Result::Out_Of_Memory;
+        std::memset(_input.get(), 0, Input_Headroom + Input_Slack);
+        std::memset(_input.get() + Input_Headroom + Input_Block, 0, Input_Slack);
         _input_begin = _input_end = _ahead_from = Input_Headroom;
     }
     // The unread bytes move to the front, behind room for a few put back.

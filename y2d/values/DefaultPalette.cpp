@@ -1,5 +1,8 @@
 #include "y2d/values/DefaultPalette.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 struct RGB {
@@ -74,22 +77,18 @@ WT_Color_Value opaque(const RGB& rgb)
     return WT_Color_Value(rgb.red, rgb.green, rgb.blue, 255);
 }
 
-} // namespace
-
-namespace {
-
-std::vector<WT_Color_Value> make_palette(bool old)
+void build_palette(int32_t version, std::vector<WT_Color_Value>& entries)
 {
-    std::vector<WT_Color_Value> entries;
+    entries.clear();
     entries.reserve(256);
-    if (old) {
+    if (version < 38) {
         for (const RGB& rgb : kOldFirst)
             entries.push_back(opaque(rgb));
         for (const RGB& rgb : kOldHues)
             entries.push_back(opaque(rgb));
         for (uint8_t grey : kOldGreys)
             entries.push_back(WT_Color_Value(grey, grey, grey, 255));
-        return entries;
+        return;
     }
     for (const RGB& rgb : kFirst)
         entries.push_back(opaque(rgb));
@@ -103,15 +102,24 @@ std::vector<WT_Color_Value> make_palette(bool old)
     }
     for (const RGB& rgb : kLast)
         entries.push_back(opaque(rgb));
-    return entries;
 }
 
 } // namespace
 
-// Each palette is made once; every colour map of a new stream copies it.
 void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
 {
-    static const std::vector<WT_Color_Value> old_palette = make_palette(true);
-    static const std::vector<WT_Color_Value> palette = make_palette(false);
-    entries = version < 38 ? old_palette : palette;
+    // Each palette is made once, every stream starts with one; the tables
+    // need no tearing down, so a stream closed at exit still finds them.
+    using Palette = std::array<WT_Color_Value, 256>;
+    auto made = [](int32_t at) {
+        std::vector<WT_Color_Value> colors;
+        build_palette(at, colors);
+        Palette palette;
+        std::copy(colors.begin(), colors.end(), palette.begin());
+        return palette;
+    };
+    static const Palette old_palette = made(37);
+    static const Palette palette = made(38);
+    const Palette& chosen = version < 38 ? old_palette : palette;
+    entries.assign(chosen.begin(), chosen.end());
 }

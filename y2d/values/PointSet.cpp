@@ -10,9 +10,75 @@
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #include <emmintrin.h>
 #define WT_POINTS_SSE2 1
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define WT_POINTS_AVX2 1
+#endif
 #endif
 
 namespace {
+
+#ifdef WT_POINTS_AVX2
+// Eight points a round, on processors that have the wide registers: the
+// first register holds the differences of points 0, 1 and 4, 5, the second
+// those of 2, 3 and 6, 7, x and y in alternate lanes. The sums of a round
+// are made apart from the running point, which is carried from round to
+// round by one addition. Answers the points decoded, a multiple of eight.
+template <bool Short_Form>
+__attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& next, size_t count, WT_Point* points,
+                                                          uint32_t& x, uint32_t& y)
+{
+    // A pointer of its own: stores to the points could otherwise be taken
+    // to change it, and it would be kept in memory from round to round.
+    const uint8_t* bytes = next;
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    auto store = [](WT_Point* at, __m128i pair) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pair); };
+    __m256i running = _mm256_set_epi32(int32_t(y), int32_t(x), int32_t(y), int32_t(x), int32_t(y), int32_t(x),
+                                       int32_t(y), int32_t(x));
+    size_t i = 0;
+    // Two rounds a pass spare half the loop's own steps.
+#pragma GCC unroll 2
+    for (; i + 8 <= count; i += 8, bytes += Short_Form ? 32 : 64) {
+        __m256i first, second;
+        if (Short_Form) {
+            __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+            __m256i sign = _mm256_srai_epi16(raw, 15);
+            first = _mm256_unpacklo_epi16(raw, sign);
+            second = _mm256_unpackhi_epi16(raw, sign);
+        } else {
+            first = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes)), load(bytes + 32), 1);
+            second = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes + 16)), load(bytes + 48), 1);
+        }
+        // Sums from the start of each half: 0, 0..1 | 4, 4..5, then
+        // 0..2, 0..3 | 4..6, 4..7; the upper half then adds 0..3.
+        first = _mm256_add_epi32(first, _mm256_slli_si256(first, 8));
+        second = _mm256_add_epi32(second, _mm256_slli_si256(second, 8));
+        second = _mm256_add_epi32(second, _mm256_shuffle_epi32(first, _MM_SHUFFLE(3, 2, 3, 2)));
+        __m256i through_3 = _mm256_blend_epi32(_mm256_setzero_si256(),
+                                               _mm256_permute4x64_epi64(second, _MM_SHUFFLE(1, 1, 1, 1)), 0xF0);
+        first = _mm256_add_epi32(first, through_3);
+        second = _mm256_add_epi32(second, through_3);
+        __m256i out_first = _mm256_add_epi32(first, running);
+        __m256i out_second = _mm256_add_epi32(second, running);
+        store(points + i, _mm256_castsi256_si128(out_first));
+        store(points + i + 2, _mm256_castsi256_si128(out_second));
+        store(points + i + 4, _mm256_extracti128_si256(out_first, 1));
+        store(points + i + 6, _mm256_extracti128_si256(out_second, 1));
+        running = _mm256_add_epi32(running, _mm256_permute4x64_epi64(second, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    __m128i last = _mm256_castsi256_si128(running);
+    x = uint32_t(_mm_cvtsi128_si32(last));
+    y = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(last, _MM_SHUFFLE(1, 1, 1, 1))));
+    next = bytes;
+    return i;
+}
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 // Little-endian differences, 16 or 32 bits a coordinate, into absolute
 // points: the current point (x, y) walks through them, wrapping as the
@@ -21,6 +87,10 @@ template <bool Short_Form>
 void decode_differences(const uint8_t* bytes, size_t count, WT_Point* points, uint32_t& x, uint32_t& y)
 {
     size_t i = 0;
+#ifdef WT_POINTS_AVX2
+    if (has_avx2())
+        i = decode_rounds_avx2<Short_Form>(bytes, count, points, x, y);
+#endif
 #ifdef WT_POINTS_SSE2
     // Two points a register, x and y in alternate lanes: each sum adds the
     // point before it, then the running point.
