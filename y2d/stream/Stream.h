@@ -309,7 +309,18 @@ public:
 
     // --- Writers ---------------------------------------------------------------
     // The only way bytes reach the write action once the stream is open.
-    WT_Result write(size_t count, const void* bytes);
+    WT_Result write(size_t count, const void* bytes)
+    {
+        // What the default action would only gather goes straight into its
+        // buffer.
+        if (count != 0 && count < Input_Block - _output_used && _output && _handle && _hold_depth == 0 &&
+            !_options.compression_enabled && !_compressor && stream_write_action == &default_write_action) {
+            std::memcpy(_output.get() + _output_used, bytes, count);
+            _output_used += count;
+            return WT_Result::Success;
+        }
+        return write_out(count, bytes);
+    }
     WT_Result write_bytes(size_t count, const void* bytes) { return write(count, bytes); }
     WT_Result write_text(const char* text);
     WT_Result write_byte(uint8_t value) { return write(1, &value); }
@@ -436,6 +447,7 @@ private:
     size_t held_input() const { return _put_back.size() + buffered_input(); }
     // A section begins: what was read ahead of it is its coded bytes.
     WT_Result hand_input_to_decoder();
+    WT_Result write_out(size_t count, const void* bytes);
     WT_Result write_through(size_t count, const void* bytes);
     WT_Result hold(size_t count, const void* bytes);
     size_t begin_hold();
