@@ -132,12 +132,16 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
         return stream.write_ascii_point(points[1]);
     }
     bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
-    uint8_t bytes[17];
-    bytes[0] = uint8_t(short_form ? 0x0C : 'l');
-    size_t length = 1;
+    size_t length = short_form ? 9 : 17;
+    // Coded straight into the output buffer when the bytes would only be
+    // gathered there.
+    uint8_t coded[17];
+    uint8_t* bytes = stream.gathering_room(length);
+    uint8_t* at = bytes ? bytes : coded;
+    *at++ = uint8_t(short_form ? 0x0C : 'l');
     for (const WT_Point& point : points)
-        length += WT_Point_Set_Data::put_point(bytes + length, point, short_form);
-    return stream.write(length, bytes);
+        at += WT_Point_Set_Data::put_point(at, point, short_form);
+    return bytes ? WT_Result::Success : stream.write(length, coded);
 }
 
 bool WT_Polyline::merge(const WT_Geometry& other)
