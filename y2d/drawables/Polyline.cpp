@@ -12,6 +12,15 @@ uint32_t load_le32(const uint8_t* bytes)
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+// A segment adds a single point, which needs no library call.
+void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
+{
+    if (count == 1)
+        *to = *from;
+    else
+        std::copy(from, from + count, to);
+}
+
 } // namespace
 
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
@@ -160,14 +169,14 @@ bool WT_Polyline::merge(const WT_Geometry& other)
             room[k] = b[m - 1 - k];
     } else if (a[n - 1] == b[0]) {
         WT_Point* room = _point_set.make_room(added, false);
-        std::copy(b + 1, b + m, room);
+        copy_points(b + 1, added, room);
     } else if (a[n - 1] == b[m - 1]) {
         WT_Point* room = _point_set.make_room(added, false);
         for (int32_t k = 0; k < added; ++k)
             room[k] = b[m - 2 - k];
     } else if (a[0] == b[m - 1]) {
         WT_Point* room = _point_set.make_room(added, true);
-        std::copy(b, b + added, room);
+        copy_points(b, added, room);
     } else {
         return false;
     }

@@ -22,14 +22,32 @@ const char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425
 // they stand.
 size_t format_decimal(char* out, int64_t value)
 {
+    static const uint64_t powers_of_ten[20] = {1,
+                                               10,
+                                               100,
+                                               1000,
+                                               10000,
+                                               100000,
+                                               1000000,
+                                               10000000,
+                                               100000000,
+                                               1000000000,
+                                               10000000000,
+                                               100000000000,
+                                               1000000000000,
+                                               10000000000000,
+                                               100000000000000,
+                                               1000000000000000,
+                                               10000000000000000,
+                                               100000000000000000,
+                                               1000000000000000000,
+                                               10000000000000000000u};
     uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    size_t length = value < 0 ? 1 : 0;
     out[0] = '-';
-    for (uint64_t left = magnitude;; left /= 10) {
-        ++length;
-        if (left < 10)
-            break;
-    }
+    // The digits from the bits: log10(2) is about 1233 / 4096.
+    uint64_t nonzero = magnitude | 1;
+    size_t estimate = size_t((64 - __builtin_clzll(nonzero)) * 1233) >> 12;
+    size_t length = (value < 0 ? 1 : 0) + estimate + 1 - (nonzero < powers_of_ten[estimate] ? 1 : 0);
     char* at = out + length;
     while (magnitude >= 100) {
         at -= 2;
