@@ -118,6 +118,17 @@ public:
     {
         uint32_t x = uint32_t(point.x);
         uint32_t y = uint32_t(point.y);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The host's order is the stream's: the values are stored whole.
+        if (short_form) {
+            uint32_t both = (x & 0xFFFF) | y << 16;
+            std::memcpy(bytes, &both, 4);
+            return 4;
+        }
+        std::memcpy(bytes, &x, 4);
+        std::memcpy(bytes + 4, &y, 4);
+        return 8;
+#else
         if (short_form) {
             uint8_t coded[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
             std::memcpy(bytes, coded, sizeof coded);
@@ -127,6 +138,7 @@ public:
                             uint8_t(y), uint8_t(y >> 8), uint8_t(y >> 16), uint8_t(y >> 24)};
         std::memcpy(bytes, coded, sizeof coded);
         return sizeof coded;
+#endif
     }
 
     // Writes the opcode of the form that fits, the count and the points. The
