@@ -4,12 +4,16 @@
 // write the same through files as through a source a byte a call.
 #include "MemoryFile.h"
 
+#include "y2d/drawables/Contour.h"
 #include "y2d/drawables/Polyline.h"
+#include "y2d/info/Units.h"
+#include "y2d/settings/Viewport.h"
 #include "y2d/stream/Stream.h"
 #include "y2d/text/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +111,38 @@ TEST(ByteSource, StreamsOfManyBlocksReadAndWriteAlikeThroughFilesAndByteByByte)
         reader.set_file_mode(WT_Stream::Read);
         ASSERT_EQ(reader.open(), OK);
         EXPECT_EQ(read_trace(reader), expected) << binary;
+    }
+}
+
+// An opcode that refuses part way leaves nothing of it in a file either:
+// the bytes held back until it is whole are not gathered for the file.
+TEST(ByteSource, ARefusedOpcodeLeavesNothingInAFile)
+{
+    for (bool binary : {true, false}) {
+        auto write = [binary](WT_Stream& stream) {
+            stream.options().allow_binary_data = binary;
+            stream.set_file_mode(WT_Stream::Write);
+            ASSERT_EQ(stream.open(), OK);
+            WT_Point segment[2] = {{1, 2}, {3, 4}};
+            ASSERT_EQ(WT_Polyline(2, segment, false).serialize(stream), OK);
+            const int32_t counts[1] = {4};
+            const WT_Point square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+            WT_Viewport viewport(WT_Stream_String("v"), WT_Contour(1, counts, 4, square, true));
+            WT_Transform_4x4 undefined;
+            undefined.elements()[5] = NAN;
+            viewport.set_units(WT_Units(WT_Stream_String("mm"), undefined));
+            EXPECT_NE(viewport.serialize(stream), OK);
+            ASSERT_EQ(WT_Polyline(2, segment, false).serialize(stream), OK);
+            stream.close();
+        };
+        Y2DMemoryStream memory;
+        write(memory.stream);
+        EXPECT_EQ(memory.file.data.find("Viewport"), std::string::npos);
+        TempFile file;
+        WT_Stream to_file;
+        to_file.set_filename(file.path.c_str());
+        write(to_file);
+        EXPECT_EQ(file.bytes(), memory.file.data) << binary;
     }
 }
 

@@ -419,6 +419,18 @@ TEST(Values, AsciiWritersFormatLikeTheCLibrary)
                   expected)
             << padded;
     }
+    // Numbers of every length, at both edges of it.
+    std::vector<WT_Point> edges{{0, -1}, {9, -9}};
+    for (int64_t power = 10; power <= 1000000000; power *= 10) {
+        edges.emplace_back(int32_t(power - 1), int32_t(-power));
+        edges.emplace_back(int32_t(power), int32_t(1 - power));
+    }
+    std::string expected;
+    for (const WT_Point& point : edges) {
+        std::snprintf(printed, sizeof printed, "%d,%d", point.x, point.y);
+        expected += (expected.empty() ? "" : " ") + std::string(printed);
+    }
+    EXPECT_EQ(written([&](WT_Stream& s) { return s.write_ascii_points(edges.size(), edges.data()); }), expected);
 }
 
 TEST(Values, LineBreaksHexAndQuotedTexts)

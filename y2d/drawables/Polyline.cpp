@@ -5,6 +5,24 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+uint32_t load_le32(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// A segment adds a single point, which needs no library call.
+void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
+{
+    if (count == 1)
+        *to = *from;
+    else
+        std::copy(from, from + count, to);
+}
+
+} // namespace
+
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() == WT_Opcode::Single_Byte &&
@@ -24,15 +42,23 @@ WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& strea
     bool relative = true;
     switch (opcode.byte()) {
     case 0x0C: {
-        int16_t values[4];
-        WT_RETURN_IF_FAILED(stream.read_int16s(4, values));
-        points[0] = WT_Point(values[0], values[1]);
-        points[1] = WT_Point(values[2], values[3]);
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(stream.read_in_place(8, bytes));
+        for (WT_Point& point : points) {
+            point = WT_Point(int16_t(uint16_t(bytes[0] | bytes[1] << 8)), int16_t(uint16_t(bytes[2] | bytes[3] << 8)));
+            bytes += 4;
+        }
         break;
     }
-    case 'l':
-        WT_RETURN_IF_FAILED(stream.read_points(2, points));
+    case 'l': {
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(stream.read_in_place(16, bytes));
+        for (WT_Point& point : points) {
+            point = WT_Point(int32_t(load_le32(bytes)), int32_t(load_le32(bytes + 4)));
+            bytes += 8;
+        }
         break;
+    }
     default: {
         WT_Box box;
         WT_RETURN_IF_FAILED(stream.read_ascii_box(box));
@@ -101,8 +127,12 @@ WT_Result WT_Polyline::dump(WT_Stream& stream) const
 WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
 {
     bool binary = stream.options().allow_binary_data;
-    WT_Point points[2];
-    WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));
+    WT_Point points[2] = {_point_set.points()[0], _point_set.points()[1]};
+    if (stream.options().apply_transform && !_point_set.transformed())
+        WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));
+    else if (binary && !_point_set.relative())
+        for (WT_Point& point : points)
+            point = stream.relative_to_current_point(point);
     if (!binary) {
         WT_RETURN_IF_FAILED(stream.write_continuation_line());
         WT_RETURN_IF_FAILED(stream.write_text("L "));
@@ -111,11 +141,16 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
         return stream.write_ascii_point(points[1]);
     }
     bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
-    uint8_t bytes[17] = {uint8_t(short_form ? 0x0C : 'l')};
-    size_t length = 1;
+    size_t length = short_form ? 9 : 17;
+    // Coded straight into the output buffer when the bytes would only be
+    // gathered there.
+    uint8_t coded[17];
+    uint8_t* bytes = stream.gathering_room(length);
+    uint8_t* at = bytes ? bytes : coded;
+    *at++ = uint8_t(short_form ? 0x0C : 'l');
     for (const WT_Point& point : points)
-        length += WT_Point_Set_Data::put_point(bytes + length, point, short_form);
-    return stream.write(length, bytes);
+        at += WT_Point_Set_Data::put_point(at, point, short_form);
+    return bytes ? WT_Result::Success : stream.write(length, coded);
 }
 
 bool WT_Polyline::merge(const WT_Geometry& other)
@@ -134,14 +169,14 @@ bool WT_Polyline::merge(const WT_Geometry& other)
             room[k] = b[m - 1 - k];
     } else if (a[n - 1] == b[0]) {
         WT_Point* room = _point_set.make_room(added, false);
-        std::copy(b + 1, b + m, room);
+        copy_points(b + 1, added, room);
     } else if (a[n - 1] == b[m - 1]) {
         WT_Point* room = _point_set.make_room(added, false);
         for (int32_t k = 0; k < added; ++k)
             room[k] = b[m - 2 - k];
     } else if (a[0] == b[m - 1]) {
         WT_Point* room = _point_set.make_room(added, true);
-        std::copy(b, b + added, room);
+        copy_points(b, added, room);
     } else {
         return false;
     }

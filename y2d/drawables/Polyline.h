@@ -2,12 +2,13 @@
 #define Y2D_POLYLINE_H
 
 #include "y2d/drawables/PointSetDrawable.h"
+#include "y2d/drawables/RecycledBlock.h"
 
 // A connected line through its points: "P", "p" (32-bit) and 0x10 (16-bit)
 // with a count, or, for exactly two points, "L", "l" and 0x0C without one.
 // Polylines that continue one another are merged into one while the stream
 // holds them back.
-class WT_Polyline : public WT_Point_Set_Drawable {
+class WT_Polyline : public WT_Point_Set_Drawable, public WT_Recycled_Block<WT_Polyline> {
 public:
     static constexpr int32_t Object_Id = 52;
     static constexpr uint32_t Required_Attributes = 0x022FA53F;

@@ -2,6 +2,7 @@
 #define Y2D_POLYMARKER_H
 
 #include "y2d/drawables/PointSetDrawable.h"
+#include "y2d/drawables/RecycledBlock.h"
 
 // Points at which something is drawn: "M", "m" (32-bit) and 0x8D (16-bit).
 // Streams up to version 6.00 draw the current marker there (the
@@ -24,7 +25,7 @@ protected:
     }
 };
 
-class WT_Polymarker : public WT_Marker_Point_Set {
+class WT_Polymarker : public WT_Marker_Point_Set, public WT_Recycled_Block<WT_Polymarker> {
 public:
     static constexpr int32_t Object_Id = 53;
     // Without the marker glyph, which counts only for markers of a size.
@@ -40,7 +41,7 @@ public:
     WT_Result delay(WT_Stream& stream) const override { return delay_copy<WT_Polymarker>(stream); }
 };
 
-class WT_Macro_Draw : public WT_Marker_Point_Set {
+class WT_Macro_Draw : public WT_Marker_Point_Set, public WT_Recycled_Block<WT_Macro_Draw> {
 public:
     static constexpr int32_t Object_Id = 105;
 

@@ -2,11 +2,12 @@
 #define Y2D_TRIANGLESTRIP_H
 
 #include "y2d/drawables/PointSetDrawable.h"
+#include "y2d/drawables/RecycledBlock.h"
 
 // Filled triangles, each made of a point and the two before it: "T", "t"
 // (32-bit) and 0x14 (16-bit). Strips that share an edge are merged while
 // the stream holds them back.
-class WT_Triangle_Strip : public WT_Point_Set_Drawable {
+class WT_Triangle_Strip : public WT_Point_Set_Drawable, public WT_Recycled_Block<WT_Triangle_Strip> {
 public:
     static constexpr int32_t Object_Id = 54;
     static constexpr uint32_t Required_Attributes = 0x1C2F210D;

@@ -1,7 +1,5 @@
 #include "y2d/stream/Object.h"
 
-WT_Object::~WT_Object() = default;
-
 WT_Result WT_Object::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
 {
     return materialize(opcode, stream);

@@ -29,7 +29,7 @@ public:
     WT_Object() = default;
     WT_Object(const WT_Object&) = default;
     WT_Object& operator=(const WT_Object&) = default;
-    virtual ~WT_Object();
+    virtual ~WT_Object() = default;
 
     virtual WT_Object_Type object_type() const = 0;
     virtual int32_t object_id() const = 0;

@@ -64,7 +64,8 @@ WT_Result WT_Opcode::binary_remainder(int64_t& remaining) const
 
 bool WT_Opcode::token_is(const char* text) const
 {
-    return std::strcmp(_token, text) == 0;
+    // The first byte settles most comparisons without a library call.
+    return _token[0] == text[0] && std::strcmp(_token, text) == 0;
 }
 
 // Stages: 1 (or 0) a new opcode, 2 white space, 3 the first byte, 4 the

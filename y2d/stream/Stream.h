@@ -309,7 +309,27 @@ public:
 
     // --- Writers ---------------------------------------------------------------
     // The only way bytes reach the write action once the stream is open.
-    WT_Result write(size_t count, const void* bytes);
+    WT_Result write(size_t count, const void* bytes)
+    {
+        if (uint8_t* room = gathering_room(count)) {
+            copy_bytes(room, bytes, count);
+            return WT_Result::Success;
+        }
+        return write_out(count, bytes);
+    }
+    // Room for count bytes that the default action would only gather in
+    // its buffer: the caller puts all of them there, and they count as
+    // written. Null when they have to go through write.
+    uint8_t* gathering_room(size_t count)
+    {
+        if (count != 0 && count < Input_Block - _output_used && _output && _handle && _hold_depth == 0 &&
+            !_options.compression_enabled && !_compressor && stream_write_action == &default_write_action) {
+            uint8_t* room = _output.get() + _output_used;
+            _output_used += count;
+            return room;
+        }
+        return nullptr;
+    }
     WT_Result write_bytes(size_t count, const void* bytes) { return write(count, bytes); }
     WT_Result write_text(const char* text);
     WT_Result write_byte(uint8_t value) { return write(1, &value); }
@@ -439,6 +459,26 @@ private:
     size_t held_input() const { return _put_back.size() + buffered_input(); }
     // A section begins: what was read ahead of it is its coded bytes.
     WT_Result hand_input_to_decoder();
+    WT_Result write_out(size_t count, const void* bytes);
+    // A few bytes are copied in two overlapping moves, not by a string
+    // instruction that costs more to start than the copy itself.
+    static void copy_bytes(uint8_t* to, const void* from, size_t count)
+    {
+        const uint8_t* in = static_cast<const uint8_t*>(from);
+        if (count > 16) {
+            std::memcpy(to, in, count);
+        } else if (count >= 8) {
+            std::memcpy(to, in, 8);
+            std::memcpy(to + count - 8, in + count - 8, 8);
+        } else if (count >= 4) {
+            std::memcpy(to, in, 4);
+            std::memcpy(to + count - 4, in + count - 4, 4);
+        } else {
+            to[0] = in[0];
+            to[count / 2] = in[count / 2];
+            to[count - 1] = in[count - 1];
+        }
+    }
     WT_Result write_through(size_t count, const void* bytes);
     WT_Result hold(size_t count, const void* bytes);
     size_t begin_hold();

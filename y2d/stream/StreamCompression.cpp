@@ -22,7 +22,7 @@ WT_Result WT_Stream::set_pending_uncompression(int32_t code)
     return opens ? hand_input_to_decoder() : WT_Result::Success;
 }
 
-WT_Result WT_Stream::write(size_t count, const void* bytes)
+WT_Result WT_Stream::write_out(size_t count, const void* bytes)
 {
     if (count == 0)
         return WT_Result::Success;

@@ -14,10 +14,59 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+const char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
+// "%d" of a value: its digits written from the last, two at a time, where
+// they stand.
+size_t format_decimal(char* out, int64_t value)
+{
+    static const uint64_t powers_of_ten[20] = {1,
+                                               10,
+                                               100,
+                                               1000,
+                                               10000,
+                                               100000,
+                                               1000000,
+                                               10000000,
+                                               100000000,
+                                               1000000000,
+                                               10000000000,
+                                               100000000000,
+                                               1000000000000,
+                                               10000000000000,
+                                               100000000000000,
+                                               1000000000000000,
+                                               10000000000000000,
+                                               100000000000000000,
+                                               1000000000000000000,
+                                               10000000000000000000u};
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    out[0] = '-';
+    // The digits from the bits: log10(2) is about 1233 / 4096.
+    uint64_t nonzero = magnitude | 1;
+    size_t estimate = size_t((64 - __builtin_clzll(nonzero)) * 1233) >> 12;
+    size_t length = (value < 0 ? 1 : 0) + estimate + 1 - (nonzero < powers_of_ten[estimate] ? 1 : 0);
+    char* at = out + length;
+    while (magnitude >= 100) {
+        at -= 2;
+        std::memcpy(at, kDigitPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10)
+        std::memcpy(at - 2, kDigitPairs + 2 * magnitude, 2);
+    else
+        at[-1] = char('0' + magnitude);
+    return length;
+}
+
 // The printf forms the stream uses, built on to_chars, which never consults
 // the locale. Returns the length written into out (at least 40 bytes).
 size_t format_integer(char* out, int64_t value, int width, char pad)
 {
+    if (width <= 0)
+        return format_decimal(out, value);
     char digits[24];
     std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     size_t length = size_t(end.ptr - digits);

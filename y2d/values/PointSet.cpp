@@ -129,11 +129,6 @@ void decode_differences(const uint8_t* bytes, size_t count, WT_Point* points, ui
 
 } // namespace
 
-WT_Point_Set_Data::WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy)
-{
-    set(count, points, copy);
-}
-
 WT_Point_Set_Data::WT_Point_Set_Data(const WT_Point_Set_Data& other)
 {
     *this = other;
@@ -149,9 +144,7 @@ WT_Point_Set_Data& WT_Point_Set_Data::operator=(const WT_Point_Set_Data& other)
     return *this;
 }
 
-WT_Point_Set_Data::~WT_Point_Set_Data() = default;
-
-void WT_Point_Set_Data::set(int32_t count, const WT_Point* points, bool copy)
+void WT_Point_Set_Data::set_apart(int32_t count, const WT_Point* points, bool copy)
 {
     if (count < 0 || !points)
         count = 0;
@@ -183,15 +176,8 @@ void WT_Point_Set_Data::own()
     if (_owned)
         return;
     if (_count <= In_Place_Count) {
-        // A few points (a segment) stand in the set itself: no allocation,
-        // and no library call to copy so few.
-        for (int32_t i = 0; i < _count; ++i)
-            _in_place[i] = _points[i];
         _storage.clear();
-        _in_place_used = true;
-        _begin = 0;
-        _points = _in_place;
-        _owned = true;
+        copy_in_place(_count, _points);
         return;
     }
     own_in_storage();
@@ -217,7 +203,7 @@ WT_Point* WT_Point_Set_Data::mutable_points()
     return _in_place_used ? _in_place : _storage.data() + _begin;
 }
 
-WT_Point* WT_Point_Set_Data::make_room(int32_t count, bool in_front)
+WT_Point* WT_Point_Set_Data::grow_room(int32_t count, bool in_front)
 {
     own();
     size_t held = size_t(_count);
@@ -379,10 +365,14 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     // The count coding has no code for an empty list.
     if (_count < 1)
         return WT_Result::Internal_Error;
+    bool binary = stream.options().allow_binary_data && _count <= Max_Binary_Count;
     std::vector<WT_Point> points;
-    WT_RETURN_IF_FAILED(working_points(stream, false, points));
+    // ASCII points untransformed are written as they are held.
+    if (binary || (stream.options().apply_transform && !_transformed))
+        WT_RETURN_IF_FAILED(working_points(stream, false, points));
+    const WT_Point* source = points.empty() ? _points : points.data();
 
-    if (stream.options().allow_binary_data && _count <= Max_Binary_Count) {
+    if (binary) {
         bool short_form = false;
         WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
         std::vector<uint8_t> bytes(points.size() * (short_form ? 4 : 8));
@@ -398,12 +388,13 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_count));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     // Four points to a line.
-    for (size_t i = 0; i < points.size(); i += 4) {
+    size_t count = size_t(_count);
+    for (size_t i = 0; i < count; i += 4) {
         if (i) {
             WT_RETURN_IF_FAILED(stream.write_continuation_line());
-            WT_RETURN_IF_FAILED(stream.write_text("    "));
+            WT_RETURN_IF_FAILED(stream.write(4, "    "));
         }
-        WT_RETURN_IF_FAILED(stream.write_ascii_points(std::min<size_t>(4, points.size() - i), &points[i]));
+        WT_RETURN_IF_FAILED(stream.write_ascii_points(std::min<size_t>(4, count - i), source + i));
     }
     return WT_Result::Success;
 }

@@ -56,15 +56,39 @@ public:
 
     WT_Point_Set_Data() = default;
     // Throws Out_Of_Memory.
-    WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy);
+    WT_Point_Set_Data(int32_t count, const WT_Point* points, bool copy)
+    {
+        if (copy && fits_in_place(count, points)) {
+            copy_in_place(count, points);
+        } else if (!copy && points && count >= 0) {
+            // The caller's array, as it is.
+            _points = points;
+            _count = count;
+        } else {
+            set(count, points, copy);
+        }
+    }
     WT_Point_Set_Data(const WT_Point_Set_Data& other);
     WT_Point_Set_Data& operator=(const WT_Point_Set_Data& other);
-    virtual ~WT_Point_Set_Data();
+    virtual ~WT_Point_Set_Data() = default;
 
     // Both flags cleared. With copy the set owns a copy of all count
     // points; without, it refers to the caller's array. A negative count
     // is taken as none. Throws Out_Of_Memory.
-    void set(int32_t count, const WT_Point* points, bool copy);
+    void set(int32_t count, const WT_Point* points, bool copy)
+    {
+        if (copy && fits_in_place(count, points)) {
+            // A fresh start: the flags and any read in progress go.
+            _transformed = false;
+            _relative = false;
+            _stage = 0;
+            _progress = 0;
+            _storage.clear();
+            copy_in_place(count, points);
+        } else {
+            set_apart(count, points, copy);
+        }
+    }
 
     int32_t count() const { return _count; }
     const WT_Point* points() const { return _points; }
@@ -94,6 +118,17 @@ public:
     {
         uint32_t x = uint32_t(point.x);
         uint32_t y = uint32_t(point.y);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The host's order is the stream's: the values are stored whole.
+        if (short_form) {
+            uint32_t both = (x & 0xFFFF) | y << 16;
+            std::memcpy(bytes, &both, 4);
+            return 4;
+        }
+        std::memcpy(bytes, &x, 4);
+        std::memcpy(bytes + 4, &y, 4);
+        return 8;
+#else
         if (short_form) {
             uint8_t coded[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
             std::memcpy(bytes, coded, sizeof coded);
@@ -103,6 +138,7 @@ public:
                             uint8_t(y), uint8_t(y >> 8), uint8_t(y >> 16), uint8_t(y >> 24)};
         std::memcpy(bytes, coded, sizeof coded);
         return sizeof coded;
+#endif
     }
 
     // Writes the opcode of the form that fits, the count and the points. The
@@ -132,7 +168,26 @@ public:
     // Room for count more points in front of the others or after them;
     // answers where they go. The caller fills all of them. Throws
     // Out_Of_Memory.
-    WT_Point* make_room(int32_t count, bool in_front);
+    WT_Point* make_room(int32_t count, bool in_front)
+    {
+        // Storage with the room already there: a merge of lines that
+        // continue one another, most of the time.
+        size_t added = size_t(count);
+        if (count >= 0 && _owned && !_in_place_used && int64_t(_count) + count <= INT32_MAX) {
+            if (!in_front && added <= _storage.size() - _begin - size_t(_count)) {
+                WT_Point* room = _storage.data() + _begin + size_t(_count);
+                _count += count;
+                return room;
+            }
+            if (in_front && added <= _begin) {
+                _begin -= added;
+                _points = _storage.data() + _begin;
+                _count += count;
+                return _storage.data() + _begin;
+            }
+        }
+        return grow_room(count, in_front);
+    }
 
 protected:
     // The start of a binary list: the points made relative, the form
@@ -164,6 +219,24 @@ protected:
     void adopt_read_points(Point_Storage& points, WT_Stream& stream, bool relative);
 
 private:
+    static bool fits_in_place(int32_t count, const WT_Point* points)
+    {
+        return points && count >= 0 && count <= In_Place_Count;
+    }
+    // A few points (a segment) stand in the set itself: no allocation, and
+    // no library call to copy so few.
+    void copy_in_place(int32_t count, const WT_Point* points)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            _in_place[i] = points[i];
+        _in_place_used = true;
+        _begin = 0;
+        _points = _in_place;
+        _count = count;
+        _owned = true;
+    }
+    void set_apart(int32_t count, const WT_Point* points, bool copy);
+    WT_Point* grow_room(int32_t count, bool in_front);
     WT_Result read_binary(WT_Stream& stream, bool short_form, bool skipping);
     WT_Result read_ascii(WT_Stream& stream, bool skipping);
     void own();
