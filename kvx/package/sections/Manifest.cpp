@@ -106,16 +106,26 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
     if (!section)
         return nullptr;
     const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(section);
-    _HeldIndex::iterator held = _held.find(key);
-    if (held == _held.end()) {
-        _Held place;
-        place.section = section;
-        place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
-        SectionList& list = place.global ? _globalSections : _sections;
-        place.slot = list.size();
-        list.push_back(section);
-        place.byType = _sectionsByType.insert(section->type(), section);
-        held = _held.emplace(key, place).first;
+    // One lookup: the place is made here and filled when the section is new.
+    auto [held, fresh] = _held.try_emplace(key);
+    if (fresh) {
+        try {
+            _Held& place = held->second;
+            place.section = section;
+            place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+            SectionList& list = place.global ? _globalSections : _sections;
+            list.push_back(section);
+            place.slot = list.size() - 1;
+            try {
+                place.byType = _sectionsByType.insert(section->type(), section);
+            } catch (...) {
+                list.pop_back();
+                throw;
+            }
+        } catch (...) {
+            _held.erase(held);
+            throw;
+        }
     }
     // The name index follows the latest provide.
     _sectionsByName[section->name()] = section;
