@@ -166,9 +166,13 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
     run.entries[place].empty();
     ++run.emptied;
     --_state->live;
+    if (_depth == 0) {
+        // Nothing else waits outside a dispatch: only this run can have
+        // places to drop.
+        _settle(run);
+        return;
+    }
     _state->pending = true;
-    if (_depth == 0)
-        _settle();
 }
 
 void KVXAppMessageDispatcher::_compact(_Run& run)
@@ -201,14 +205,16 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
 void KVXAppMessageDispatcher::_settle()
 {
     _state->pending = false;
-    for (auto& run : _state->runs) {
-        _Run& entries = run.second;
-        if (entries.emptied == 0)
-            continue;
-        if (entries.emptied == entries.entries.size() ||
-            (entries.emptied >= kCompactAt && entries.emptied * 2 >= entries.entries.size()))
-            _compact(entries);
-    }
+    for (auto& run : _state->runs)
+        _settle(run.second);
+}
+
+void KVXAppMessageDispatcher::_settle(_Run& run)
+{
+    if (run.emptied == 0)
+        return;
+    if (run.emptied == run.entries.size() || (run.emptied >= kCompactAt && run.emptied * 2 >= run.entries.size()))
+        _compact(run);
 }
 
 void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)

@@ -100,6 +100,8 @@ private:
     // Drops the emptied entries of the runs that hold enough of them; it
     // raises nothing.
     void _settle();
+    // Drops the run's emptied places when enough of them have gathered.
+    static void _settle(_Run& run);
     static void _compact(_Run& run);
     // Asks one handler; true when the walk stops.
     static bool _ask(KVXAppMessage::Handler* handler, KVXAppMessage* message, KVXAppMessage::Response** responseSlot);
