@@ -65,6 +65,15 @@ KVXAppMessageDispatcher::_Chains::find(uintptr_t value, const std::vector<_Entry
     }
 }
 
+void KVXAppMessageDispatcher::_Chains::reserve(size_t chains)
+{
+    size_t size = 16;
+    while (chains * 4 > size * 3)
+        size *= 2;
+    if (_used == 0 && size > _table.size())
+        _table.assign(size, Ends{0, kNone, kNone});
+}
+
 KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value,
                                                                                  const std::vector<_Entry>& entries,
                                                                                  bool byKey)
@@ -185,7 +194,14 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
     // emptied entries simply stay a while longer.
     try {
         _Run kept;
-        kept.entries.reserve(run.entries.size() - run.emptied);
+        const size_t live = run.entries.size() - run.emptied;
+        size_t keyed = 0;
+        for (const _Entry& entry : run.entries)
+            keyed += entry.key && entry.handler() ? 1 : 0;
+        kept.entries.reserve(live);
+        // At most one chain a handler or key: no growing while relinking.
+        kept.byHandler.reserve(live);
+        kept.byKey.reserve(keyed);
         for (const _Entry& entry : run.entries) {
             if (!entry.handler())
                 continue;

@@ -73,6 +73,8 @@ private:
         };
         const Ends* find(uintptr_t value, const std::vector<_Entry>& entries, bool byKey) const;
         Ends& insert(uintptr_t value, const std::vector<_Entry>& entries, bool byKey);
+        // Room for that many chains without growing; only on an empty table.
+        void reserve(size_t chains);
 
     private:
         static uint32_t _Hash(uintptr_t value);
