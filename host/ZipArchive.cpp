@@ -402,7 +402,8 @@ bool HostZipArchive::find(const std::string& name, uint64_t* index) const
     if (i < 0)
         return false;
     // The lookup stops at a zero byte; insist on the whole name.
-    if (entry(uint64_t(i)).name != name)
+    const char* found = zip_get_name(_shared->archive, uint64_t(i), ZIP_FL_ENC_RAW);
+    if (!found || name != found)
         return false;
     if (index)
         *index = uint64_t(i);

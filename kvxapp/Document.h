@@ -8,6 +8,7 @@
 
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -99,8 +100,8 @@ private:
         _Order::iterator order;
         _ByType::Place byType;
     };
-    // Keyed by the ownable part, as deletion notices name it.
-    typedef std::map<const KVXCore::KVXOwnable*, _Place> _Index;
+    // Keyed by the ownable part, as deletion notices name it; never walked.
+    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Place> _Index;
 
     static const KVXCore::KVXOwnable* _Key(const KVXAppSection* section);
     void _forget(_Index::iterator held);

@@ -17,6 +17,9 @@ namespace {
 // Runs with fewer emptied entries than this keep them until more come.
 const size_t kCompactAt = 32;
 
+// An entry marks itself emptied in the low bit of its handler's address.
+static_assert(alignof(KVXAppMessage::Handler) >= 2, "handler addresses keep bit 0 free");
+
 } // namespace
 
 // Counts the nesting and restores the dispatcher's state however the walk ends.
@@ -33,43 +36,68 @@ private:
     KVXAppMessageDispatcher& _dispatcher;
 };
 
-size_t KVXAppMessageDispatcher::_Chains::_slot(uintptr_t value) const
+uint32_t KVXAppMessageDispatcher::_Chains::_Hash(uintptr_t value)
 {
-    uint64_t mixed = uint64_t(value) * 0x9E3779B97F4A7C15ull;
-    return size_t(mixed >> 32) & (_table.size() - 1);
+    return uint32_t((uint64_t(value) * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
-const KVXAppMessageDispatcher::_Chains::Ends* KVXAppMessageDispatcher::_Chains::find(uintptr_t value) const
+bool KVXAppMessageDispatcher::_Chains::_Is(const Ends& ends, uintptr_t value, uint32_t hash,
+                                           const std::vector<_Entry>& entries, bool byKey)
+{
+    if (ends.hash != hash)
+        return false;
+    const _Entry& first = entries[ends.first];
+    return (byKey ? first.key : first.handlerValue()) == value;
+}
+
+const KVXAppMessageDispatcher::_Chains::Ends*
+KVXAppMessageDispatcher::_Chains::find(uintptr_t value, const std::vector<_Entry>& entries, bool byKey) const
 {
     if (_table.empty())
         return nullptr;
-    for (size_t i = _slot(value);; i = (i + 1) & (_table.size() - 1)) {
-        if (_table[i].value == value)
-            return &_table[i];
-        if (_table[i].value == 0)
+    const uint32_t hash = _Hash(value);
+    const size_t mask = _table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        if (_table[i].first == kNone)
             return nullptr;
+        if (_Is(_table[i], value, hash, entries, byKey))
+            return &_table[i];
     }
 }
 
-KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value)
+void KVXAppMessageDispatcher::_Chains::reserve(size_t chains)
+{
+    size_t size = 16;
+    while (chains * 4 > size * 3)
+        size *= 2;
+    if (_used == 0 && size > _table.size())
+        _table.assign(size, Ends{0, kNone, kNone});
+}
+
+KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value,
+                                                                                 const std::vector<_Entry>& entries,
+                                                                                 bool byKey)
 {
     if ((_used + 1) * 4 > _table.size() * 3) {
         std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{0, kNone, kNone});
         old.swap(_table);
+        const size_t mask = _table.size() - 1;
         for (const Ends& ends : old)
-            if (ends.value) {
-                size_t i = _slot(ends.value);
-                while (_table[i].value)
-                    i = (i + 1) & (_table.size() - 1);
+            if (ends.first != kNone) {
+                size_t i = ends.hash & mask;
+                while (_table[i].first != kNone)
+                    i = (i + 1) & mask;
                 _table[i] = ends;
             }
     }
-    size_t i = _slot(value);
-    for (; _table[i].value; i = (i + 1) & (_table.size() - 1))
-        if (_table[i].value == value)
+    const uint32_t hash = _Hash(value);
+    const size_t mask = _table.size() - 1;
+    size_t i = hash & mask;
+    for (; _table[i].first != kNone; i = (i + 1) & mask)
+        if (_Is(_table[i], value, hash, entries, byKey))
             return _table[i];
     ++_used;
-    _table[i] = Ends{value, kNone, kNone};
+    _table[i] = Ends{hash, kNone, kNone};
     return _table[i];
 }
 
@@ -89,7 +117,7 @@ void KVXAppMessageDispatcher::registerMessageHandler(KVXAppMessage::Handler* han
 
 void KVXAppMessageDispatcher::_link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey)
 {
-    _Chains::Ends& ends = chains.insert(value);
+    _Chains::Ends& ends = chains.insert(value, run.entries, byKey);
     if (ends.last == kNone)
         ends.first = place;
     else
@@ -106,7 +134,7 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
         _state.reset(new _State);
     _Run& run = _state->runs[handler->type()];
     const uint32_t place = uint32_t(run.entries.size());
-    run.entries.push_back(_Entry{key, handler, kNone, kNone});
+    run.entries.push_back(_Entry{key, reinterpret_cast<uintptr_t>(handler), kNone, kNone});
     try {
         if (!key)
             run.unkeyed.push_back(place);
@@ -115,7 +143,7 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
             _link(run, run.byKey, key, place, true);
     } catch (...) {
         // Left emptied: no walk asks it, and it goes with the next settling.
-        run.entries[place].handler = nullptr;
+        run.entries[place].empty();
         ++run.emptied;
         throw;
     }
@@ -127,10 +155,12 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
     if (handler && _state) {
         auto run = _state->runs.find(handler->type());
         const _Chains::Ends* ends =
-            run == _state->runs.end() ? nullptr : run->second.byHandler.find(reinterpret_cast<uintptr_t>(handler));
+            run == _state->runs.end()
+                ? nullptr
+                : run->second.byHandler.find(reinterpret_cast<uintptr_t>(handler), run->second.entries, false);
         for (uint32_t place = ends ? ends->first : kNone; place != kNone;
              place = run->second.entries[place].nextOfHandler) {
-            if (run->second.entries[place].handler) {
+            if (run->second.entries[place].handler()) {
                 _empty(run->second, place);
                 return;
             }
@@ -142,12 +172,16 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
 
 void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
 {
-    run.entries[place].handler = nullptr;
+    run.entries[place].empty();
     ++run.emptied;
     --_state->live;
+    if (_depth == 0) {
+        // Nothing else waits outside a dispatch: only this run can have
+        // places to drop.
+        _settle(run);
+        return;
+    }
     _state->pending = true;
-    if (_depth == 0)
-        _settle();
 }
 
 void KVXAppMessageDispatcher::_compact(_Run& run)
@@ -160,13 +194,20 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
     // emptied entries simply stay a while longer.
     try {
         _Run kept;
-        kept.entries.reserve(run.entries.size() - run.emptied);
+        const size_t live = run.entries.size() - run.emptied;
+        size_t keyed = 0;
+        for (const _Entry& entry : run.entries)
+            keyed += entry.key && entry.handler() ? 1 : 0;
+        kept.entries.reserve(live);
+        // At most one chain a handler or key: no growing while relinking.
+        kept.byHandler.reserve(live);
+        kept.byKey.reserve(keyed);
         for (const _Entry& entry : run.entries) {
-            if (!entry.handler)
+            if (!entry.handler())
                 continue;
             const uint32_t place = uint32_t(kept.entries.size());
-            kept.entries.push_back(_Entry{entry.key, entry.handler, kNone, kNone});
-            _link(kept, kept.byHandler, reinterpret_cast<uintptr_t>(entry.handler), place, false);
+            kept.entries.push_back(_Entry{entry.key, entry.held, kNone, kNone});
+            _link(kept, kept.byHandler, entry.held, place, false);
             if (entry.key)
                 _link(kept, kept.byKey, entry.key, place, true);
             else
@@ -180,14 +221,16 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
 void KVXAppMessageDispatcher::_settle()
 {
     _state->pending = false;
-    for (auto& run : _state->runs) {
-        _Run& entries = run.second;
-        if (entries.emptied == 0)
-            continue;
-        if (entries.emptied == entries.entries.size() ||
-            (entries.emptied >= kCompactAt && entries.emptied * 2 >= entries.entries.size()))
-            _compact(entries);
-    }
+    for (auto& run : _state->runs)
+        _settle(run.second);
+}
+
+void KVXAppMessageDispatcher::_settle(_Run& run)
+{
+    if (run.emptied == 0)
+        return;
+    if (run.emptied == run.entries.size() || (run.emptied >= kCompactAt && run.emptied * 2 >= run.entries.size()))
+        _compact(run);
 }
 
 void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
@@ -199,8 +242,8 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
         return;
     // A walk may stand on these entries: while one runs they are only emptied.
     for (_Entry& entry : run->second.entries)
-        if (entry.handler) {
-            entry.handler = nullptr;
+        if (entry.handler()) {
+            entry.empty();
             ++run->second.emptied;
             --_state->live;
         }
@@ -240,7 +283,7 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     // valid, and handlers registered behind them during the walk are asked.
     _Run& run = found->second;
     for (size_t place = 0; place < run.entries.size(); ++place) {
-        KVXAppMessage::Handler* handler = run.entries[place].handler;
+        KVXAppMessage::Handler* handler = run.entries[place].handler();
         if (handler && _ask(handler, message, responseSlot))
             break;
     }
@@ -276,7 +319,7 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
         uint32_t keyed = kNone;
         if (lastKeyed != kNone) {
             keyed = run->entries[lastKeyed].nextOfKey;
-        } else if (const _Chains::Ends* ends = run->byKey.find(wanted)) {
+        } else if (const _Chains::Ends* ends = run->byKey.find(wanted, run->entries, true)) {
             keyed = ends->first;
         }
         const uint32_t unkeyed = open < run->unkeyed.size() ? run->unkeyed[open] : kNone;
@@ -290,7 +333,7 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
             place = keyed;
             lastKeyed = keyed;
         }
-        KVXAppMessage::Handler* handler = run->entries[place].handler;
+        KVXAppMessage::Handler* handler = run->entries[place].handler();
         if (handler && _ask(handler, message, responseSlot))
             break;
     }

@@ -48,33 +48,41 @@ private:
     // the same handler.
     struct _Entry {
         uintptr_t key; // 0 for none
-        KVXAppMessage::Handler* handler; // null once emptied
+        // The handler's address; bit 0 is set once the place is emptied, so
+        // the chain through it still knows whose it was.
+        uintptr_t held;
         uint32_t nextOfKey;
         uint32_t nextOfHandler;
+
+        KVXAppMessage::Handler* handler() const
+        {
+            return held & 1 ? nullptr : reinterpret_cast<KVXAppMessage::Handler*>(held);
+        }
+        uintptr_t handlerValue() const { return held & ~uintptr_t(1); }
+        void empty() { held |= 1; }
     };
-    // The first and last places of one chain, found by the value the chain
-    // shares (a key or a handler address, never 0), in an open-addressed
-    // table: no allocation per registration.
+    // First and last place of each chain (of one key, or of one handler),
+    // open-addressed by the value's hash. A slot keeps the hash, not the
+    // value: the chain's first entry has that.
     class _Chains {
     public:
         struct Ends {
-            uintptr_t value;
+            uint32_t hash;
             uint32_t first;
             uint32_t last;
         };
-        const Ends* find(uintptr_t value) const;
-        // The ends of the value's chain, new (both kNone) when it had none.
-        Ends& insert(uintptr_t value);
+        const Ends* find(uintptr_t value, const std::vector<_Entry>& entries, bool byKey) const;
+        Ends& insert(uintptr_t value, const std::vector<_Entry>& entries, bool byKey);
+        // Room for that many chains without growing; only on an empty table.
+        void reserve(size_t chains);
 
     private:
-        size_t _slot(uintptr_t value) const;
+        static uint32_t _Hash(uintptr_t value);
+        static bool _Is(const Ends& ends, uintptr_t value, uint32_t hash, const std::vector<_Entry>& entries,
+                        bool byKey);
         std::vector<Ends> _table;
         size_t _used = 0;
     };
-    // The registrations of one type in registration order, a new one at the
-    // end. While any dispatch runs an entry is only emptied, so every walk
-    // keeps its places; the emptied ones go when there are many of them and
-    // no dispatch runs.
     struct _Run {
         std::vector<_Entry> entries;
         std::vector<uint32_t> unkeyed;
@@ -94,6 +102,8 @@ private:
     // Drops the emptied entries of the runs that hold enough of them; it
     // raises nothing.
     void _settle();
+    // Drops the run's emptied places when enough of them have gathered.
+    static void _settle(_Run& run);
     static void _compact(_Run& run);
     // Asks one handler; true when the walk stops.
     static bool _ask(KVXAppMessage::Handler* handler, KVXAppMessage* message, KVXAppMessage::Response** responseSlot);

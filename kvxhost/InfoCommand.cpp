@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace KVXHost {
 
@@ -29,14 +30,13 @@ std::string number(double value)
     return text;
 }
 
-// The presentations of the section's presentation resources, each with its
-// views; a resource whose document cannot be read says so.
-void showPresentations(KVXToolkit::KVXSection& section)
+// The presentations of the section's presentation resources (given in href
+// order, as the section lists them), each with its views; a resource whose
+// document cannot be read says so.
+void showPresentations(KVXToolkit::KVXSection& section, const std::vector<KVXToolkit::KVXResource*>& resources)
 {
-    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
-        section.getResourcesByHREF());
-    for (; resources && resources->valid(); resources->next()) {
-        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resources->value());
+    for (KVXToolkit::KVXResource* resource : resources) {
+        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resource);
         if (!holder)
             continue;
         if (holder->empty()) {
@@ -119,13 +119,16 @@ int InfoCommand::run()
         std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
         std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
         std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
-        for (KVXToolkit::KVXResource* resource : HostDocument::ResourcesInOrder(*toolkit)) {
+        // Sorted here rather than through the section's index by href, which
+        // would stay made for the section's life.
+        const std::vector<KVXToolkit::KVXResource*> resources = HostDocument::ResourcesInOrder(*toolkit);
+        for (KVXToolkit::KVXResource* resource : resources) {
             KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
             std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
                         CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
         }
-        showPresentations(*toolkit);
+        showPresentations(*toolkit, resources);
     }
     for (KVXAppGlobalSection* global : document.globalSections()) {
         KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();

@@ -546,7 +546,19 @@ size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffe
     size_t count = 0;
     if (buffer && bufferSize == 0)
         KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
-    for (size_t i = 0; i < units && text[i]; ++i) {
+    // Most text is plain ASCII: a byte a unit while it lasts (and fits);
+    // the general walk takes over from the first other unit.
+    size_t i = 0;
+    const size_t room = buffer ? bufferSize - 1 : SIZE_MAX;
+    for (; i < units && count < room; ++i) {
+        const uint16_t u = uint16_t(text[i]);
+        if (u == 0 || u >= 0x80)
+            break;
+        if (buffer)
+            buffer[count] = char(u);
+        ++count;
+    }
+    for (; i < units && text[i]; ++i) {
         uint32_t u = uint16_t(text[i]);
         uint8_t out[4];
         size_t n;

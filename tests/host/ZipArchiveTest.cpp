@@ -62,6 +62,8 @@ TEST_F(ZipFixture, ReadsEntriesByExactName)
     ASSERT_TRUE(archive->find("Sheet1\\descriptor.xml", &index));
     EXPECT_FALSE(archive->find("Sheet1/descriptor.xml", nullptr));
     EXPECT_FALSE(archive->find("sheet1\\descriptor.xml", nullptr));
+    // The whole name counts, also past a zero byte.
+    EXPECT_FALSE(archive->find(std::string("empty\0x", 7), nullptr));
     std::unique_ptr<KVXInputStream> in(archive->openEntry(index));
     EXPECT_EQ(in->available(), 4u);
     EXPECT_EQ(readAll(in.get()), "<d/>");

@@ -279,6 +279,16 @@ TEST(StringTest, Utf8BufferLimits)
     // Stops at a zero unit.
     const KVXWChar withZero[] = {u'a', 0, u'b'};
     EXPECT_EQ(KVXString::EncodeUTF8(withZero, 6, nullptr, 0), 1u);
+    char one[1], three8[3], four[4];
+    EXPECT_KVX_THROW(KVXString::EncodeUTF8(u"abc", 6, one, sizeof one), KVXOverflowException, u"Buffer too small");
+    EXPECT_KVX_THROW(KVXString::EncodeUTF8(u"abc", 6, three8, sizeof three8), KVXOverflowException,
+                     u"Buffer too small");
+    EXPECT_EQ(KVXString::EncodeUTF8(u"abc", 6, four, sizeof four), 3u);
+    EXPECT_EQ(std::string(four), "abc");
+    EXPECT_KVX_THROW(KVXString::EncodeUTF8(u"ab\u00e9", 6, four, sizeof four), KVXOverflowException,
+                     u"Buffer too small");
+    EXPECT_EQ(KVXString::EncodeUTF8(u"ab\u00e9c", 8, nullptr, 0), 5u);
+    EXPECT_EQ(utf8Hex(u"ab\u00e9c"), "61 62 C3 A9 63");
 
     KVXWChar units[2];
     EXPECT_KVX_THROW(KVXString::DecodeUTF8("ab", 2, units, sizeof units), KVXOverflowException,

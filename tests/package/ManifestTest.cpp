@@ -234,6 +234,34 @@ TEST(Manifest, WritesTheDocument)
     EXPECT_EQ(kvxSerialize(manifest, kKVXXMLManifest).find("Gone"), std::string::npos);
 }
 
+// The name index keeps each name as it was provided, the later of two alike
+// wins, and a section deleted elsewhere leaves it whatever it is called now.
+TEST(Manifest, NameIndexKeepsProvidedNamesUntilTheSectionsGo)
+{
+    KVXManifest manifest(u"OBJ");
+    KVXOwner other;
+    auto observed = [&](const char16_t* name) {
+        KVXSection* section = new KVXEPlotSection(name, u"t", nullptr);
+        section->own(&other);
+        return manifest.provideSection(section);
+    };
+    KVXSection* renamed = observed(u"x");
+    KVXSection* first = observed(u"y");
+    KVXSection* second = observed(u"y");
+    renamed->rename(u"1");
+    EXPECT_EQ(manifest.findSection(u"x"), renamed);
+    EXPECT_EQ(manifest.findSection(renamed->name()), nullptr);
+    EXPECT_EQ(manifest.findSection(u"y"), second);
+    delete first;
+    EXPECT_EQ(manifest.findSection(u"y"), second);
+    delete renamed;
+    EXPECT_EQ(manifest.findSection(u"x"), nullptr);
+    EXPECT_EQ(manifest.findSection(u"y"), second);
+    delete second;
+    EXPECT_EQ(manifest.findSection(u"y"), nullptr);
+    EXPECT_TRUE(manifest.sections().empty());
+}
+
 TEST(Manifest, VersionText)
 {
     const std::pair<double, std::u16string> cases[] = {{6.0, u"6.0"}, {6.11, u"6.1"}, {6.2, u"6.2"}, {10.0, u"10."}};

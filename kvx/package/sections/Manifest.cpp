@@ -9,7 +9,6 @@
 
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/base/Pointer.h"
-#include "kvxcore/containers/TypeId.h"
 
 #include <cstdio>
 #include <new>
@@ -107,19 +106,28 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
     if (!section)
         return nullptr;
     const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(section);
-    _HeldIndex::iterator held = _held.find(key);
-    if (held == _held.end()) {
-        _Held place;
-        place.section = section;
-        place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
-        SectionList& list = place.global ? _globalSections : _sections;
-        place.slot = list.size();
-        list.push_back(section);
-        place.byType = _sectionsByType.insert(section->type(), section);
-        held = _held.emplace(key, place).first;
+    // One lookup: the place is made here and filled when the section is new.
+    auto [held, fresh] = _held.try_emplace(key);
+    if (fresh) {
+        try {
+            _Held& place = held->second;
+            place.section = section;
+            place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+            SectionList& list = place.global ? _globalSections : _sections;
+            list.push_back(section);
+            place.slot = list.size() - 1;
+            try {
+                place.byType = _sectionsByType.insert(section->type(), section);
+            } catch (...) {
+                list.pop_back();
+                throw;
+            }
+        } catch (...) {
+            _held.erase(held);
+            throw;
+        }
     }
     // The name index follows the latest provide.
-    held->second.nameKey = section->name();
     _sectionsByName[section->name()] = section;
     if (!section->owner())
         section->own(this);
@@ -169,9 +177,15 @@ void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
 void KVXManifest::_forgetSection(_HeldIndex::iterator held)
 {
     const _Held& place = held->second;
-    auto named = _sectionsByName.find(place.nameKey);
-    if (named != _sectionsByName.end() && named->second == place.section)
-        _sectionsByName.erase(named);
+    // A section tells its owners of its end before its own fields go, so its
+    // name is still there: the entry under it is the usual one to drop. One
+    // renamed since it was provided is looked for among all the entries.
+    KVXSection* const section = place.section;
+    KVXSection** named = _sectionsByName.find(section->name());
+    if (named && *named == section)
+        _sectionsByName.erase(section->name());
+    else
+        _sectionsByName.eraseIf([section](KVXSection* entry) { return entry == section; });
     _sectionsByType.erase(place.byType);
     (place.global ? _globalSections : _sections)[place.slot] = nullptr;
     ++_holes;
@@ -216,8 +230,8 @@ bool KVXManifest::holdsSection(const KVXSection* section) const
 
 KVXSection* KVXManifest::findSection(const KVXString& name) const
 {
-    auto found = _sectionsByName.find(name);
-    return found == _sectionsByName.end() ? nullptr : found->second;
+    KVXSection* const* found = _sectionsByName.find(name);
+    return found ? *found : nullptr;
 }
 
 void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool deletePrevious)
@@ -318,12 +332,6 @@ std::vector<KVXInterface*> KVXManifest::interfaces() const
 KVXManifest::SectionList KVXManifest::sectionsOfType(const KVXString& type) const
 {
     return _sectionsByType.values(type);
-}
-
-size_t KVXManifest::_NameHash::operator()(const KVXString& name) const
-{
-    KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar> kernel;
-    return size_t(kernel(name, KVXCore::tKVXFNV1A64HashKernel<KVXCore::KVXWChar>::kOffsetBasis));
 }
 
 } // namespace KVXToolkit

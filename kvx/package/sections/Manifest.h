@@ -6,6 +6,7 @@
 #include "kvx/package/utility/PropertyContainer.h"
 
 #include "kvxcore/containers/GroupedIndex.h"
+#include "kvxcore/containers/IdTable.h"
 #include "kvxcore/strings/String.h"
 
 #include <map>
@@ -67,19 +68,15 @@ public:
 
 private:
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
-    struct _NameHash {
-        size_t operator()(const KVXCore::KVXString& name) const;
-    };
     // Where a held section stands, so that it leaves every list at once.
     struct _Held {
         KVXSection* section;
         bool global;
         size_t slot;
-        KVXCore::KVXString nameKey;
         _ByType::Place byType;
     };
     // Keyed by the ownable part, as deletion notices name it.
-    typedef std::map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
+    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
 
     void _forgetSection(_HeldIndex::iterator held);
     // Drops the places of forgotten sections from the two lists.
@@ -92,7 +89,8 @@ private:
     mutable SectionList _globalSections;
     mutable size_t _holes;
     _HeldIndex _held;
-    std::unordered_map<KVXCore::KVXString, KVXSection*, _NameHash> _sectionsByName;
+    // The names as they were provided, each copied once into the table's block.
+    KVXCore::KVXIdTable<KVXSection*> _sectionsByName;
     _ByType _sectionsByType;
     std::map<KVXCore::KVXString, KVXInterface*> _interfaces;
     KVXContentManager* _contentManager;
