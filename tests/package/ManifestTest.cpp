@@ -262,6 +262,44 @@ TEST(Manifest, NameIndexKeepsProvidedNamesUntilTheSectionsGo)
     EXPECT_TRUE(manifest.sections().empty());
 }
 
+TEST(Manifest, SectionProvidedAgainUnderANewNameLeavesNoNameBehindOnceDeleted)
+{
+    KVXManifest manifest(u"OBJ");
+    KVXOwner other;
+    auto observed = [&](const char16_t* name) {
+        KVXSection* section = new KVXEPlotSection(name, u"t", nullptr);
+        section->own(&other);
+        return manifest.provideSection(section);
+    };
+    auto renamed = [&](KVXSection* section, const char16_t* id) {
+        section->rename(id);
+        manifest.provideSection(section);
+        return section->name();
+    };
+    KVXSection* section = observed(u"old");
+    const KVXString renamedName = renamed(section, u"new");
+    EXPECT_EQ(manifest.findSection(u"old"), section);
+    EXPECT_EQ(manifest.findSection(renamedName), section);
+    delete section;
+    EXPECT_EQ(manifest.findSection(u"old"), nullptr);
+    EXPECT_EQ(manifest.findSection(renamedName), nullptr);
+
+    // A name taken over by another section is no longer the first one's.
+    KVXSection* first = observed(u"a");
+    KVXSection* second = observed(u"b");
+    const KVXString firstName = renamed(first, u"x");
+    const KVXString takenName = renamed(second, u"x");
+    const KVXString lastName = renamed(second, u"y");
+    EXPECT_EQ(manifest.findSection(firstName), second);
+    delete first;
+    EXPECT_EQ(manifest.findSection(firstName), second);
+    EXPECT_EQ(manifest.findSection(u"a"), nullptr);
+    delete second;
+    for (const KVXString& name : {KVXString(u"b"), takenName, lastName})
+        EXPECT_EQ(manifest.findSection(name), nullptr);
+    EXPECT_TRUE(manifest.sections().empty());
+}
+
 TEST(Manifest, VersionText)
 {
     const std::pair<double, std::u16string> cases[] = {{6.0, u"6.0"}, {6.11, u"6.1"}, {6.2, u"6.2"}, {10.0, u"10."}};

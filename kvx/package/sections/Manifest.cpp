@@ -127,8 +127,18 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
             throw;
         }
     }
-    // The name index follows the latest provide.
-    _sectionsByName[section->name()] = section;
+    // The name index follows the latest provide; the names a section was
+    // provided under before keep finding it until it goes.
+    KVXSection*& named = _sectionsByName[section->name()];
+    if (named != section) {
+        if (named) {
+            _HeldIndex::iterator previous = _held.find(static_cast<const KVXCore::KVXOwnable*>(named));
+            if (previous != _held.end())
+                --previous->second.names;
+        }
+        named = section;
+        ++held->second.names;
+    }
     if (!section->owner())
         section->own(this);
     else
@@ -178,13 +188,16 @@ void KVXManifest::_forgetSection(_HeldIndex::iterator held)
 {
     const _Held& place = held->second;
     // A section tells its owners of its end before its own fields go, so its
-    // name is still there: the entry under it is the usual one to drop. One
-    // renamed since it was provided is looked for among all the entries.
+    // name is still there: the entry under it is the usual one to drop. The
+    // entries of names it was provided under before are looked for among all.
     KVXSection* const section = place.section;
     KVXSection** named = _sectionsByName.find(section->name());
-    if (named && *named == section)
+    size_t left = place.names;
+    if (named && *named == section) {
         _sectionsByName.erase(section->name());
-    else
+        --left;
+    }
+    if (left > 0)
         _sectionsByName.eraseIf([section](KVXSection* entry) { return entry == section; });
     _sectionsByType.erase(place.byType);
     (place.global ? _globalSections : _sections)[place.slot] = nullptr;

@@ -74,6 +74,9 @@ private:
         bool global;
         size_t slot;
         _ByType::Place byType;
+        // Entries of the name index that lead here: more than one once the
+        // section is provided again after a rename.
+        size_t names = 0;
     };
     // Keyed by the ownable part, as deletion notices name it.
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
