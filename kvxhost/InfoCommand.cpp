@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace KVXHost {
 
@@ -31,12 +32,10 @@ std::string number(double value)
 
 // The presentations of the section's presentation resources, each with its
 // views; a resource whose document cannot be read says so.
-void showPresentations(KVXToolkit::KVXSection& section)
+void showPresentations(KVXToolkit::KVXSection& section, const std::vector<KVXToolkit::KVXResource*>& inOrder)
 {
-    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> resources(
-        section.getResourcesByHREF());
-    for (; resources && resources->valid(); resources->next()) {
-        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resources->value());
+    for (KVXToolkit::KVXResource* resource : inOrder) {
+        auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resource);
         if (!holder)
             continue;
         if (holder->empty()) {
@@ -119,13 +118,15 @@ int InfoCommand::run()
         std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
         std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
         std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
-        for (KVXToolkit::KVXResource* resource : HostDocument::ResourcesInOrder(*toolkit)) {
+        // One href order for the resources and for their presentations.
+        const std::vector<KVXToolkit::KVXResource*> inOrder = HostDocument::ResourcesInOrder(*toolkit);
+        for (KVXToolkit::KVXResource* resource : inOrder) {
             KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
             std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
                         CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
         }
-        showPresentations(*toolkit);
+        showPresentations(*toolkit, inOrder);
     }
     for (KVXAppGlobalSection* global : document.globalSections()) {
         KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();

@@ -136,19 +136,19 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
 {
-    return _lookup.find(text);
+    return _lookup.find(text, text.chars());
 }
 
 KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
 {
-    return _lookup.find(text);
+    return _lookup.find(text, text.chars());
 }
 
 bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
 {
     // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
-    const bool added = _lookup.insert(key, resource, replace);
+    const bool added = _lookup.insert(key, text.chars(), resource, replace);
     if (_orderedKept && (added || replace))
         _ordered.insert(key, resource, replace);
     return added;
@@ -156,7 +156,7 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
-    _lookup.erase(text);
+    _lookup.erase(text, text.chars());
     if (_orderedKept)
         _ordered.erase(text);
 }
@@ -169,7 +169,7 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex:
         _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
             entries.emplace_back(key, resource);
         });
-        _SortByText(entries);
+        KVXSortByText(entries);
         try {
             _ordered.fillSorted(entries.begin(), entries.end());
         } catch (...) {
@@ -179,50 +179,6 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex:
         _orderedKept = true;
     }
     return _ordered.iterator();
-}
-
-void KVXResourceContainer::_KeyedIndex::_SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries)
-{
-    // Hrefs share long beginnings (the section's folder): each entry is
-    // sorted by the four code units after what all share, packed in one
-    // number, and only ties compare the texts.
-    if (entries.size() < 2)
-        return;
-    static const KVXCore::KVXWChar kEmpty[1] = {0};
-    auto textOf = [](const KVXCore::KVXWChar* text) { return text ? text : kEmpty; };
-    const KVXCore::KVXWChar* first = textOf(entries.front().first);
-    size_t shared = KVXCore::KVXWideLength(first);
-    for (const auto& entry : entries) {
-        const KVXCore::KVXWChar* text = textOf(entry.first);
-        size_t i = 0;
-        while (i < shared && text[i] == first[i])
-            ++i;
-        shared = i;
-    }
-    struct Keyed {
-        uint64_t key;
-        const KVXCore::KVXWChar* rest;
-        std::pair<const KVXCore::KVXWChar*, KVXResource*> entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (const auto& entry : entries) {
-        const KVXCore::KVXWChar* rest = textOf(entry.first) + shared;
-        uint64_t key = 0;
-        for (int i = 0; i < 4; ++i) {
-            key = key << 16 | uint16_t(*rest);
-            if (*rest)
-                ++rest;
-        }
-        keyed.push_back(Keyed{key, rest, entry});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
-        if (left.key != right.key)
-            return left.key < right.key;
-        return KVXCore::KVXWideCompare(left.rest, right.rest) < 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        entries[i] = keyed[i].entry;
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()

@@ -198,8 +198,6 @@ private:
         ResourceList::Iterator* iterator();
 
     private:
-        static void _SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries);
-
         ResourceList _ordered;
         bool _orderedKept = false;
         KVXResourceTextTable _lookup;
