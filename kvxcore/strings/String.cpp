@@ -548,12 +548,19 @@ size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffe
         KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
     for (size_t i = 0; i < units && text[i]; ++i) {
         uint32_t u = uint16_t(text[i]);
+        // ASCII, nearly every unit of names and hrefs, is stored as it is.
+        if (u < 0x80) {
+            if (buffer) {
+                if (count + 1 > bufferSize - 1)
+                    KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
+                buffer[count] = char(u);
+            }
+            ++count;
+            continue;
+        }
         uint8_t out[4];
         size_t n;
-        if (u < 0x80) {
-            out[0] = uint8_t(u);
-            n = 1;
-        } else if (u < 0x800) {
+        if (u < 0x800) {
             out[0] = uint8_t(0xC0 | (u >> 6));
             out[1] = uint8_t(0x80 | (u & 0x3F));
             n = 2;
