@@ -28,13 +28,17 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
     return _group->second.text;
 }
 
-void KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text, _Member& member, KVXResource* resource)
+void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
+                                  _Member& member, KVXResource* resource)
 {
-    _TextIndex::iterator group = index.find(text);
+    // Resources added one after another mostly share the text of the one
+    // before: one comparison for equality, not a walk down the index.
+    _TextIndex::iterator group = last != index.end() && last->first == text ? last : index.find(text);
     if (group == index.end()) {
         group = index.emplace(text, _Group()).first;
         group->second.text = group->first;
     }
+    last = group;
     _Group& members = group->second;
     member.resource = resource;
     member.group = group;
@@ -45,14 +49,17 @@ void KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text, _Mem
     ++members.count;
 }
 
-void KVXResourceContainer::_leave(_TextIndex& index, _Member& member)
+void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
 {
     _Group& members = member.group->second;
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
-    if (--members.count == 0)
+    if (--members.count == 0) {
+        if (last == member.group)
+            last = index.end();
         index.erase(member.group);
+    }
 }
 
 std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
@@ -67,7 +74,10 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0), _tearingDown(false) {}
+KVXResourceContainer::KVXResourceContainer()
+    : _lastRole(_byRole.end()), _lastMime(_byMime.end()), _serializer(this), _nextSequence(0), _tearingDown(false)
+{
+}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
@@ -284,8 +294,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        _enter(_byRole, resource->role(), held->role, resource);
-        _enter(_byMime, resource->mimeType(), held->mime, resource);
+        _enter(_byRole, _lastRole, resource->role(), held->role, resource);
+        _enter(_byMime, _lastMime, resource->mimeType(), held->mime, resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -397,8 +407,8 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _leave(_byRole, held.role);
-        _leave(_byMime, held.mime);
+        _leave(_byRole, _lastRole, held.role);
+        _leave(_byMime, _lastMime, held.mime);
         _dropParentLinks(held);
         if (_spareHeld.empty())
             _spareHeld = _heldIndex.extract(found);

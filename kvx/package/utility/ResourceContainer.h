@@ -254,8 +254,10 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
-    void _enter(_TextIndex& index, const KVXCore::KVXString& text, _Member& member, KVXResource* resource);
-    void _leave(_TextIndex& index, _Member& member);
+    // last: the group entered last, or the index's end.
+    void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member,
+                KVXResource* resource);
+    void _leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member);
     // The groups of one text: [found, next), or an empty range.
     static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
                                                                          const KVXCore::KVXString& text);
@@ -265,6 +267,8 @@ private:
     _KeyedIndex _byObjectId;
     _TextIndex _byRole;
     _TextIndex _byMime;
+    _TextIndex::iterator _lastRole;
+    _TextIndex::iterator _lastMime;
     _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;
