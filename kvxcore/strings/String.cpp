@@ -548,14 +548,23 @@ size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffe
         KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
     for (size_t i = 0; i < units && text[i]; ++i) {
         uint32_t u = uint16_t(text[i]);
-        // ASCII, nearly every unit of names and hrefs, is stored as it is.
+        // A run of ASCII, nearly every unit of names and hrefs, is stored
+        // as it is.
         if (u < 0x80) {
+            size_t end = i + 1;
+            while (end < units && text[end] && uint16_t(text[end]) < 0x80)
+                ++end;
+            const size_t run = end - i;
             if (buffer) {
-                if (count + 1 > bufferSize - 1)
+                // What fits is stored before a run too long is refused.
+                const size_t room = bufferSize - 1 - count;
+                for (size_t k = 0; k < run && k < room; ++k)
+                    buffer[count + k] = char(text[i + k]);
+                if (run > room)
                     KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
-                buffer[count] = char(u);
             }
-            ++count;
+            count += run;
+            i = end - 1;
             continue;
         }
         uint8_t out[4];
