@@ -13,6 +13,7 @@
 #include "kvxcore/strings/UUID.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace KVXToolkit {
@@ -231,16 +232,12 @@ private:
         _ParentLinks::iterator childLink;
     };
 
-    struct _OwnableLess {
-        bool operator()(const KVXCore::KVXOwnable* left, const KVXCore::KVXOwnable* right) const
-        {
-            return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
-        }
-    };
     // Every held resource, also those that share an href or object id with
     // another and so are not in those indexes; the sequence keeps the order
-    // in which they were added.
-    typedef std::map<const KVXCore::KVXOwnable*, _Held, _OwnableLess> _HeldIndex;
+    // in which they were added. Found by address in one step, not a walk
+    // down a tree; the entries stay in place, as the role and MIME lists
+    // link them.
+    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
     _Held* _find(const KVXResource* resource);
