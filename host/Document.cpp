@@ -12,6 +12,7 @@
 #include "kvxcore/containers/Functors.h"
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 #include "kvx/package/reader/SectionDescriptorReader.h"
+#include "kvx/package/utility/ResourceTextTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,20 +201,8 @@ std::vector<KVXToolkit::KVXResource*> HostDocument::ResourcesInOrder(KVXToolkit:
     KVXPointer<KVXToolkit::KVXResourceContainer::ResourceKVIterator> all(section.allResourcesByRole());
     for (; all && all->valid(); all->next())
         held.emplace_back(static_cast<const KVXCore::KVXWChar*>(all->value()->href()), all->value());
-    // The hrefs share the section's folder: they are compared from the first
-    // code unit in which any of them differ.
-    const KVXCore::KVXWChar* first = held.empty() ? nullptr : held.front().first;
-    size_t shared = first ? KVXCore::KVXWideLength(first) : 0;
-    for (const Held& entry : held) {
-        size_t same = 0;
-        while (entry.first && same < shared && entry.first[same] == first[same])
-            ++same;
-        shared = same;
-    }
-    auto order = [shared](const Held& a, const Held& b) {
-        return KVXCore::KVXWideCompareNullSafe(a.first + shared, b.first + shared);
-    };
-    std::sort(held.begin(), held.end(), [&](const Held& a, const Held& b) { return order(a, b) < 0; });
+    KVXToolkit::KVXSortByText(held);
+    auto order = [](const Held& a, const Held& b) { return KVXCore::KVXWideCompareNullSafe(a.first, b.first); };
     std::vector<KVXToolkit::KVXResource*> resources;
     resources.reserve(held.size());
     for (size_t i = 0; i < held.size();) {

@@ -30,12 +30,11 @@ std::string number(double value)
     return text;
 }
 
-// The presentations of the section's presentation resources (given in href
-// order, as the section lists them), each with its views; a resource whose
-// document cannot be read says so.
-void showPresentations(KVXToolkit::KVXSection& section, const std::vector<KVXToolkit::KVXResource*>& resources)
+// The presentations of the section's presentation resources, each with its
+// views; a resource whose document cannot be read says so.
+void showPresentations(KVXToolkit::KVXSection& section, const std::vector<KVXToolkit::KVXResource*>& inOrder)
 {
-    for (KVXToolkit::KVXResource* resource : resources) {
+    for (KVXToolkit::KVXResource* resource : inOrder) {
         auto* holder = dynamic_cast<KVXToolkit::KVXContentPresentationResource*>(resource);
         if (!holder)
             continue;
@@ -119,16 +118,15 @@ int InfoCommand::run()
         std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
         std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
         std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
-        // Sorted here rather than through the section's index by href, which
-        // would stay made for the section's life.
-        const std::vector<KVXToolkit::KVXResource*> resources = HostDocument::ResourcesInOrder(*toolkit);
-        for (KVXToolkit::KVXResource* resource : resources) {
+        // One href order for the resources and for their presentations.
+        const std::vector<KVXToolkit::KVXResource*> inOrder = HostDocument::ResourcesInOrder(*toolkit);
+        for (KVXToolkit::KVXResource* resource : inOrder) {
             KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
             std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
                         CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
         }
-        showPresentations(*toolkit, resources);
+        showPresentations(*toolkit, inOrder);
     }
     for (KVXAppGlobalSection* global : document.globalSections()) {
         KVXToolkit::KVXGlobalSection* toolkit = global->toolkitSection();

@@ -100,7 +100,7 @@ bool KVXOwnable::_OwnerSet::insert(KVXOwner* owner)
 {
     if (contains(owner))
         return false;
-    if (_spilled.empty() && _count < kInline) {
+    if (!spilled() && _count < kInline) {
         uint32_t at = _count;
         for (; at > 0 && before(owner, _inline[at - 1]); --at)
             _inline[at] = _inline[at - 1];
@@ -108,21 +108,23 @@ bool KVXOwnable::_OwnerSet::insert(KVXOwner* owner)
         ++_count;
         return true;
     }
-    if (_spilled.empty()) {
-        _spilled.assign(_inline, _inline + _count);
+    if (!spilled()) {
+        if (!_spilled)
+            _spilled.reset(new std::vector<KVXOwner*>());
+        _spilled->assign(_inline, _inline + _count);
         _count = 0;
     }
-    _spilled.insert(std::lower_bound(_spilled.begin(), _spilled.end(), owner, before), owner);
+    _spilled->insert(std::lower_bound(_spilled->begin(), _spilled->end(), owner, before), owner);
     return true;
 }
 
 bool KVXOwnable::_OwnerSet::erase(KVXOwner* owner)
 {
-    if (!_spilled.empty()) {
-        auto at = std::lower_bound(_spilled.begin(), _spilled.end(), owner, before);
-        if (at == _spilled.end() || *at != owner)
+    if (spilled()) {
+        auto at = std::lower_bound(_spilled->begin(), _spilled->end(), owner, before);
+        if (at == _spilled->end() || *at != owner)
             return false;
-        _spilled.erase(at);
+        _spilled->erase(at);
         return true;
     }
     for (uint32_t i = 0; i < _count; ++i) {
@@ -138,8 +140,8 @@ bool KVXOwnable::_OwnerSet::erase(KVXOwner* owner)
 
 bool KVXOwnable::_OwnerSet::contains(const KVXOwner* owner) const
 {
-    if (!_spilled.empty())
-        return std::binary_search(_spilled.begin(), _spilled.end(), owner, before);
+    if (spilled())
+        return std::binary_search(_spilled->begin(), _spilled->end(), owner, before);
     for (uint32_t i = 0; i < _count; ++i)
         if (_inline[i] == owner)
             return true;
@@ -148,8 +150,8 @@ bool KVXOwnable::_OwnerSet::contains(const KVXOwner* owner) const
 
 std::vector<KVXOwner*> KVXOwnable::_OwnerSet::members() const
 {
-    if (!_spilled.empty())
-        return _spilled;
+    if (spilled())
+        return *_spilled;
     return std::vector<KVXOwner*>(_inline, _inline + _count);
 }
 

@@ -3,6 +3,7 @@
 
 #include "kvxcore/base/CoreMemory.h"
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace KVXCore {
@@ -64,15 +65,18 @@ private:
         bool insert(KVXOwner* owner);
         bool erase(KVXOwner* owner);
         bool contains(const KVXOwner* owner) const;
-        uint32_t size() const { return uint32_t(_spilled.empty() ? _count : _spilled.size()); }
+        uint32_t size() const { return uint32_t(spilled() ? _spilled->size() : _count); }
         std::vector<KVXOwner*> members() const;
 
     private:
+        bool spilled() const { return _spilled && !_spilled->empty(); }
+
         static const uint32_t kInline = 2;
         uint32_t _count;
         KVXOwner* _inline[kInline];
-        // Every member once there are more than fit inline.
-        std::vector<KVXOwner*> _spilled;
+        // Every member once there are more than fit inline; made when first
+        // needed, so that an object of few owners costs one pointer for it.
+        std::unique_ptr<std::vector<KVXOwner*>> _spilled;
     };
 
     KVXOwner* _owner;

@@ -560,12 +560,28 @@ size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffe
     }
     for (; i < units && text[i]; ++i) {
         uint32_t u = uint16_t(text[i]);
+        // A run of ASCII, nearly every unit of names and hrefs, is stored
+        // as it is.
+        if (u < 0x80) {
+            size_t end = i + 1;
+            while (end < units && text[end] && uint16_t(text[end]) < 0x80)
+                ++end;
+            const size_t run = end - i;
+            if (buffer) {
+                // What fits is stored before a run too long is refused.
+                const size_t room = bufferSize - 1 - count;
+                for (size_t k = 0; k < run && k < room; ++k)
+                    buffer[count + k] = char(text[i + k]);
+                if (run > room)
+                    KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
+            }
+            count += run;
+            i = end - 1;
+            continue;
+        }
         uint8_t out[4];
         size_t n;
-        if (u < 0x80) {
-            out[0] = uint8_t(u);
-            n = 1;
-        } else if (u < 0x800) {
+        if (u < 0x800) {
             out[0] = uint8_t(0xC0 | (u >> 6));
             out[1] = uint8_t(0x80 | (u & 0x3F));
             n = 2;

@@ -413,3 +413,27 @@ TEST(ResourceContainerTest, TheHrefOrderHoldsBeforeAndAfterItIsFirstWalked)
     std::sort(folder.begin(), folder.end());
     EXPECT_EQ(hrefs(d), folder);
 }
+
+TEST(ResourceContainerTest, ARoleWhoseLastResourceLeftIsEnteredAfresh)
+{
+    // Additions run in texts shared with the one before; a text whose group
+    // went with its last resource starts a new group, in its place by order.
+    KVXResourceContainer c;
+    KVXResource* a = make(u"x", u"a");
+    c.addResource(a, true, false, false, nullptr);
+    c.removeResource(a, true);
+    EXPECT_TRUE(byRole(c).empty());
+    KVXResource* b = make(u"x", u"b", u"", u"image/png");
+    KVXResource* d = make(u"w", u"d");
+    KVXResource* e = make(u"x", u"e", u"", u"image/png");
+    for (KVXResource* r : {b, d, e})
+        c.addResource(r, true, false, false, nullptr);
+    using Pairs = std::vector<std::pair<std::u16string, KVXResource*>>;
+    EXPECT_EQ(byRole(c), (Pairs{{u"w", d}, {u"x", b}, {u"x", e}}));
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()), (Pairs{{u"image/png", b}, {u"image/png", e}, {u"text/xml", d}}));
+    delete c.removeResourcesByRole(u"x", true);
+    KVXResource* f = make(u"x", u"f");
+    c.addResource(f, true, false, false, nullptr);
+    EXPECT_EQ(byRole(c), (Pairs{{u"w", d}, {u"x", f}}));
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()), (Pairs{{u"text/xml", d}, {u"text/xml", f}}));
+}

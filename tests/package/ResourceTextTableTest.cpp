@@ -68,3 +68,32 @@ TEST(ResourceTextTableTest, AgreesWithAMapThroughInsertsReplacesAndErases)
     EXPECT_EQ(table.find(texts[0].c_str()), nullptr);
     EXPECT_TRUE(table.insert(texts[0].c_str(), token(1), false));
 }
+
+TEST(ResourceTextTableTest, ATextEndsAtItsFirstZeroWhateverTheBound)
+{
+    // A string's count of units bounds the read; a zero unit before it ends
+    // the text all the same, in the first word or in a later one.
+    const std::u16string held[] = {u"abc", u"com.quorvex.kvx.rIrez_0\\r1.y2d", u"abcdefgh", u""};
+    KVXResourceTextTable table;
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(table.insert(held[i].c_str(), token(i), false));
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t cut : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(5), size_t(9)}) {
+            std::u16string longer = held[i] + u'\0' + std::u16string(cut, u'z');
+            EXPECT_EQ(KVXResourceTextTable::Hash(longer.c_str(), longer.size()),
+                      KVXResourceTextTable::Hash(held[i].c_str()))
+                << i << " " << cut;
+            KVXResource** found = table.find(longer.c_str(), longer.size());
+            ASSERT_NE(found, nullptr) << i << " " << cut;
+            EXPECT_EQ(*found, token(i));
+        }
+        // A bound short of the text is a shorter text.
+        if (!held[i].empty()) {
+            EXPECT_EQ(table.find(held[i].c_str(), held[i].size() - 1), nullptr) << i;
+        }
+    }
+    EXPECT_FALSE(table.insert(u"abc\0x", 5, token(9), false));
+    table.erase(std::u16string(u"abcdefgh\0", 9).c_str(), 9);
+    EXPECT_EQ(table.find(u"abcdefgh"), nullptr);
+    EXPECT_EQ(table.size(), 3u);
+}

@@ -248,6 +248,35 @@ TEST(XMLParseDriverTest, ADocumentBeyondTheLimitIsRefused)
     EXPECT_EQ(kKVXMaxXMLDocumentBytes, uint64_t(256) << 20);
 }
 
+TEST(XMLParseDriverTest, EveryByteIsParsedWhateverTheStreamClaims)
+{
+    // The parser's buffer is made at the claimed size: a stream that claims
+    // less than it gives, or more, or hands its bytes out a few at a time,
+    // still has every element parsed once, in order.
+    std::string document = "<r>";
+    for (int i = 0; i < 3000; ++i)
+        document += "<e n=\"" + std::to_string(i) + "\"/>";
+    document += "</r>";
+    struct Trickle : Counting {
+        using Counting::Counting;
+        size_t read(void* buffer, size_t count) override { return Counting::read(buffer, count < 7 ? count : 7); }
+    };
+    Counting under(document, 100);
+    Counting over(document, document.size() * 4);
+    Trickle trickle(document);
+    for (Counting* stream : {&under, &over, static_cast<Counting*>(&trickle)}) {
+        KVXRecordingCallback events;
+        KVXXMLParseDocument(*stream, events);
+        ASSERT_EQ(events.events.size(), 6002u);
+        EXPECT_EQ(events.events[1].attributes[0].second, "0");
+        EXPECT_EQ(events.events[5999].attributes[0].second, "2999");
+    }
+    Counting understated(document, 100);
+    KVXRecordingCallback failing;
+    EXPECT_KVX_THROW(KVXXMLParseDocument(understated, failing, document.size() - 1), KVXCore::KVXIOException,
+                     u"Document too large");
+}
+
 TEST(XMLParseDriverTest, CallbackExceptionsStopTheParseAndPassThrough)
 {
     KVXRecordingCallback callback;

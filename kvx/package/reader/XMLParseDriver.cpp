@@ -11,7 +11,8 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <string>
+#include <utility>
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -19,6 +20,35 @@ namespace {
 
 // The first read; later ones double with what has arrived.
 const size_t kPieceBytes = size_t(1) << 20;
+
+[[noreturn]] void raiseNoBuffer()
+{
+    KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer", "KVXToolkit::KVXXMLParseDocument");
+}
+
+// Uninitialised room for one piece of a document.
+std::unique_ptr<char[]> piece(size_t bytes)
+{
+    std::unique_ptr<char[]> room(new (std::nothrow) char[bytes]);
+    if (!room)
+        raiseNoBuffer();
+    return room;
+}
+
+// Reads until the room is full or the stream gives nothing (ended).
+size_t fill(KVXCore::KVXInputStream& source, char* room, size_t bytes, bool& ended)
+{
+    size_t filled = 0;
+    while (filled < bytes) {
+        const size_t n = source.read(room + filled, bytes - filled);
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        filled += n;
+    }
+    return filled;
+}
 
 // Expat is C: an exception must not unwind through it, so the first one is
 // kept, the parse stopped, and the exception raised again afterwards.
@@ -124,40 +154,55 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
         raiseTooLarge();
 
     // The whole document goes to the parser as one final piece: expat
-    // tokenizes a piece it knows to be the last markedly faster. The pieces
-    // read double with what has arrived, so the room taken follows the bytes
-    // the stream gives, never the size it claims.
-    std::string document;
-    for (uint64_t left; (left = source->available()) > 0;) {
-        const uint64_t piece = std::max<uint64_t>(kPieceBytes, document.size());
-        const size_t want = size_t(std::min<uint64_t>(std::min(piece, left), maxBytes - document.size() + 1));
-        const size_t at = document.size();
-        try {
-            document.resize(at + want);
-        } catch (const std::bad_alloc&) {
-            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
-                      "KVXToolkit::KVXXMLParseDocument");
-        }
-        const size_t n = source->read(&document[at], want);
-        document.resize(at + n);
-        if (n == 0)
-            break;
-        if (document.size() > maxBytes)
-            raiseTooLarge();
+    // tokenizes a piece it knows to be the last markedly faster. The bytes
+    // are read straight into the parser's buffer, made at the size the
+    // stream claims (never more than the limit; room that is claimed and not
+    // given is never touched). A stream that gives more than it claimed
+    // goes on in pieces that double with what has arrived, each a block of
+    // its own, so the room then follows the bytes given.
+    const uint64_t claim = source->available();
+    char* direct = claim > 0 ? static_cast<char*>(XML_GetBuffer(parser.get(), int(claim))) : nullptr;
+    uint64_t total = 0;
+    bool ended = claim == 0;
+    if (direct) {
+        total = fill(*source, direct, size_t(claim), ended);
+        ended = ended || source->available() == 0;
     }
-    // Every byte goes to the parser, a zero byte included: it is no XML. The
-    // bytes move into the parser's own buffer and the copy here goes first.
-    const int length = int(document.size());
+    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> pieces;
+    if (!ended) {
+        if (total > 0) {
+            pieces.emplace_back(piece(size_t(total)), size_t(total));
+            std::memcpy(pieces.back().first.get(), direct, size_t(total));
+        }
+        for (uint64_t left; !ended && (left = source->available()) > 0;) {
+            const uint64_t grown = std::max<uint64_t>(kPieceBytes, total);
+            const size_t want = size_t(std::min<uint64_t>(std::min(grown, left), maxBytes - total + 1));
+            std::unique_ptr<char[]> bytes = piece(want);
+            const size_t filled = fill(*source, bytes.get(), want, ended);
+            if (filled > 0) {
+                total += filled;
+                if (total > maxBytes)
+                    raiseTooLarge();
+                pieces.emplace_back(std::move(bytes), filled);
+            }
+        }
+    }
+    // Every byte goes to the parser, a zero byte included: it is no XML.
+    const int length = int(total);
     XML_Status status;
     if (length == 0) {
         status = XML_Parse(parser.get(), nullptr, 0, XML_TRUE);
     } else {
-        void* buffer = XML_GetBuffer(parser.get(), length);
-        if (!buffer)
-            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer",
-                      "KVXToolkit::KVXXMLParseDocument");
-        std::memcpy(buffer, document.data(), document.size());
-        std::string().swap(document);
+        if (!pieces.empty()) {
+            char* buffer = static_cast<char*>(XML_GetBuffer(parser.get(), length));
+            if (!buffer)
+                raiseNoBuffer();
+            for (auto& held : pieces) {
+                std::memcpy(buffer, held.first.get(), held.second);
+                buffer += held.second;
+                held.first.reset();
+            }
+        }
         status = XML_ParseBuffer(parser.get(), length, XML_TRUE);
     }
     if (session.failure)

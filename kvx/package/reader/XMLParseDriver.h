@@ -11,9 +11,10 @@ namespace KVXToolkit {
 static const uint64_t kKVXMaxXMLDocumentBytes = uint64_t(256) << 20;
 
 // Parses one document from the stream into the callback with expat, without
-// namespace processing: the stream is read whole (in reads of 1 MiB and then
-// of what has arrived so far) and parsed as one final piece, so any token
-// costs time linear in its size. A callback with a filter
+// namespace processing: the stream is read whole (into the parser's buffer
+// at the size it claims, and past that in reads of 1 MiB and then of what has
+// arrived so far) and parsed as one final piece, so any token costs time
+// linear in its size. A callback with a filter
 // stream is fed through it. A parse error raises KVXIOException with the
 // parser's text and " [line: N]"; a document that ends early, or holds a zero
 // byte, is such an error too. A document of more than kKVXMaxXMLDocumentBytes

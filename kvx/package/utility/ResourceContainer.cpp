@@ -28,13 +28,17 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
     return _group->second.text;
 }
 
-void KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text, _Member& member, KVXResource* resource)
+void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
+                                  _Member& member, KVXResource* resource)
 {
-    _TextIndex::iterator group = index.find(text);
+    // Resources added one after another mostly share the text of the one
+    // before: one comparison for equality, not a walk down the index.
+    _TextIndex::iterator group = last != index.end() && last->first == text ? last : index.find(text);
     if (group == index.end()) {
         group = index.emplace(text, _Group()).first;
         group->second.text = group->first;
     }
+    last = group;
     _Group& members = group->second;
     member.resource = resource;
     member.group = group;
@@ -45,14 +49,17 @@ void KVXResourceContainer::_enter(_TextIndex& index, const KVXString& text, _Mem
     ++members.count;
 }
 
-void KVXResourceContainer::_leave(_TextIndex& index, _Member& member)
+void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
 {
     _Group& members = member.group->second;
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
-    if (--members.count == 0)
+    if (--members.count == 0) {
+        if (last == member.group)
+            last = index.end();
         index.erase(member.group);
+    }
 }
 
 std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
@@ -67,7 +74,10 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
     _container->_serialize(serializer, flags);
 }
 
-KVXResourceContainer::KVXResourceContainer() : _serializer(this), _nextSequence(0), _tearingDown(false) {}
+KVXResourceContainer::KVXResourceContainer()
+    : _lastRole(_byRole.end()), _lastMime(_byMime.end()), _serializer(this), _nextSequence(0), _tearingDown(false)
+{
+}
 
 KVXResourceContainer::~KVXResourceContainer()
 {
@@ -136,19 +146,19 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
 {
-    return _lookup.find(text);
+    return _lookup.find(text, text.chars());
 }
 
 KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
 {
-    return _lookup.find(text);
+    return _lookup.find(text, text.chars());
 }
 
 bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
 {
     // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
-    const bool added = _lookup.insert(key, resource, replace);
+    const bool added = _lookup.insert(key, text.chars(), resource, replace);
     if (_orderedKept && (added || replace))
         _ordered.insert(key, resource, replace);
     return added;
@@ -156,7 +166,7 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
-    _lookup.erase(text);
+    _lookup.erase(text, text.chars());
     if (_orderedKept)
         _ordered.erase(text);
 }
@@ -169,7 +179,7 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex:
         _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
             entries.emplace_back(key, resource);
         });
-        _SortByText(entries);
+        KVXSortByText(entries);
         try {
             _ordered.fillSorted(entries.begin(), entries.end());
         } catch (...) {
@@ -179,50 +189,6 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex:
         _orderedKept = true;
     }
     return _ordered.iterator();
-}
-
-void KVXResourceContainer::_KeyedIndex::_SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries)
-{
-    // Hrefs share long beginnings (the section's folder): each entry is
-    // sorted by the four code units after what all share, packed in one
-    // number, and only ties compare the texts.
-    if (entries.size() < 2)
-        return;
-    static const KVXCore::KVXWChar kEmpty[1] = {0};
-    auto textOf = [](const KVXCore::KVXWChar* text) { return text ? text : kEmpty; };
-    const KVXCore::KVXWChar* first = textOf(entries.front().first);
-    size_t shared = KVXCore::KVXWideLength(first);
-    for (const auto& entry : entries) {
-        const KVXCore::KVXWChar* text = textOf(entry.first);
-        size_t i = 0;
-        while (i < shared && text[i] == first[i])
-            ++i;
-        shared = i;
-    }
-    struct Keyed {
-        uint64_t key;
-        const KVXCore::KVXWChar* rest;
-        std::pair<const KVXCore::KVXWChar*, KVXResource*> entry;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (const auto& entry : entries) {
-        const KVXCore::KVXWChar* rest = textOf(entry.first) + shared;
-        uint64_t key = 0;
-        for (int i = 0; i < 4; ++i) {
-            key = key << 16 | uint16_t(*rest);
-            if (*rest)
-                ++rest;
-        }
-        keyed.push_back(Keyed{key, rest, entry});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
-        if (left.key != right.key)
-            return left.key < right.key;
-        return KVXCore::KVXWideCompare(left.rest, right.rest) < 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        entries[i] = keyed[i].entry;
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()
@@ -328,8 +294,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        _enter(_byRole, resource->role(), held->role, resource);
-        _enter(_byMime, resource->mimeType(), held->mime, resource);
+        _enter(_byRole, _lastRole, resource->role(), held->role, resource);
+        _enter(_byMime, _lastMime, resource->mimeType(), held->mime, resource);
     }
     if (parent && !held->hasChildLink) {
         held->childLink = _parentLinks.emplace(parent, resource);
@@ -441,8 +407,8 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _leave(_byRole, held.role);
-        _leave(_byMime, held.mime);
+        _leave(_byRole, _lastRole, held.role);
+        _leave(_byMime, _lastMime, held.mime);
         _dropParentLinks(held);
         if (_spareHeld.empty())
             _spareHeld = _heldIndex.extract(found);

@@ -13,6 +13,7 @@
 #include "kvxcore/strings/UUID.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace KVXToolkit {
@@ -198,8 +199,6 @@ private:
         ResourceList::Iterator* iterator();
 
     private:
-        static void _SortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries);
-
         ResourceList _ordered;
         bool _orderedKept = false;
         KVXResourceTextTable _lookup;
@@ -233,16 +232,12 @@ private:
         _ParentLinks::iterator childLink;
     };
 
-    struct _OwnableLess {
-        bool operator()(const KVXCore::KVXOwnable* left, const KVXCore::KVXOwnable* right) const
-        {
-            return reinterpret_cast<uintptr_t>(left) < reinterpret_cast<uintptr_t>(right);
-        }
-    };
     // Every held resource, also those that share an href or object id with
     // another and so are not in those indexes; the sequence keeps the order
-    // in which they were added.
-    typedef std::map<const KVXCore::KVXOwnable*, _Held, _OwnableLess> _HeldIndex;
+    // in which they were added. Found by address in one step, not a walk
+    // down a tree; the entries stay in place, as the role and MIME lists
+    // link them.
+    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
     _Held* _find(const KVXResource* resource);
@@ -256,8 +251,10 @@ private:
     void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
                   bool& shadowed, bool objectIds);
     void _dropParentLinks(_Held& held);
-    void _enter(_TextIndex& index, const KVXCore::KVXString& text, _Member& member, KVXResource* resource);
-    void _leave(_TextIndex& index, _Member& member);
+    // last: the group entered last, or the index's end.
+    void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member,
+                KVXResource* resource);
+    void _leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member);
     // The groups of one text: [found, next), or an empty range.
     static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
                                                                          const KVXCore::KVXString& text);
@@ -267,6 +264,8 @@ private:
     _KeyedIndex _byObjectId;
     _TextIndex _byRole;
     _TextIndex _byMime;
+    _TextIndex::iterator _lastRole;
+    _TextIndex::iterator _lastMime;
     _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;

@@ -2,6 +2,9 @@
 
 #include "kvxcore/containers/Functors.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace KVXToolkit {
 
 namespace {
@@ -15,24 +18,28 @@ bool sameText(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right)
 
 } // namespace
 
-uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text)
+uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
 {
-    // Four code units at a time into one multiply: hrefs are long and alike
-    // in their beginnings, and every lookup hashes one. The final mix spreads
-    // every unit into the low bits that choose the slot.
+    // Four code units at a time into one multiply, read as one word while
+    // none of them is zero: hrefs are long and alike in their beginnings,
+    // and every lookup hashes one. The final mix spreads every unit into the
+    // low bits that choose the slot.
     uint64_t h = 0x9E3779B97F4A7C15ull;
+    size_t units = 0;
     uint64_t word = 0;
-    uint64_t units = 0;
-    if (text)
-        for (; *text; ++text) {
-            word = word << 16 | uint16_t(*text);
-            if ((++units & 3) == 0) {
-                h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-                h ^= h >> 29;
-                word = 0;
-            }
+    if (text) {
+        for (; units + 4 <= bound; units += 4) {
+            std::memcpy(&word, text + units, sizeof word);
+            if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull)
+                break;
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 29;
         }
-    h ^= word ^ units << 56;
+        word = 0;
+        for (; units < bound && text[units]; ++units)
+            word = word << 16 | uint16_t(text[units]);
+    }
+    h ^= word ^ uint64_t(units) << 56;
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
@@ -49,19 +56,19 @@ size_t KVXResourceTextTable::_probe(const KVXCore::KVXWChar* text, uint64_t hash
     }
 }
 
-KVXResource* const* KVXResourceTextTable::find(const KVXCore::KVXWChar* text) const
+KVXResource* const* KVXResourceTextTable::find(const KVXCore::KVXWChar* text, size_t bound) const
 {
     if (_count == 0)
         return nullptr;
-    const _Slot& slot = _slots[_probe(text, Hash(text))];
+    const _Slot& slot = _slots[_probe(text, Hash(text, bound))];
     return slot.resource ? &slot.resource : nullptr;
 }
 
-bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, KVXResource* resource, bool replace)
+bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, size_t bound, KVXResource* resource, bool replace)
 {
     if ((_count + 1) * 2 > _slots.size())
         _grow();
-    const uint64_t hash = Hash(text);
+    const uint64_t hash = Hash(text, bound);
     _Slot& slot = _slots[_probe(text, hash)];
     if (slot.resource) {
         if (replace) {
@@ -75,12 +82,12 @@ bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, KVXResource* re
     return true;
 }
 
-void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text)
+void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text, size_t bound)
 {
     if (_count == 0)
         return;
     const size_t mask = _slots.size() - 1;
-    size_t hole = _probe(text, Hash(text));
+    size_t hole = _probe(text, Hash(text, bound));
     if (!_slots[hole].resource)
         return;
     _slots[hole].resource = nullptr;
@@ -117,6 +124,50 @@ void KVXResourceTextTable::_grow()
             at = (at + 1) & mask;
         _slots[at] = slot;
     }
+}
+
+void KVXSortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries)
+{
+    // Hrefs share long beginnings (the section's folder): each entry is
+    // sorted by the four code units after what all share, packed in one
+    // number, and only ties compare the texts.
+    if (entries.size() < 2)
+        return;
+    static const KVXCore::KVXWChar kEmpty[1] = {0};
+    auto textOf = [](const KVXCore::KVXWChar* text) { return text ? text : kEmpty; };
+    const KVXCore::KVXWChar* first = textOf(entries.front().first);
+    size_t shared = KVXCore::KVXWideLength(first);
+    for (const auto& entry : entries) {
+        const KVXCore::KVXWChar* text = textOf(entry.first);
+        size_t i = 0;
+        while (i < shared && text[i] == first[i])
+            ++i;
+        shared = i;
+    }
+    struct Keyed {
+        uint64_t key;
+        const KVXCore::KVXWChar* rest;
+        std::pair<const KVXCore::KVXWChar*, KVXResource*> entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const KVXCore::KVXWChar* rest = textOf(entry.first) + shared;
+        uint64_t key = 0;
+        for (int i = 0; i < 4; ++i) {
+            key = key << 16 | uint16_t(*rest);
+            if (*rest)
+                ++rest;
+        }
+        keyed.push_back(Keyed{key, rest, entry});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& left, const Keyed& right) {
+        if (left.key != right.key)
+            return left.key < right.key;
+        return KVXCore::KVXWideCompare(left.rest, right.rest) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        entries[i] = keyed[i].entry;
 }
 
 } // namespace KVXToolkit

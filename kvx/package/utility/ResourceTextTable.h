@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace KVXToolkit {
@@ -19,16 +20,26 @@ class KVXResourceTextTable {
 public:
     KVXResourceTextTable() : _count(0) {}
 
+    // A text is its code units up to the first zero. Each operation may be
+    // given a bound on its length (a string's count of units), which the
+    // text is not read beyond; without one the text is measured.
     // The slot's resource for the text, or null.
-    KVXResource* const* find(const KVXCore::KVXWChar* text) const;
-    KVXResource** find(const KVXCore::KVXWChar* text)
+    KVXResource* const* find(const KVXCore::KVXWChar* text, size_t bound) const;
+    KVXResource* const* find(const KVXCore::KVXWChar* text) const { return find(text, _Length(text)); }
+    KVXResource** find(const KVXCore::KVXWChar* text, size_t bound)
     {
-        return const_cast<KVXResource**>(static_cast<const KVXResourceTextTable*>(this)->find(text));
+        return const_cast<KVXResource**>(static_cast<const KVXResourceTextTable*>(this)->find(text, bound));
     }
+    KVXResource** find(const KVXCore::KVXWChar* text) { return find(text, _Length(text)); }
     // True when the text was new; an existing entry takes the text and the
     // resource only with replace.
-    bool insert(const KVXCore::KVXWChar* text, KVXResource* resource, bool replace);
-    void erase(const KVXCore::KVXWChar* text);
+    bool insert(const KVXCore::KVXWChar* text, size_t bound, KVXResource* resource, bool replace);
+    bool insert(const KVXCore::KVXWChar* text, KVXResource* resource, bool replace)
+    {
+        return insert(text, _Length(text), resource, replace);
+    }
+    void erase(const KVXCore::KVXWChar* text, size_t bound);
+    void erase(const KVXCore::KVXWChar* text) { erase(text, _Length(text)); }
     void clear();
     size_t size() const { return _count; }
     // Calls visit(text, resource) for every entry, in no particular order.
@@ -40,7 +51,8 @@ public:
                 visit(slot.text, slot.resource);
     }
 
-    static uint64_t Hash(const KVXCore::KVXWChar* text);
+    static uint64_t Hash(const KVXCore::KVXWChar* text, size_t bound);
+    static uint64_t Hash(const KVXCore::KVXWChar* text) { return Hash(text, _Length(text)); }
 
 private:
     struct _Slot {
@@ -49,6 +61,7 @@ private:
         KVXResource* resource; // null for a free slot
     };
 
+    static size_t _Length(const KVXCore::KVXWChar* text) { return text ? KVXCore::KVXWideLength(text) : 0; }
     // The slot holding the text, or the free slot where it would go.
     size_t _probe(const KVXCore::KVXWChar* text, uint64_t hash) const;
     void _grow();
@@ -56,6 +69,11 @@ private:
     std::vector<_Slot> _slots; // a power of two in size, at most half full
     size_t _count;
 };
+
+// Sorts the entries by text in code-unit order (a null text is the empty
+// one), entries of equal text in no particular order. Texts that share a long
+// beginning, as the hrefs of one folder do, cost little more than short ones.
+void KVXSortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries);
 
 } // namespace KVXToolkit
 
