@@ -97,6 +97,14 @@ const std::string kDocument =
     "<kvx:Dependencies><kvx:Dependency/></kvx:Dependencies>"
     "</kvx:Manifest>";
 
+// A section another owner keeps, provided to the manifest, which observes it.
+KVXSection* ProvideObserved(KVXManifest& manifest, KVXOwner& owner, const char16_t* name)
+{
+    KVXSection* section = new KVXEPlotSection(name, u"t", nullptr);
+    section->own(&owner);
+    return manifest.provideSection(section);
+}
+
 } // namespace
 
 TEST(ManifestReader, ProvidesEveryPartInDocumentOrder)
@@ -240,11 +248,7 @@ TEST(Manifest, NameIndexKeepsProvidedNamesUntilTheSectionsGo)
 {
     KVXManifest manifest(u"OBJ");
     KVXOwner other;
-    auto observed = [&](const char16_t* name) {
-        KVXSection* section = new KVXEPlotSection(name, u"t", nullptr);
-        section->own(&other);
-        return manifest.provideSection(section);
-    };
+    auto observed = [&](const char16_t* name) { return ProvideObserved(manifest, other, name); };
     KVXSection* renamed = observed(u"x");
     KVXSection* first = observed(u"y");
     KVXSection* second = observed(u"y");
@@ -266,11 +270,7 @@ TEST(Manifest, SectionProvidedAgainUnderANewNameLeavesNoNameBehindOnceDeleted)
 {
     KVXManifest manifest(u"OBJ");
     KVXOwner other;
-    auto observed = [&](const char16_t* name) {
-        KVXSection* section = new KVXEPlotSection(name, u"t", nullptr);
-        section->own(&other);
-        return manifest.provideSection(section);
-    };
+    auto observed = [&](const char16_t* name) { return ProvideObserved(manifest, other, name); };
     auto renamed = [&](KVXSection* section, const char16_t* id) {
         section->rename(id);
         manifest.provideSection(section);
