@@ -157,10 +157,7 @@ void KVXContentElement::_parseElementAttributes(KVXXMLAttributes attributes, tUn
                                                 const int32_t* kinds, size_t count)
 {
     KVXXMLRequireAttributes(attributes, function);
-    KVXPropertySet::parseAttributeList(attributes, unresolved);
-    KVXXMLReadAttributes(attributes, 0, names, count, [&](size_t which, const char* value) {
-        unresolved.push_back(tUnresolved{kinds[which], KVXString(value)});
-    });
+    _parseAttributes(attributes, unresolved, names, kinds, count);
 }
 
 } // namespace KVXToolkit

@@ -26,6 +26,15 @@ void appendSets(const KVXPropertyContainer::ContainerList& containers, KVXProper
             out.push_back(set);
 }
 
+// The place of the name in the list, or count when it is not there.
+size_t indexOf(const char* name, const char* const* list, size_t count)
+{
+    for (size_t k = 0; k < count; ++k)
+        if (name[0] == list[k][0] && std::strcmp(name, list[k]) == 0)
+            return k;
+    return count;
+}
+
 } // namespace
 
 KVXPropertySet::KVXPropertySet(const KVXString& label) : _label(label), _closed(false), _content(nullptr) {}
@@ -385,29 +394,60 @@ void KVXPropertySet::_serializeAttributes(KVXXMLSerializer& serializer, uint32_t
 void KVXPropertySet::parseAttributeList(KVXXMLAttributes attributes, tUnresolvedList& unresolved)
 {
     KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXPropertySet::parseAttributeList");
-    static const char* const kNames[] = {"id", "label", "schemaId", "setId", "closed", "refs"};
-    KVXXMLReadAttributes(attributes, 0, kNames, 6, [&](size_t which, const char* value) {
-        switch (which) {
-        case 0:
-            setId(value);
-            break;
-        case 1:
-            _label = value;
-            break;
-        case 2:
-            setSchemaId(value);
-            break;
-        case 3:
-            setSetId(value);
-            break;
-        case 4:
-            _closed = std::strcmp(value, "true") == 0;
-            break;
-        default:
-            unresolved.push_back(tUnresolved{0, KVXString(value)});
-            break;
+    _parseAttributes(attributes, unresolved, nullptr, nullptr, 0);
+}
+
+void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedList& unresolved,
+                                      const char* const* names, const int32_t* kinds, size_t count)
+{
+    static const char* const kOwn[] = {"id", "label", "schemaId", "setId", "closed", "refs"};
+    const size_t kOwnCount = sizeof kOwn / sizeof kOwn[0];
+    const size_t kMostNames = 32;
+    if (count > kMostNames)
+        count = kMostNames;
+    // The given names' values wait until the set's own are all read.
+    size_t found[kMostNames];
+    const char* values[kMostNames];
+    size_t taken = 0;
+    uint32_t seenOwn = 0;
+    uint32_t seen = 0;
+    // Content documents name no prefixes, so the names are compared as they stand.
+    for (size_t i = 0; attributes[i]; i += 2) {
+        const char* name = attributes[i];
+        const char* value = attributes[i + 1] ? attributes[i + 1] : "";
+        const size_t own = indexOf(name, kOwn, kOwnCount);
+        if (own < kOwnCount && !(seenOwn & (1u << own))) {
+            seenOwn |= 1u << own;
+            switch (own) {
+            case 0:
+                setId(value);
+                break;
+            case 1:
+                _label = value;
+                break;
+            case 2:
+                setSchemaId(value);
+                break;
+            case 3:
+                setSetId(value);
+                break;
+            case 4:
+                _closed = std::strcmp(value, "true") == 0;
+                break;
+            default:
+                unresolved.push_back(tUnresolved{0, KVXString(value)});
+                break;
+            }
         }
-    });
+        const size_t other = indexOf(name, names, count);
+        if (other < count && !(seen & (1u << other))) {
+            seen |= 1u << other;
+            found[taken] = other;
+            values[taken++] = value;
+        }
+    }
+    for (size_t t = 0; t < taken; ++t)
+        unresolved.push_back(tUnresolved{kinds[found[t]], KVXString(values[t])});
 }
 
 void KVXPropertySet::parseAttributeList(KVXXMLAttributes) {}

@@ -105,6 +105,11 @@ public:
     static void ReferencedSets(const KVXPropertyContainer& container, PropertySetList& out);
 
 protected:
+    // One walk over the attributes: the set's own, and the names given, each
+    // taken at its first occurrence. "refs" becomes an entry of kind 0 where
+    // it stands; the given names' entries follow, in the attributes' order.
+    void _parseAttributes(KVXXMLAttributes attributes, tUnresolvedList& unresolved, const char* const* names,
+                          const int32_t* kinds, size_t count);
     // The set's own properties not yet in seen, appended to out: all of them
     // in the order added, or those of one category.
     void _takeProperties(PropertyList& out, SeenIndex& seen, const KVXCore::KVXString* category);

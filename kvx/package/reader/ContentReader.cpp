@@ -23,10 +23,10 @@ const char16_t* const kNestedStacksEmpty =
     u"The stacks of propertycontainers and unresolved references should not be empty.";
 const char16_t* const kWrongType = u"Incorrect element type on property container stack.";
 
-// Only "kvx:" is stripped.
+// Only "kvx:" is stripped; compared in place, as it runs for every element.
 const char* local(const char* name)
 {
-    return KVXXMLStripPrefix(name, kKVXPrefixKVX);
+    return name[0] == 'k' && name[1] == 'v' && name[2] == 'x' && name[3] == ':' ? name + 4 : name;
 }
 
 bool is(const char* name, const char* expected)
