@@ -121,8 +121,8 @@ int InfoCommand::run()
         // One href order for the resources and for their presentations.
         const std::vector<KVXToolkit::KVXResource*> inOrder = HostDocument::ResourcesInOrder(*toolkit);
         for (KVXToolkit::KVXResource* resource : inOrder) {
-            KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
-            std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
+            uint64_t bytes = 0;
+            std::string size = reader->entrySize(resource->href(), bytes) ? std::to_string(bytes) : std::string("missing");
             std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
                         CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
         }
