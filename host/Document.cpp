@@ -237,8 +237,11 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
+        // By href, not by resource: a listener may take resources away.
+        const std::vector<KVXToolkit::KVXResource*> inOrder = ResourcesInOrder(*toolkit);
         std::vector<KVXString> hrefs;
-        for (KVXToolkit::KVXResource* resource : ResourcesInOrder(*toolkit))
+        hrefs.reserve(inOrder.size());
+        for (KVXToolkit::KVXResource* resource : inOrder)
             hrefs.push_back(resource->href());
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);

@@ -198,6 +198,18 @@ KVXCore::KVXInputStream* HostPackageReader::extractStored(const KVXString& href,
     return stream;
 }
 
+bool HostPackageReader::entrySize(const KVXString& href, uint64_t& size)
+{
+    uint64_t index = 0;
+    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+        return false;
+    if (!_archive->plainSize(index, size)) {
+        KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(_archive->openEntry(index));
+        size = bytes->available();
+    }
+    return true;
+}
+
 bool HostPackageReader::hasEntry(const KVXString& href) const
 {
     return !href.isEmpty() && _archive->find(utf8(href), nullptr);

@@ -56,6 +56,10 @@ public:
     KVXCore::KVXInputStream* extractStored(const KVXCore::KVXString& href, const KVXCore::KVXString& password,
                                             KVXCore::tZipStoredEntry& stored) override;
     bool hasEntry(const KVXCore::KVXString& href) const;
+    // The available count a new stream over the entry of exactly that name
+    // would start with (and the same failures); false when there is no such
+    // entry. Answered from the directory where the stream would not open.
+    bool entrySize(const KVXCore::KVXString& href, uint64_t& size);
     // The entry names in archive order.
     std::vector<KVXCore::KVXString> entryNames() const;
 

@@ -410,6 +410,17 @@ bool HostZipArchive::find(const std::string& name, uint64_t* index) const
     return true;
 }
 
+bool HostZipArchive::plainSize(uint64_t index, uint64_t& size) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(_shared->archive, index, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        st.size == 0 || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE))
+        return false;
+    size = st.size;
+    return true;
+}
+
 bool HostZipArchive::anyEncrypted() const
 {
     for (uint64_t i = 0, n = entryCount(); i < n; ++i) {

@@ -42,6 +42,10 @@ public:
     // Exact byte comparison of the stored name; false when absent.
     bool find(const std::string& name, uint64_t* index) const;
     bool anyEncrypted() const;
+    // The size the directory states for an entry that is neither encrypted
+    // nor empty, whose stream opens only at its first read; false for any
+    // other entry, whose stream answers for its password and end at once.
+    bool plainSize(uint64_t index, uint64_t& size) const;
 
     // Whether the password passes the check byte of at least two other
     // encrypted entries and fails none (of the first eight): a wrong password

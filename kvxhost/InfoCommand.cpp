@@ -30,6 +30,13 @@ std::string number(double value)
     return text;
 }
 
+// Appends the text up to its first zero byte, as printf's %s takes it; a
+// line is built so and written at once, many times cheaper than a printf.
+void put(std::string& line, const std::string& text)
+{
+    line += text.c_str();
+}
+
 // The presentations of the section's presentation resources, each with its
 // views; a resource whose document cannot be read says so.
 void showPresentations(KVXToolkit::KVXSection& section, const std::vector<KVXToolkit::KVXResource*>& inOrder)
@@ -110,21 +117,36 @@ int InfoCommand::run()
     auto sections = document.sections();
     std::printf("sections %zu\n", sections.size());
     int index = 0;
+    std::string line;
     for (KVXAppSection* section : sections) {
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        std::printf("%d. %s\n", ++index, CliUtf8(toolkit->title()).c_str());
-        std::printf("   type %s\n", CliUtf8(toolkit->type()).c_str());
-        std::printf("   name %s\n", CliUtf8(toolkit->name()).c_str());
-        std::printf("   plot order %s\n", number(toolkit->plotOrder()).c_str());
+        line = std::to_string(++index);
+        line += ". ";
+        put(line, CliUtf8(toolkit->title()));
+        line += "\n   type ";
+        put(line, CliUtf8(toolkit->type()));
+        line += "\n   name ";
+        put(line, CliUtf8(toolkit->name()));
+        line += "\n   plot order ";
+        line += number(toolkit->plotOrder());
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
         // One href order for the resources and for their presentations.
         const std::vector<KVXToolkit::KVXResource*> inOrder = HostDocument::ResourcesInOrder(*toolkit);
         for (KVXToolkit::KVXResource* resource : inOrder) {
-            KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(reader->extract(resource->href(), false));
-            std::string size = bytes ? std::to_string(bytes->available()) : std::string("missing");
-            std::printf("   resource %s  role \"%s\"  mime %s  size %s\n", CliUtf8(resource->href()).c_str(),
-                        CliUtf8(resource->role()).c_str(), CliUtf8(resource->mimeType()).c_str(), size.c_str());
+            uint64_t bytes = 0;
+            line = "   resource ";
+            put(line, CliUtf8(resource->href()));
+            line += "  role \"";
+            put(line, CliUtf8(resource->role()));
+            line += "\"  mime ";
+            put(line, CliUtf8(resource->mimeType()));
+            line += "  size ";
+            line += reader->entrySize(resource->href(), bytes) ? std::to_string(bytes) : std::string("missing");
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
         showPresentations(*toolkit, inOrder);
     }

@@ -89,12 +89,19 @@ TEST(HostPackageReader, HandsOutEntriesByExactHref)
     KVXPointer<KVXInputStream> empty(reader->extract(u"empty", false));
     ASSERT_TRUE(empty.get());
     EXPECT_EQ(empty->available(), 0u);
+    // The size without a stream is the stream's first available count.
+    uint64_t size = 1;
+    EXPECT_TRUE(reader->entrySize(u"Sheet_1\\big.bin", size));
+    EXPECT_EQ(size, big.size());
+    EXPECT_TRUE(reader->entrySize(u"empty", size));
+    EXPECT_EQ(size, 0u);
 
     for (const char16_t* absent : {u"", u"sheet_1\\big.bin", u"Sheet_1/big.bin", u"Sheet_1\\big.bin ", u"big.bin",
                                    u"..\\..\\etc\\passwd", u"/etc/passwd"}) {
         KVXPointer<KVXInputStream> none(reader->extract(absent, false));
         EXPECT_EQ(none.get(), nullptr) << narrow(absent);
         EXPECT_FALSE(reader->hasEntry(absent));
+        EXPECT_FALSE(reader->entrySize(absent, size)) << narrow(absent);
     }
 
     Counting manifest;
@@ -169,6 +176,8 @@ TEST(HostPackageReader, PasswordsAreRequiredAndChecked)
     EXPECT_TRUE(reader->isEncrypted());
     EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Password required");
     EXPECT_KVX_THROW(reader->extract(u"S\\data.bin", false), KVXIOException, u"Password required");
+    uint64_t size = 0;
+    EXPECT_KVX_THROW(reader->entrySize(u"S\\data.bin", size), KVXIOException, u"Password required");
     Counting callback;
     EXPECT_KVX_THROW(reader->readManifest(callback), KVXIOException, u"Password required");
 
@@ -181,6 +190,8 @@ TEST(HostPackageReader, PasswordsAreRequiredAndChecked)
     reader->checkPassword();
     KVXPointer<KVXInputStream> in(reader->extract(u"S\\data.bin", false));
     EXPECT_EQ(in->available(), bytes.size());
+    EXPECT_TRUE(reader->entrySize(u"S\\data.bin", size));
+    EXPECT_EQ(size, bytes.size());
     EXPECT_EQ(kvxDrain(in.release()), bytes);
     reader->readManifest(callback);
     EXPECT_EQ(callback.starts.size(), 2u);
