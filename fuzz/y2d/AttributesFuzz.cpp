@@ -114,12 +114,26 @@ WT_Box normalised(const WT_Box& box)
                   WT_Point(std::max(box.min.x, box.max.x), std::max(box.min.y, box.max.y)));
 }
 
+// What the stream writes for a double; nothing where it refuses one.
+std::string decimal_form(double value)
+{
+    Y2DWriter sink(601, false);
+    return sink.stream.write_ascii_double(value) == WT_Result::Success ? sink.written() : std::string();
+}
+
+// A scale keeps only its decimal form: what is read back must write the
+// same text again.
+bool same_scale(double written, double read)
+{
+    return decimal_form(written) == decimal_form(read);
+}
+
 bool same_line_style(const WT_Line_Style& a, const WT_Line_Style& b)
 {
     // Options equal to the fresh stream's are not written, and read back
     // as the defaults they equal.
     return a.value<WT_Adapt_Patterns_Kind>() == b.value<WT_Adapt_Patterns_Kind>() &&
-           a.value<WT_Pattern_Scale_Kind>() == b.value<WT_Pattern_Scale_Kind>() &&
+           same_scale(a.value<WT_Pattern_Scale_Kind>(), b.value<WT_Pattern_Scale_Kind>()) &&
            a.value<WT_Line_Join_Kind>() == b.value<WT_Line_Join_Kind>() &&
            a.value<WT_Dash_Start_Cap_Kind>() == b.value<WT_Dash_Start_Cap_Kind>() &&
            a.value<WT_Dash_End_Cap_Kind>() == b.value<WT_Dash_End_Cap_Kind>() &&
@@ -196,7 +210,7 @@ bool same(int kind, const WT_Object& written, const WT_Object& read, int32_t ver
     case 21: {
         const WT_Fill_Pattern& a = static_cast<const WT_Fill_Pattern&>(written);
         const WT_Fill_Pattern& b = static_cast<const WT_Fill_Pattern&>(read);
-        return a.pattern_id() == b.pattern_id() && a.scale() == b.scale();
+        return a.pattern_id() == b.pattern_id() && same_scale(a.scale(), b.scale());
     }
     case 31:
         return same_viewport(static_cast<const WT_Viewport&>(written), static_cast<const WT_Viewport&>(read), version);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,9 @@ TEST(LineStyles, ScalesWithoutADecimalFormAreNotWritten)
 {
     WT_Line_Style style;
     ASSERT_EQ(readBoth("(LineStyle (LinePatternScale 1e400))", style), OK);
-    for (double scale : {style.value<WT_Pattern_Scale_Kind>(), -HUGE_VAL, double(NAN)}) {
+    // The largest doubles round up to an eleven-digit form past the range.
+    const double largest = std::numeric_limits<double>::max();
+    for (double scale : {style.value<WT_Pattern_Scale_Kind>(), -HUGE_VAL, double(NAN), largest, -largest}) {
         WT_Line_Style infinite;
         infinite.set<WT_Pattern_Scale_Kind>(scale);
         WT_Fill_Pattern fill;
@@ -246,6 +249,45 @@ TEST(LineStyles, ScalesWithoutADecimalFormAreNotWritten)
     ASSERT_EQ(in.read(plot), OK);
     Y2DWriter out(601, false);
     EXPECT_EQ(plot.serialize(out.stream), WT_Result::Internal_Error);
+}
+
+// A scale keeps only its written digits; read back, it must write the
+// same text again, however many digits it was first read from.
+TEST(LineStyles, ScalesReadBackToTheTextTheyWereWrittenAs)
+{
+    auto rewritten = [](const std::string& scale) {
+        WT_Line_Style style;
+        EXPECT_EQ(readBoth("(LineStyle (LinePatternScale " + scale + "))", style), OK) << scale;
+        Y2DWriter out(601, true);
+        WT_Result result = style.serialize(out.stream);
+        EXPECT_TRUE(result == OK || out.written().empty()) << scale;
+        return out.written();
+    };
+    const std::string prefix = "(LineStyle (LinePatternScale ";
+    const struct {
+        std::string read;
+        const char* written; // null: only that it reads back alike
+    } cases[] = {
+        {"2." + std::string(60, '4'), "2.4444444444"},
+        {"0." + std::string(60, '3'), "0.33333333333"},
+        {"-1234567.898989898989898989898989898989898989898989", "-1234567.899"},
+        {"1.7976931348" + std::string(40, '4') + "e308", "1.7976931348e+308"},
+        // Below the smallest normal double.
+        {"0.00000001e-305", nullptr},
+        {"0.0000000049406564584e-315", nullptr},
+        {"0.0000000" + std::string(30, '7') + "e-310", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string first = rewritten(c.read);
+        ASSERT_EQ(first.rfind(prefix, 0), 0u) << c.read << ": " << first;
+        std::string form = first.substr(prefix.size(), first.size() - prefix.size() - 2);
+        if (c.written) {
+            EXPECT_EQ(form, c.written) << c.read;
+        }
+        EXPECT_EQ(rewritten(form), first) << c.read;
+    }
+    // Read as the largest double, which is not written at all.
+    EXPECT_EQ(rewritten("1.797693134862315" + std::string(40, '7') + "e308"), "");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "y2d/info/PlotInfo.h"
 
 #include "y2d/stream/OperandProtocol.h"
+#include "y2d/stream/Values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ WT_Result WT_Plot_Info::serialize(WT_Stream& stream) const
                               printable_min_y, printable_max_x, printable_max_y};
     // Checked before the opcode is begun: an infinite or undefined value
     // has no decimal form.
-    bool finite = std::all_of(values, values + 6, [](double value) { return std::isfinite(value); });
+    bool finite = std::all_of(values, values + 6, wt_decimal_writable);
     if ((paper_units != Millimeters && paper_units != Inches) || !finite || !paper_transform.writable())
         return WT_Result::Internal_Error;
     // A plot info does not push the held-back drawable out.

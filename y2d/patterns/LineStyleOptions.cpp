@@ -3,6 +3,7 @@
 #include "y2d/patterns/FillPattern.h"
 #include "y2d/patterns/UserFillPattern.h"
 #include "y2d/stream/OperandProtocol.h"
+#include "y2d/stream/Values.h"
 
 #include <cmath>
 #include <string>
@@ -103,10 +104,9 @@ bool value_writable(const int32_t& word_index)
     return word_index >= 0 && word_index <= 3;
 }
 
-// "inf" and "nan" are no numbers to a reader.
 bool value_writable(const double& value)
 {
-    return std::isfinite(value);
+    return wt_decimal_writable(value);
 }
 
 template <typename Kind>

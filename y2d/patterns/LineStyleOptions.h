@@ -59,7 +59,7 @@ public:
     // The value after the option's word, then the rest up to its ")". An
     // unknown word where a word is due is corrupt data.
     WT_Result materialize(WT_Object& owner, WT_Optioncode& optioncode, WT_Stream& stream) override;
-    // A join or cap outside 0 to 3, or a scale that is not finite, answers
+    // A join or cap outside 0 to 3, or a scale without a decimal form, answers
     // Internal_Error and writes nothing.
     WT_Result serialize(const WT_Object& owner, WT_Stream& stream) const override;
     bool writable() const;

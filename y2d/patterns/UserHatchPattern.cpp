@@ -2,6 +2,7 @@
 
 #include "y2d/attributes/AttributeProtocol.h"
 #include "y2d/patterns/PatternForms.h"
+#include "y2d/stream/Values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,10 +281,9 @@ WT_Result WT_User_Hatch_Pattern::write_ascii(WT_Stream& stream) const
 {
     // "inf" and "nan" are no numbers to a reader.
     for (const Line& line : _lines) {
-        bool finite = std::all_of(line->dashes(), line->dashes() + line->dash_count(),
-                                  [](double dash) { return std::isfinite(dash); });
+        bool finite = std::all_of(line->dashes(), line->dashes() + line->dash_count(), wt_decimal_writable);
         for (int i = 0; i < 5; ++i)
-            finite = finite && std::isfinite(line->value(i));
+            finite = finite && wt_decimal_writable(line->value(i));
         if (!finite)
             return WT_Result::Internal_Error;
     }

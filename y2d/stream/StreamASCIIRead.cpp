@@ -3,6 +3,7 @@
 // where it stopped; a reader clears its stage when it completes or fails.
 #include "y2d/stream/Stream.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -40,6 +41,17 @@ double power_of_ten(int32_t exponent)
         remaining >>= 1;
     }
     return exponent < 0 ? 1.0 / power : power;
+}
+
+// The value times 10 to the exponent. Past 1e-308 the power itself is
+// infinite and its reciprocal 0, though the product may still be a small
+// double: that is scaled in two steps instead.
+double scaled_by_power_of_ten(double value, int32_t exponent)
+{
+    double power = power_of_ten(exponent);
+    if (power != 0 || !std::isfinite(value))
+        return value * power;
+    return value * power_of_ten(-300) * power_of_ten(exponent + 300);
 }
 
 // Runs a reader step; a failure other than waiting also resets the stage.
@@ -485,7 +497,7 @@ WT_Result WT_Stream::read_ascii_double(double& value)
     case 6: {
         int32_t exponent;
         WT_READ_STEP(stage, read_ascii_integer(exponent));
-        value = _scratch.double_sign * _scratch.double_value * power_of_ten(exponent);
+        value = _scratch.double_sign * scaled_by_power_of_ten(_scratch.double_value, exponent);
         stage = 0;
         return WT_Result::Success;
     }

@@ -258,8 +258,7 @@ WT_Result WT_Stream::write_ascii_short(int16_t value)
 
 WT_Result WT_Stream::write_ascii_double(double value)
 {
-    // "inf" and "nan" are no numbers to a reader.
-    if (!std::isfinite(value))
+    if (!wt_decimal_writable(value))
         return WT_Result::Internal_Error;
     char text[80];
     return write(format_double(text, value, 11, 0), text);

@@ -1,9 +1,19 @@
 #ifndef Y2D_VALUES_H
 #define Y2D_VALUES_H
 
+#include <cmath>
 #include <cstdint>
 
 struct WT_Transform;
+
+// Whether the eleven-digit form the stream writes for a double reads back
+// as a number. Infinities and NaN have none; the doubles nearest the top
+// of the range round up past it ("1.7976931349e+308") and would read back
+// as infinite. The bound itself still rounds down.
+inline bool wt_decimal_writable(double value)
+{
+    return std::fabs(value) <= 1.79769313485e308;
+}
 
 // A point of the drawing: two signed 32-bit coordinates, x then y.
 struct WT_Point {

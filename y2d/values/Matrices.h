@@ -32,7 +32,7 @@ public:
     bool writable() const
     {
         for (double element : _elements)
-            if (!std::isfinite(element))
+            if (!wt_decimal_writable(element))
                 return false;
         return true;
     }
