@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -253,6 +254,24 @@ TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
                     << short_form << " " << count << " " << chunk;
         }
     }
+}
+
+// Lists read and dropped one after another, and copies held meanwhile,
+// each keep their own points: storage that one set gives up serves another
+// only once it is free, whatever the lengths.
+TEST(PointSets, SetsReadDroppedAndHeldInTurnKeepTheirOwnPoints)
+{
+    std::vector<std::unique_ptr<WT_Point_Set_Data>> held;
+    std::vector<std::vector<WT_Point>> held_points;
+    for (int32_t count : {1000, 600, 1100, 2000, 130, 4000, 999, 1000, 65791, 3000, 40000}) {
+        std::vector<WT_Point> points = line_of(size_t(count), count % 7 + 1);
+        std::string data = written(WT_Point_Set_Data(count, points.data(), false), true);
+        EXPECT_EQ(read_back(data + "(EndOfKVX)", WT_Point(), nullptr, std::string::npos), points) << count;
+        held.push_back(std::make_unique<WT_Point_Set_Data>(count, points.data(), true));
+        held_points.push_back(std::move(points));
+    }
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(std::vector<WT_Point>(held[i]->points(), held[i]->points() + held[i]->count()), held_points[i]) << i;
 }
 
 // Every form the integer reader takes stands in the list: white space of

@@ -1,18 +1,10 @@
 #ifndef Y2D_RECYCLEDBLOCK_H
 #define Y2D_RECYCLEDBLOCK_H
 
+#include "y2d/stream/PlainBlocks.h"
+
 #include <cstddef>
 #include <new>
-
-// The memory checkers must see every block come and go: there the kinds
-// keep the global new and delete.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define WT_PLAIN_BLOCKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define WT_PLAIN_BLOCKS 1
-#endif
-#endif
 
 // New and delete of a kind that the stream holds back and drops one object
 // at a time: the block of the object deleted last is kept, per thread, for

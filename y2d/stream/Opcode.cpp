@@ -99,12 +99,16 @@ WT_Result WT_Opcode::get_opcode(WT_Stream& stream, bool allow_option_words)
         _start_depth = stream.paren_depth();
         // fall through
     case 2:
-        WT_RETURN_IF_FAILED(stream.skip_whitespace());
-        _stage = 3;
-        // fall through
     case 3: {
+        // Most opcodes follow the last operand directly, in the buffer.
         uint8_t byte;
-        WT_RETURN_IF_FAILED(stream.read_byte(byte));
+        if (!stream.take_leading_byte(byte)) {
+            if (_stage == 2) {
+                WT_RETURN_IF_FAILED(stream.skip_whitespace());
+                _stage = 3;
+            }
+            WT_RETURN_IF_FAILED(stream.read_byte(byte));
+        }
         std::memset(_token, 0, sizeof _token);
         _token[0] = char(byte);
         _size = 1;

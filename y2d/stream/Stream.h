@@ -223,6 +223,21 @@ public:
     static constexpr size_t Input_Block = 64 * 1024;
     // Reads up to the first byte other than 0, 9, 10, 13, 32 and puts it back.
     WT_Result skip_whitespace();
+    // Takes the next byte when it stands in the input buffer and is not
+    // white space, as skip_whitespace then read_byte would; else takes
+    // nothing and answers false.
+    bool take_leading_byte(uint8_t& byte)
+    {
+        if (_input_begin < _input_end && !reading_around_buffer()) {
+            uint8_t next = _input[_input_begin];
+            if (next != 0 && next != 9 && next != 10 && next != 13 && next != 32) {
+                byte = next;
+                consume_input(1);
+                return true;
+            }
+        }
+        return false;
+    }
     // Passes over bytes up to the ")" that brings the depth down to the
     // target, honouring apostrophe quotes, backslash escapes and counted
     // wide strings; with a capture, every byte passed over is appended to it.
@@ -575,7 +590,10 @@ private:
     size_t _ahead_from = 0;
     // A failure of the source that came with bytes, told once they are read.
     WT_Result _source_failure = WT_Result::Success;
-    std::vector<uint8_t> _read_scratch;
+    // Operands read whole that stood across blocks; left unset, since each
+    // read writes all it answers.
+    std::unique_ptr<uint8_t[]> _read_scratch;
+    size_t _read_scratch_size = 0;
     WT_Byte_Ring _put_back;
     WT_Byte_Ring _token_buffer;
 

@@ -118,19 +118,22 @@ size_t WT_Stream::ahead_input() const
 
 WT_Result WT_Stream::read_into_scratch(size_t count, const uint8_t*& bytes)
 {
-    try {
-        // Grown, never shrunk: it is as large as the largest operand read.
-        if (_read_scratch.size() < count)
-            _read_scratch.resize(count);
-    } catch (const std::bad_alloc&) {
-        return WT_Result::Out_Of_Memory;
+    // Grown, never shrunk: it is as large as the largest operand read. What
+    // it held need not stay: a read that ends part way leaves its bytes
+    // with the stream, and writes the scratch only when it is whole.
+    if (_read_scratch_size < count) {
+        uint8_t* grown = new (std::nothrow) uint8_t[count];
+        if (!grown)
+            return WT_Result::Out_Of_Memory;
+        _read_scratch.reset(grown);
+        _read_scratch_size = count;
     }
     // The bytes the buffer did not hold whole are read through the source
     // (read's own path); the scratch takes them unless the buffer then
     // holds them whole.
     const uint8_t* in_place = nullptr;
-    WT_RETURN_IF_FAILED(read_through_source(count, _read_scratch.data(), &in_place));
-    bytes = in_place ? in_place : _read_scratch.data();
+    WT_RETURN_IF_FAILED(read_through_source(count, _read_scratch.get(), &in_place));
+    bytes = in_place ? in_place : _read_scratch.get();
     return WT_Result::Success;
 }
 

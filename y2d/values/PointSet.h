@@ -3,6 +3,7 @@
 
 #include "y2d/stream/Result.h"
 #include "y2d/stream/Values.h"
+#include "y2d/values/PointBlockCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@ class WT_Stream;
 
 // Storage of points that leaves new elements unset: the readers write every
 // point they make room for, so a list read is written once, not zeroed first.
+// Its blocks come from the point block cache.
 template <typename T>
 struct WT_Unset_Allocator : std::allocator<T> {
     template <typename U>
@@ -27,6 +29,13 @@ struct WT_Unset_Allocator : std::allocator<T> {
     WT_Unset_Allocator(const WT_Unset_Allocator<U>&) noexcept
     {
     }
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(WT_Point_Block_Cache::allocate(count * sizeof(T)));
+    }
+    void deallocate(T* block, size_t count) noexcept { WT_Point_Block_Cache::deallocate(block, count * sizeof(T)); }
     template <typename U>
     void construct(U*) noexcept
     {
