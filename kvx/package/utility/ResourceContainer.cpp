@@ -33,10 +33,10 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
 {
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
-    _TextIndex::iterator group = last != index.end() && last->first == text ? last : index.find(text);
+    _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
     if (group == index.end()) {
         group = index.emplace(text, _Group()).first;
-        group->second.text = group->first;
+        group->second.text = group->first.get();
     }
     last = group;
     _Group& members = group->second;
@@ -330,7 +330,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate memory",
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
-        if (first->first == role)
+        if (first->first.get() == role)
             for (const _Member* member = first->second.first; member; member = member->next)
                 removed->add(member->resource);
         for (removed->reset(); removed->valid(); removed->next())

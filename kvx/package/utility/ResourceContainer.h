@@ -4,6 +4,7 @@
 #include "kvx/package/resources/Resource.h"
 #include "kvx/package/xml/XML.h"
 #include "kvx/package/utility/ResourceTextTable.h"
+#include "kvx/package/utility/SharedText.h"
 
 #include "kvxcore/containers/Functors.h"
 #include "kvxcore/containers/Iterator.h"
@@ -40,14 +41,22 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     // the few texts, whatever the number of resources; a resource leaves at
     // once through its place, which its held entry carries, so that a place
     // costs no allocation of its own.
+    // The texts are keyed by a counted share of the resources' own copy, so
+    // that a group costs no text of its own.
     struct _Member;
     struct _Group {
-        const KVXCore::KVXWChar* text; // the map's own copy of the key
+        const KVXCore::KVXWChar* text; // the key's text
         _Member* first = nullptr;
         _Member* last = nullptr;
         size_t count = 0;
     };
-    typedef std::map<KVXCore::KVXString, _Group> _TextIndex;
+    struct _TextLess {
+        typedef void is_transparent;
+        bool operator()(const KVXSharedText& left, const KVXSharedText& right) const { return left.get() < right.get(); }
+        bool operator()(const KVXSharedText& left, const KVXCore::KVXString& right) const { return left.get() < right; }
+        bool operator()(const KVXCore::KVXString& left, const KVXSharedText& right) const { return left < right.get(); }
+    };
+    typedef std::map<KVXSharedText, _Group, _TextLess> _TextIndex;
     struct _Member {
         KVXResource* resource = nullptr;
         _Member* previous = nullptr;
