@@ -437,3 +437,35 @@ TEST(ResourceContainerTest, ARoleWhoseLastResourceLeftIsEnteredAfresh)
     EXPECT_EQ(byRole(c), (Pairs{{u"w", d}, {u"x", f}}));
     EXPECT_EQ(pairs(c.allResourcesByMimeType()), (Pairs{{u"text/xml", d}, {u"text/xml", f}}));
 }
+
+TEST(ResourceContainerTest, ResourcesLeavingInAnyOrderLeaveTheOthersFound)
+{
+    // Enough resources that entries share and shift places in the held index
+    // as others leave around them.
+    KVXResourceContainer c;
+    std::vector<KVXResource*> held;
+    for (int i = 0; i < 600; ++i) {
+        const std::string digits = std::to_string(i);
+        const std::u16string href = u"r" + std::u16string(digits.begin(), digits.end());
+        held.push_back(make(u"preview", href.c_str()));
+        c.addResource(held.back(), true, false, false, nullptr);
+    }
+    std::vector<KVXResource*> left;
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (i % 3 == 1 || i % 7 == 0) {
+            const KVXString href = held[i]->href();
+            EXPECT_EQ(c.removeResource(held[i], true), nullptr);
+            EXPECT_EQ(c.findResourceByHREF(href), nullptr);
+        } else {
+            left.push_back(held[i]);
+        }
+    }
+    EXPECT_EQ(c.resourceCount(), left.size());
+    for (KVXResource* r : left) {
+        EXPECT_TRUE(c.holdsResource(r));
+        EXPECT_EQ(c.findResourceByHREF(r->href()), r);
+    }
+    EXPECT_EQ(drain(c.resourcesOfRole(u"preview")), left);
+    KVXResource stranger(KVXString(), u"preview", u"text/xml", u"nowhere");
+    EXPECT_FALSE(c.holdsResource(&stranger));
+}

@@ -33,10 +33,10 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
 {
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
-    _TextIndex::iterator group = last != index.end() && last->first == text ? last : index.find(text);
+    _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
     if (group == index.end()) {
         group = index.emplace(text, _Group()).first;
-        group->second.text = group->first;
+        group->second.text = group->first.get();
     }
     last = group;
     _Group& members = group->second;
@@ -69,6 +69,93 @@ KVXResourceContainer::_Groups(_TextIndex& index, const KVXString& text)
     return found == index.end() ? std::make_pair(found, found) : std::make_pair(found, std::next(found));
 }
 
+KVXResourceContainer::_HeldIndex::~_HeldIndex()
+{
+    forEach([](_Held* held) { delete held; });
+    delete[] _slots;
+    delete _spare;
+}
+
+size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
+{
+    // Addresses differ mostly in their middle bits: a multiplicative hash
+    // spreads them over the high bits, of which the table takes its share.
+    const uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull;
+    return size_t(hash >> 32) & (_capacity - 1);
+}
+
+KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCore::KVXOwnable* key) const
+{
+    if (_size == 0)
+        return nullptr;
+    for (size_t slot = _home(key);; slot = (slot + 1) & (_capacity - 1)) {
+        _Held* held = _slots[slot];
+        if (!held || held->key == key)
+            return held;
+    }
+}
+
+void KVXResourceContainer::_HeldIndex::_grow()
+{
+    const size_t capacity = _capacity ? _capacity * 2 : 2;
+    _Held** slots = new _Held*[capacity]();
+    _Held** old = _slots;
+    const size_t oldCapacity = _capacity;
+    _slots = slots;
+    _capacity = capacity;
+    for (size_t slot = 0; slot < oldCapacity; ++slot) {
+        if (_Held* held = old[slot]) {
+            size_t place = _home(held->key);
+            while (_slots[place])
+                place = (place + 1) & (_capacity - 1);
+            _slots[place] = held;
+        }
+    }
+    delete[] old;
+}
+
+std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(const KVXCore::KVXOwnable* key)
+{
+    if (_Held* found = find(key))
+        return std::make_pair(found, false);
+    if ((_size + 1) * 2 > _capacity)
+        _grow();
+    _Held* held = _spare ? _spare : new _Held();
+    _spare = nullptr;
+    *held = _Held();
+    held->key = key;
+    size_t slot = _home(key);
+    while (_slots[slot])
+        slot = (slot + 1) & (_capacity - 1);
+    _slots[slot] = held;
+    ++_size;
+    return std::make_pair(held, true);
+}
+
+void KVXResourceContainer::_HeldIndex::erase(_Held* held)
+{
+    size_t slot = _home(held->key);
+    while (_slots[slot] != held)
+        slot = (slot + 1) & (_capacity - 1);
+    // Entries after the hole move back into it when their home allows, so
+    // that every probe still ends at the first empty slot.
+    const size_t mask = _capacity - 1;
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & mask; _slots[next]; next = (next + 1) & mask) {
+        const size_t home = _home(_slots[next]->key);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            _slots[hole] = _slots[next];
+            hole = next;
+        }
+    }
+    _slots[hole] = nullptr;
+    --_size;
+    if (_spare)
+        delete held;
+    else
+        _spare = held;
+}
+
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
     _container->_serialize(serializer, flags);
@@ -96,8 +183,7 @@ KVXResourceContainer::~KVXResourceContainer()
     // reads no entry of the index.
     std::vector<std::pair<uint64_t, _Held*>> added;
     added.reserve(_heldIndex.size());
-    for (auto& entry : _heldIndex)
-        added.emplace_back(entry.second.sequence, &entry.second);
+    _heldIndex.forEach([&added](_Held* held) { added.emplace_back(held->sequence, held); });
     std::sort(added.begin(), added.end(),
               [](const std::pair<uint64_t, _Held*>& left, const std::pair<uint64_t, _Held*>& right) {
                   return left.first < right.first;
@@ -122,26 +208,25 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
     // Found by address, so nothing is asked of an object that is being taken
     // apart beyond the texts the indexes key on.
-    auto found = _heldIndex.find(ownable);
-    if (found == _heldIndex.end())
+    _Held* found = _heldIndex.find(ownable);
+    if (!found)
         return;
     if (_tearingDown)
-        found->second.resource = nullptr;
-    else if (found->second.resource)
-        _removeResource(found->second.resource, false);
+        found->resource = nullptr;
+    else if (found->resource)
+        _removeResource(found->resource, false);
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* resource)
 {
     if (!resource)
         return nullptr;
-    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-    return found == _heldIndex.end() ? nullptr : &found->second;
+    return _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
 }
 
 bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 {
-    return resource && _heldIndex.count(static_cast<const KVXCore::KVXOwnable*>(resource)) != 0;
+    return resource && _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource)) != nullptr;
 }
 
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
@@ -268,18 +353,8 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
             _removeResource(displaced, deleteReplaced);
         }
     }
-    const KVXCore::KVXOwnable* key = resource;
-    std::pair<_HeldIndex::iterator, bool> place;
-    if (_spareHeld.empty() || _heldIndex.count(key)) {
-        place = _heldIndex.emplace(key, _Held());
-    } else {
-        _spareHeld.key() = key;
-        _spareHeld.mapped() = _Held();
-        place.first = _heldIndex.insert(std::move(_spareHeld)).position;
-        place.second = true;
-        _spareHeld = _HeldIndex::node_type();
-    }
-    _Held* held = &place.first->second;
+    std::pair<_Held*, bool> place = _heldIndex.emplace(resource);
+    _Held* held = place.first;
     const bool added = place.second;
     if (added) {
         held->resource = resource;
@@ -330,7 +405,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate memory",
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
-        if (first->first == role)
+        if (first->first.get() == role)
             for (const _Member* member = first->second.first; member; member = member->next)
                 removed->add(member->resource);
         for (removed->reset(); removed->valid(); removed->next())
@@ -401,19 +476,15 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
 {
     if (!resource)
         return nullptr;
-    auto found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
-    if (found != _heldIndex.end()) {
-        _Held& held = found->second;
+    if (_Held* found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
+        _Held& held = *found;
         _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
         _leave(_byRole, _lastRole, held.role);
         _leave(_byMime, _lastMime, held.mime);
         _dropParentLinks(held);
-        if (_spareHeld.empty())
-            _spareHeld = _heldIndex.extract(found);
-        else
-            _heldIndex.erase(found);
+        _heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {

@@ -4,6 +4,7 @@
 #include "kvx/package/resources/Resource.h"
 #include "kvx/package/xml/XML.h"
 #include "kvx/package/utility/ResourceTextTable.h"
+#include "kvx/package/utility/SharedText.h"
 
 #include "kvxcore/containers/Functors.h"
 #include "kvxcore/containers/Iterator.h"
@@ -40,14 +41,22 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     // the few texts, whatever the number of resources; a resource leaves at
     // once through its place, which its held entry carries, so that a place
     // costs no allocation of its own.
+    // The texts are keyed by a counted share of the resources' own copy, so
+    // that a group costs no text of its own.
     struct _Member;
     struct _Group {
-        const KVXCore::KVXWChar* text; // the map's own copy of the key
+        const KVXCore::KVXWChar* text; // the key's text
         _Member* first = nullptr;
         _Member* last = nullptr;
         size_t count = 0;
     };
-    typedef std::map<KVXCore::KVXString, _Group> _TextIndex;
+    struct _TextLess {
+        typedef void is_transparent;
+        bool operator()(const KVXSharedText& left, const KVXSharedText& right) const { return left.get() < right.get(); }
+        bool operator()(const KVXSharedText& left, const KVXCore::KVXString& right) const { return left.get() < right; }
+        bool operator()(const KVXCore::KVXString& left, const KVXSharedText& right) const { return left < right.get(); }
+    };
+    typedef std::map<KVXSharedText, _Group, _TextLess> _TextIndex;
     struct _Member {
         KVXResource* resource = nullptr;
         _Member* previous = nullptr;
@@ -220,6 +229,7 @@ private:
     // A held resource with its places in the indexes, so that it leaves each
     // of them at once.
     struct _Held {
+        const KVXCore::KVXOwnable* key;
         KVXResource* resource;
         uint64_t sequence;
         // Whether it had its object id when it was added.
@@ -236,8 +246,38 @@ private:
     // another and so are not in those indexes; the sequence keeps the order
     // in which they were added. Found by address in one step, not a walk
     // down a tree; the entries stay in place, as the role and MIME lists
-    // link them.
-    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
+    // link them. A flat table of entry addresses: a container of one
+    // resource, as most sections are, costs its entry and a table of two.
+    class _HeldIndex {
+    public:
+        _HeldIndex() = default;
+        ~_HeldIndex();
+        _Held* find(const KVXCore::KVXOwnable* key) const;
+        // The entry of the key, and whether it is new (made blank, with its
+        // key). Nothing changes when memory runs out.
+        std::pair<_Held*, bool> emplace(const KVXCore::KVXOwnable* key);
+        // The entry is kept for the next one added, so that replacing
+        // resources one by one allocates nothing here.
+        void erase(_Held* held);
+        size_t size() const { return _size; }
+        template <typename Visit> void forEach(Visit visit) const
+        {
+            for (size_t slot = 0; slot < _capacity; ++slot)
+                if (_slots[slot])
+                    visit(_slots[slot]);
+        }
+
+    private:
+        _HeldIndex(const _HeldIndex&) = delete;
+        _HeldIndex& operator=(const _HeldIndex&) = delete;
+        size_t _home(const KVXCore::KVXOwnable* key) const;
+        void _grow();
+
+        _Held** _slots = nullptr;
+        size_t _capacity = 0; // a power of two, at most half full
+        size_t _size = 0;
+        _Held* _spare = nullptr;
+    };
 
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
     _Held* _find(const KVXResource* resource);
@@ -273,9 +313,6 @@ private:
     _Shadows _hrefShadows;
     _Shadows _objectIdShadows;
     uint64_t _nextSequence;
-    // The node of a resource that left, reused by the next one added, so that
-    // replacing resources one by one allocates nothing here.
-    _HeldIndex::node_type _spareHeld;
     // Set while the destructor deletes the resources: a notice of one of them
     // going only marks its entry, as the indexes are gone already.
     bool _tearingDown;
