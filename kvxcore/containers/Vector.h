@@ -125,7 +125,14 @@ public:
     }
     virtual KVXVectorIterator<T>* iterator() const { return new (std::nothrow) KVXVectorIterator<T>(this->_elements); }
 
-    void append(const T& element) { this->_elements.push_back(element); }
+    void append(const T& element)
+    {
+        // Most lists stay short: the first allocation takes a few small
+        // elements, so the second does not reallocate.
+        if (this->_elements.capacity() == 0)
+            this->_elements.reserve(std::max<size_t>(1, 32 / sizeof(T)));
+        this->_elements.push_back(element);
+    }
     void push_back(const T& element) { append(element); }
     void insertAt(const T& element, uint32_t index)
     {

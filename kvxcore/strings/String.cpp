@@ -2,6 +2,7 @@
 
 #include "kvxcore/base/Exception.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -76,6 +77,50 @@ size_t copyAscii(Char* out, const char* text)
     return n;
 }
 
+// How many of the first n bytes are ASCII: eight at a time while no high
+// bit is set, then byte by byte.
+size_t asciiPrefix(const uint8_t* in, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (i < n && in[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Whether all n bytes are ASCII: eight at a time, the last eight
+// overlapping the ones before when n is no multiple of eight.
+bool isAscii(const uint8_t* in, size_t n)
+{
+    const uint64_t high = 0x8080808080808080ull;
+    uint64_t word;
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (in[i] >= 0x80)
+                return false;
+        return true;
+    }
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, in + i, 8);
+        if (word & high)
+            return false;
+    }
+    std::memcpy(&word, in + n - 8, 8);
+    return (word & high) == 0;
+}
+
+// ASCII bytes to units; a plain loop the compiler vectorises.
+void widenAscii(KVXWChar* out, const uint8_t* in, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = KVXWChar(in[i]);
+}
+
 const char* namedEntity(uint32_t c)
 {
     switch (c) {
@@ -132,8 +177,11 @@ KVXString::KVXString(KVXString&& other) noexcept : KVXString()
 
 KVXString::KVXString(const char* utf8) : KVXString()
 {
-    if (utf8 && *utf8 && !_widenInline(utf8))
-        _store(utf8, std::strlen(utf8), true, false);
+    if (!utf8 || !*utf8)
+        return;
+    const size_t n = std::strlen(utf8);
+    if (!_widenInline(utf8, n))
+        _store(utf8, n, true, false);
 }
 
 KVXString::KVXString(const KVXWChar* text) : KVXString()
@@ -172,10 +220,13 @@ KVXString& KVXString::operator=(KVXString&& other) noexcept
 
 KVXString& KVXString::operator=(const char* utf8)
 {
-    if (!utf8 || !*utf8)
+    if (!utf8 || !*utf8) {
         clear();
-    else if (!_widenInline(utf8))
-        _store(utf8, std::strlen(utf8), true, false);
+        return *this;
+    }
+    const size_t n = std::strlen(utf8);
+    if (!_widenInline(utf8, n))
+        _store(utf8, n, true, false);
     return *this;
 }
 
@@ -238,26 +289,26 @@ void KVXString::clear()
     _fixedASCII = false;
 }
 
-bool KVXString::_widenInline(const char* utf8)
+bool KVXString::_widenInline(const char* utf8, size_t byteCount)
 {
     // Short ASCII into a string without a heap buffer, as nearly every name
     // and value of a package is: widened straight into the inline buffer.
-    if (_heap)
+    if (_heap || byteCount >= kInlineUnits)
         return false;
-    KVXWChar widened[kInlineUnits];
-    uint32_t n = 0;
-    for (; n < kInlineUnits - 1; ++n) {
-        const unsigned char c = static_cast<unsigned char>(utf8[n]);
-        if (c == 0 || c >= 0x80)
-            break;
-        widened[n] = KVXWChar(c);
-    }
-    if (utf8[n] != 0)
+    // Through a zero-padded copy, so that the check and the widening run
+    // over a fixed width; the padding gives the terminator.
+    static_assert(kInlineUnits == 16, "two words of padded text");
+    uint8_t padded[kInlineUnits] = {};
+    std::memcpy(padded, utf8, byteCount);
+    uint64_t low, high;
+    std::memcpy(&low, padded, 8);
+    std::memcpy(&high, padded + 8, 8);
+    if ((low | high) & 0x8080808080808080ull)
         return false;
-    widened[n] = 0;
-    std::memcpy(_inline, widened, size_t(n + 1) * 2);
+    for (uint32_t i = 0; i < kInlineUnits; ++i)
+        _inline[i] = KVXWChar(padded[i]);
     _onHeap = false;
-    _length = n;
+    _length = uint32_t(byteCount);
     _capacity = kInlineUnits;
     _fixedASCII = false;
     return true;
@@ -318,13 +369,8 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
         // Plain ASCII, as nearly every text of a package is: widened straight
         // into place, without a decoding buffer.
         const uint8_t* in = static_cast<const uint8_t*>(data);
-        size_t ascii = 0;
-        while (ascii < byteCount && in[ascii] < 0x80)
-            ++ascii;
-        if (ascii == byteCount) {
-            KVXWChar* out = _reserve(byteCount, byteCount * 2, false);
-            for (size_t i = 0; i < byteCount; ++i)
-                out[i] = KVXWChar(in[i]);
+        if (isAscii(in, byteCount)) {
+            widenAscii(_reserve(byteCount, byteCount * 2, false), in, byteCount);
             return;
         }
     }
@@ -629,8 +675,18 @@ size_t KVXString::DecodeUTF8(const char* bytes, size_t byteCount, KVXWChar* buff
     while (i < byteCount) {
         const uint32_t b0 = in[i];
         if (b0 < 0x80) {
-            emit(b0);
-            ++i;
+            // An ASCII run in one step, as far as the buffer holds it; a
+            // short buffer then fails at the same unit as before.
+            const size_t room = bufferSize / 2 > units + 1 ? bufferSize / 2 - units - 1 : 0;
+            const size_t run = asciiPrefix(in + i, std::min(byteCount - i, room));
+            if (run == 0) {
+                emit(b0);
+                ++i;
+                continue;
+            }
+            widenAscii(buffer + units, in + i, run);
+            units += run;
+            i += run;
             continue;
         }
         const Utf8Lead lead = utf8Lead(b0);

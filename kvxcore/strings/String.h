@@ -147,7 +147,7 @@ private:
     bool _copyInline(const KVXString& other);
     // Stores short ASCII text inline when this string has no heap buffer;
     // false, changing nothing, otherwise.
-    bool _widenInline(const char* utf8);
+    bool _widenInline(const char* utf8, size_t byteCount);
 
     KVXWChar _inline[kInlineUnits];
     KVXWChar* _heap;

@@ -299,6 +299,50 @@ TEST(StringTest, Utf8BufferLimits)
                      u"Buffer too small.");
 }
 
+// Text of every length up to past the inline size, with one non-ASCII or
+// invalid byte at every position: ASCII runs on either side widen unit for
+// unit and the odd byte decodes as on its own.
+TEST(StringTest, DecodesAsciiRunsAroundOtherBytesAtEveryPosition)
+{
+    const struct {
+        const char* bytes;
+        char16_t unit;
+    } odd[] = {{"\xc3\xa9", u'\u00e9'}, {"\xff", u'\ufffd'}};
+    for (const auto& c : odd) {
+        for (size_t length = 0; length <= 40; ++length) {
+            // at == length + 1: no odd byte at all
+            for (size_t at = 0; at <= length + 1; ++at) {
+                std::string text;
+                std::u16string expected;
+                for (size_t i = 0; i <= length; ++i) {
+                    if (i == at) {
+                        text += c.bytes;
+                        expected += c.unit;
+                    }
+                    if (i < length) {
+                        text += char('a' + i % 26);
+                        expected += char16_t('a' + i % 26);
+                    }
+                }
+                KVXString built(text.c_str());
+                KVXString assigned;
+                assigned = text.c_str();
+                for (const KVXString* s : {&built, &assigned}) {
+                    ASSERT_EQ(s->chars(), expected.size()) << length << " " << at;
+                    const KVXWChar* units = *s;
+                    EXPECT_EQ(units ? std::u16string(units, s->chars()) : std::u16string(), expected)
+                        << length << " " << at;
+                }
+            }
+        }
+    }
+    // A buffer short of a long ASCII run takes the units that fit before it fails.
+    KVXWChar ten[10] = {};
+    EXPECT_KVX_THROW(KVXString::DecodeUTF8("abcdefghijklmnopqrst", 20, ten, sizeof ten), KVXOverflowException,
+                     u"Buffer too small.");
+    EXPECT_EQ(std::u16string(ten, 9), u"abcdefghi");
+}
+
 TEST(StringTest, GetUtf8)
 {
     KVXString empty;

@@ -255,7 +255,11 @@ void KVXPropertyContainer::addPropertyContainer(KVXPropertyContainer* container)
 
 void KVXPropertyContainer::referencePropertyContainer(KVXPropertyContainer* container)
 {
-    _state().referenced.push_back(container);
+    ContainerList& referenced = _state().referenced;
+    // Elements referring to others mostly hold a few references.
+    if (referenced.capacity() == 0)
+        referenced.reserve(4);
+    referenced.push_back(container);
 }
 
 void KVXPropertyContainer::getOwnedPropertyContainers(ContainerList& list)
