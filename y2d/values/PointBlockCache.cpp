@@ -79,6 +79,8 @@ void WT_Point_Block_Cache::deallocate(void* block, size_t bytes) noexcept
         kept.header = header;
         return;
     }
+#else
+    (void)bytes;
 #endif
     ::operator delete(block);
 }
