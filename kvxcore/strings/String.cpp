@@ -93,27 +93,6 @@ size_t asciiPrefix(const uint8_t* in, size_t n)
     return i;
 }
 
-// Whether all n bytes are ASCII: eight at a time, the last eight
-// overlapping the ones before when n is no multiple of eight.
-bool isAscii(const uint8_t* in, size_t n)
-{
-    const uint64_t high = 0x8080808080808080ull;
-    uint64_t word;
-    if (n < 8) {
-        for (size_t i = 0; i < n; ++i)
-            if (in[i] >= 0x80)
-                return false;
-        return true;
-    }
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&word, in + i, 8);
-        if (word & high)
-            return false;
-    }
-    std::memcpy(&word, in + n - 8, 8);
-    return (word & high) == 0;
-}
-
 // ASCII bytes to units; a plain loop the compiler vectorises.
 void widenAscii(KVXWChar* out, const uint8_t* in, size_t n)
 {
@@ -369,7 +348,7 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
         // Plain ASCII, as nearly every text of a package is: widened straight
         // into place, without a decoding buffer.
         const uint8_t* in = static_cast<const uint8_t*>(data);
-        if (isAscii(in, byteCount)) {
+        if (asciiPrefix(in, byteCount) == byteCount) {
             widenAscii(_reserve(byteCount, byteCount * 2, false), in, byteCount);
             return;
         }
@@ -592,19 +571,7 @@ size_t KVXString::EncodeUTF8(const KVXWChar* text, size_t textBytes, char* buffe
     size_t count = 0;
     if (buffer && bufferSize == 0)
         KVX_THROW(KVXOverflowException, u"Buffer too small", "KVXCore::KVXString::EncodeUTF8");
-    // Most text is plain ASCII: a byte a unit while it lasts (and fits);
-    // the general walk takes over from the first other unit.
-    size_t i = 0;
-    const size_t room = buffer ? bufferSize - 1 : SIZE_MAX;
-    for (; i < units && count < room; ++i) {
-        const uint16_t u = uint16_t(text[i]);
-        if (u == 0 || u >= 0x80)
-            break;
-        if (buffer)
-            buffer[count] = char(u);
-        ++count;
-    }
-    for (; i < units && text[i]; ++i) {
+    for (size_t i = 0; i < units && text[i]; ++i) {
         uint32_t u = uint16_t(text[i]);
         // A run of ASCII, nearly every unit of names and hrefs, is stored
         // as it is.
