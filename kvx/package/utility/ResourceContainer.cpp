@@ -25,7 +25,7 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
 {
     if (_group == _last)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return _group->second.text;
+    return _group->first.chars();
 }
 
 void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
@@ -34,10 +34,8 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
     _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
-    if (group == index.end()) {
+    if (group == index.end())
         group = index.emplace(text, _Group()).first;
-        group->second.text = group->first.get();
-    }
     last = group;
     _Group& members = group->second;
     member.resource = resource;
@@ -46,7 +44,6 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
     member.previous = members.last;
     (members.last ? members.last->next : members.first) = &member;
     members.last = &member;
-    ++members.count;
 }
 
 void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
@@ -55,7 +52,7 @@ void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last,
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
-    if (--members.count == 0) {
+    if (!members.first) {
         if (last == member.group)
             last = index.end();
         index.erase(member.group);
@@ -72,7 +69,8 @@ KVXResourceContainer::_Groups(_TextIndex& index, const KVXString& text)
 KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
     forEach([](_Held* held) { delete held; });
-    delete[] _slots;
+    if (_slots != _few)
+        delete[] _slots;
     delete _spare;
 }
 
@@ -97,7 +95,7 @@ KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCor
 
 void KVXResourceContainer::_HeldIndex::_grow()
 {
-    const size_t capacity = _capacity ? _capacity * 2 : 2;
+    const size_t capacity = _capacity * 2;
     _Held** slots = new _Held*[capacity]();
     _Held** old = _slots;
     const size_t oldCapacity = _capacity;
@@ -111,7 +109,8 @@ void KVXResourceContainer::_HeldIndex::_grow()
             _slots[place] = held;
         }
     }
-    delete[] old;
+    if (old != _few)
+        delete[] old;
 }
 
 std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(const KVXCore::KVXOwnable* key)
@@ -176,9 +175,7 @@ KVXResourceContainer::~KVXResourceContainer()
     _byObjectId.clear();
     _byRole.clear();
     _byMime.clear();
-    _parentLinks.clear();
-    _hrefShadows.clear();
-    _objectIdShadows.clear();
+    _rare.reset();
     // Sorted by the sequence copied beside each entry, so that the sort
     // reads no entry of the index.
     std::vector<std::pair<uint64_t, _Held*>> added;
@@ -244,47 +241,49 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
     // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
     const bool added = _lookup.insert(key, text.chars(), resource, replace);
-    if (_orderedKept && (added || replace))
-        _ordered.insert(key, resource, replace);
+    if (_ordered && (added || replace))
+        _ordered->insert(key, resource, replace);
     return added;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
     _lookup.erase(text, text.chars());
-    if (_orderedKept)
-        _ordered.erase(text);
+    if (_ordered)
+        _ordered->erase(text);
 }
 
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
 {
-    if (!_orderedKept) {
+    if (!_ordered) {
         std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>> entries;
         entries.reserve(_lookup.size());
         _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
             entries.emplace_back(key, resource);
         });
         KVXSortByText(entries);
-        try {
-            _ordered.fillSorted(entries.begin(), entries.end());
-        } catch (...) {
-            _ordered.clear();
-            throw;
-        }
-        _orderedKept = true;
+        std::unique_ptr<ResourceList> ordered(new ResourceList());
+        ordered->fillSorted(entries.begin(), entries.end());
+        _ordered = std::move(ordered);
     }
-    return _ordered.iterator();
+    return _ordered->iterator();
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()
 {
     _lookup.clear();
-    _ordered.clear();
-    _orderedKept = false;
+    _ordered.reset();
 }
 
-void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
-                                  bool& shadowed, bool replace, bool objectIds)
+KVXResourceContainer::_Rare& KVXResourceContainer::_rareParts()
+{
+    if (!_rare)
+        _rare.reset(new _Rare());
+    return *_rare;
+}
+
+void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
+                                  bool replace, bool objectIds)
 {
     if (index.insert(text, held.resource, false))
         return;
@@ -292,24 +291,24 @@ void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const K
     if (*found == held.resource)
         return;
     if (!replace) {
-        shadows.emplace(_ShadowKey(text, held.sequence), held.resource);
+        _shadows(objectIds).emplace(_ShadowKey(text, held.sequence), held.resource);
         shadowed = true;
         return;
     }
     // The earlier holder stays in the container behind this one.
     if (_Held* earlier = _find(*found)) {
         const KVXString& earlierText = objectIds ? earlier->resource->objectId() : earlier->resource->href();
-        shadows.emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
+        _shadows(objectIds).emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
         (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
     }
     index.insert(text, held.resource, true);
 }
 
-void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
-                                    bool& shadowed, bool objectIds)
+void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
+                                    bool objectIds)
 {
     if (shadowed) {
-        shadows.erase(_ShadowKey(text, held.sequence));
+        _shadows(objectIds).erase(_ShadowKey(text, held.sequence));
         shadowed = false;
         return;
     }
@@ -319,6 +318,9 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const
     if (!indexed || *indexed != held.resource)
         return;
     index.erase(text);
+    if (!_rare)
+        return;
+    _Shadows& shadows = _shadows(objectIds);
     _Shadows::iterator next = shadows.lower_bound(_ShadowKey(text, 0));
     if (next == shadows.end() || KVXCore::KVXWideCompareNullSafe(next->first.first, text) != 0)
         return;
@@ -364,16 +366,16 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
         held->objectIdShadowed = false;
         held->hasChildLink = false;
     }
-    _index(_byHref, _hrefShadows, resource->href(), *held, held->hrefShadowed, replace, false);
+    _index(_byHref, resource->href(), *held, held->hrefShadowed, replace, false);
     if (held->objectIdAtAdd)
-        _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+        _index(_byObjectId, resource->objectId(), *held, held->objectIdShadowed, replace, true);
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
         _enter(_byRole, _lastRole, resource->role(), held->role, resource);
         _enter(_byMime, _lastMime, resource->mimeType(), held->mime, resource);
     }
     if (parent && !held->hasChildLink) {
-        held->childLink = _parentLinks.emplace(parent, resource);
+        held->childLink = _rareParts().parentLinks.emplace(parent, resource);
         held->hasChildLink = true;
     }
     return displaced;
@@ -459,15 +461,19 @@ KVXResource* KVXResourceContainer::findResourceByObjectID(const KVXString& objec
 
 void KVXResourceContainer::_dropParentLinks(_Held& held)
 {
+    // No links were ever made without the rare parts.
+    if (!_rare)
+        return;
+    _ParentLinks& links = _rare->parentLinks;
     KVXResource* resource = held.resource;
-    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
+    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = links.equal_range(resource);
     for (_ParentLinks::iterator link = children.first; link != children.second; ++link)
         if (_Held* child = _find(link->second))
             if (child->hasChildLink && child->childLink == link)
                 child->hasChildLink = false;
-    _parentLinks.erase(children.first, children.second);
+    links.erase(children.first, children.second);
     if (held.hasChildLink) {
-        _parentLinks.erase(held.childLink);
+        links.erase(held.childLink);
         held.hasChildLink = false;
     }
 }
@@ -478,9 +484,9 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         return nullptr;
     if (_Held* found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
         _Held& held = *found;
-        _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
+        _unindex(_byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
-            _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
+            _unindex(_byObjectId, resource->objectId(), held, held.objectIdShadowed, true);
         _leave(_byRole, _lastRole, held.role);
         _leave(_byMime, _lastMime, held.mime);
         _dropParentLinks(held);
@@ -507,10 +513,12 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
                 KVXResource* resource = member->resource;
                 if (resource->role() != KVXResourceRole::kDescriptor) {
                     resource->setPublishedName(_name, serializer.newObjectId(true));
-                    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
-                        _parentLinks.equal_range(resource);
-                    for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
-                        child->second->setParentResource(resource);
+                    if (_rare) {
+                        std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
+                            _rare->parentLinks.equal_range(resource);
+                        for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
+                            child->second->setParentResource(resource);
+                    }
                 }
                 resource->serializeXML(serializer, flags);
             }
@@ -520,7 +528,7 @@ void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t fla
     }
     if (!(flags & kKVXXMLDescriptor) || _byRole.empty())
         return;
-    if (_byRole.size() == 1 && _byRole.begin()->second.count == 1 &&
+    if (_byRole.size() == 1 && _byRole.begin()->second.first == _byRole.begin()->second.last &&
         _byRole.begin()->second.first->resource->role() == KVXResourceRole::kDescriptor)
         return;
     serializer.startElement(u"Resources", _serializer.namespacePrefix(flags));

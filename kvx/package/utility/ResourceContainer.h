@@ -14,6 +14,7 @@
 #include "kvxcore/strings/UUID.h"
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -42,13 +43,12 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     // once through its place, which its held entry carries, so that a place
     // costs no allocation of its own.
     // The texts are keyed by a counted share of the resources' own copy, so
-    // that a group costs no text of its own.
+    // that a group costs no text of its own; a group is its two ends, so
+    // that a node takes the smaller allocation.
     struct _Member;
     struct _Group {
-        const KVXCore::KVXWChar* text; // the key's text
         _Member* first = nullptr;
         _Member* last = nullptr;
-        size_t count = 0;
     };
     struct _TextLess {
         typedef void is_transparent;
@@ -208,8 +208,8 @@ private:
         ResourceList::Iterator* iterator();
 
     private:
-        ResourceList _ordered;
-        bool _orderedKept = false;
+        // Made when the order is first asked for: most sections never walk it.
+        std::unique_ptr<ResourceList> _ordered;
         KVXResourceTextTable _lookup;
     };
 
@@ -225,6 +225,14 @@ private:
         }
     };
     typedef std::map<_ShadowKey, KVXResource*, _ShadowLess> _Shadows;
+
+    // Parent links and shadows: most containers, one per section, never
+    // hold either, so they are made on first use, not carried by each.
+    struct _Rare {
+        _ParentLinks parentLinks;
+        _Shadows hrefShadows;
+        _Shadows objectIdShadows;
+    };
 
     // A held resource with its places in the indexes, so that it leaves each
     // of them at once.
@@ -247,7 +255,7 @@ private:
     // in which they were added. Found by address in one step, not a walk
     // down a tree; the entries stay in place, as the role and MIME lists
     // link them. A flat table of entry addresses: a container of one
-    // resource, as most sections are, costs its entry and a table of two.
+    // resource, as most sections are, costs its entry alone.
     class _HeldIndex {
     public:
         _HeldIndex() = default;
@@ -273,8 +281,11 @@ private:
         size_t _home(const KVXCore::KVXOwnable* key) const;
         void _grow();
 
-        _Held** _slots = nullptr;
-        size_t _capacity = 0; // a power of two, at most half full
+        // The first two slots are the index's own: a container of one
+        // resource makes no table.
+        _Held* _few[2] = {nullptr, nullptr};
+        _Held** _slots = _few;
+        size_t _capacity = 2; // a power of two, at most half full
         size_t _size = 0;
         _Held* _spare = nullptr;
     };
@@ -284,12 +295,14 @@ private:
     // Indexes the resource under its text, or, when another holds that text
     // and replace is not set, shadows it; with replace an earlier holder that
     // stays in the container is shadowed instead.
-    void _index(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
-                bool& shadowed, bool replace, bool objectIds);
+    void _index(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed, bool replace,
+                bool objectIds);
     // Takes the resource out of one text index; the earliest shadowed holder
     // of the same text takes its place.
-    void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
-                  bool& shadowed, bool objectIds);
+    void _unindex(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed,
+                  bool objectIds);
+    _Rare& _rareParts();
+    _Shadows& _shadows(bool objectIds) { return objectIds ? _rareParts().objectIdShadows : _rareParts().hrefShadows; }
     void _dropParentLinks(_Held& held);
     // last: the group entered last, or the index's end.
     void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member,
@@ -306,12 +319,10 @@ private:
     _TextIndex _byMime;
     _TextIndex::iterator _lastRole;
     _TextIndex::iterator _lastMime;
-    _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;
     _HeldIndex _heldIndex;
-    _Shadows _hrefShadows;
-    _Shadows _objectIdShadows;
+    std::unique_ptr<_Rare> _rare;
     uint64_t _nextSequence;
     // Set while the destructor deletes the resources: a notice of one of them
     // going only marks its entry, as the indexes are gone already.
