@@ -469,3 +469,105 @@ TEST(ResourceContainerTest, ResourcesLeavingInAnyOrderLeaveTheOthersFound)
     KVXResource stranger(KVXString(), u"preview", u"text/xml", u"nowhere");
     EXPECT_FALSE(c.holdsResource(&stranger));
 }
+
+namespace {
+
+// What a container of the resources must answer: roles and MIME types in
+// code-unit order, the order added within each.
+struct Expected {
+    std::vector<KVXResource*> added;
+    std::vector<std::pair<std::u16string, KVXResource*>> by(bool mime) const
+    {
+        std::vector<std::pair<std::u16string, KVXResource*>> out;
+        for (KVXResource* r : added)
+            out.emplace_back(wide(mime ? r->mimeType() : r->role()), r);
+        std::stable_sort(out.begin(), out.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        return out;
+    }
+    std::vector<KVXResource*> ofRole(const std::u16string& role) const
+    {
+        std::vector<KVXResource*> out;
+        for (KVXResource* r : added)
+            if (wide(r->role()) == role)
+                out.push_back(r);
+        return out;
+    }
+};
+
+void expectAnswers(KVXResourceContainer& c, const Expected& e, size_t count)
+{
+    SCOPED_TRACE(count);
+    EXPECT_EQ(c.resourceCount(), e.added.size());
+    EXPECT_EQ(byRole(c), e.by(false));
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()), e.by(true));
+    for (const char16_t* role : {u"b", u"a", u"c", u"absent"})
+        EXPECT_EQ(drain(c.resourcesOfRole(role)), e.ofRole(role));
+    for (KVXResource* r : e.added) {
+        EXPECT_EQ(c.findResourceByHREF(r->href()), r);
+        EXPECT_TRUE(c.holdsResource(r));
+        if (!r->objectId().isEmpty()) {
+            EXPECT_EQ(c.findResourceByObjectID(r->objectId()), r);
+        }
+    }
+    EXPECT_EQ(c.findResourceByHREF(u"absent"), nullptr);
+    EXPECT_EQ(c.findResourceByObjectID(u"absent"), nullptr);
+}
+
+} // namespace
+
+TEST(ResourceContainerTest, FewOrManyResourcesGiveTheSameAnswers)
+{
+    // A few are held apart from the indexes the many need; each answer must
+    // be the same either way, and after some leave.
+    for (size_t count : {1, 3, 8, 9, 40}) {
+        KVXResourceContainer c;
+        Expected e;
+        const char16_t* roles[] = {u"b", u"a", u"c", u"a"};
+        const char16_t* mimes[] = {u"text/xml", u"image/png", u"application/x-y2d"};
+        for (size_t i = 0; i < count; ++i) {
+            const std::u16string href = u"h" + std::u16string(i + 1, u'x');
+            const std::u16string id = i % 3 == 0 ? u"o" + std::u16string(i + 1, u'y') : u"";
+            KVXResource* r = make(roles[i % 4], href.c_str(), id.c_str(), mimes[i % 3]);
+            c.addResource(r, true, i % 2 == 0, true, nullptr);
+            e.added.push_back(r);
+        }
+        expectAnswers(c, e, count);
+        // Every other one leaves, the first and the last among them.
+        for (size_t i = 0; i < e.added.size(); i += 2) {
+            KVXResource* gone = e.added[i];
+            const std::u16string href = wide(gone->href());
+            EXPECT_EQ(c.removeResource(gone, true), nullptr);
+            EXPECT_EQ(c.findResourceByHREF(KVXString(href.c_str())), nullptr);
+        }
+        Expected left;
+        for (size_t i = 1; i < e.added.size(); i += 2)
+            left.added.push_back(e.added[i]);
+        expectAnswers(c, left, count);
+    }
+}
+
+TEST(ResourceContainerTest, AWalkGoesOnWhileResourcesAreAddedAndTheContainerGrows)
+{
+    // Resources added behind the one a walk stands on are walked, also when
+    // the additions take the container past its few; the key stays the text.
+    KVXResourceContainer c;
+    c.addResource(make(u"a", u"first"), true, false, false, nullptr);
+    KVXResource* z = make(u"z", u"last");
+    c.addResource(z, true, false, false, nullptr);
+    std::vector<std::pair<std::u16string, std::u16string>> walked;
+    std::unique_ptr<KVXResourceContainer::ResourceKVIterator> all(c.allResourcesByRole());
+    ASSERT_TRUE(all);
+    for (int added = 0; all->valid(); all->next()) {
+        walked.emplace_back(wide(all->key()), wide(all->value()->href()));
+        for (; added < 12 && walked.size() == 1; ++added) {
+            const std::u16string href = u"more" + std::u16string(added + 1, u'm');
+            c.addResource(make(added % 2 ? u"a" : u"m", href.c_str()), true, false, false, nullptr);
+        }
+    }
+    ASSERT_EQ(walked.size(), 14u);
+    EXPECT_EQ(walked[0], std::make_pair(std::u16string(u"a"), std::u16string(u"first")));
+    EXPECT_EQ(walked[1], std::make_pair(std::u16string(u"a"), std::u16string(u"moremm")));
+    EXPECT_EQ(walked[7].first, u"m");
+    EXPECT_EQ(walked[13], std::make_pair(std::u16string(u"z"), std::u16string(u"last")));
+    EXPECT_THROW(all->value(), KVXCore::KVXDoesNotExistException);
+}

@@ -16,16 +16,202 @@ using KVXCore::KVXString;
 
 KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
-    if (_group == _last)
+    if (!_current)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return _member->resource;
+    return _current;
 }
 
 const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* function)
 {
-    if (_group == _last)
+    if (!_current)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
-    return _group->second.text;
+    return _key;
+}
+
+namespace {
+
+const KVXString& indexText(const KVXResource* resource, bool mime)
+{
+    return mime ? resource->mimeType() : resource->role();
+}
+
+// As the href and object id indexes compare: up to the first zero.
+bool sameKey(const KVXString& left, const KVXString& right)
+{
+    return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
+}
+
+} // namespace
+
+KVXResource* KVXResourceContainer::_first(bool mime, const KVXString* text, const KVXCore::KVXWChar*& key)
+{
+    if (_big) {
+        _TextIndex& index = mime ? _big->byMime : _big->byRole;
+        _TextIndex::iterator group = text ? index.find(*text) : index.begin();
+        if (group == index.end())
+            return nullptr;
+        key = group->first.chars();
+        return group->second.first->resource;
+    }
+    int found = -1;
+    for (uint32_t at = 0; at < _smallCount; ++at) {
+        const KVXString& atText = indexText(_small[at].resource, mime);
+        if (text ? atText == *text : found < 0 || atText < indexText(_small[found].resource, mime)) {
+            found = int(at);
+            if (text)
+                break;
+        }
+    }
+    if (found < 0)
+        return nullptr;
+    key = indexText(_small[found].resource, mime);
+    return _small[found].resource;
+}
+
+KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool one, const KVXCore::KVXWChar*& key)
+{
+    if (_big) {
+        _Held* held = _find(current);
+        if (!held)
+            return nullptr;
+        _Member& member = mime ? held->mime : held->role;
+        if (member.next)
+            return member.next->resource;
+        if (one)
+            return nullptr;
+        _TextIndex::iterator group = std::next(member.group);
+        if (group == (mime ? _big->byMime : _big->byRole).end())
+            return nullptr;
+        key = group->first.chars();
+        return group->second.first->resource;
+    }
+    const int at = _smallAt(current);
+    if (at < 0)
+        return nullptr;
+    const KVXString& text = indexText(current, mime);
+    for (uint32_t later = uint32_t(at) + 1; later < _smallCount; ++later)
+        if (indexText(_small[later].resource, mime) == text)
+            return _small[later].resource;
+    if (one)
+        return nullptr;
+    // The first of the next text up.
+    int found = -1;
+    for (uint32_t other = 0; other < _smallCount; ++other) {
+        const KVXString& otherText = indexText(_small[other].resource, mime);
+        if (text < otherText && (found < 0 || otherText < indexText(_small[found].resource, mime)))
+            found = int(other);
+    }
+    if (found < 0)
+        return nullptr;
+    key = indexText(_small[found].resource, mime);
+    return _small[found].resource;
+}
+
+int KVXResourceContainer::_smallAt(const KVXCore::KVXOwnable* resource) const
+{
+    for (uint32_t at = 0; at < _smallCount; ++at)
+        if (_small[at].resource && static_cast<const KVXCore::KVXOwnable*>(_small[at].resource) == resource)
+            return int(at);
+    return -1;
+}
+
+bool KVXResourceContainer::_smallTakes(const KVXResource* resource) const
+{
+    if (_smallCount >= kSmallMost)
+        return false;
+    const bool hasObjectId = !resource->objectId().isEmpty();
+    for (uint32_t at = 0; at < _smallCount; ++at) {
+        const _Small& held = _small[at];
+        if (sameKey(held.resource->href(), resource->href()))
+            return false;
+        if (hasObjectId && held.objectIdAtAdd && sameKey(held.resource->objectId(), resource->objectId()))
+            return false;
+    }
+    return true;
+}
+
+void KVXResourceContainer::_smallAppend(KVXResource* resource)
+{
+    if (_smallCount == _smallCapacity) {
+        const uint32_t capacity = _smallCapacity ? _smallCapacity * 2 : 1;
+        _Small* grown = new _Small[capacity];
+        std::copy(_small, _small + _smallCount, grown);
+        delete[] _small;
+        _small = grown;
+        _smallCapacity = capacity;
+    }
+    _small[_smallCount++] = _Small{resource, !resource->objectId().isEmpty()};
+}
+
+std::vector<KVXResource*> KVXResourceContainer::_smallInOrder(bool mime) const
+{
+    std::vector<KVXResource*> ordered;
+    ordered.reserve(_smallCount);
+    for (uint32_t at = 0; at < _smallCount; ++at)
+        ordered.push_back(_small[at].resource);
+    std::stable_sort(ordered.begin(), ordered.end(), [mime](const KVXResource* left, const KVXResource* right) {
+        return indexText(left, mime) < indexText(right, mime);
+    });
+    return ordered;
+}
+
+KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace)
+{
+    std::pair<_Held*, bool> place = _big->heldIndex.emplace(resource);
+    _Held* held = place.first;
+    const bool added = place.second;
+    if (added) {
+        held->resource = resource;
+        held->sequence = ++_nextSequence;
+        held->objectIdAtAdd = objectIdAtAdd;
+        held->hrefShadowed = false;
+        held->objectIdShadowed = false;
+        held->hasChildLink = false;
+    }
+    _index(_big->byHref, resource->href(), *held, held->hrefShadowed, replace, false);
+    if (held->objectIdAtAdd)
+        _index(_big->byObjectId, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+    // A resource is added once: adding it again changes no list it is in.
+    if (added) {
+        _enter(_big->byRole, _big->lastRole, resource->role(), held->role, resource);
+        _enter(_big->byMime, _big->lastMime, resource->mimeType(), held->mime, resource);
+    }
+    return held;
+}
+
+void KVXResourceContainer::_promote()
+{
+    if (_big)
+        return;
+    _big.reset(new _Indexes());
+    try {
+        for (uint32_t at = 0; at < _smallCount; ++at)
+            _enterHeld(_small[at].resource, _small[at].objectIdAtAdd, false);
+    } catch (...) {
+        _big.reset();
+        throw;
+    }
+    delete[] _small;
+    _small = nullptr;
+    _smallCount = _smallCapacity = 0;
+}
+
+KVXResource* KVXResourceContainer::_hrefHolder(const KVXString& href) const
+{
+    if (_big) {
+        KVXResource* const* found = _big->byHref.find(href);
+        return found ? *found : nullptr;
+    }
+    for (uint32_t at = 0; at < _smallCount; ++at)
+        if (sameKey(_small[at].resource->href(), href))
+            return _small[at].resource;
+    return nullptr;
+}
+
+KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::getResourcesByHREF()
+{
+    _promote();
+    return _big->byHref.iterator();
 }
 
 void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
@@ -34,10 +220,8 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
     _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
-    if (group == index.end()) {
+    if (group == index.end())
         group = index.emplace(text, _Group()).first;
-        group->second.text = group->first.get();
-    }
     last = group;
     _Group& members = group->second;
     member.resource = resource;
@@ -46,7 +230,6 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
     member.previous = members.last;
     (members.last ? members.last->next : members.first) = &member;
     members.last = &member;
-    ++members.count;
 }
 
 void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
@@ -55,24 +238,18 @@ void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last,
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
-    if (--members.count == 0) {
+    if (!members.first) {
         if (last == member.group)
             last = index.end();
         index.erase(member.group);
     }
 }
 
-std::pair<KVXResourceContainer::_TextIndex::iterator, KVXResourceContainer::_TextIndex::iterator>
-KVXResourceContainer::_Groups(_TextIndex& index, const KVXString& text)
-{
-    _TextIndex::iterator found = index.find(text);
-    return found == index.end() ? std::make_pair(found, found) : std::make_pair(found, std::next(found));
-}
-
 KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
     forEach([](_Held* held) { delete held; });
-    delete[] _slots;
+    if (_slots != _few)
+        delete[] _slots;
     delete _spare;
 }
 
@@ -97,7 +274,7 @@ KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCor
 
 void KVXResourceContainer::_HeldIndex::_grow()
 {
-    const size_t capacity = _capacity ? _capacity * 2 : 2;
+    const size_t capacity = _capacity * 2;
     _Held** slots = new _Held*[capacity]();
     _Held** old = _slots;
     const size_t oldCapacity = _capacity;
@@ -111,7 +288,8 @@ void KVXResourceContainer::_HeldIndex::_grow()
             _slots[place] = held;
         }
     }
-    delete[] old;
+    if (old != _few)
+        delete[] old;
 }
 
 std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(const KVXCore::KVXOwnable* key)
@@ -162,33 +340,46 @@ void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serialize
 }
 
 KVXResourceContainer::KVXResourceContainer()
-    : _lastRole(_byRole.end()), _lastMime(_byMime.end()), _serializer(this), _nextSequence(0), _tearingDown(false)
+    : _serializer(this), _nextSequence(0), _tearingDown(false)
 {
 }
 
 KVXResourceContainer::~KVXResourceContainer()
 {
+    _tearingDown = true;
+    if (!_big) {
+        // In the order added; one deleted meanwhile by another's deletion
+        // has its entry marked through ownableDeleted.
+        for (uint32_t at = 0; at < _smallCount; ++at) {
+            KVXResource* resource = _small[at].resource;
+            if (!resource)
+                continue;
+            _small[at].resource = nullptr;
+            if (resource->owner() == this)
+                delete resource;
+            else
+                resource->unobserve(this);
+        }
+        delete[] _small;
+        return;
+    }
     // The indexes go first: they key on texts of resources about to go.
-    // Then the resources in the order added; one deleted meanwhile by
-    // another's deletion has its entry marked through ownableDeleted. The
-    // entries themselves go with the index, all at once.
-    _byHref.clear();
-    _byObjectId.clear();
-    _byRole.clear();
-    _byMime.clear();
-    _parentLinks.clear();
-    _hrefShadows.clear();
-    _objectIdShadows.clear();
+    // Then the resources in the order added, marked as in the small form.
+    // The entries themselves go with the index, all at once.
+    _big->byHref.clear();
+    _big->byObjectId.clear();
+    _big->byRole.clear();
+    _big->byMime.clear();
+    _big->rare.reset();
     // Sorted by the sequence copied beside each entry, so that the sort
     // reads no entry of the index.
     std::vector<std::pair<uint64_t, _Held*>> added;
-    added.reserve(_heldIndex.size());
-    _heldIndex.forEach([&added](_Held* held) { added.emplace_back(held->sequence, held); });
+    added.reserve(_big->heldIndex.size());
+    _big->heldIndex.forEach([&added](_Held* held) { added.emplace_back(held->sequence, held); });
     std::sort(added.begin(), added.end(),
               [](const std::pair<uint64_t, _Held*>& left, const std::pair<uint64_t, _Held*>& right) {
                   return left.first < right.first;
               });
-    _tearingDown = true;
     for (const std::pair<uint64_t, _Held*>& entry : added) {
         _Held* held = entry.second;
         KVXResource* resource = held->resource;
@@ -208,7 +399,17 @@ void KVXResourceContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
     // Found by address, so nothing is asked of an object that is being taken
     // apart beyond the texts the indexes key on.
-    _Held* found = _heldIndex.find(ownable);
+    if (!_big) {
+        const int at = _smallAt(ownable);
+        if (at < 0)
+            return;
+        if (_tearingDown)
+            _small[at].resource = nullptr;
+        else
+            _removeResource(_small[at].resource, false);
+        return;
+    }
+    _Held* found = _big->heldIndex.find(ownable);
     if (!found)
         return;
     if (_tearingDown)
@@ -221,12 +422,15 @@ KVXResourceContainer::_Held* KVXResourceContainer::_find(const KVXResource* reso
 {
     if (!resource)
         return nullptr;
-    return _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
+    return _big->heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource));
 }
 
 bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
 {
-    return resource && _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource)) != nullptr;
+    if (!resource)
+        return false;
+    const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(resource);
+    return _big ? _big->heldIndex.find(key) != nullptr : _smallAt(key) >= 0;
 }
 
 KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
@@ -244,47 +448,49 @@ bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResourc
     // The key is the holder's own text.
     const KVXCore::KVXWChar* key = text;
     const bool added = _lookup.insert(key, text.chars(), resource, replace);
-    if (_orderedKept && (added || replace))
-        _ordered.insert(key, resource, replace);
+    if (_ordered && (added || replace))
+        _ordered->insert(key, resource, replace);
     return added;
 }
 
 void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
 {
     _lookup.erase(text, text.chars());
-    if (_orderedKept)
-        _ordered.erase(text);
+    if (_ordered)
+        _ordered->erase(text);
 }
 
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
 {
-    if (!_orderedKept) {
+    if (!_ordered) {
         std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>> entries;
         entries.reserve(_lookup.size());
         _lookup.forEach([&entries](const KVXCore::KVXWChar* key, KVXResource* resource) {
             entries.emplace_back(key, resource);
         });
         KVXSortByText(entries);
-        try {
-            _ordered.fillSorted(entries.begin(), entries.end());
-        } catch (...) {
-            _ordered.clear();
-            throw;
-        }
-        _orderedKept = true;
+        std::unique_ptr<ResourceList> ordered(new ResourceList());
+        ordered->fillSorted(entries.begin(), entries.end());
+        _ordered = std::move(ordered);
     }
-    return _ordered.iterator();
+    return _ordered->iterator();
 }
 
 void KVXResourceContainer::_KeyedIndex::clear()
 {
     _lookup.clear();
-    _ordered.clear();
-    _orderedKept = false;
+    _ordered.reset();
 }
 
-void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
-                                  bool& shadowed, bool replace, bool objectIds)
+KVXResourceContainer::_Rare& KVXResourceContainer::_rareParts()
+{
+    if (!_big->rare)
+        _big->rare.reset(new _Rare());
+    return *_big->rare;
+}
+
+void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
+                                  bool replace, bool objectIds)
 {
     if (index.insert(text, held.resource, false))
         return;
@@ -292,24 +498,24 @@ void KVXResourceContainer::_index(_KeyedIndex& index, _Shadows& shadows, const K
     if (*found == held.resource)
         return;
     if (!replace) {
-        shadows.emplace(_ShadowKey(text, held.sequence), held.resource);
+        _shadows(objectIds).emplace(_ShadowKey(text, held.sequence), held.resource);
         shadowed = true;
         return;
     }
     // The earlier holder stays in the container behind this one.
     if (_Held* earlier = _find(*found)) {
         const KVXString& earlierText = objectIds ? earlier->resource->objectId() : earlier->resource->href();
-        shadows.emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
+        _shadows(objectIds).emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
         (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
     }
     index.insert(text, held.resource, true);
 }
 
-void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const KVXString& text, _Held& held,
-                                    bool& shadowed, bool objectIds)
+void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
+                                    bool objectIds)
 {
     if (shadowed) {
-        shadows.erase(_ShadowKey(text, held.sequence));
+        _shadows(objectIds).erase(_ShadowKey(text, held.sequence));
         shadowed = false;
         return;
     }
@@ -319,6 +525,9 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, _Shadows& shadows, const
     if (!indexed || *indexed != held.resource)
         return;
     index.erase(text);
+    if (!_big->rare)
+        return;
+    _Shadows& shadows = _shadows(objectIds);
     _Shadows::iterator next = shadows.lower_bound(_ShadowKey(text, 0));
     if (next == shadows.end() || KVXCore::KVXWideCompareNullSafe(next->first.first, text) != 0)
         return;
@@ -341,39 +550,32 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
     if (resource->href().isEmpty())
         resource->setHref(_ids.next(true));
 
+    if (!_big && !parent) {
+        // Held already, it changes nothing; new, it joins the small form
+        // while no href or object id is shared.
+        if (_smallAt(resource) >= 0)
+            return nullptr;
+        if (_smallTakes(resource)) {
+            _smallAppend(resource);
+            return nullptr;
+        }
+    }
+    _promote();
     KVXResource* displaced = nullptr;
     if (replace) {
-        KVXResource** found = _byHref.find(resource->href());
+        KVXResource** found = _big->byHref.find(resource->href());
         if (found && *found != resource) {
             displaced = *found;
             // A new resource takes the entry where it stands, so the
             // displaced one leaves every index but this one.
             if (!_find(resource))
-                _byHref.insert(resource->href(), resource, true);
+                _big->byHref.insert(resource->href(), resource, true);
             _removeResource(displaced, deleteReplaced);
         }
     }
-    std::pair<_Held*, bool> place = _heldIndex.emplace(resource);
-    _Held* held = place.first;
-    const bool added = place.second;
-    if (added) {
-        held->resource = resource;
-        held->sequence = ++_nextSequence;
-        held->objectIdAtAdd = !resource->objectId().isEmpty();
-        held->hrefShadowed = false;
-        held->objectIdShadowed = false;
-        held->hasChildLink = false;
-    }
-    _index(_byHref, _hrefShadows, resource->href(), *held, held->hrefShadowed, replace, false);
-    if (held->objectIdAtAdd)
-        _index(_byObjectId, _objectIdShadows, resource->objectId(), *held, held->objectIdShadowed, replace, true);
-    // A resource is added once: adding it again changes no list it is in.
-    if (added) {
-        _enter(_byRole, _lastRole, resource->role(), held->role, resource);
-        _enter(_byMime, _lastMime, resource->mimeType(), held->mime, resource);
-    }
+    _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace);
     if (parent && !held->hasChildLink) {
-        held->childLink = _parentLinks.emplace(parent, resource);
+        held->childLink = _rareParts().parentLinks.emplace(parent, resource);
         held->hasChildLink = true;
     }
     return displaced;
@@ -383,11 +585,11 @@ KVXResource* KVXResourceContainer::removeResource(KVXResource* resource, bool de
 {
     if (!resource)
         return nullptr;
-    KVXResource* const* found = _byHref.find(resource->href());
+    KVXResource* found = _hrefHolder(resource->href());
     if (!found)
         return nullptr;
     // A resource held beside another of the same href may leave as well.
-    if (*found != resource && !holdsResource(resource))
+    if (found != resource && !holdsResource(resource))
         KVX_THROW(KVXCore::KVXTypeMismatchException, u"Resource with matching HREF was found but was not the same object",
                   "KVXToolkit::KVXResourceContainer::removeResource");
     return _removeResource(resource, deleteResource);
@@ -396,18 +598,33 @@ KVXResource* KVXResourceContainer::removeResource(KVXResource* resource, bool de
 KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(const KVXString& role,
                                                                                   bool deleteResources)
 {
-    _TextIndex::iterator first = _byRole.lower_bound(role);
-    if (first == _byRole.end())
-        return nullptr;
     // Copies of the pointers: the index entries they come from are erased.
+    std::vector<KVXResource*> ofRole;
+    if (_big) {
+        _TextIndex::iterator first = _big->byRole.lower_bound(role);
+        if (first == _big->byRole.end())
+            return nullptr;
+        if (first->first.get() == role)
+            for (const _Member* member = first->second.first; member; member = member->next)
+                ofRole.push_back(member->resource);
+    } else {
+        bool atOrAfter = false;
+        for (uint32_t at = 0; at < _smallCount; ++at) {
+            const KVXString& text = _small[at].resource->role();
+            atOrAfter = atOrAfter || !(text < role);
+            if (text == role)
+                ofRole.push_back(_small[at].resource);
+        }
+        if (!atOrAfter)
+            return nullptr;
+    }
     KVXCore::KVXCachingIterator<KVXResource*>* removed = new (std::nothrow) KVXCore::KVXCachingIterator<KVXResource*>(16);
     if (!removed)
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate memory",
                   "KVXToolkit::KVXResourceContainer::removeResourcesByRole");
     try {
-        if (first->first.get() == role)
-            for (const _Member* member = first->second.first; member; member = member->next)
-                removed->add(member->resource);
+        for (KVXResource* resource : ofRole)
+            removed->add(resource);
         for (removed->reset(); removed->valid(); removed->next())
             _removeResource(removed->get(), deleteResources);
     } catch (...) {
@@ -421,53 +638,77 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
     return removed;
 }
 
+namespace {
+
+// Null when the iterator, or its copy of the text, cannot be allocated.
+template <typename Iterator, typename... Arguments>
+Iterator* newIterator(Arguments&&... arguments)
+{
+    try {
+        return new (std::nothrow) Iterator(std::forward<Arguments>(arguments)...);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const KVXCore::KVXMemoryException&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfRole(const KVXString& role)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byRole, role);
-    return new (std::nothrow) ResourceIterator(range.first, range.second);
+    return newIterator<ResourceIterator>(this, false, role);
 }
 
 KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRole()
 {
-    return new (std::nothrow) ResourceKVIterator(_byRole.begin(), _byRole.end());
+    return newIterator<ResourceKVIterator>(this, false);
 }
 
 KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfMimeType(const KVXString& mimeType)
 {
-    std::pair<_TextIndex::iterator, _TextIndex::iterator> range = _Groups(_byMime, mimeType);
-    return new (std::nothrow) ResourceIterator(range.first, range.second);
+    return newIterator<ResourceIterator>(this, true, mimeType);
 }
 
 KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByMimeType()
 {
-    return new (std::nothrow) ResourceKVIterator(_byMime.begin(), _byMime.end());
+    return newIterator<ResourceKVIterator>(this, true);
 }
 
 KVXResource* KVXResourceContainer::findResourceByHREF(const KVXString& href) const
 {
-    KVXResource* const* found = _byHref.find(href);
-    return found ? *found : nullptr;
+    return _hrefHolder(href);
 }
 
 KVXResource* KVXResourceContainer::findResourceByObjectID(const KVXString& objectId) const
 {
     if (objectId.isEmpty())
         return nullptr;
-    KVXResource* const* found = _byObjectId.find(objectId);
+    if (!_big) {
+        for (uint32_t at = 0; at < _smallCount; ++at)
+            if (_small[at].objectIdAtAdd && sameKey(_small[at].resource->objectId(), objectId))
+                return _small[at].resource;
+        return nullptr;
+    }
+    KVXResource* const* found = _big->byObjectId.find(objectId);
     return found ? *found : nullptr;
 }
 
 void KVXResourceContainer::_dropParentLinks(_Held& held)
 {
+    // No links were ever made without the rare parts.
+    if (!_big->rare)
+        return;
+    _ParentLinks& links = _big->rare->parentLinks;
     KVXResource* resource = held.resource;
-    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = _parentLinks.equal_range(resource);
+    std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = links.equal_range(resource);
     for (_ParentLinks::iterator link = children.first; link != children.second; ++link)
         if (_Held* child = _find(link->second))
             if (child->hasChildLink && child->childLink == link)
                 child->hasChildLink = false;
-    _parentLinks.erase(children.first, children.second);
+    links.erase(children.first, children.second);
     if (held.hasChildLink) {
-        _parentLinks.erase(held.childLink);
+        links.erase(held.childLink);
         held.hasChildLink = false;
     }
 }
@@ -476,15 +717,21 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
 {
     if (!resource)
         return nullptr;
-    if (_Held* found = _heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
+    if (!_big) {
+        const int at = _smallAt(resource);
+        if (at >= 0) {
+            std::copy(_small + at + 1, _small + _smallCount, _small + at);
+            --_smallCount;
+        }
+    } else if (_Held* found = _big->heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
         _Held& held = *found;
-        _unindex(_byHref, _hrefShadows, resource->href(), held, held.hrefShadowed, false);
+        _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
-            _unindex(_byObjectId, _objectIdShadows, resource->objectId(), held, held.objectIdShadowed, true);
-        _leave(_byRole, _lastRole, held.role);
-        _leave(_byMime, _lastMime, held.mime);
+            _unindex(_big->byObjectId, resource->objectId(), held, held.objectIdShadowed, true);
+        _leave(_big->byRole, _big->lastRole, held.role);
+        _leave(_big->byMime, _big->lastMime, held.mime);
         _dropParentLinks(held);
-        _heldIndex.erase(found);
+        _big->heldIndex.erase(found);
     }
     if (resource->owner() == this) {
         if (deleteResource) {
@@ -498,35 +745,47 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
     return resource;
 }
 
+template <typename Visit> void KVXResourceContainer::_forEachByRole(Visit visit)
+{
+    if (!_big) {
+        for (KVXResource* resource : _smallInOrder(false))
+            visit(resource);
+        return;
+    }
+    for (auto& group : _big->byRole)
+        for (const _Member* member = group.second.first; member; member = member->next)
+            visit(member->resource);
+}
+
 void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t flags)
 {
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Toc", u"kvx:");
-        for (auto& group : _byRole) {
-            for (const _Member* member = group.second.first; member; member = member->next) {
-                KVXResource* resource = member->resource;
-                if (resource->role() != KVXResourceRole::kDescriptor) {
-                    resource->setPublishedName(_name, serializer.newObjectId(true));
+        _forEachByRole([&](KVXResource* resource) {
+            if (resource->role() != KVXResourceRole::kDescriptor) {
+                resource->setPublishedName(_name, serializer.newObjectId(true));
+                if (_big && _big->rare) {
                     std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children =
-                        _parentLinks.equal_range(resource);
+                        _big->rare->parentLinks.equal_range(resource);
                     for (_ParentLinks::iterator child = children.first; child != children.second; ++child)
                         child->second->setParentResource(resource);
                 }
-                resource->serializeXML(serializer, flags);
             }
-        }
+            resource->serializeXML(serializer, flags);
+        });
         serializer.endElement();
         return;
     }
-    if (!(flags & kKVXXMLDescriptor) || _byRole.empty())
+    const uint32_t held = _big ? uint32_t(_big->heldIndex.size()) : _smallCount;
+    if (!(flags & kKVXXMLDescriptor) || held == 0)
         return;
-    if (_byRole.size() == 1 && _byRole.begin()->second.count == 1 &&
-        _byRole.begin()->second.first->resource->role() == KVXResourceRole::kDescriptor)
+    KVXResource* only = nullptr;
+    if (held == 1)
+        _forEachByRole([&only](KVXResource* resource) { only = resource; });
+    if (only && only->role() == KVXResourceRole::kDescriptor)
         return;
     serializer.startElement(u"Resources", _serializer.namespacePrefix(flags));
-    for (auto& group : _byRole)
-        for (const _Member* member = group.second.first; member; member = member->next)
-            member->resource->serializeXML(serializer, flags);
+    _forEachByRole([&](KVXResource* resource) { resource->serializeXML(serializer, flags); });
     serializer.endElement();
 }
 

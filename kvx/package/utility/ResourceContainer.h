@@ -14,6 +14,7 @@
 #include "kvxcore/strings/UUID.h"
 
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -42,13 +43,12 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     // once through its place, which its held entry carries, so that a place
     // costs no allocation of its own.
     // The texts are keyed by a counted share of the resources' own copy, so
-    // that a group costs no text of its own.
+    // that a group costs no text of its own; a group is its two ends, so
+    // that a node takes the smaller allocation.
     struct _Member;
     struct _Group {
-        const KVXCore::KVXWChar* text; // the key's text
         _Member* first = nullptr;
         _Member* last = nullptr;
-        size_t count = 0;
     };
     struct _TextLess {
         typedef void is_transparent;
@@ -65,34 +65,40 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
     };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
-    // The walk of both iterators over the members of the groups [first, last).
+    // The walk of both iterators: the resources of one text, or of every
+    // text, in the index's order. It asks the container for the next one
+    // after the resource it stands on, whatever form the container has
+    // taken meanwhile.
     class _Range {
     public:
-        _Range(_TextIndex::iterator first, _TextIndex::iterator last) : _first(first), _last(last) { reset(); }
-        void reset()
+        // text: the one text walked, or null for every text.
+        _Range(KVXResourceContainer* container, bool mime, const KVXCore::KVXString* text)
+            : _container(container), _mime(mime), _one(text != nullptr)
         {
-            _group = _first;
-            _member = _group != _last ? _group->second.first : nullptr;
+            if (text)
+                _text = *text;
+            reset();
         }
-        bool valid() const { return _group != _last; }
+        void reset() { _current = _container->_first(_mime, _one ? &_text : nullptr, _key); }
+        bool valid() const { return _current != nullptr; }
         bool next()
         {
-            if (_group == _last)
+            if (!_current)
                 return false;
-            _member = _member->next;
-            if (!_member && ++_group != _last)
-                _member = _group->second.first;
-            return _group != _last;
+            _current = _container->_after(_current, _mime, _one, _key);
+            return _current != nullptr;
         }
         // Raise "No more elements" past the end.
         KVXResource*& value(const char* function);
         const KVXCore::KVXWChar* const& key(const char* function);
 
     private:
-        _TextIndex::iterator _first;
-        _TextIndex::iterator _last;
-        _TextIndex::iterator _group;
-        _Member* _member;
+        KVXResourceContainer* _container;
+        bool _mime;
+        bool _one;
+        KVXCore::KVXString _text;
+        KVXResource* _current = nullptr;
+        const KVXCore::KVXWChar* _key = nullptr;
     };
 
 public:
@@ -101,7 +107,10 @@ public:
     // Resources of a range of the role index.
     class ResourceIterator : public KVXCore::KVXIterator<KVXResource*> {
     public:
-        ResourceIterator(_TextIndex::iterator first, _TextIndex::iterator last) : _range(first, last) {}
+        ResourceIterator(KVXResourceContainer* container, bool mime, const KVXCore::KVXString& text)
+            : _range(container, mime, &text)
+        {
+        }
         ~ResourceIterator() override = default;
         void reset() override { _range.reset(); }
         bool valid() override { return _range.valid(); }
@@ -115,7 +124,7 @@ public:
     // (role, resource) pairs of a range of the role index.
     class ResourceKVIterator : public KVXCore::KVXKVIterator<const KVXCore::KVXWChar*, KVXResource*> {
     public:
-        ResourceKVIterator(_TextIndex::iterator first, _TextIndex::iterator last) : _range(first, last) {}
+        ResourceKVIterator(KVXResourceContainer* container, bool mime) : _range(container, mime, nullptr) {}
         ~ResourceKVIterator() override = default;
         void reset() override { _range.reset(); }
         bool valid() override { return _range.valid(); }
@@ -175,8 +184,8 @@ public:
     ResourceKVIterator* allResourcesByMimeType();
     KVXResource* findResourceByHREF(const KVXCore::KVXString& href) const;
     KVXResource* findResourceByObjectID(const KVXCore::KVXString& objectId) const;
-    uint32_t resourceCount() const { return _byHref.size(); }
-    ResourceList::Iterator* getResourcesByHREF() { return _byHref.iterator(); }
+    uint32_t resourceCount() const { return _big ? _big->byHref.size() : _smallCount; }
+    ResourceList::Iterator* getResourcesByHREF();
     // Whether the resource is held, whatever the indexes say.
     bool holdsResource(const KVXResource* resource) const;
 
@@ -208,8 +217,8 @@ private:
         ResourceList::Iterator* iterator();
 
     private:
-        ResourceList _ordered;
-        bool _orderedKept = false;
+        // Made when the order is first asked for: most sections never walk it.
+        std::unique_ptr<ResourceList> _ordered;
         KVXResourceTextTable _lookup;
     };
 
@@ -225,6 +234,14 @@ private:
         }
     };
     typedef std::map<_ShadowKey, KVXResource*, _ShadowLess> _Shadows;
+
+    // Parent links and shadows: most containers, one per section, never
+    // hold either, so they are made on first use, not carried by each.
+    struct _Rare {
+        _ParentLinks parentLinks;
+        _Shadows hrefShadows;
+        _Shadows objectIdShadows;
+    };
 
     // A held resource with its places in the indexes, so that it leaves each
     // of them at once.
@@ -247,7 +264,7 @@ private:
     // in which they were added. Found by address in one step, not a walk
     // down a tree; the entries stay in place, as the role and MIME lists
     // link them. A flat table of entry addresses: a container of one
-    // resource, as most sections are, costs its entry and a table of two.
+    // resource, as most sections are, costs its entry alone.
     class _HeldIndex {
     public:
         _HeldIndex() = default;
@@ -273,45 +290,84 @@ private:
         size_t _home(const KVXCore::KVXOwnable* key) const;
         void _grow();
 
-        _Held** _slots = nullptr;
-        size_t _capacity = 0; // a power of two, at most half full
+        // The first two slots are the index's own: a container of one
+        // resource makes no table.
+        _Held* _few[2] = {nullptr, nullptr};
+        _Held** _slots = _few;
+        size_t _capacity = 2; // a power of two, at most half full
         size_t _size = 0;
         _Held* _spare = nullptr;
     };
 
+    // Every index of a container past its small form.
+    struct _Indexes {
+        _Indexes() : lastRole(byRole.end()), lastMime(byMime.end()) {}
+        _KeyedIndex byHref;
+        _KeyedIndex byObjectId;
+        _TextIndex byRole;
+        _TextIndex byMime;
+        _TextIndex::iterator lastRole;
+        _TextIndex::iterator lastMime;
+        _HeldIndex heldIndex;
+        std::unique_ptr<_Rare> rare;
+    };
+
+    // The small form, which most containers (one per section) keep: up to
+    // kSmallMost resources, each with its object id at addition or not, in
+    // the order added, found by a scan and put in order when walked. A
+    // resource that shares an href or object id with one held, or that has
+    // a parent, or one past the most, moves them all into the indexes.
+    struct _Small {
+        KVXResource* resource;
+        bool objectIdAtAdd;
+    };
+    static const uint32_t kSmallMost = 8;
+
     void _serialize(KVXXMLSerializer& serializer, uint32_t flags);
+    // Every resource in the role index's order.
+    template <typename Visit> void _forEachByRole(Visit visit);
+    // The walk of the iterators (key: the text of the resource returned).
+    KVXResource* _first(bool mime, const KVXCore::KVXString* text, const KVXCore::KVXWChar*& key);
+    KVXResource* _after(KVXResource* current, bool mime, bool one, const KVXCore::KVXWChar*& key);
+    int _smallAt(const KVXCore::KVXOwnable* resource) const;
+    // Whether the small form may take the resource beside those it holds.
+    bool _smallTakes(const KVXResource* resource) const;
+    void _smallAppend(KVXResource* resource);
+    // The small form's resources in the order of one index.
+    std::vector<KVXResource*> _smallInOrder(bool mime) const;
+    // Moves the small form into the indexes; nothing changes when memory runs out.
+    void _promote();
+    // Enters a resource that is new to the container in every index.
+    _Held* _enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace);
+    KVXResource* _hrefHolder(const KVXCore::KVXString& href) const;
     _Held* _find(const KVXResource* resource);
     // Indexes the resource under its text, or, when another holds that text
     // and replace is not set, shadows it; with replace an earlier holder that
     // stays in the container is shadowed instead.
-    void _index(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
-                bool& shadowed, bool replace, bool objectIds);
+    void _index(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed, bool replace,
+                bool objectIds);
     // Takes the resource out of one text index; the earliest shadowed holder
     // of the same text takes its place.
-    void _unindex(_KeyedIndex& index, _Shadows& shadows, const KVXCore::KVXString& text, _Held& held,
-                  bool& shadowed, bool objectIds);
+    void _unindex(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed,
+                  bool objectIds);
+    _Rare& _rareParts();
+    _Shadows& _shadows(bool objectIds)
+    {
+        return objectIds ? _rareParts().objectIdShadows : _rareParts().hrefShadows;
+    }
     void _dropParentLinks(_Held& held);
     // last: the group entered last, or the index's end.
     void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member,
                 KVXResource* resource);
     void _leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member);
-    // The groups of one text: [found, next), or an empty range.
-    static std::pair<_TextIndex::iterator, _TextIndex::iterator> _Groups(_TextIndex& index,
-                                                                         const KVXCore::KVXString& text);
 
     KVXCore::KVXUUID _ids;
-    _KeyedIndex _byHref;
-    _KeyedIndex _byObjectId;
-    _TextIndex _byRole;
-    _TextIndex _byMime;
-    _TextIndex::iterator _lastRole;
-    _TextIndex::iterator _lastMime;
-    _ParentLinks _parentLinks;
     KVXCore::KVXString _name;
     _Serializer _serializer;
-    _HeldIndex _heldIndex;
-    _Shadows _hrefShadows;
-    _Shadows _objectIdShadows;
+    _Small* _small = nullptr;
+    uint32_t _smallCount = 0;
+    uint32_t _smallCapacity = 0;
+    std::unique_ptr<_Indexes> _big;
     uint64_t _nextSequence;
     // Set while the destructor deletes the resources: a notice of one of them
     // going only marks its entry, as the indexes are gone already.

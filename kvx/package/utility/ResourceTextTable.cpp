@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace KVXToolkit {
 
@@ -48,7 +49,7 @@ uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
 
 size_t KVXResourceTextTable::_probe(const KVXCore::KVXWChar* text, uint64_t hash) const
 {
-    const size_t mask = _slots.size() - 1;
+    const size_t mask = _capacity - 1;
     for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
         const _Slot& slot = _slots[at];
         if (!slot.resource || (slot.hash == hash && sameText(slot.text, text)))
@@ -66,7 +67,7 @@ KVXResource* const* KVXResourceTextTable::find(const KVXCore::KVXWChar* text, si
 
 bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, size_t bound, KVXResource* resource, bool replace)
 {
-    if ((_count + 1) * 2 > _slots.size())
+    if ((size_t(_count) + 1) * 2 > _capacity)
         _grow();
     const uint64_t hash = Hash(text, bound);
     _Slot& slot = _slots[_probe(text, hash)];
@@ -86,7 +87,7 @@ void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text, size_t bound)
 {
     if (_count == 0)
         return;
-    const size_t mask = _slots.size() - 1;
+    const size_t mask = _capacity - 1;
     size_t hole = _probe(text, Hash(text, bound));
     if (!_slots[hole].resource)
         return;
@@ -106,24 +107,31 @@ void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text, size_t bound)
 
 void KVXResourceTextTable::clear()
 {
-    std::vector<_Slot>().swap(_slots);
+    delete[] _slots;
+    _slots = nullptr;
+    _capacity = 0;
     _count = 0;
 }
 
 void KVXResourceTextTable::_grow()
 {
-    std::vector<_Slot> old;
-    old.swap(_slots);
-    _slots.assign(old.empty() ? kFirstSlots : old.size() * 2, _Slot{0, nullptr, nullptr});
-    const size_t mask = _slots.size() - 1;
-    for (const _Slot& slot : old) {
+    if (_capacity > UINT32_MAX / 2)
+        throw std::bad_alloc();
+    const uint32_t capacity = _capacity ? _capacity * 2 : uint32_t(kFirstSlots);
+    _Slot* slots = new _Slot[capacity]();
+    const size_t mask = capacity - 1;
+    for (size_t from = 0; from < _capacity; ++from) {
+        const _Slot& slot = _slots[from];
         if (!slot.resource)
             continue;
         size_t at = size_t(slot.hash) & mask;
-        while (_slots[at].resource)
+        while (slots[at].resource)
             at = (at + 1) & mask;
-        _slots[at] = slot;
+        slots[at] = slot;
     }
+    delete[] _slots;
+    _slots = slots;
+    _capacity = capacity;
 }
 
 void KVXSortByText(std::vector<std::pair<const KVXCore::KVXWChar*, KVXResource*>>& entries)

@@ -18,7 +18,10 @@ class KVXResource;
 // its own. The texts belong to the resources and stay unchanged while held.
 class KVXResourceTextTable {
 public:
-    KVXResourceTextTable() : _count(0) {}
+    KVXResourceTextTable() = default;
+    ~KVXResourceTextTable() { delete[] _slots; }
+    KVXResourceTextTable(const KVXResourceTextTable&) = delete;
+    KVXResourceTextTable& operator=(const KVXResourceTextTable&) = delete;
 
     // A text is its code units up to the first zero. Each operation may be
     // given a bound on its length (a string's count of units), which the
@@ -46,9 +49,9 @@ public:
     template <typename Visit>
     void forEach(Visit visit) const
     {
-        for (const _Slot& slot : _slots)
-            if (slot.resource)
-                visit(slot.text, slot.resource);
+        for (size_t at = 0; at < _capacity; ++at)
+            if (_slots[at].resource)
+                visit(_slots[at].text, _slots[at].resource);
     }
 
     static uint64_t Hash(const KVXCore::KVXWChar* text, size_t bound);
@@ -66,8 +69,10 @@ private:
     size_t _probe(const KVXCore::KVXWChar* text, uint64_t hash) const;
     void _grow();
 
-    std::vector<_Slot> _slots; // a power of two in size, at most half full
-    size_t _count;
+    // A bare array, not a vector: every section carries two tables.
+    _Slot* _slots = nullptr;
+    uint32_t _capacity = 0; // a power of two, at most half full
+    uint32_t _count = 0;
 };
 
 // Sorts the entries by text in code-unit order (a null text is the empty

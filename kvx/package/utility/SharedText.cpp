@@ -9,9 +9,10 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 struct KVXSharedText::_Body {
-    explicit _Body(const KVXString& t) : refs(1), text(t) {}
+    explicit _Body(const KVXString& t) : refs(1), text(t), chars(text) {}
     std::atomic<uint32_t> refs;
     const KVXString text;
+    const KVXCore::KVXWChar* const chars;
 };
 
 namespace {
@@ -102,10 +103,25 @@ KVXSharedText& KVXSharedText::operator=(const KVXSharedText& other)
     return *this;
 }
 
-const KVXString& KVXSharedText::get() const
+namespace {
+
+const KVXString& noText()
 {
     static const KVXString none;
-    return _body ? _body->text : none;
+    return none;
+}
+
+} // namespace
+
+const KVXString& KVXSharedText::get() const
+{
+    return _body ? _body->text : noText();
+}
+
+const KVXCore::KVXWChar* const& KVXSharedText::chars() const
+{
+    static const KVXCore::KVXWChar* const none = noText();
+    return _body ? _body->chars : none;
 }
 
 void KVXSharedText::clear()

@@ -20,6 +20,8 @@ public:
     ~KVXSharedText() { _Release(_body); }
 
     const KVXCore::KVXString& get() const;
+    // The code units of get(), as one pointer that lives as long as the copy.
+    const KVXCore::KVXWChar* const& chars() const;
     operator const KVXCore::KVXString&() const { return get(); }
     bool isEmpty() const { return !_body; }
     void set(const KVXCore::KVXString& text);
