@@ -175,15 +175,23 @@ inline __attribute__((always_inline)) size_t window_points(const uint8_t*& at, s
     long_runs &= digits >> 8;
     // Bytes that break the pattern. A point may end on one: its own bytes
     // stand before it, and the byte after it is the next reader's.
-    uint64_t broken = classes.others | (commas & ~after_digit) | (commas & ~(digits >> 1)) | (x_ends & ~commas) |
+    uint64_t broken = classes.others | (commas & ~(after_digit & digits >> 1)) | (x_ends & ~commas) |
                       (y_ends & commas) | long_runs;
-    uint64_t first_broken = broken & (0 - broken);
-    uint64_t ends = y_ends & (first_broken | (first_broken - 1));
+    // Up to the first break, that one included.
+    uint64_t ends = y_ends & (broken ^ (broken - 1));
     if (held < 64)
         ends &= (uint64_t(1) << held) - 1;
+    // Only the first count ends: that is the rare last window of a list,
+    // and the loop then needs no count of its own.
+    if (count < 64)
+        while (size_t(__builtin_popcountll(ends)) > count)
+            ends &= ~(uint64_t(1) << (63 - __builtin_clzll(ends)));
+    if (!ends)
+        return 0;
+    // The next window's start is known before its points are joined.
+    size_t last = size_t(63 - __builtin_clzll(ends));
     size_t taken = 0;
-    size_t last = 0;
-    while (ends && taken < count) {
+    while (ends) {
         size_t x_begin = size_t(__builtin_ctzll(x_starts));
         size_t comma = size_t(__builtin_ctzll(x_ends));
         size_t y_end = size_t(__builtin_ctzll(ends));
@@ -192,7 +200,6 @@ inline __attribute__((always_inline)) size_t window_points(const uint8_t*& at, s
         ends &= ends - 1;
         Path::join(at + x_begin, comma - x_begin, at + comma + 1, y_end - comma - 1, points + taken);
         ++taken;
-        last = y_end;
     }
     at += last;
     return taken;
