@@ -266,6 +266,8 @@ bool WT_ASCII_Scan::runs(Path path)
 #endif
     case Wide:
 #ifdef WT_ASCII_WIDE
+        // The first ask may come from a static constructor.
+        __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
         return false;

@@ -23,7 +23,8 @@ struct WT_ASCII_Scan {
 
     // Up to count points, each of white space, an integer, "," and an
     // integer, that stand whole before end with the byte that ends them;
-    // at moves past the last one taken. Answers how many were taken.
+    // at moves past the last one taken. Answers how many were taken. The
+    // path must be one that runs here.
     static size_t take_points(Path path, const uint8_t*& at, const uint8_t* end, size_t count, WT_Point* points);
 
     static bool is_digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
