@@ -67,8 +67,10 @@ struct Vector_Path {
     static inline __attribute__((always_inline)) Window_Classes classify(const uint8_t* at)
     {
         uint32_t digits[4], commas[4], known[4];
-        for (unsigned i = 0; i < 4; ++i)
-            classify_16(at + 16 * i, digits[i], commas[i], known[i]);
+        classify_16(at, digits[0], commas[0], known[0]);
+        classify_16(at + 16, digits[1], commas[1], known[1]);
+        classify_16(at + 32, digits[2], commas[2], known[2]);
+        classify_16(at + 48, digits[3], commas[3], known[3]);
         auto join = [](const uint32_t* masks) {
             return uint64_t(masks[0] | masks[1] << 16) | uint64_t(masks[2] | masks[3] << 16) << 32;
         };
