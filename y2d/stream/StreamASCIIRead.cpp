@@ -1,21 +1,16 @@
 // The resumable ASCII readers. Each keeps its stage and partial value in the
 // stream's reader scratch, so a read that returns Waiting_For_Data continues
 // where it stopped; a reader clears its stage when it completes or fails.
+#include "y2d/stream/ASCIIScan.h"
 #include "y2d/stream/Stream.h"
 
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <emmintrin.h>
-#define WT_ASCII_SSE2 1
-#endif
 
 namespace {
 
 bool is_digit(uint8_t byte)
 {
-    return byte >= '0' && byte <= '9';
+    return WT_ASCII_Scan::is_digit(byte);
 }
 
 int hex_digit(uint8_t byte)
@@ -137,222 +132,6 @@ WT_Result read_expected(WT_Stream& stream, int32_t& stage, uint8_t expected)
     return WT_Result::Success;
 }
 
-bool is_blank(uint8_t byte)
-{
-    return byte == 0 || byte == 9 || byte == 10 || byte == 13 || byte == 32;
-}
-
-// The digits of a count of 1 to 8 at the start of the bytes, moved to the
-// top of a word (the first the lowest byte) with zeros below them.
-inline __attribute__((always_inline)) uint64_t top_digits(const uint8_t* bytes, size_t count)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - count));
-}
-
-// The value of count digits, 1 to 8, at the start of the bytes: pairs,
-// fours and eights of digits are joined.
-inline __attribute__((always_inline)) uint32_t digits_value(const uint8_t* bytes, unsigned count)
-{
-    uint64_t digits = top_digits(bytes, count);
-    digits = (digits * 2561) >> 8;
-    digits = ((digits & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    digits = ((digits & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    return uint32_t(digits);
-}
-
-// The digits at the start of a word of eight bytes, the first byte the
-// lowest: how many there are (8 when all are) and, below eight, their value.
-inline __attribute__((always_inline)) size_t leading_digits(const uint8_t* bytes, uint32_t& value)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    // A byte is a digit when its high half is 3 both as it is and with 6
-    // added; a carry out of a byte that is no digit only reaches the bytes
-    // after it.
-    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-    const uint64_t threes = 0x3030303030303030ull;
-    uint64_t other = ((word & high) ^ threes) | (((word + 0x0606060606060606ull) & high) ^ threes);
-    if (other == 0)
-        return 8;
-    size_t count = size_t(__builtin_ctzll(other)) / 8;
-    if (count == 0)
-        return 0;
-    value = digits_value(bytes, unsigned(count));
-    return count;
-}
-
-// An integer that stands whole in the bytes, with the byte that ends it:
-// white space, a sign or none, white space, digits within the limit. False
-// for anything else, which the staged reader then reads (and refuses) as
-// it always does.
-inline __attribute__((always_inline)) bool scan_integer(const uint8_t*& at, const uint8_t* end, int32_t& value)
-{
-    const uint8_t* p = at;
-    while (p < end && is_blank(*p))
-        ++p;
-    if (p == end)
-        return false;
-    bool negative = *p == '-';
-    if (negative || *p == '+')
-        ++p;
-    while (p < end && is_blank(*p))
-        ++p;
-    if (p == end || !is_digit(*p))
-        return false;
-    // The bytes after the buffer's end may be read, never taken.
-    uint32_t short_value = 0;
-    size_t count = leading_digits(p, short_value);
-    uint64_t magnitude = short_value;
-    if (count < 8) {
-        p += count;
-    } else {
-        uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-        magnitude = 0;
-        while (p < end && is_digit(*p)) {
-            magnitude = magnitude * 10 + uint64_t(*p++ - '0');
-            if (magnitude > limit)
-                return false;
-        }
-    }
-    if (p >= end)
-        return false;
-    value = negative ? int32_t(0u - uint32_t(magnitude)) : int32_t(uint32_t(magnitude));
-    at = p;
-    return true;
-}
-
-// A point of x and y digits, 1 to 8 of each, both joined at once.
-inline __attribute__((always_inline)) void point_value(const uint8_t* x, size_t x_count, const uint8_t* y,
-                                                       size_t y_count, WT_Point* point)
-{
-#ifdef WT_ASCII_SSE2
-    __m128i digits = _mm_unpacklo_epi64(_mm_cvtsi64_si128(int64_t(top_digits(x, x_count))),
-                                        _mm_cvtsi64_si128(int64_t(top_digits(y, y_count))));
-    // Pairs, fours, then eights of digits, the earlier digit the higher.
-    __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(digits, _mm_set1_epi16(0xFF)), _mm_set1_epi16(10)),
-                                  _mm_srli_epi16(digits, 8));
-    __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
-    __m128i eights = _mm_add_epi64(_mm_mul_epu32(fours, _mm_set1_epi32(10000)), _mm_srli_epi64(fours, 32));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(point), _mm_shuffle_epi32(eights, _MM_SHUFFLE(3, 1, 2, 0)));
-#else
-    point->x = int32_t(digits_value(x, unsigned(x_count)));
-    point->y = int32_t(digits_value(y, unsigned(y_count)));
-#endif
-}
-
-// Bit n of each mask stands for byte n of a window of 64 bytes.
-struct Window_Classes {
-    uint64_t digits;
-    uint64_t commas;
-    // Neither a digit, a comma nor white space.
-    uint64_t others;
-};
-
-#ifdef WT_ASCII_SSE2
-// Bit n of the three masks for byte n of 16: digit, comma, any of these
-// or white space.
-inline __attribute__((always_inline)) void classify_16(const uint8_t* at, uint32_t& digits, uint32_t& commas,
-                                                       uint32_t& known)
-{
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    __m128i comma = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','));
-    // 0 and 32 differ only in bit 5, 9 and 13 only in bit 2.
-    __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, _mm_set1_epi8(char(0xDF))), _mm_setzero_si128()),
-                     _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(4)), _mm_set1_epi8('\r'))),
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    digits = uint32_t(_mm_movemask_epi8(digit));
-    commas = uint32_t(_mm_movemask_epi8(comma));
-    known = uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, comma), blank)));
-}
-#endif
-
-inline __attribute__((always_inline)) Window_Classes classify_window(const uint8_t* at)
-{
-    Window_Classes classes = {0, 0, 0};
-#ifdef WT_ASCII_SSE2
-    uint32_t digits[4], commas[4], known[4];
-    classify_16(at, digits[0], commas[0], known[0]);
-    classify_16(at + 16, digits[1], commas[1], known[1]);
-    classify_16(at + 32, digits[2], commas[2], known[2]);
-    classify_16(at + 48, digits[3], commas[3], known[3]);
-    auto join = [](const uint32_t* masks) {
-        return uint64_t(masks[0] | masks[1] << 16) | uint64_t(masks[2] | masks[3] << 16) << 32;
-    };
-    classes.digits = join(digits);
-    classes.commas = join(commas);
-    classes.others = ~join(known);
-#else
-    for (unsigned i = 0; i < 64; ++i) {
-        uint64_t bit = uint64_t(1) << i;
-        if (is_digit(at[i]))
-            classes.digits |= bit;
-        else if (at[i] == ',')
-            classes.commas |= bit;
-        else if (!is_blank(at[i]))
-            classes.others |= bit;
-    }
-#endif
-    return classes;
-}
-
-// Fewer points than this cost less read number by number than by a window.
-const size_t Window_Points = 2;
-
-// The common points at the start of a window of 64 bytes: white space, 1
-// to 8 digits, ",", 1 to 8 digits and the byte after them, which must be
-// one of the held bytes. The masks of the window find every such point in
-// it at once, so no byte is looked at one by one. Anything else (a sign,
-// a longer number, the end near) is left to scan_integer, which reads it
-// the same. Answers how many points were taken; at moves to the byte after
-// the last one.
-size_t scan_window_points(const uint8_t*& at, size_t held, size_t count, WT_Point* points)
-{
-    Window_Classes classes = classify_window(at);
-    uint64_t digits = classes.digits;
-    uint64_t commas = classes.commas;
-    // The byte in front of the window counts as white space.
-    uint64_t after_digit = digits << 1;
-    uint64_t starts = digits & ~after_digit;
-    uint64_t after_comma = commas << 1;
-    uint64_t x_starts = starts & ~after_comma;
-    // A start carried through its run of digits lands on the byte after it.
-    uint64_t x_ends = (digits + x_starts) & ~digits;
-    uint64_t y_ends = (digits + (starts & after_comma)) & ~digits;
-    // Nine digits in a row.
-    uint64_t long_runs = digits & digits >> 1;
-    long_runs &= long_runs >> 2;
-    long_runs &= long_runs >> 4;
-    long_runs &= digits >> 8;
-    // Bytes that break the pattern. A point may end on one: its own bytes
-    // stand before it, and the byte after it is the next reader's.
-    uint64_t broken = classes.others | (commas & ~after_digit) | (commas & ~(digits >> 1)) | (x_ends & ~commas) |
-                      (y_ends & commas) | long_runs;
-    uint64_t first_broken = broken & (0 - broken);
-    uint64_t ends = y_ends & (first_broken | (first_broken - 1));
-    if (held < 64)
-        ends &= (uint64_t(1) << held) - 1;
-    size_t taken = 0;
-    size_t last = 0;
-    while (ends && taken < count) {
-        size_t x_begin = size_t(__builtin_ctzll(x_starts));
-        size_t comma = size_t(__builtin_ctzll(x_ends));
-        size_t y_end = size_t(__builtin_ctzll(ends));
-        x_starts &= x_starts - 1;
-        x_ends &= x_ends - 1;
-        ends &= ends - 1;
-        point_value(at + x_begin, comma - x_begin, at + comma + 1, y_end - comma - 1, points + taken);
-        ++taken;
-        last = y_end;
-    }
-    at += last;
-    return taken;
-}
-
 } // namespace
 
 // Stages: 0 white space, 1 sign, 2 white space, 3 first digit, 4 digits.
@@ -362,7 +141,7 @@ WT_Result WT_Stream::read_ascii_integer(int32_t& value)
     if (stage == 0 && !reading_around_buffer()) {
         const uint8_t* begin = _input.get() + _input_begin;
         const uint8_t* at = begin;
-        if (scan_integer(at, _input.get() + _input_end, value)) {
+        if (WT_ASCII_Scan::integer(at, _input.get() + _input_end, value)) {
             consume_input(size_t(at - begin));
             return WT_Result::Success;
         }
@@ -540,22 +319,7 @@ size_t WT_Stream::take_ascii_points(size_t count, WT_Point* points)
     const uint8_t* begin = _input.get() + _input_begin;
     const uint8_t* end = _input.get() + _input_end;
     const uint8_t* at = begin;
-    size_t taken = 0;
-    while (taken < count && at < end) {
-        const uint8_t* p = at;
-        WT_Point scanned;
-        size_t plain = 0;
-        if (count - taken >= Window_Points)
-            plain = scan_window_points(at, size_t(end - at), count - taken, points + taken);
-        if (plain > 0) {
-            taken += plain;
-            continue;
-        }
-        if (!scan_integer(p, end, scanned.x) || *p != ',' || !scan_integer(++p, end, scanned.y))
-            break;
-        points[taken++] = scanned;
-        at = p;
-    }
+    size_t taken = WT_ASCII_Scan::take_points(WT_ASCII_Scan::best_path(), at, end, count, points);
     consume_input(size_t(at - begin));
     return taken;
 }
