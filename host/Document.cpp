@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 
 namespace KVXHost {
 
@@ -173,9 +176,20 @@ void HostDocument::_orderByPlotOrder()
     std::vector<KVXAppSection*> ordered = sections();
     std::vector<size_t> places;
     std::vector<KVXAppSection*> known;
+    // Whether a kind reads a descriptor follows from its type alone; the
+    // cross-cast costs hundreds of instructions, the type a load.
+    std::vector<std::pair<std::type_index, bool>> kinds;
+    auto readsDescriptor = [&kinds](KVXToolkit::KVXSection* toolkit) {
+        const std::type_index type(typeid(*toolkit));
+        for (const auto& kind : kinds)
+            if (kind.first == type)
+                return kind.second;
+        kinds.emplace_back(type, dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(toolkit) != nullptr);
+        return kinds.back().second;
+    };
     for (size_t i = 0; i < ordered.size(); ++i) {
         KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
-        if (ordered[i]->descriptorRead() && dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(toolkit)) {
+        if (ordered[i]->descriptorRead() && toolkit && readsDescriptor(toolkit)) {
             places.push_back(i);
             known.push_back(ordered[i]);
         }

@@ -184,6 +184,24 @@ public:
         // Exactly the stated size is delivered, never what lies beyond it.
         if (count > _size - _position)
             count = size_t(_size - _position);
+        // The rest of a small entry is inflated into a wider buffer:
+        // zlib takes a slow path for the last 258 bytes of any buffer, which
+        // would be most of a short entry. A damaged entry gives more than
+        // its stated size there, or fails its CRC at the end it then meets.
+        char tail[4096];
+        if (!_raw && count == _size - _position && count < sizeof tail) {
+            const zip_int64_t n = zip_fread(_file, tail, sizeof tail);
+            if (n < 0)
+                _raiseReadError();
+            if (size_t(n) != count) {
+                _exhausted = true;
+                _damaged("KVXHost::EntryStream::read");
+            }
+            std::memcpy(buffer, tail, count);
+            _position = _size;
+            _checkEnd();
+            return count;
+        }
         size_t total = 0;
         while (total < count) {
             zip_int64_t n = zip_fread(_file, static_cast<char*>(buffer) + total, count - total);

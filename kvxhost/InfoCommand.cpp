@@ -14,6 +14,7 @@
 #include "kvxcore/base/Pointer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,21 @@ std::string number(double value)
     return text;
 }
 
-// Appends the text up to its first zero byte, as printf's %s takes it; a
-// line is built so and written at once, many times cheaper than a printf.
-void put(std::string& line, const std::string& text)
+// Appends the UTF-8 of the text up to its first zero byte, as printf's %s
+// takes it; a line is built so and written at once, many times cheaper than a
+// printf. The encoding stops at a zero unit and gives no zero byte before it.
+void put(std::string& line, const KVXCore::KVXString& text)
 {
-    line += text.c_str();
+    if (text.isEmpty())
+        return;
+    if (const char* ascii = text.fixedASCIIBytes()) {
+        line.append(ascii, strnlen(ascii, text.chars()));
+        return;
+    }
+    const size_t at = line.size();
+    const size_t room = size_t(text.chars()) * 3 + 1;
+    line.resize(at + room);
+    line.resize(at + KVXCore::KVXString::EncodeUTF8(text, size_t(text.chars()) * 2, &line[at], room));
 }
 
 // The presentations of the section's presentation resources, each with its
@@ -124,11 +135,11 @@ int InfoCommand::run()
             continue;
         line = std::to_string(++index);
         line += ". ";
-        put(line, CliUtf8(toolkit->title()));
+        put(line, toolkit->title());
         line += "\n   type ";
-        put(line, CliUtf8(toolkit->type()));
+        put(line, toolkit->type());
         line += "\n   name ";
-        put(line, CliUtf8(toolkit->name()));
+        put(line, toolkit->name());
         line += "\n   plot order ";
         line += number(toolkit->plotOrder());
         line += '\n';
@@ -138,11 +149,11 @@ int InfoCommand::run()
         for (KVXToolkit::KVXResource* resource : inOrder) {
             uint64_t bytes = 0;
             line = "   resource ";
-            put(line, CliUtf8(resource->href()));
+            put(line, resource->href());
             line += "  role \"";
-            put(line, CliUtf8(resource->role()));
+            put(line, resource->role());
             line += "\"  mime ";
-            put(line, CliUtf8(resource->mimeType()));
+            put(line, resource->mimeType());
             line += "  size ";
             line += reader->entrySize(resource->href(), bytes) ? std::to_string(bytes) : std::string("missing");
             line += '\n';

@@ -6,10 +6,36 @@
 #include "kvxcore/files/FileName.h"
 #include "kvxcore/streams/TempFile.h"
 
+#include <linux/futex.h>
 #include <memory>
+#include <mutex>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using KVXCore::KVXString;
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the kernel waits on the lock word itself");
+
+void QvSection::ResourceLock::lock()
+{
+    uint32_t seen = 0;
+    if (_state.compare_exchange_strong(seen, 1, std::memory_order_acquire))
+        return;
+    // Marked as waited for, so that the holder wakes a sleeper on unlock.
+    if (seen != 2)
+        seen = _state.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&_state), FUTEX_WAIT_PRIVATE, 2, nullptr, nullptr, 0);
+        seen = _state.exchange(2, std::memory_order_acquire);
+    }
+}
+
+void QvSection::ResourceLock::unlock()
+{
+    if (_state.exchange(0, std::memory_order_release) == 2)
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&_state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 QvSection::QvSection(const KVXString& sectionType) : KVXAppSection(sectionType), _invalidations(0) {}
 
@@ -61,7 +87,7 @@ HRESULT QvSection::getName(KVXString* name)
 {
     if (!name)
         return E_POINTER;
-    std::lock_guard<std::mutex> lock(_resourceLock);
+    std::lock_guard<ResourceLock> lock(_resourceLock);
     if (!toolkitSection())
         return E_FAIL;
     *name = toolkitSection()->name();
@@ -72,7 +98,7 @@ HRESULT QvSection::extractResource(const KVXString& href, KVXString* path)
 {
     if (!path)
         return E_POINTER;
-    std::lock_guard<std::mutex> lock(_resourceLock);
+    std::lock_guard<ResourceLock> lock(_resourceLock);
     KVXToolkit::KVXSection* section = toolkitSection();
     KVXToolkit::KVXResource* resource = section ? section->findResourceByHREF(href) : nullptr;
     if (!resource)
@@ -111,7 +137,7 @@ HRESULT QvSection::addResource(KVXToolkit::KVXResource* resource)
     std::unique_ptr<KVXToolkit::KVXResource> owned(resource);
     if (!resource)
         return E_POINTER;
-    std::lock_guard<std::mutex> lock(_resourceLock);
+    std::lock_guard<ResourceLock> lock(_resourceLock);
     if (!toolkitSection())
         return E_FAIL;
     try {

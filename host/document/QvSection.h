@@ -4,7 +4,8 @@
 #include "kvxapp/Section.h"
 #include "platform/com/ComTypes.h"
 
-#include <mutex>
+#include <atomic>
+#include <cstdint>
 
 namespace KVXToolkit {
 class KVXResource;
@@ -66,10 +67,21 @@ public:
     int invalidations() const { return _invalidations; }
 
 private:
+    // A lock of four bytes, where a document holds a section for every
+    // sheet: 0 free, 1 held, 2 held with a thread waiting. Waiters sleep.
+    class ResourceLock {
+    public:
+        void lock();
+        void unlock();
+
+    private:
+        std::atomic<uint32_t> _state{0};
+    };
+
     ChangeState _changeState;
     int _invalidations;
     // Worker threads extract and add resources while the host thread runs.
-    std::mutex _resourceLock;
+    ResourceLock _resourceLock;
 };
 
 #endif

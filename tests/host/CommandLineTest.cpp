@@ -38,6 +38,13 @@ Result run(const std::string& arguments, const std::string& input = std::string(
     return result;
 }
 
+// Runs a Python script on the file; its exit status.
+int python(KVXTestTempDir& dir, const std::string& script, const std::string& file)
+{
+    kvxWriteFile(dir.file("script.py"), script);
+    return std::system(("/usr/bin/python3 " + dir.file("script.py") + " '" + file + "'").c_str());
+}
+
 // What info shows, less the names the writer gives sections and entries anew.
 std::string comparable(const std::string& info)
 {
@@ -236,8 +243,31 @@ TEST(CommandLineTest, TheSampleThumbnailIsAPngImage)
         "names=[n for n in z.namelist() if n.endswith('.png')]\nassert len(names)==1,z.namelist()\n"
         "image=Image.open(io.BytesIO(z.read(names[0])))\nimage.load()\n"
         "sys.exit(0 if image.format=='PNG' and image.size==(64,48) else 1)\n";
-    kvxWriteFile(dir.file("check.py"), script);
-    EXPECT_EQ(std::system(("/usr/bin/python3 " + dir.file("check.py") + " '" + sample + "'").c_str()), 0);
+    EXPECT_EQ(python(dir, script, sample), 0);
     Result info = run("info " + sample);
     EXPECT_NE(info.out.find("role \"thumbnail\"  mime image/png"), std::string::npos) << info.out;
+}
+
+TEST(CommandLineTest, InfoShowsTextsBeyondASCIIAsUTF8)
+{
+    KVXTestTempDir dir;
+    const std::string package = dir.file("u.kvx");
+    // Two- and three-byte characters and a surrogate pair, by Python's zipfile.
+    const std::string script =
+        "import sys,zipfile\n"
+        "m=('<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\"><kvx:Sections>'\n"
+        "   '<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"N\\u00e9\" title=\"T\\u00eate \\u4e2d \\U0001F600\">'\n"
+        "   '<kvx:Toc><kvx:Resource role=\"n\\u00f6te\" mime=\"text/plain\" href=\"N\\u00e9\\\\\\u00f1.txt\"/>'\n"
+        "   '</kvx:Toc></kvx:Section></kvx:Sections></kvx:Manifest>')\n"
+        "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
+        "with zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('manifest.xml',m)\n    z.writestr('N\\u00e9\\\\\\u00f1.txt','bytes')\n";
+    ASSERT_EQ(python(dir, script, package), 0);
+    Result info = run("info " + package);
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("1. T\xc3\xaate \xe4\xb8\xad \xf0\x9f\x98\x80\n   type com.quorvex.kvx.rIrez\n"
+                            "   name N\xc3\xa9\n   plot order -1\n"
+                            "   resource N\xc3\xa9\\\xc3\xb1.txt  role \"n\xc3\xb6te\"  mime text/plain  size 5\n"),
+              std::string::npos)
+        << info.out;
 }
