@@ -244,3 +244,40 @@ TEST(ContentLoadTest, ElementsKeptByASectionContentResourceDrawWhatTheDocumentHo
     EXPECT_TRUE(content.isResourceLoaded(u"R"));
     EXPECT_EQ((*content.instances().find(u"i"))->renderable(), *content.objects().find(u"f"));
 }
+
+TEST(ContentLoadTest, SetReferencesKeepEveryOwnersOrderAcrossALongDocument)
+{
+    // Enough owners that each is resolved well after the ones read ahead of
+    // it; each names shared sets, a nested set further on, repeats and ids
+    // nobody holds, in its own order.
+    const int owners = 45;
+    std::string document = "<Content><SharedProperties>";
+    for (int s = 0; s < 5; ++s)
+        document += "<Properties id=\"s" + std::to_string(s) + "\"/>";
+    document += "</SharedProperties><Classes>";
+    std::vector<std::string> expected;
+    for (int c = 0; c < owners; ++c) {
+        const std::string later = "n" + std::to_string((c + 7) % owners);
+        const std::vector<std::string> refs = {"s" + std::to_string(c % 5), later, "none",
+                                               "s" + std::to_string((c * 3) % 5), "s" + std::to_string(c % 5)};
+        std::string text, kept;
+        for (size_t r = 0; r < refs.size() && r < size_t(1 + c % 5); ++r) {
+            text += (c % 2 ? "  " : "") + refs[r] + " ";
+            if (refs[r] != "none")
+                kept += (kept.empty() ? "" : " ") + refs[r];
+        }
+        expected.push_back(kept);
+        document += "<Class id=\"c" + std::to_string(c) + "\" refs=\"" + text + "\"><Properties id=\"n" +
+                    std::to_string(c) + "\"/></Class>";
+    }
+    KVXTestContent test(document + "</Classes></Content>");
+    KVXContent& content = test.loaded();
+    for (int c = 0; c < owners; ++c) {
+        const KVXClass* owner = content.findClass(KVXString(("c" + std::to_string(c)).c_str()));
+        ASSERT_NE(owner, nullptr);
+        std::string got;
+        for (KVXPropertyContainer* set : owner->referencedContainers())
+            got += (got.empty() ? "" : " ") + kvxText(set->id());
+        EXPECT_EQ(got, expected[size_t(c)]) << "class c" << c;
+    }
+}

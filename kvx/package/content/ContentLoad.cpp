@@ -356,7 +356,21 @@ void KVXContent::resolvePropertySets()
 {
     DeferredList<KVXPropertySet> entries;
     entries.swap(_deferredPropertySets);
-    for (auto& entry : entries) {
+    // By the end of the document the owners lie all over the heap: each is
+    // fetched a few entries ahead, and the list it appends to a little
+    // later, once the owner is in, so the misses overlap instead of queueing.
+    constexpr size_t kOwnerAhead = 16;
+    constexpr size_t kListAhead = 8;
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kOwnerAhead < count) {
+            const char* owner = reinterpret_cast<const char*>(entries[i + kOwnerAhead].first);
+            __builtin_prefetch(owner);
+            __builtin_prefetch(owner + 64);
+        }
+        if (i + kListAhead < count)
+            __builtin_prefetch(&entries[i + kListAhead].first->referencedContainers());
+        const auto& entry = entries[i];
         if (KVXPropertySet* set = _ids.findPropertySet(entry.second))
             entry.first->referencePropertySet(set);
     }
