@@ -133,6 +133,8 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     if (!_state)
         _state.reset(new _State);
     _Run& run = _state->runs[handler->type()];
+    if (_depth == 0)
+        _settle(run);
     const uint32_t place = uint32_t(run.entries.size());
     run.entries.push_back(_Entry{key, reinterpret_cast<uintptr_t>(handler), kNone, kNone});
     try {
@@ -176,9 +178,12 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
     ++run.emptied;
     --_state->live;
     if (_depth == 0) {
-        // Nothing else waits outside a dispatch: only this run can have
-        // places to drop.
-        _settle(run);
+        // Outside a dispatch the places are dropped when the run is next
+        // used, so handlers leaving one after another (a document closing)
+        // cost no rebuilds on the way; a run that every handler left goes
+        // at once.
+        if (run.emptied == run.entries.size())
+            run = _Run();
         return;
     }
     _state->pending = true;
@@ -279,6 +284,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     auto found = _state->runs.find(message->type());
     if (found == _state->runs.end())
         return;
+    if (_depth == 1)
+        _settle(found->second);
     // Entries are only emptied while any dispatch runs, so the places stay
     // valid, and handlers registered behind them during the walk are asked.
     _Run& run = found->second;
@@ -315,6 +322,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
             if (found == _state->runs.end())
                 return;
             run = &found->second;
+            if (_depth == 1)
+                _settle(*run);
         }
         uint32_t keyed = kNone;
         if (lastKeyed != kNone) {
