@@ -140,8 +140,7 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     try {
         if (!key)
             run.unkeyed.push_back(place);
-        _link(run, run.byHandler, reinterpret_cast<uintptr_t>(handler), place, false);
-        if (key)
+        else
             _link(run, run.byKey, key, place, true);
     } catch (...) {
         // Left emptied: no walk asks it, and it goes with the next settling.
@@ -156,20 +155,46 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
 {
     if (handler && _state) {
         auto run = _state->runs.find(handler->type());
-        const _Chains::Ends* ends =
-            run == _state->runs.end()
-                ? nullptr
-                : run->second.byHandler.find(reinterpret_cast<uintptr_t>(handler), run->second.entries, false);
-        for (uint32_t place = ends ? ends->first : kNone; place != kNone;
-             place = run->second.entries[place].nextOfHandler) {
-            if (run->second.entries[place].handler()) {
-                _empty(run->second, place);
-                return;
-            }
+        const uint32_t place =
+            run == _state->runs.end() ? kNone : _placeOf(run->second, reinterpret_cast<uintptr_t>(handler));
+        if (place != kNone) {
+            _empty(run->second, place);
+            return;
         }
     }
     KVX_THROW(KVXDoesNotExistException, u"No such handler",
               "KVXApplicationFramework::KVXAppMessageDispatcher::unregisterMessageHandler");
+}
+
+void KVXAppMessageDispatcher::_index(_Run& run)
+{
+    if (run.indexed == 0)
+        run.byHandler.reserve(run.entries.size());
+    for (; run.indexed < run.entries.size(); ++run.indexed)
+        _link(run, run.byHandler, run.entries[run.indexed].handlerValue(), run.indexed, false);
+}
+
+uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
+{
+    const uint32_t size = uint32_t(run.entries.size());
+    while (run.firstHeld < size && !run.entries[run.firstHeld].handler())
+        ++run.firstHeld;
+    if (run.firstHeld < size && run.entries[run.firstHeld].held == handler)
+        return run.firstHeld;
+    try {
+        _index(run);
+    } catch (const std::bad_alloc&) {
+        // Without the memory for the index a walk finds it all the same.
+        for (uint32_t place = run.firstHeld; place < size; ++place)
+            if (run.entries[place].held == handler)
+                return place;
+        return kNone;
+    }
+    const _Chains::Ends* ends = run.byHandler.find(handler, run.entries, false);
+    for (uint32_t place = ends ? ends->first : kNone; place != kNone; place = run.entries[place].nextOfHandler)
+        if (run.entries[place].handler())
+            return place;
+    return kNone;
 }
 
 void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
@@ -204,15 +229,13 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
         for (const _Entry& entry : run.entries)
             keyed += entry.key && entry.handler() ? 1 : 0;
         kept.entries.reserve(live);
-        // At most one chain a handler or key: no growing while relinking.
-        kept.byHandler.reserve(live);
+        // At most one chain a key: no growing while relinking.
         kept.byKey.reserve(keyed);
         for (const _Entry& entry : run.entries) {
             if (!entry.handler())
                 continue;
             const uint32_t place = uint32_t(kept.entries.size());
             kept.entries.push_back(_Entry{entry.key, entry.held, kNone, kNone});
-            _link(kept, kept.byHandler, entry.held, place, false);
             if (entry.key)
                 _link(kept, kept.byKey, entry.key, place, true);
             else

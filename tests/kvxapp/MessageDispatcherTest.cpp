@@ -418,6 +418,18 @@ TEST_F(DispatcherTest, HandlersThatLeaveAndComeBackBetweenDeliveriesJoinAtTheBac
         EXPECT_EQ(log, keyed);
     }
     EXPECT_EQ(dispatcher.handlerCount(), size_t(kHandlers));
+    // The earliest is held twice: leaving takes the first registration.
+    Listener* twice = held.front();
+    dispatcher.registerMessageHandler(twice);
+    dispatcher.unregisterMessageHandler(twice);
+    held.erase(held.begin());
+    held.push_back(twice);
+    std::vector<std::string> all;
+    for (Listener* listener : held)
+        all.push_back(listener->name);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, all);
     for (Listener* listener : held)
         dispatcher.unregisterMessageHandler(listener);
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
