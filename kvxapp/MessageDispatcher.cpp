@@ -133,13 +133,14 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     if (!_state)
         _state.reset(new _State);
     _Run& run = _state->runs[handler->type()];
+    if (_depth == 0)
+        _settle(run);
     const uint32_t place = uint32_t(run.entries.size());
     run.entries.push_back(_Entry{key, reinterpret_cast<uintptr_t>(handler), kNone, kNone});
     try {
         if (!key)
             run.unkeyed.push_back(place);
-        _link(run, run.byHandler, reinterpret_cast<uintptr_t>(handler), place, false);
-        if (key)
+        else
             _link(run, run.byKey, key, place, true);
     } catch (...) {
         // Left emptied: no walk asks it, and it goes with the next settling.
@@ -154,20 +155,46 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
 {
     if (handler && _state) {
         auto run = _state->runs.find(handler->type());
-        const _Chains::Ends* ends =
-            run == _state->runs.end()
-                ? nullptr
-                : run->second.byHandler.find(reinterpret_cast<uintptr_t>(handler), run->second.entries, false);
-        for (uint32_t place = ends ? ends->first : kNone; place != kNone;
-             place = run->second.entries[place].nextOfHandler) {
-            if (run->second.entries[place].handler()) {
-                _empty(run->second, place);
-                return;
-            }
+        const uint32_t place =
+            run == _state->runs.end() ? kNone : _placeOf(run->second, reinterpret_cast<uintptr_t>(handler));
+        if (place != kNone) {
+            _empty(run->second, place);
+            return;
         }
     }
     KVX_THROW(KVXDoesNotExistException, u"No such handler",
               "KVXApplicationFramework::KVXAppMessageDispatcher::unregisterMessageHandler");
+}
+
+void KVXAppMessageDispatcher::_index(_Run& run)
+{
+    if (run.indexed == 0)
+        run.byHandler.reserve(run.entries.size());
+    for (; run.indexed < run.entries.size(); ++run.indexed)
+        _link(run, run.byHandler, run.entries[run.indexed].handlerValue(), run.indexed, false);
+}
+
+uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
+{
+    const uint32_t size = uint32_t(run.entries.size());
+    while (run.firstHeld < size && !run.entries[run.firstHeld].handler())
+        ++run.firstHeld;
+    if (run.firstHeld < size && run.entries[run.firstHeld].held == handler)
+        return run.firstHeld;
+    try {
+        _index(run);
+    } catch (const std::bad_alloc&) {
+        // Without the memory for the index a walk finds it all the same.
+        for (uint32_t place = run.firstHeld; place < size; ++place)
+            if (run.entries[place].held == handler)
+                return place;
+        return kNone;
+    }
+    const _Chains::Ends* ends = run.byHandler.find(handler, run.entries, false);
+    for (uint32_t place = ends ? ends->first : kNone; place != kNone; place = run.entries[place].nextOfHandler)
+        if (run.entries[place].handler())
+            return place;
+    return kNone;
 }
 
 void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
@@ -176,9 +203,12 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
     ++run.emptied;
     --_state->live;
     if (_depth == 0) {
-        // Nothing else waits outside a dispatch: only this run can have
-        // places to drop.
-        _settle(run);
+        // Outside a dispatch the places are dropped when the run is next
+        // used, so handlers leaving one after another (a document closing)
+        // cost no rebuilds on the way; a run that every handler left goes
+        // at once.
+        if (run.emptied == run.entries.size())
+            run = _Run();
         return;
     }
     _state->pending = true;
@@ -199,15 +229,13 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
         for (const _Entry& entry : run.entries)
             keyed += entry.key && entry.handler() ? 1 : 0;
         kept.entries.reserve(live);
-        // At most one chain a handler or key: no growing while relinking.
-        kept.byHandler.reserve(live);
+        // At most one chain a key: no growing while relinking.
         kept.byKey.reserve(keyed);
         for (const _Entry& entry : run.entries) {
             if (!entry.handler())
                 continue;
             const uint32_t place = uint32_t(kept.entries.size());
             kept.entries.push_back(_Entry{entry.key, entry.held, kNone, kNone});
-            _link(kept, kept.byHandler, entry.held, place, false);
             if (entry.key)
                 _link(kept, kept.byKey, entry.key, place, true);
             else
@@ -279,6 +307,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     auto found = _state->runs.find(message->type());
     if (found == _state->runs.end())
         return;
+    if (_depth == 1)
+        _settle(found->second);
     // Entries are only emptied while any dispatch runs, so the places stay
     // valid, and handlers registered behind them during the walk are asked.
     _Run& run = found->second;
@@ -315,6 +345,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
             if (found == _state->runs.end())
                 return;
             run = &found->second;
+            if (_depth == 1)
+                _settle(*run);
         }
         uint32_t keyed = kNone;
         if (lastKeyed != kNone) {

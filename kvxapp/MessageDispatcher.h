@@ -87,7 +87,13 @@ private:
         std::vector<_Entry> entries;
         std::vector<uint32_t> unkeyed;
         _Chains byKey;
+        // Linked up to the place `indexed` only, when a handler leaves that
+        // is not the earliest still held: handlers that leave in the order
+        // they came (a document closing) never need it.
         _Chains byHandler;
+        uint32_t indexed = 0;
+        // No entry before this place is held.
+        uint32_t firstHeld = 0;
         size_t emptied = 0;
     };
     struct _State {
@@ -99,6 +105,9 @@ private:
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
     static void _link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey);
     void _empty(_Run& run, uint32_t place);
+    // The earliest place that holds the handler, or kNone.
+    static uint32_t _placeOf(_Run& run, uintptr_t handler);
+    static void _index(_Run& run);
     // Drops the emptied entries of the runs that hold enough of them; it
     // raises nothing.
     void _settle();

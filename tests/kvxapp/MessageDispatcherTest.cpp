@@ -380,3 +380,58 @@ TEST_F(DispatcherTest, ManyRegistrationsKeepTheirOrderAsOthersLeave)
     check();
     EXPECT_THROW(dispatcher.unregisterMessageHandler(listeners.front().get()), KVXCore::KVXDoesNotExistException);
 }
+
+TEST_F(DispatcherTest, HandlersThatLeaveAndComeBackBetweenDeliveriesJoinAtTheBack)
+{
+    // Leaving and coming back with no delivery between, in numbers that make
+    // the dispatcher drop emptied places while registering: the order stays
+    // that of the registrations held, and one key's delivery finds its own.
+    const int kHandlers = 100;
+    int key = 0;
+    std::vector<std::unique_ptr<Listener>> listeners;
+    std::vector<Listener*> held;
+    for (int i = 0; i < kHandlers; ++i) {
+        listeners.emplace_back(new Listener(log, std::to_string(i)));
+        dispatcher.registerMessageHandler(listeners.back().get(), i % 2 ? &key : nullptr);
+        held.push_back(listeners.back().get());
+    }
+    for (int round = 0; round < 5; ++round) {
+        for (int i = round; i < kHandlers; i += 2) {
+            Listener* moving = listeners[size_t(i)].get();
+            dispatcher.unregisterMessageHandler(moving);
+            dispatcher.registerMessageHandler(moving, i % 2 ? &key : nullptr);
+            held.erase(std::find(held.begin(), held.end(), moving));
+            held.push_back(moving);
+        }
+        std::vector<std::string> all, keyed;
+        for (Listener* listener : held)
+            all.push_back(listener->name);
+        log.clear();
+        dispatcher.dispatch(&ping, nullptr);
+        EXPECT_EQ(log, all);
+        log.clear();
+        int other = 0;
+        dispatcher.dispatch(&ping, nullptr, &other);
+        for (Listener* listener : held)
+            if (std::stoi(listener->name) % 2 == 0)
+                keyed.push_back(listener->name);
+        EXPECT_EQ(log, keyed);
+    }
+    EXPECT_EQ(dispatcher.handlerCount(), size_t(kHandlers));
+    // The earliest is held twice: leaving takes the first registration.
+    Listener* twice = held.front();
+    dispatcher.registerMessageHandler(twice);
+    dispatcher.unregisterMessageHandler(twice);
+    held.erase(held.begin());
+    held.push_back(twice);
+    std::vector<std::string> all;
+    for (Listener* listener : held)
+        all.push_back(listener->name);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr);
+    EXPECT_EQ(log, all);
+    for (Listener* listener : held)
+        dispatcher.unregisterMessageHandler(listener);
+    EXPECT_EQ(dispatcher.handlerCount(), 0u);
+    EXPECT_THROW(dispatcher.unregisterMessageHandler(held.front()), KVXCore::KVXDoesNotExistException);
+}

@@ -363,3 +363,32 @@ TEST(ContentManager, KeepsContentsByIdWithAPrimary)
     EXPECT_EQ(manager.contentCount(), 0u);
     EXPECT_EQ(kvxSerialize(manager, kKVXXMLManifest), "");
 }
+
+TEST(Manifest, SectionsOfMixedKindsGoToTheirLists)
+{
+    // Kinds one after another in no order: each section's own kind decides.
+    KVXManifest manifest(KVXString(), nullptr);
+    std::vector<KVXSection*> sections, globals;
+    for (int i = 0; i < 9; ++i) {
+        const KVXString name(std::to_string(i).c_str());
+        KVXSection* section = nullptr;
+        switch (i % 4 == 3 ? 3 : i % 3) {
+        case 0:
+            section = new KVXEPlotSection(name, KVXString(), nullptr);
+            break;
+        case 1:
+            section = new KVXEPlotGlobalSection(name, KVXString(), nullptr);
+            break;
+        case 2:
+            section = new KVXSection(KVXString(u"com.quorvex.kvx.rIrezGlobal"), name, KVXString(), nullptr);
+            break;
+        default:
+            section = new KVXZAreziGlobalSection(name, KVXString(), nullptr);
+            break;
+        }
+        (dynamic_cast<KVXGlobalSection*>(section) ? globals : sections).push_back(section);
+        manifest.provideSection(section);
+    }
+    EXPECT_EQ(manifest.sections(), sections);
+    EXPECT_EQ(manifest.globalSections(), globals);
+}

@@ -17,16 +17,20 @@ namespace {
 // Counts its own deletion.
 class CountedFactory : public KVXSection::Factory {
 public:
-    CountedFactory(const char16_t* type, int* deleted) : KVXSection::Factory(type), _deleted(deleted) {}
+    CountedFactory(const char16_t* type, int* deleted, const char16_t* title = u"built by the counted factory")
+        : KVXSection::Factory(type), _deleted(deleted), _title(title)
+    {
+    }
     ~CountedFactory() override { ++*_deleted; }
     using KVXSection::Factory::build;
     KVXSection* build(const KVXString& name, const KVXString&, KVXPackageReader* reader) override
     {
-        return KVXSection::Factory::build(type(), name, u"built by the counted factory", reader);
+        return KVXSection::Factory::build(type(), name, _title, reader);
     }
 
 private:
     int* _deleted;
+    const char16_t* _title;
 };
 
 } // namespace
@@ -86,8 +90,10 @@ TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
         EXPECT_KVX_THROW(builder.addFactory(nullptr), KVXCore::KVXInvalidArgumentException, u"No factory provided");
         EXPECT_EQ(builder.factoryCount(), 0u);
 
-        CountedFactory* first = new CountedFactory(u"x.type", &deleted);
+        CountedFactory* first = new CountedFactory(u"x.type", &deleted, u"by the first");
         EXPECT_EQ(builder.addFactory(first), nullptr);
+        KVXAttributeList attributes{"type", "x.type", "name", "n"};
+        EXPECT_EQ(wide(std::unique_ptr<KVXSection>(builder.build(attributes, nullptr))->title()), u"by the first");
         CountedFactory* second = new CountedFactory(u"x.type", &deleted);
         EXPECT_EQ(builder.addFactory(second), first);
         EXPECT_EQ(builder.findFactory(u"x.type"), second);
@@ -96,7 +102,6 @@ TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(builder.factoryCount(), 1u);
 
-        KVXAttributeList attributes{"type", "x.type", "name", "n"};
         std::unique_ptr<KVXSection> section(builder.build(attributes, nullptr));
         EXPECT_EQ(wide(section->title()), u"built by the counted factory");
         builder.addFactory(new CountedFactory(u"y.type", &deleted));

@@ -289,3 +289,35 @@ TEST(XMLParseDriverTest, CallbackExceptionsStopTheParseAndPassThrough)
     EXPECT_EQ(callback.events.size(), 2u);
     EXPECT_EQ(callback.first("after"), nullptr);
 }
+
+TEST(XMLParseDriverTest, EachDocumentStartsAfreshWhateverTheOneBeforeDid)
+{
+    // A document stopped by its callback, one failing on line 3, and one
+    // parsed from inside another's callback leave nothing to the next.
+    KVXRecordingCallback stopping;
+    stopping.onStart = [](const char* name, KVXXMLAttributes) {
+        if (std::string(name) == "stop")
+            KVX_THROW(KVXCore::KVXInvalidArgumentException, u"stopped", "test");
+    };
+    EXPECT_KVX_THROW(kvxParse("<a>\n<stop>", stopping), KVXCore::KVXInvalidArgumentException, u"stopped");
+    KVXRecordingCallback failing;
+    EXPECT_KVX_THROW(kvxParse("<a>\n\n<b></a>", failing), KVXCore::KVXIOException, u"mismatched tag [line: 3]");
+
+    KVXRecordingCallback inner, outer;
+    outer.onStart = [&](const char* name, KVXXMLAttributes) {
+        if (std::string(name) == "b")
+            kvxParse("<x><y/></x>", inner);
+    };
+    kvxParse("<a><b/><c/></a>", outer);
+    EXPECT_EQ(inner.events.size(), 4u);
+    ASSERT_EQ(outer.events.size(), 6u);
+    EXPECT_EQ(outer.events[3].what, "+c");
+
+    KVXRecordingCallback after;
+    EXPECT_KVX_THROW(kvxParse("<a>\n<a x=\"1\" x=\"2\"/></a>", after), KVXCore::KVXIOException,
+                     u"duplicate attribute [line: 2]");
+    KVXRecordingCallback clean;
+    kvxParse("<r><s/></r>", clean);
+    EXPECT_EQ(clean.events.size(), 4u);
+    EXPECT_EQ(clean.depth(), 0);
+}

@@ -170,6 +170,7 @@ void KVXManifestReader::onEndElement(const char*)
 void KVXManifestReader::_endItem()
 {
     KVXXMLBuildable* element = _currentElement;
+    KVXSection* section = _currentSection;
     _currentElement = nullptr;
     _currentSection = nullptr;
     if (!element)
@@ -185,6 +186,9 @@ void KVXManifestReader::_endItem()
             return (void)_provideInterface(i);
         break;
     case kProvideSections:
+        // Built as a section at its start: that needs no cast.
+        if (section && static_cast<KVXXMLBuildable*>(section) == element)
+            return (void)_provideSection(section);
         if (KVXSection* s = dynamic_cast<KVXSection*>(element))
             return (void)_provideSection(s);
         break;

@@ -89,8 +89,53 @@ void XMLCALL onText(void* data, const XML_Char* text, int length)
     s->guard([&] { s->callback->onCharacterData(text, length); });
 }
 
-struct ParserFree {
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+// Making and freeing a parser costs more than parsing a small descriptor, so
+// each thread keeps one idle parser and resets it for the next document. A
+// parse started while another runs on the thread (from its callback) makes
+// its own. A parser that took a large document goes, so its buffer is not
+// kept for the thread's life.
+const uint64_t kKeptParserBytes = uint64_t(1) << 20;
+
+struct IdleParser {
+    XML_Parser parser = nullptr;
+    ~IdleParser()
+    {
+        if (parser)
+            XML_ParserFree(parser);
+    }
+};
+thread_local IdleParser tIdle;
+
+class ParserLease {
+public:
+    ParserLease()
+    {
+        std::swap(_parser, tIdle.parser);
+        if (_parser && !XML_ParserReset(_parser, nullptr)) {
+            XML_ParserFree(_parser);
+            _parser = nullptr;
+        }
+        if (!_parser)
+            _parser = XML_ParserCreate(nullptr);
+        if (!_parser)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate parser", "KVXToolkit::KVXXMLParseDocument");
+    }
+    ~ParserLease()
+    {
+        if (!tIdle.parser && _bytes <= kKeptParserBytes)
+            std::swap(_parser, tIdle.parser);
+        if (_parser)
+            XML_ParserFree(_parser);
+    }
+    ParserLease(const ParserLease&) = delete;
+    ParserLease& operator=(const ParserLease&) = delete;
+
+    XML_Parser get() const { return _parser; }
+    void took(uint64_t bytes) { _bytes = bytes; }
+
+private:
+    XML_Parser _parser = nullptr;
+    uint64_t _bytes = 0;
 };
 
 // The filter reads from the document only for the length of the parse.
@@ -136,9 +181,7 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
 {
     if (maxBytes > uint64_t(INT_MAX / 2))
         maxBytes = uint64_t(INT_MAX / 2);
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
-    if (!parser)
-        KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate parser", "KVXToolkit::KVXXMLParseDocument");
+    ParserLease parser;
     Session session{parser.get(), &callback, nullptr};
     XML_SetUserData(parser.get(), &session);
     XML_SetElementHandler(parser.get(), onStart, onEnd);
@@ -161,6 +204,7 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     // goes on in pieces that double with what has arrived, each a block of
     // its own, so the room then follows the bytes given.
     const uint64_t claim = source->available();
+    parser.took(claim);
     char* direct = claim > 0 ? static_cast<char*>(XML_GetBuffer(parser.get(), int(claim))) : nullptr;
     uint64_t total = 0;
     bool ended = claim == 0;
@@ -188,6 +232,7 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
         }
     }
     // Every byte goes to the parser, a zero byte included: it is no XML.
+    parser.took(std::max(claim, total));
     const int length = int(total);
     XML_Status status;
     if (length == 0) {

@@ -9,7 +9,7 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 KVXDataSection::KVXDataSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFF)
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), name, title, reader, 0xFFF)
 {
 }
 

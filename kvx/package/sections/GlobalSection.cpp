@@ -76,7 +76,7 @@ KVXBookmark* KVXGlobalSection::provideBookmark(KVXBookmark* bookmark)
 }
 
 KVXEPlotGlobalSection::KVXEPlotGlobalSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXGlobalSection(KVXString(kType), name, title, reader)
+    : KVXGlobalSection(KVXKindTypeText<kType>(), name, title, reader)
 {
 }
 
@@ -92,7 +92,7 @@ void KVXEPlotGlobalSection::serializeXML(KVXXMLSerializer& serializer, uint32_t 
 
 KVXZAreziGlobalSection::KVXZAreziGlobalSection(const KVXString& name, const KVXString& title,
                                                KVXPackageReader* reader)
-    : KVXGlobalSection(KVXString(kType), name, title, reader)
+    : KVXGlobalSection(KVXKindTypeText<kType>(), name, title, reader)
 {
 }
 

@@ -101,6 +101,16 @@ KVXProperty* KVXManifest::provideProperty(KVXProperty* property)
     return property ? addProperty(property, true) : nullptr;
 }
 
+bool KVXManifest::_isGlobal(KVXSection* section)
+{
+    const std::type_info& kind = typeid(*section);
+    if (&kind != _kindSeen) {
+        _kindGlobal = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+        _kindSeen = &kind;
+    }
+    return _kindGlobal;
+}
+
 KVXSection* KVXManifest::provideSection(KVXSection* section)
 {
     if (!section)
@@ -112,7 +122,7 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
         try {
             _Held& place = held->second;
             place.section = section;
-            place.global = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
+            place.global = _isGlobal(section);
             SectionList& list = place.global ? _globalSections : _sections;
             list.push_back(section);
             place.slot = list.size() - 1;

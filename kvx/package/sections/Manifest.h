@@ -10,6 +10,7 @@
 #include "kvxcore/strings/String.h"
 
 #include <map>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,9 @@ private:
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
 
     void _forgetSection(_HeldIndex::iterator held);
+    // Whether the section is a global one, found by a cast once per class of
+    // section: the cast walks a deep class graph, and thousands of one class come.
+    bool _isGlobal(KVXSection* section);
     // Drops the places of forgotten sections from the two lists.
     void _compact() const;
 
@@ -97,6 +101,8 @@ private:
     _ByType _sectionsByType;
     std::map<KVXCore::KVXString, KVXInterface*> _interfaces;
     KVXContentManager* _contentManager;
+    const std::type_info* _kindSeen = nullptr;
+    bool _kindGlobal = false;
 };
 
 } // namespace KVXToolkit

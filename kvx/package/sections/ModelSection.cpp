@@ -13,7 +13,7 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 KVXZAreziSection::KVXZAreziSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _units(nullptr)
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), name, title, reader, 0xFFFF), _units(nullptr)
 {
 }
 

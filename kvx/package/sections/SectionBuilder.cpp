@@ -31,6 +31,7 @@ KVXSection::Factory* KVXSectionBuilder::addFactory(KVXSection::Factory* factory)
     KVXSection::Factory* previous = findFactory(factory->type());
     if (previous == factory)
         return nullptr;
+    _lastFound = nullptr;
     // The key is the previous factory's own text, which leaves with it.
     if (previous)
         _factories.erase(type);
@@ -51,7 +52,8 @@ KVXSection* KVXSectionBuilder::build(KVXXMLAttributes attributes, KVXPackageRead
     static const char* const kNames[] = {"name", "type", "title"};
     KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3,
                          [&texts](size_t which, const char* value) { texts[which] = value; });
-    KVXSection::Factory* factory = findFactory(texts[1]);
+    KVXSection::Factory* factory = _lastFound && texts[1] == _lastFound->type() ? _lastFound : findFactory(texts[1]);
+    _lastFound = factory;
     if (factory)
         return factory->build(texts[0], texts[2], reader);
     return DefaultFactory().build(texts[1], texts[0], texts[2], reader);

@@ -39,6 +39,9 @@ private:
 
     // Keyed by each factory's own type text.
     KVXCore::KVXWCharKeySkipList<KVXSection::Factory*> _factories;
+    // The factory the last build found: a manifest's sections are mostly of
+    // one or two types. Forgotten whenever the factories change.
+    KVXSection::Factory* _lastFound = nullptr;
 };
 
 } // namespace KVXToolkit

@@ -30,6 +30,15 @@ private:
     std::unique_ptr<KVXCore::KVXString> _own;
 };
 
+// The type text of a section kind, made once for the process (never
+// destroyed, as the shared types): kinds' sections are built by the thousand.
+template <const KVXCore::KVXWChar* Type>
+const KVXCore::KVXString& KVXKindTypeText()
+{
+    static const KVXCore::KVXString* const text = new KVXCore::KVXString(Type);
+    return *text;
+}
+
 } // namespace KVXToolkit
 
 #endif

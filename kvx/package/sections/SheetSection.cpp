@@ -16,14 +16,14 @@ using KVXCore::KVXString;
 
 KVXEPlotSection::KVXEPlotSection(const KVXString& title, const KVXString& objectId, double plotOrder,
                                  const KVXSource& source, uint32_t color, const KVXPaper* paper)
-    : KVXDescriptorSection(KVXString(kType), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),
       _paper(paper ? new KVXPaper(*paper) : nullptr),
       _color(color)
 {
 }
 
 KVXEPlotSection::KVXEPlotSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXDescriptorSection(KVXString(kType), name, title, reader, 0xFFFF), _paper(nullptr), _color(kWhite)
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), name, title, reader, 0xFFFF), _paper(nullptr), _color(kWhite)
 {
 }
 
