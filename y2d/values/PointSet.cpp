@@ -474,8 +474,10 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_count));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
-    // Four points to a line.
+    // Four points to a line; binary output keeps the list on one.
     size_t count = size_t(_count);
+    if (stream.options().allow_binary_data)
+        return stream.write_ascii_point_groups(count, source);
     for (size_t i = 0; i < count; i += 4) {
         if (i) {
             WT_RETURN_IF_FAILED(stream.write_continuation_line());
