@@ -160,7 +160,7 @@ bool is_own_block(size_t bytes)
 
 } // namespace
 
-WT_Point_Storage::WT_Point_Storage(const WT_Point* first, const WT_Point* last)
+WT_Point_Storage::WT_Point_Storage(const WT_Point* first, const WT_Point* last) : WT_Point_Storage()
 {
     size_t count = size_t(last - first);
     if (count == 0)

@@ -23,7 +23,9 @@ class WT_Stream;
 // neither copied nor touched afresh each time it doubles.
 class WT_Point_Storage {
 public:
-    WT_Point_Storage() = default;
+    // Made member by member: a set built on the stack is then set up with
+    // a few stores, not a string instruction over the whole set.
+    WT_Point_Storage() noexcept : _points(nullptr), _size(0), _capacity(0) {}
     // Throws std::bad_alloc.
     WT_Point_Storage(const WT_Point* first, const WT_Point* last);
     WT_Point_Storage(const WT_Point_Storage&) = delete;
@@ -76,9 +78,9 @@ private:
     void grow_to(size_t capacity);
     static void release(WT_Point* points, size_t capacity) noexcept;
 
-    WT_Point* _points = nullptr;
-    size_t _size = 0;
-    size_t _capacity = 0;
+    WT_Point* _points;
+    size_t _size;
+    size_t _capacity;
 };
 
 // The points of a point-set drawable and their coding in the stream.
