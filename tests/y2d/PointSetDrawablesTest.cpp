@@ -263,6 +263,52 @@ TEST(PointSetDrawables, LongMergedPolylinesAreHeldWhole)
     EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), line);
 }
 
+// Lists long enough to leave the shared blocks grow at either end, in
+// turn, and keep every point: held, written and read back.
+TEST(PointSetDrawables, LongListsGrowingAtEitherEndKeepEveryPoint)
+{
+    struct Run {
+        bool in_front;
+        int32_t segments;
+    };
+    const std::vector<std::vector<Run>> cases = {
+        {{false, 300000}},
+        {{true, 300000}},
+        {{false, 140000}, {true, 70000}, {false, 200000}, {true, 10}},
+    };
+    for (const std::vector<Run>& runs : cases) {
+        // The line runs along x; a segment in front ends where it starts.
+        int32_t low = 0;
+        int32_t high = 1;
+        WT_Point first[2] = {{0, 0}, {1, 1}};
+        WT_Polyline pending(2, first, true);
+        for (const Run& run : runs)
+            for (int32_t i = 0; i < run.segments; ++i) {
+                WT_Point segment[2];
+                if (run.in_front) {
+                    segment[0] = WT_Point(low - 1, (low - 1) & 1);
+                    segment[1] = WT_Point(low, low & 1);
+                    --low;
+                } else {
+                    segment[0] = WT_Point(high, high & 1);
+                    segment[1] = WT_Point(high + 1, (high + 1) & 1);
+                    ++high;
+                }
+                ASSERT_TRUE(pending.merge(WT_Polyline(2, segment, false)));
+            }
+        Points line;
+        for (int32_t x = low; x <= high; ++x)
+            line.push_back(WT_Point(x, x & 1));
+        ASSERT_EQ(points_of(pending), line);
+        Y2DReader in(601, write_one(pending, 601, true) + "(EndOfKVX)");
+        WT_Result result;
+        std::unique_ptr<WT_Object> back = y2dReadObject(in, result);
+        ASSERT_EQ(result, OK);
+        ASSERT_TRUE(back && back->object_id() == WT_Polyline::Object_Id);
+        EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*back)), line);
+    }
+}
+
 TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <string>
@@ -94,6 +95,25 @@ TEST(PointSets, MoreThanTheCountCodingHoldsKeepTheASCIIFormWithoutLineBreaks)
     EXPECT_EQ(data.substr(0, 38), "P 65792 1,2 1,2 1,2 1,2    1,2 1,2 1,2");
     EXPECT_EQ(data.find('\r'), std::string::npos);
     EXPECT_EQ(read_back(data + "(EndOfKVX)"), points);
+}
+
+// Every number of such a list as printf gives it, four points to a group
+// and the groups four blanks apart, for lists that end anywhere in a group.
+TEST(PointSets, LongASCIIListsInBinaryOutputReadAsPrintfWritesThem)
+{
+    const int32_t values[] = {0, 7, -7, 10, -99, 100, 65535, -65536, 999999, 1000000, INT32_MAX, INT32_MIN};
+    for (int32_t count : {65792, 65793, 65794, 65795, 66049}) {
+        std::vector<WT_Point> points(static_cast<size_t>(count));
+        std::string expected = "P " + std::to_string(count) + " ";
+        for (int32_t i = 0; i < count; ++i) {
+            points[size_t(i)] = WT_Point(values[i % 12], values[(i / 12 + i) % 12]);
+            char text[40];
+            std::snprintf(text, sizeof text, "%s%d,%d", i == 0 ? "" : i % 4 == 0 ? "    " : " ", points[size_t(i)].x,
+                          points[size_t(i)].y);
+            expected += text;
+        }
+        EXPECT_EQ(written(WT_Point_Set_Data(count, points.data(), false), true), expected) << count;
+    }
 }
 
 TEST(PointSets, AFarStartIsReachedByAnOriginOnlyWhenTheShortFormPaysForIt)

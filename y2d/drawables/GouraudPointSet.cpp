@@ -55,7 +55,7 @@ WT_Result WT_Gouraud_Point_Set_Data::serialize(WT_Stream& stream, const char* na
 
     if (stream.options().allow_binary_data && total <= Max_Binary_Count) {
         bool short_form = false;
-        WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
+        WT_RETURN_IF_FAILED(write_binary_start(stream, points.data(), points.size(), opcode_32, opcode_16, short_form));
         // Colours go blue first for the readers of version 0.32 and before.
         bool blue_first = stream.options().target_version <= 32;
         std::vector<uint8_t> bytes;

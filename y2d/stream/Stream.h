@@ -370,6 +370,9 @@ public:
     WT_Result write_ascii_padded_point(const WT_Point& point);
     WT_Result write_ascii_points(size_t count, const WT_Point* points);
     WT_Result write_ascii_padded_points(size_t count, const WT_Point* points);
+    // Points four to a group, the groups four blanks apart, as a list
+    // stands on one line.
+    WT_Result write_ascii_point_groups(size_t count, const WT_Point* points);
     WT_Result write_ascii_rgba(const WT_Color_Value& color);
     WT_Result write_hex_byte(uint8_t value);
     WT_Result write_hex(size_t count, const uint8_t* bytes);

@@ -2,6 +2,7 @@
 // formatted without regard to the process locale.
 #include "y2d/stream/Stream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -301,6 +302,32 @@ WT_Result WT_Stream::write_ascii_points_as(size_t count, const WT_Point* points,
         at += format_integer(text + at, points[i].y, width, pad);
     }
     return write(at, text);
+}
+
+WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* points)
+{
+    // Whole groups at a time, each run in one write: a point takes at most
+    // two numbers of 11 bytes, a comma and four blanks.
+    const size_t per_run = 256;
+    const size_t per_point = 28;
+    char text[per_run * per_point];
+    for (size_t done = 0; done < count; done += per_run) {
+        size_t run = std::min(per_run, count - done);
+        size_t at = 0;
+        for (size_t i = done; i < done + run; ++i) {
+            if (i % 4 == 0 && i) {
+                std::memcpy(text + at, "    ", 4);
+                at += 4;
+            } else if (i) {
+                text[at++] = ' ';
+            }
+            at += format_decimal(text + at, points[i].x);
+            text[at++] = ',';
+            at += format_decimal(text + at, points[i].y);
+        }
+        WT_RETURN_IF_FAILED(write(at, text));
+    }
+    return WT_Result::Success;
 }
 
 WT_Result WT_Stream::write_ascii_point(const WT_Point& point)

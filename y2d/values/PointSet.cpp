@@ -2,8 +2,11 @@
 
 #include "y2d/stream/OperandProtocol.h"
 #include "y2d/values/Origin.h"
+#include "y2d/values/PointBlockCache.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -144,6 +147,65 @@ WT_Point_Set_Data& WT_Point_Set_Data::operator=(const WT_Point_Set_Data& other)
     return *this;
 }
 
+namespace {
+
+// Longer blocks are taken from and given back to the heap directly, which
+// can extend them in place; shorter ones go through the block cache.
+constexpr size_t Longest_Cached_Block = size_t(1) << 20;
+
+bool is_own_block(size_t bytes)
+{
+    return bytes > Longest_Cached_Block;
+}
+
+} // namespace
+
+WT_Point_Storage::WT_Point_Storage(const WT_Point* first, const WT_Point* last) : WT_Point_Storage()
+{
+    size_t count = size_t(last - first);
+    if (count == 0)
+        return;
+    grow_to(count);
+    std::copy(first, last, _points);
+    _size = count;
+}
+
+void WT_Point_Storage::grow_to(size_t capacity)
+{
+    if (capacity > SIZE_MAX / sizeof(WT_Point))
+        throw std::bad_array_new_length();
+    size_t bytes = capacity * sizeof(WT_Point);
+    WT_Point* points = nullptr;
+    if (is_own_block(bytes) && is_own_block(_capacity * sizeof(WT_Point))) {
+        // The heap moves the block's pages or extends it: the points are
+        // not copied.
+        points = static_cast<WT_Point*>(std::realloc(_points, bytes));
+        if (!points)
+            throw std::bad_alloc();
+    } else {
+        void* block = is_own_block(bytes) ? std::malloc(bytes) : WT_Point_Block_Cache::allocate(bytes);
+        if (!block)
+            throw std::bad_alloc();
+        points = static_cast<WT_Point*>(block);
+        if (_size)
+            std::memcpy(static_cast<void*>(points), _points, _size * sizeof(WT_Point));
+        release(_points, _capacity);
+    }
+    _points = points;
+    _capacity = capacity;
+}
+
+void WT_Point_Storage::release(WT_Point* points, size_t capacity) noexcept
+{
+    if (!points)
+        return;
+    size_t bytes = capacity * sizeof(WT_Point);
+    if (is_own_block(bytes))
+        std::free(points);
+    else
+        WT_Point_Block_Cache::deallocate(points, bytes);
+}
+
 void WT_Point_Set_Data::set_apart(int32_t count, const WT_Point* points, bool copy)
 {
     if (count < 0 || !points)
@@ -214,21 +276,29 @@ WT_Point* WT_Point_Set_Data::grow_room(int32_t count, bool in_front)
     if (_in_place_used)
         own_in_storage();
     bool fits = in_front ? _begin >= added : _storage.size() - _begin - held >= added;
-    if (!fits) {
+    size_t needed = held + added;
+    if (!fits && !in_front) {
+        // Appending, the most common merge, grows the block where it is:
+        // the points keep their place, and twice what is needed follows.
+        try {
+            _storage.resize(_begin + 2 * needed);
+        } catch (const std::bad_alloc&) {
+            throw WT_Result::Out_Of_Memory;
+        }
+    } else if (!fits) {
         // Twice what is needed, the points in the middle, so that further
         // merges at either end find room.
-        size_t needed = held + added;
         Point_Storage storage;
         try {
             storage.resize(2 * needed);
         } catch (const std::bad_alloc&) {
             throw WT_Result::Out_Of_Memory;
         }
-        size_t begin = needed / 2;
+        size_t begin = needed / 2 + added;
         std::copy(_storage.begin() + std::ptrdiff_t(_begin), _storage.begin() + std::ptrdiff_t(_begin + held),
-                  storage.begin() + std::ptrdiff_t(in_front ? begin + added : begin));
+                  storage.begin() + std::ptrdiff_t(begin));
         _storage.swap(storage);
-        _begin = in_front ? begin + added : begin;
+        _begin = begin;
     }
     WT_Point* room;
     if (in_front) {
@@ -340,23 +410,49 @@ void WT_Point_Set_Data::put_point(std::vector<uint8_t>& bytes, const WT_Point& p
     bytes.insert(bytes.end(), coded, coded + put_point(coded, point, short_form));
 }
 
-WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+WT_Result WT_Point_Set_Data::write_binary_start(WT_Stream& stream, WT_Point* points, size_t count, uint8_t opcode_32,
                                                 uint8_t opcode_16, bool& short_form) const
 {
-    WT_Point first = points.front();
+    WT_Point first = points[0];
     if (!_relative)
-        for (WT_Point& point : points)
-            point = stream.relative_to_current_point(point);
-    bool first_fits = fits_16(points.front());
-    short_form = std::all_of(points.begin() + 1, points.end(), fits_16) && (first_fits || points.size() >= 3);
+        for (size_t i = 0; i < count; ++i)
+            points[i] = stream.relative_to_current_point(points[i]);
+    bool first_fits = fits_16(points[0]);
+    short_form = std::all_of(points + 1, points + count, fits_16) && (first_fits || count >= 3);
     if (short_form && !first_fits) {
         // The current point is at the last point already; the origin only
         // tells the reader where the list starts.
         WT_RETURN_IF_FAILED(WT_Origin(first).serialize(stream, false));
-        points.front() = WT_Point(0, 0);
+        points[0] = WT_Point(0, 0);
     }
     WT_RETURN_IF_FAILED(stream.write_byte(short_form ? opcode_16 : opcode_32));
-    return stream.write_count(int32_t(points.size()));
+    return stream.write_count(int32_t(count));
+}
+
+WT_Result WT_Point_Set_Data::write_binary(WT_Stream& stream, uint8_t opcode_32, uint8_t opcode_16) const
+{
+    // Every point is written over, so the copy is not zeroed first.
+    Point_Storage points;
+    try {
+        points.resize(size_t(_count));
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    }
+    WT_RETURN_IF_FAILED(working_points(stream, false, points.data()));
+    bool short_form = false;
+    WT_RETURN_IF_FAILED(write_binary_start(stream, points.data(), points.size(), opcode_32, opcode_16, short_form));
+    size_t length = points.size() * (short_form ? 4 : 8);
+    // Coded straight into the output buffer when the bytes would only be
+    // gathered there, else over the points themselves: a point's bytes
+    // never reach past its own place, and each point is read before.
+    uint8_t* room = stream.gathering_room(length);
+    uint8_t* coded = reinterpret_cast<uint8_t*>(points.data());
+    uint8_t* at = room ? room : coded;
+    for (size_t i = 0; i < points.size(); ++i) {
+        WT_Point point = points.data()[i];
+        at += put_point(at, point, short_form);
+    }
+    return room ? WT_Result::Success : stream.write(length, coded);
 }
 
 WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, uint8_t opcode_32,
@@ -365,30 +461,23 @@ WT_Result WT_Point_Set_Data::serialize(WT_Stream& stream, uint8_t ascii_opcode, 
     // The count coding has no code for an empty list.
     if (_count < 1)
         return WT_Result::Internal_Error;
-    bool binary = stream.options().allow_binary_data && _count <= Max_Binary_Count;
+    if (stream.options().allow_binary_data && _count <= Max_Binary_Count)
+        return write_binary(stream, opcode_32, opcode_16);
     std::vector<WT_Point> points;
     // ASCII points untransformed are written as they are held.
-    if (binary || (stream.options().apply_transform && !_transformed))
+    if (stream.options().apply_transform && !_transformed)
         WT_RETURN_IF_FAILED(working_points(stream, false, points));
     const WT_Point* source = points.empty() ? _points : points.data();
-
-    if (binary) {
-        bool short_form = false;
-        WT_RETURN_IF_FAILED(write_binary_start(stream, points, opcode_32, opcode_16, short_form));
-        std::vector<uint8_t> bytes(points.size() * (short_form ? 4 : 8));
-        size_t length = 0;
-        for (const WT_Point& point : points)
-            length += put_point(bytes.data() + length, point, short_form);
-        return stream.write(length, bytes.data());
-    }
 
     WT_RETURN_IF_FAILED(stream.write_continuation_line());
     WT_RETURN_IF_FAILED(stream.write_byte(ascii_opcode));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_count));
     WT_RETURN_IF_FAILED(stream.write_text(" "));
-    // Four points to a line.
+    // Four points to a line; binary output keeps the list on one.
     size_t count = size_t(_count);
+    if (stream.options().allow_binary_data)
+        return stream.write_ascii_point_groups(count, source);
     for (size_t i = 0; i < count; i += 4) {
         if (i) {
             WT_RETURN_IF_FAILED(stream.write_continuation_line());

@@ -3,8 +3,8 @@
 
 #include "y2d/stream/Result.h"
 #include "y2d/stream/Values.h"
-#include "y2d/values/PointBlockCache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,36 +15,72 @@
 
 class WT_Stream;
 
-// Storage of points that leaves new elements unset: the readers write every
-// point they make room for, so a list read is written once, not zeroed first.
-// Its blocks come from the point block cache.
-template <typename T>
-struct WT_Unset_Allocator : std::allocator<T> {
-    template <typename U>
-    struct rebind {
-        using other = WT_Unset_Allocator<U>;
-    };
-    WT_Unset_Allocator() = default;
-    template <typename U>
-    WT_Unset_Allocator(const WT_Unset_Allocator<U>&) noexcept
+// Points in one heap block, grown to at least twice its room when it runs
+// out. Room made is left unset: the readers write every point they make
+// room for, so a list read is written once, not zeroed first. Blocks up to
+// 1 MiB come from the point block cache; a longer list has a block of its
+// own that the heap extends in place where it can, so that a long list is
+// neither copied nor touched afresh each time it doubles.
+class WT_Point_Storage {
+public:
+    // Made member by member: a set built on the stack is then set up with
+    // a few stores, not a string instruction over the whole set.
+    WT_Point_Storage() noexcept : _points(nullptr), _size(0), _capacity(0) {}
+    // Throws std::bad_alloc.
+    WT_Point_Storage(const WT_Point* first, const WT_Point* last);
+    WT_Point_Storage(const WT_Point_Storage&) = delete;
+    WT_Point_Storage& operator=(const WT_Point_Storage&) = delete;
+    ~WT_Point_Storage()
     {
+        if (_points)
+            release(_points, _capacity);
     }
-    T* allocate(size_t count)
+
+    size_t size() const { return _size; }
+    size_t capacity() const { return _capacity; }
+    bool empty() const { return _size == 0; }
+    WT_Point* data() { return _points; }
+    const WT_Point* data() const { return _points; }
+    WT_Point* begin() { return _points; }
+    WT_Point* end() { return _points + _size; }
+    const WT_Point* begin() const { return _points; }
+    const WT_Point* end() const { return _points + _size; }
+
+    // The room stays.
+    void clear() { _size = 0; }
+    void swap(WT_Point_Storage& other) noexcept
     {
-        if (count > SIZE_MAX / sizeof(T))
-            throw std::bad_array_new_length();
-        return static_cast<T*>(WT_Point_Block_Cache::allocate(count * sizeof(T)));
+        std::swap(_points, other._points);
+        std::swap(_size, other._size);
+        std::swap(_capacity, other._capacity);
     }
-    void deallocate(T* block, size_t count) noexcept { WT_Point_Block_Cache::deallocate(block, count * sizeof(T)); }
-    template <typename U>
-    void construct(U*) noexcept
+    // Room for count points. Throws std::bad_alloc; the points held stay.
+    void reserve(size_t count)
     {
+        if (count > _capacity)
+            grow_to(count);
     }
-    template <typename U, typename... Args>
-    void construct(U* at, Args&&... args)
+    // Points beyond the old size are unset. Throws std::bad_alloc.
+    void resize(size_t count)
     {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        if (count > _capacity)
+            grow_to(std::max(count, 2 * _capacity));
+        _size = count;
     }
+    void push_back(const WT_Point& point)
+    {
+        if (_size == _capacity)
+            grow_to(std::max<size_t>(8, 2 * _capacity));
+        _points[_size++] = point;
+    }
+
+private:
+    void grow_to(size_t capacity);
+    static void release(WT_Point* points, size_t capacity) noexcept;
+
+    WT_Point* _points;
+    size_t _size;
+    size_t _capacity;
 };
 
 // The points of a point-set drawable and their coding in the stream.
@@ -61,7 +97,7 @@ struct WT_Unset_Allocator : std::allocator<T> {
 class WT_Point_Set_Data {
 public:
     static constexpr int32_t Max_Binary_Count = 65791;
-    using Point_Storage = std::vector<WT_Point, WT_Unset_Allocator<WT_Point>>;
+    using Point_Storage = WT_Point_Storage;
 
     WT_Point_Set_Data() = default;
     // Throws Out_Of_Memory.
@@ -202,7 +238,7 @@ protected:
     // The start of a binary list: the points made relative, the form
     // chosen (a far first point is reached by an origin when the rest fit
     // the short form), the opcode byte and the count.
-    WT_Result write_binary_start(WT_Stream& stream, std::vector<WT_Point>& points, uint8_t opcode_32,
+    WT_Result write_binary_start(WT_Stream& stream, WT_Point* points, size_t count, uint8_t opcode_32,
                                  uint8_t opcode_16, bool& short_form) const;
 
     // Runs a read; an allocation failure or a thrown result ends it and
@@ -245,6 +281,8 @@ private:
         _owned = true;
     }
     void set_apart(int32_t count, const WT_Point* points, bool copy);
+    // The binary form: start, then the points.
+    WT_Result write_binary(WT_Stream& stream, uint8_t opcode_32, uint8_t opcode_16) const;
     WT_Point* grow_room(int32_t count, bool in_front);
     WT_Result read_binary(WT_Stream& stream, bool short_form, bool skipping);
     WT_Result read_ascii(WT_Stream& stream, bool skipping);
