@@ -14,7 +14,7 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 KVXResource::KVXResource(KVXPackageReader* reader)
-    : KVXPropertyContainer(KVXString()), _size(0), _attached(nullptr), _packageReader(reader)
+    : KVXPropertyContainer(KVXString()), _size(0), _packageReader(reader)
 {
 }
 
@@ -26,7 +26,6 @@ KVXResource::KVXResource(const KVXString& title, const KVXString& role, const KV
       _role(role),
       _mimeType(mimeType),
       _href(href),
-      _attached(nullptr),
       _packageReader(nullptr)
 {
 }
@@ -54,7 +53,7 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
         case 3: _title = value; break;
         case 4: KVXXMLParseIntegers(value, &_size, 1); break;
         case 5: _objectId = value; break;
-        case 6: _parentObjectId = value; break;
+        case 6: setParentObjectId(value); break;
         default:
             // Whichever of the two spellings comes first is the one read.
             if (contentTaken)
@@ -66,11 +65,31 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
     });
 }
 
+KVXResource::_Rare& KVXResource::_rareParts()
+{
+    if (!_rare)
+        _rare.reset(new _Rare());
+    return *_rare;
+}
+
 KVXCore::KVXOrderedVector<KVXString>& KVXResource::contentIds()
 {
-    if (!_contentIds)
-        _contentIds.reset(new KVXCore::KVXOrderedVector<KVXString>());
-    return *_contentIds;
+    _Rare& rare = _rareParts();
+    if (!rare.contentIds)
+        rare.contentIds.reset(new KVXCore::KVXOrderedVector<KVXString>());
+    return *rare.contentIds;
+}
+
+void KVXResource::setInternalHref(const KVXString& href)
+{
+    if (_rare || !href.isEmpty())
+        _rareParts().internalHref = href;
+}
+
+void KVXResource::setParentObjectId(const KVXString& id)
+{
+    if (_rare || !id.isEmpty())
+        _rareParts().parentObjectId = id;
 }
 
 const KVXCore::KVXOrderedVector<KVXString>& KVXResource::_NoContentIds()
@@ -96,14 +115,13 @@ void KVXResource::setPublishedName(const KVXString& folder, const KVXString& ent
         href.append(u".");
         href.append(extension);
     }
-    _internalHref = href;
+    setInternalHref(href);
 }
 
 KVXCore::KVXInputStream* KVXResource::getInputStream(bool flag)
 {
-    if (_attached) {
-        KVXCore::KVXInputStream* stream = _attached;
-        _attached = nullptr;
+    if (KVXCore::KVXInputStream* stream = _attached()) {
+        _rare->attached = nullptr;
         return stream;
     }
     if (_packageReader)
@@ -113,14 +131,15 @@ KVXCore::KVXInputStream* KVXResource::getInputStream(bool flag)
 
 KVXCore::KVXInputStream* KVXResource::getStoredInputStream(const KVXString& password, KVXCore::tZipStoredEntry& stored)
 {
-    if (_attached || !_packageReader)
+    if (_attached() || !_packageReader)
         return nullptr;
     return _packageReader->extractStored(_href, password, stored);
 }
 
 void KVXResource::attachInputStream(KVXCore::KVXInputStream* stream, int32_t size)
 {
-    _attached = stream;
+    if (_rare || stream)
+        _rareParts().attached = stream;
     if (size == 0 && stream) {
         // A stream too large for the declared size leaves it "not given"
         // rather than writing a wrong number.
@@ -132,16 +151,13 @@ void KVXResource::attachInputStream(KVXCore::KVXInputStream* stream, int32_t siz
 
 void KVXResource::setParentResource(const KVXResource* parent)
 {
-    if (parent)
-        _parentObjectId = parent->objectId();
-    else
-        _parentObjectId.clear();
+    setParentObjectId(parent ? parent->objectId() : KVXSparseText::Empty());
 }
 
 bool KVXResource::insertContentID(const KVXString& id)
 {
     uint32_t index = 0;
-    if (_contentIds && _contentIds->findFirst(id, index))
+    if (_rare && _rare->contentIds && _rare->contentIds->findFirst(id, index))
         return false;
     contentIds().append(id);
     return true;
@@ -150,7 +166,7 @@ bool KVXResource::insertContentID(const KVXString& id)
 void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
 {
     KVXString prefix = flags & kKVXXMLDescriptor ? namespacePrefix(flags) : KVXString(u"kvx:");
-    const KVXString& href = _internalHref.isEmpty() ? _href : _internalHref.get();
+    const KVXString& href = internalHref().isEmpty() ? _href : internalHref();
     if (flags & kKVXXMLManifest) {
         serializer.startElement(u"Resource", prefix);
         serializer.addAttribute(u"role", role());
@@ -171,10 +187,11 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     if (_size != 0)
         serializer.addAttribute(u"size", int(_size));
     serializer.addAttribute(u"objectId", _objectId);
-    serializer.addAttribute(u"parentObjectId", _parentObjectId);
-    if (_contentIds && !_contentIds->empty()) {
+    serializer.addAttribute(u"parentObjectId", parentObjectId());
+    const KVXCore::KVXOrderedVector<KVXString>& contentIdList = static_cast<const KVXResource*>(this)->contentIds();
+    if (!contentIdList.empty()) {
         KVXString ids;
-        for (const KVXString& id : _contentIds->elements()) {
+        for (const KVXString& id : contentIdList.elements()) {
             ids.append(id);
             ids.append(u" ");
         }

@@ -102,11 +102,14 @@ public:
 
     int32_t size() const { return _size; }
     void setSize(int32_t size) { _size = size; }
-    const KVXCore::KVXString& internalHref() const { return _internalHref; }
-    void setInternalHref(const KVXCore::KVXString& href) { _internalHref = href; }
+    const KVXCore::KVXString& internalHref() const
+    {
+        return _rare ? _rare->internalHref.get() : KVXSparseText::Empty();
+    }
+    void setInternalHref(const KVXCore::KVXString& href);
     const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const
     {
-        return _contentIds ? *_contentIds : _NoContentIds();
+        return _rare && _rare->contentIds ? *_rare->contentIds : _NoContentIds();
     }
     KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds();
     const KVXCore::KVXString& title() const { return _title; }
@@ -118,29 +121,40 @@ public:
     const KVXCore::KVXString& href() const { return _href; }
     void setHref(const KVXCore::KVXString& href) { _href = href; }
     const KVXCore::KVXString& objectId() const { return _objectId; }
-    const KVXCore::KVXString& parentObjectId() const { return _parentObjectId; }
-    void setParentObjectId(const KVXCore::KVXString& id) { _parentObjectId = id; }
+    const KVXCore::KVXString& parentObjectId() const
+    {
+        return _rare ? _rare->parentObjectId.get() : KVXSparseText::Empty();
+    }
+    void setParentObjectId(const KVXCore::KVXString& id);
     KVXPackageReader* packageReader() const { return _packageReader; }
     void setPackageReader(KVXPackageReader* reader) { _packageReader = reader; }
-    bool hasAttachedStream() const { return _attached != nullptr; }
+    bool hasAttachedStream() const { return _rare && _rare->attached; }
 
 private:
     KVXResource(const KVXResource&) = delete;
     KVXResource& operator=(const KVXResource&) = delete;
     static const KVXCore::KVXOrderedVector<KVXCore::KVXString>& _NoContentIds();
 
+    // What most resources of a package being read never set, made when
+    // first given: one pointer in each resource in place of four.
+    struct _Rare {
+        KVXSparseText internalHref;
+        // Most resources belong to no content: their list is made when first written.
+        std::unique_ptr<KVXCore::KVXOrderedVector<KVXCore::KVXString>> contentIds;
+        KVXSparseText parentObjectId;
+        KVXCore::KVXInputStream* attached = nullptr;
+    };
+    _Rare& _rareParts();
+    KVXCore::KVXInputStream* _attached() const { return _rare ? _rare->attached : nullptr; }
+
     int32_t _size;
-    KVXSparseText _internalHref;
-    // Most resources belong to no content: their list is made when first written.
-    std::unique_ptr<KVXCore::KVXOrderedVector<KVXCore::KVXString>> _contentIds;
+    std::unique_ptr<_Rare> _rare;
     KVXCore::KVXString _title;
     // The few roles and MIME types of a package, shared by its resources.
     KVXSharedText _role;
     KVXSharedText _mimeType;
     KVXCore::KVXString _href;
     KVXCore::KVXString _objectId;
-    KVXSparseText _parentObjectId;
-    KVXCore::KVXInputStream* _attached;
     KVXPackageReader* _packageReader;
 };
 
