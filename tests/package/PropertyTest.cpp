@@ -7,6 +7,7 @@
 #include "kvxcore/base/Pointer.h"
 #include "kvxcore/strings/UUID.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace KVXToolkit;
@@ -307,4 +308,51 @@ TEST(PropertyContainerTest, AnEmptyContainerAnswersAlikeWhetherItEverHeldAnythin
     EXPECT_EQ(orderOf(untouched, u"cat"), std::vector<std::string>{"n=v"});
     EXPECT_EQ(kvxSerialize(untouched.serializer(), 0x10, &ids),
               "<Properties id=\"given\"><kvx:Property name=\"n\" value=\"v\" category=\"cat\"/></Properties>");
+}
+
+TEST(PropertyContainerTest, FewAndManyPropertiesAnswerAlikeBeforeAndAfterAKeyedWalk)
+{
+    // A small container searches its list, a larger one (or one walked by
+    // key) a keyed list: every lookup, replacement and removal must agree.
+    struct Case {
+        int count;
+        bool walkFirst;
+    };
+    for (const Case& k : {Case{3, false}, Case{3, true}, Case{12, false}, Case{12, true}}) {
+        SCOPED_TRACE(std::to_string(k.count) + (k.walkFirst ? " walked" : ""));
+        KVXPropertyContainer c;
+        if (k.walkFirst)
+            KVXCore::KVXPointer<KVXPropertyContainer::PropertyKVIterator>(c.getProperties(KVXString()));
+        for (int i = 0; i < k.count; ++i)
+            c.addProperty(KVXString(("p" + std::to_string(i)).c_str()), u"v", i % 2 ? u"odd" : u"even", u"", u"");
+        // Replaced in place of its key, removed by deletion elsewhere.
+        c.addProperty(u"p0", u"new", u"even", u"", u"");
+        auto* other = new KVXPropertyContainer;
+        KVXProperty* lent = new KVXProperty(u"lent", u"1", u"odd", u"", u"");
+        c.addProperty(lent, true);
+        other->addProperty(lent, true);
+        ASSERT_EQ(lent->owner(), other);
+        delete other;
+        EXPECT_EQ(c.findProperty(u"lent", u"odd"), nullptr);
+        EXPECT_EQ(c.propertyCount(), uint32_t(k.count));
+        EXPECT_EQ(c.findProperty(u"p0", u"even")->value(), KVXString(u"new"));
+        EXPECT_EQ(c.findProperty(u"p1", u"even"), nullptr);
+        for (int i = 1; i < k.count; ++i)
+            EXPECT_NE(c.findProperty(KVXString(("p" + std::to_string(i)).c_str()), i % 2 ? u"odd" : u"even"), nullptr)
+                << i;
+        std::vector<std::string> keyed;
+        KVXCore::KVXPointer<KVXPropertyContainer::PropertyKVIterator> odd(c.getProperties(u"odd"));
+        for (; odd->valid(); odd->next())
+            keyed.push_back(odd->key().toUTF8<std::string>());
+        std::vector<std::string> expected;
+        for (int i = 1; i < k.count; i += 2)
+            expected.push_back("p" + std::to_string(i));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keyed, expected);
+        // Emptying a category drops it.
+        for (int i = 1; i < k.count; i += 2)
+            c.removeProperty(c.findProperty(KVXString(("p" + std::to_string(i)).c_str()), u"odd"), true);
+        EXPECT_EQ(c.getProperties(u"odd"), nullptr);
+        EXPECT_EQ(orderOf(c, u"even").front(), "p2=v");
+    }
 }

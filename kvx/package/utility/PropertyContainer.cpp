@@ -31,8 +31,7 @@ KVXPropertyContainer::~KVXPropertyContainer()
         return;
     std::vector<KVXProperty*> properties;
     properties.swap(_held->ordered);
-    if (_held->keyed)
-        _held->byKey.clear();
+    _held->byKey.reset();
     for (KVXProperty* p : properties) {
         if (p->owner() == this)
             delete p;
@@ -56,10 +55,8 @@ KVXProperty* KVXPropertyContainer::_lookup(const KVXString& category, const KVXS
 {
     if (!_held)
         return nullptr;
-    if (_held->keyed) {
-        KVXProperty* const* found = static_cast<const KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>&>(
-                                        _held->byKey)
-                                        .find(category, name);
+    if (const KeyedList* byKey = _held->byKey.get()) {
+        KVXProperty* const* found = byKey->find(category, name);
         return found ? *found : nullptr;
     }
     for (KVXProperty* p : _held->ordered)
@@ -68,20 +65,19 @@ KVXProperty* KVXPropertyContainer::_lookup(const KVXString& category, const KVXS
     return nullptr;
 }
 
-KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& KVXPropertyContainer::_keyed()
+KVXPropertyContainer::KeyedList& KVXPropertyContainer::_keyed()
 {
     _State& state = _state();
-    if (!state.keyed) {
-        try {
-            for (KVXProperty* p : state.ordered)
-                state.byKey.insert(p->category(), p->name(), p, true);
-        } catch (...) {
-            state.byKey.clear();
-            throw;
-        }
-        state.keyed = true;
+    if (!state.byKey) {
+        std::unique_ptr<KeyedList> byKey(new (std::nothrow) KeyedList);
+        if (!byKey)
+            KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate the keyed property list",
+                      "KVXToolkit::KVXPropertyContainer::_keyed");
+        for (KVXProperty* p : state.ordered)
+            byKey->insert(p->category(), p->name(), p, true);
+        state.byKey = std::move(byKey);
     }
-    return state.byKey;
+    return *state.byKey;
 }
 
 const std::vector<KVXProperty*>& KVXPropertyContainer::_NoProperties()
@@ -125,7 +121,7 @@ KVXProperty* KVXPropertyContainer::findProperty(const KVXString& name, const KVX
 
 KVXPropertyContainer::PropertyKVIterator* KVXPropertyContainer::getProperties(const KVXString& category)
 {
-    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& byKey = _keyed();
+    KeyedList& byKey = _keyed();
     if (category.isEmpty())
         return byKey.iterator();
     return byKey.iterator(category);
@@ -150,9 +146,9 @@ KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrd
 // becomes empty with it, so that an absent category has no chain.
 bool KVXPropertyContainer::_eraseKey(const KVXProperty* property)
 {
-    if (!_held->keyed)
+    if (!_held->byKey)
         return _lookup(property->category(), property->name()) == property;
-    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& byKey = _held->byKey;
+    KeyedList& byKey = *_held->byKey;
     KVXProperty** stored = byKey.find(property->category(), property->name());
     if (!stored || *stored != property || !byKey.erase(property->category(), property->name()))
         return false;
@@ -211,10 +207,10 @@ KVXProperty* KVXPropertyContainer::addProperty(KVXProperty* property, bool own)
             else
                 old->unobserve(this);
         }
-        if (state.keyed)
-            state.byKey.insert(property->category(), property->name(), property, true);
+        if (state.byKey)
+            state.byKey->insert(property->category(), property->name(), property, true);
         state.ordered.push_back(property);
-        if (!state.keyed && state.ordered.size() > kPropertiesInPlace)
+        if (!state.byKey && state.ordered.size() > kPropertiesInPlace)
             _keyed();
     } catch (...) {
         _forget(property);

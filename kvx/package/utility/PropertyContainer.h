@@ -92,13 +92,14 @@ private:
     KVXPropertyContainer(const KVXPropertyContainer&) = delete;
     KVXPropertyContainer& operator=(const KVXPropertyContainer&) = delete;
 
+    typedef KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> KeyedList;
     // Everything the container holds, made when it is first written to. A
     // container of a few properties finds them in the ordered list; the
-    // keyed list is made once it holds more, or is walked by key.
+    // keyed list is made once it holds more, or is walked by key. Most
+    // containers never need it, so it is held apart and the state stays small.
     struct _State {
         explicit _State(KVXPropertyContainer* container) : serializer(container) {}
-        KVXCore::KVXStringKeyChainedSkipList<KVXProperty*> byKey;
-        bool keyed = false;
+        std::unique_ptr<KeyedList> byKey;
         std::vector<KVXProperty*> ordered;
         ContainerList owned;
         ContainerList referenced;
@@ -110,7 +111,7 @@ private:
     // The property held under the key, or null.
     KVXProperty* _lookup(const KVXCore::KVXString& category, const KVXCore::KVXString& name) const;
     // The keyed list, made from the ordered one when first needed.
-    KVXCore::KVXStringKeyChainedSkipList<KVXProperty*>& _keyed();
+    KeyedList& _keyed();
     static const std::vector<KVXProperty*>& _NoProperties();
     static const ContainerList& _NoContainers();
     void _forget(KVXProperty* property);
