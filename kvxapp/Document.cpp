@@ -238,11 +238,14 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
                       "KVXApplicationFramework::KVXAppDocument::_reorderSections");
         places.push_back(&held->second);
     }
-    std::vector<const _Place*> named(places.begin(), places.end());
-    std::sort(named.begin(), named.end());
-    if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
-        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
-                  "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+    {
+        // Gone before the new type groups are made.
+        std::vector<const _Place*> named(places.begin(), places.end());
+        std::sort(named.begin(), named.end());
+        if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
+            KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
+                      "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+    }
     _ByType byType;
     std::vector<_ByType::Place> typed;
     typed.reserve(order.size());
