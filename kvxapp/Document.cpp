@@ -226,23 +226,26 @@ void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
 
 void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
 {
-    std::vector<const KVXCore::KVXOwnable*> named;
-    named.reserve(order.size());
-    for (KVXAppSection* section : order) {
-        if (!holdsSection(section))
-            KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
-                      "KVXApplicationFramework::KVXAppDocument::_reorderSections");
-        named.push_back(_Key(section));
-    }
-    std::sort(named.begin(), named.end());
-    if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
-        KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
-                  "KVXApplicationFramework::KVXAppDocument::_reorderSections");
     // Everything that may fail first, so that a failure changes nothing.
+    // One lookup a section: a held section's place is its own, so repeats
+    // show as equal places.
     std::vector<_Place*> places;
     places.reserve(order.size());
-    for (KVXAppSection* section : order)
-        places.push_back(&_sectionIndex.find(_Key(section))->second);
+    for (KVXAppSection* section : order) {
+        auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
+        if (held == _sectionIndex.end())
+            KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
+                      "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+        places.push_back(&held->second);
+    }
+    {
+        // Gone before the new type groups are made.
+        std::vector<const _Place*> named(places.begin(), places.end());
+        std::sort(named.begin(), named.end());
+        if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
+            KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
+                      "KVXApplicationFramework::KVXAppDocument::_reorderSections");
+    }
     _ByType byType;
     std::vector<_ByType::Place> typed;
     typed.reserve(order.size());

@@ -137,6 +137,7 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
         _settle(run);
     const uint32_t place = uint32_t(run.entries.size());
     run.entries.push_back(_Entry{key, reinterpret_cast<uintptr_t>(handler), kNone, kNone});
+    run.heldEnd = uint32_t(run.entries.size());
     try {
         if (!key)
             run.unkeyed.push_back(place);
@@ -174,6 +175,23 @@ void KVXAppMessageDispatcher::_index(_Run& run)
         _link(run, run.byHandler, run.entries[run.indexed].handlerValue(), run.indexed, false);
 }
 
+void KVXAppMessageDispatcher::_checkDistinct(_Run& run)
+{
+    run.checked = true;
+    try {
+        std::vector<uintptr_t> held;
+        held.reserve(run.entries.size() - run.firstHeld);
+        for (size_t place = run.firstHeld; place < run.entries.size(); ++place)
+            if (run.entries[place].handler())
+                held.push_back(run.entries[place].held);
+        std::sort(held.begin(), held.end());
+        if (std::adjacent_find(held.begin(), held.end()) == held.end())
+            run.distinctUpTo = uint32_t(run.entries.size());
+    } catch (const std::bad_alloc&) {
+        // Then the index finds them.
+    }
+}
+
 uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
 {
     const uint32_t size = uint32_t(run.entries.size());
@@ -181,6 +199,17 @@ uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
         ++run.firstHeld;
     if (run.firstHeld < size && run.entries[run.firstHeld].held == handler)
         return run.firstHeld;
+    // A few steps back at most, so a long emptied stretch costs nothing twice.
+    uint32_t end = std::min(run.heldEnd, size);
+    for (int step = 0; step < 16 && end > run.firstHeld && !run.entries[end - 1].handler(); ++step)
+        --end;
+    run.heldEnd = end;
+    if (end > run.firstHeld && run.entries[end - 1].held == handler) {
+        if (!run.checked)
+            _checkDistinct(run);
+        if (end - 1 < run.distinctUpTo)
+            return end - 1;
+    }
     try {
         _index(run);
     } catch (const std::bad_alloc&) {
@@ -241,6 +270,7 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
             else
                 kept.unkeyed.push_back(place);
         }
+        kept.heldEnd = uint32_t(kept.entries.size());
         run = std::move(kept);
     } catch (const std::bad_alloc&) {
     }

@@ -94,6 +94,13 @@ private:
         uint32_t indexed = 0;
         // No entry before this place is held.
         uint32_t firstHeld = 0;
+        // No entry from this place on is held (it may lag behind).
+        uint32_t heldEnd = 0;
+        // The held handlers before this place were all different when
+        // checked, so the latest held of them is its handler's earliest:
+        // handlers that leave in the reverse order need no index either.
+        uint32_t distinctUpTo = 0;
+        bool checked = false;
         size_t emptied = 0;
     };
     struct _State {
@@ -108,6 +115,8 @@ private:
     // The earliest place that holds the handler, or kNone.
     static uint32_t _placeOf(_Run& run, uintptr_t handler);
     static void _index(_Run& run);
+    // Once a run: whether its held handlers are all different.
+    static void _checkDistinct(_Run& run);
     // Drops the emptied entries of the runs that hold enough of them; it
     // raises nothing.
     void _settle();

@@ -193,15 +193,24 @@ KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceAvailableMessage* m
 
 void KVXAppSection::_readDescriptor(KVXToolkit::KVXSectionDescriptorReader* namedReader)
 {
-    auto read = [&] {
-        if (auto* self = dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(_toolkitSection)) {
-            self->setRootFilter(namedReader);
-            _toolkitSection->readDescriptor(static_cast<KVXToolkit::KVXSectionDescriptorReader*>(nullptr));
-        } else if (namedReader) {
-            _toolkitSection->readDescriptor(namedReader);
+    struct {
+        KVXToolkit::KVXSection* section;
+        KVXToolkit::KVXSectionDescriptorReader* self;
+        KVXToolkit::KVXSectionDescriptorReader* named;
+    } job{_toolkitSection, dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(_toolkitSection), namedReader};
+    // One captured pointer keeps the read within the function object itself.
+    auto read = [&job] {
+        if (job.self) {
+            job.self->setRootFilter(job.named);
+            job.section->readDescriptor(static_cast<KVXToolkit::KVXSectionDescriptorReader*>(nullptr));
+        } else if (job.named) {
+            job.section->readDescriptor(job.named);
         }
     };
-    KVXToolkit::KVXReadRepairingDuplicateAttributes(dynamic_cast<KVXToolkit::KVXXMLCallback*>(_toolkitSection), read);
+    // A section that reads its own descriptor is its callback: no second cast.
+    KVXToolkit::KVXXMLCallback* callback = job.self ? static_cast<KVXToolkit::KVXXMLCallback*>(job.self)
+                                                    : dynamic_cast<KVXToolkit::KVXXMLCallback*>(_toolkitSection);
+    KVXToolkit::KVXReadRepairingDuplicateAttributes(callback, read);
 }
 
 KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceReadyMessage* message)

@@ -306,3 +306,46 @@ TEST(AppDocumentTest, SaveNumbersPlotOrdersAndChoosesTheVersion)
             EXPECT_EQ(s->toolkitSection()->plotOrder(), expected++);
     }
 }
+
+namespace {
+struct ReorderingDocument : KVXAppDocument {
+    using KVXAppDocument::_reorderSections;
+};
+} // namespace
+
+TEST(AppDocumentTest, ReorderingTakesEverySectionOnceOrChangesNothing)
+{
+    ReorderingDocument document;
+    KVXAppSection* a = sheet(u"A", 0);
+    KVXAppSection* b = sheet(u"B", 0);
+    KVXAppSection* m = model(u"M");
+    for (KVXAppSection* section : {a, b, m})
+        document.addSection(section, true, nullptr, true);
+    std::unique_ptr<KVXAppSection> stranger(sheet(u"X", 0));
+    struct Case {
+        std::vector<KVXAppSection*> order;
+        std::u16string message;
+    };
+    const std::vector<Case> refused = {
+        {{b, stranger.get(), a, m}, u"Section not in document"},
+        {{b, nullptr, a}, u"Section not in document"},
+        {{b, a, b}, u"The order must name every section once"},
+        {{b, a}, u"The order must name every section once"},
+        {{b, a, m, a}, u"The order must name every section once"},
+    };
+    for (const Case& c : refused) {
+        std::u16string raised = u"(nothing raised)";
+        try {
+            document._reorderSections(c.order);
+        } catch (const KVXCore::KVXException& e) {
+            raised = e.message();
+        }
+        EXPECT_EQ(raised, c.message);
+        EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"A", u"B", u"M"}));
+    }
+    document._reorderSections({m, b, a});
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"M", u"B", u"A"}));
+    EXPECT_EQ(document.sectionsOfType(KVXString(KVXEPlotSection::kType)), (std::vector<KVXAppSection*>{b, a}));
+    document.removeSection(b, true);
+    EXPECT_EQ(titles(document), (std::vector<std::u16string>{u"M", u"A"}));
+}

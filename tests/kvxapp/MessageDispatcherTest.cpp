@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -434,4 +435,67 @@ TEST_F(DispatcherTest, HandlersThatLeaveAndComeBackBetweenDeliveriesJoinAtTheBac
         dispatcher.unregisterMessageHandler(listener);
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
     EXPECT_THROW(dispatcher.unregisterMessageHandler(held.front()), KVXCore::KVXDoesNotExistException);
+}
+
+TEST_F(DispatcherTest, LeavingTakesTheEarliestRegistrationWhateverTheOrder)
+{
+    // "+X" registers X, "-X" takes its earliest registration away; after
+    // every step a delivery must reach what a plain list says is held.
+    const std::vector<std::string> scripts = {
+        "+A +B +C +D -D -C -B -A",
+        "+A +X +B +X -X -X -B -A",
+        "+A +B +C +D -D +B -B -C -B -A",
+        "+A +B +C -C +A -A -B -A",
+        "+X +A +X -X -X -A",
+    };
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        std::map<char, std::unique_ptr<Listener>> listeners;
+        std::vector<std::string> held;
+        for (size_t at = 0; at + 1 < script.size(); at += 3) {
+            const std::string name(1, script[at + 1]);
+            auto& listener = listeners[script[at + 1]];
+            if (!listener)
+                listener.reset(new Listener(log, name));
+            if (script[at] == '+') {
+                dispatcher.registerMessageHandler(listener.get());
+                held.push_back(name);
+            } else {
+                dispatcher.unregisterMessageHandler(listener.get());
+                held.erase(std::find(held.begin(), held.end(), name));
+            }
+            log.clear();
+            dispatcher.dispatch(&ping, nullptr);
+            EXPECT_EQ(log, held) << "after step " << at / 3;
+        }
+        EXPECT_EQ(dispatcher.handlerCount(), 0u);
+    }
+    // Many handlers leaving from the back while some come again, across the
+    // dispatcher dropping emptied places.
+    std::vector<std::unique_ptr<Listener>> many;
+    std::vector<Listener*> held;
+    for (int i = 0; i < 120; ++i) {
+        many.emplace_back(new Listener(log, std::to_string(i)));
+        dispatcher.registerMessageHandler(many.back().get());
+        held.push_back(many.back().get());
+    }
+    for (int i = 119; i >= 0; --i) {
+        Listener* leaving = many[size_t(i)].get();
+        dispatcher.unregisterMessageHandler(leaving);
+        held.erase(std::find(held.begin(), held.end(), leaving));
+        if (i % 9 == 4) {
+            Listener* again = many[size_t(i / 2)].get();
+            dispatcher.registerMessageHandler(again);
+            held.push_back(again);
+        }
+        std::vector<std::string> names;
+        for (Listener* listener : held)
+            names.push_back(listener->name);
+        log.clear();
+        dispatcher.dispatch(&ping, nullptr);
+        ASSERT_EQ(log, names) << "after " << i << " left";
+    }
+    for (Listener* listener : std::vector<Listener*>(held))
+        dispatcher.unregisterMessageHandler(listener);
+    EXPECT_EQ(dispatcher.handlerCount(), 0u);
 }
