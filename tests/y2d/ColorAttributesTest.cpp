@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,41 @@ TEST(ColorMaps, EqualityLooksAtEntriesOnlyForOtherIncarnations)
     WT_Color_Map one_blue;
     one_blue.set(1, &blue, stream);
     EXPECT_FALSE(one_blue == one_red);
+}
+
+TEST(ColorMaps, CopiesAndAssignmentsCarryTheEntriesEitherWay)
+{
+    WT_Stream stream;
+    WT_Color_Value red(255, 0, 0);
+    WT_Color_Map one_red;
+    one_red.set(1, &red, stream);
+    const WT_Color_Map old_palette(37);
+    const WT_Color_Map palette(38);
+    auto holds = [](const WT_Color_Map& map, const WT_Color_Map& wanted) {
+        return map.size() == wanted.size() && std::equal(map.entries(), map.entries() + map.size(), wanted.entries());
+    };
+    // A default over a set map, a set map over a default, a default over
+    // another version's default, and copies of each.
+    const WT_Color_Map* sources[] = {&palette, &one_red, &old_palette};
+    for (const WT_Color_Map* source : sources) {
+        for (const WT_Color_Map* start : sources) {
+            WT_Color_Map target(*start);
+            target = *source;
+            EXPECT_TRUE(holds(target, *source));
+            EXPECT_TRUE(holds(WT_Color_Map(target), *source));
+            EXPECT_EQ(target.incarnation(), source->incarnation());
+        }
+    }
+    // Setting or emptying one map leaves the palette of every other.
+    WT_Color_Map changed(38);
+    WT_Color_Map copy(changed);
+    changed.set(1, &red, stream);
+    EXPECT_TRUE(holds(changed, one_red));
+    changed.reset();
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(holds(copy, palette));
+    EXPECT_TRUE(holds(WT_Color_Map(38), palette));
+    EXPECT_EQ(WT_Color_Map(38).map(1), WT_Color_Value(128, 0, 0));
 }
 
 TEST(ColorMaps, FormsAndRoundTrips)

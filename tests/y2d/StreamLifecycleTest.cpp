@@ -270,6 +270,31 @@ TEST(StreamLifecycle, CloseGivesAFreshCurrentRenditionAndTheTargetVersionMapsFol
     EXPECT_EQ(memory.stream.logical_position(), 0);
 }
 
+TEST(StreamLifecycle, AStreamReopenedAfterCloseReadsFromAFreshRendition)
+{
+    Y2DMemoryStream memory("(KVX V00.55)(LineWeight 7)(ColorMap 1 1,2,3,4)");
+    auto readAll = [&memory] {
+        ASSERT_EQ(memory.openForRead(), WT_Result::Success);
+        // What the last file changed is gone before the first opcode.
+        const WT_Attribute_State& fresh = memory.stream.rendition();
+        EXPECT_EQ(fresh.line_weight().weight(), 0);
+        EXPECT_EQ(fresh.color_map().size(), 256);
+        EXPECT_EQ(fresh.color_map().incarnation(), WT_Color_Map::Default_Incarnation);
+        EXPECT_EQ(memory.stream.decimal_revision(), 0);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(memory.stream.fetch_next_object(), WT_Result::Success);
+        const WT_Attribute_State& read = memory.stream.rendition();
+        EXPECT_EQ(read.line_weight().weight(), 7);
+        ASSERT_EQ(read.color_map().size(), 1);
+        EXPECT_EQ(read.color_map().map(0), WT_Color_Value(1, 2, 3, 4));
+        EXPECT_EQ(memory.stream.decimal_revision(), 55);
+        ASSERT_EQ(memory.stream.close(), WT_Result::Success);
+    };
+    readAll();
+    readAll();
+    EXPECT_EQ(memory.file.opens, 2);
+}
+
 TEST(StreamLifecycle, CloseEndsACompressedSectionBeforeTheTrailer)
 {
     Y2DMemoryStream memory;

@@ -5,18 +5,13 @@
 #include "y2d/stream/OperandProtocol.h"
 #include "y2d/values/DefaultPalette.h"
 
+#include <algorithm>
 #include <new>
 
-WT_Color_Map::WT_Color_Map(int32_t version)
-{
-    try {
-        wt_default_palette(version, _entries);
-    } catch (const std::bad_alloc&) {
-        throw WT_Result::Out_Of_Memory;
-    }
-}
+WT_Color_Map::WT_Color_Map(int32_t version) : _default(wt_default_palette_entries(version)) {}
 
-WT_Color_Map::WT_Color_Map(const WT_Color_Map& other) : WT_Attribute(other), _incarnation(other._incarnation)
+WT_Color_Map::WT_Color_Map(const WT_Color_Map& other)
+    : WT_Attribute(other), _incarnation(other._incarnation), _default(other._default)
 {
     try {
         _entries = other._entries;
@@ -34,6 +29,7 @@ WT_Color_Map& WT_Color_Map::operator=(const WT_Color_Map& other)
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
+    _default = other._default;
     _incarnation = other._incarnation;
     _stage = 0;
     return *this;
@@ -43,6 +39,7 @@ void WT_Color_Map::reset()
 {
     _entries.clear();
     _entries.shrink_to_fit();
+    _default = nullptr;
     _incarnation = Reset_Incarnation;
     _stage = 0;
 }
@@ -54,27 +51,29 @@ void WT_Color_Map::set(int32_t count, const WT_Color_Value* entries, WT_Stream& 
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
+    _default = nullptr;
     _incarnation = stream.next_incarnation();
 }
 
 int32_t WT_Color_Map::nearest_index(const WT_Color& color) const
 {
-    if (_entries.empty())
+    if (size() == 0)
         return -1;
+    const WT_Color_Value* table = entries();
     int32_t own = color.index();
-    if (own >= 0 && own < size() && _entries[size_t(own)] == color.rgba())
+    if (own >= 0 && own < size() && table[own] == color.rgba())
         return own;
     const WT_Color_Value& wanted = color.rgba();
     auto square = [](int difference) { return uint32_t(difference * difference); };
     int32_t best = 0;
     uint32_t best_distance = UINT32_MAX;
-    for (size_t i = 0; i < _entries.size(); ++i) {
-        const WT_Color_Value& entry = _entries[i];
+    for (int32_t i = 0; i < size(); ++i) {
+        const WT_Color_Value& entry = table[i];
         uint32_t distance = square(entry.alpha() - wanted.alpha()) + square(entry.red() - wanted.red()) +
                             square(entry.green() - wanted.green()) + square(entry.blue() - wanted.blue());
         if (distance < best_distance) {
             best_distance = distance;
-            best = int32_t(i);
+            best = i;
             if (distance == 0)
                 break;
         }
@@ -89,7 +88,7 @@ bool WT_Color_Map::operator==(const WT_Attribute& other) const
     const WT_Color_Map& map = static_cast<const WT_Color_Map&>(other);
     if (map.size() != size())
         return false;
-    return map._incarnation == _incarnation || map._entries == _entries;
+    return map._incarnation == _incarnation || std::equal(entries(), entries() + size(), map.entries());
 }
 
 WT_Result WT_Color_Map::process(WT_Stream& stream)
@@ -104,7 +103,7 @@ WT_Result WT_Color_Map::serialize_table(WT_Stream& stream, bool binary) const
         if (count < 1 || count > 256)
             return WT_Result::Internal_Error;
         WT_RETURN_IF_FAILED(stream.write_byte(uint8_t(count)));
-        return stream.write_rgbas(_entries.size(), _entries.data());
+        return stream.write_rgbas(size_t(count), entries());
     }
     if (count > Max_Size)
         return WT_Result::Internal_Error;
@@ -116,7 +115,7 @@ WT_Result WT_Color_Map::serialize_table(WT_Stream& stream, bool binary) const
         } else {
             WT_RETURN_IF_FAILED(stream.write_text(" "));
         }
-        WT_RETURN_IF_FAILED(stream.write_ascii_rgba(_entries[size_t(i)]));
+        WT_RETURN_IF_FAILED(stream.write_ascii_rgba(map(i)));
     }
     return WT_Result::Success;
 }
@@ -138,6 +137,7 @@ WT_Result WT_Color_Map::materialize_table(WT_Stream& stream, bool binary, bool c
         }
         try {
             _entries.assign(size_t(count), WT_Color_Value());
+            _default = nullptr;
         } catch (const std::bad_alloc&) {
             return WT_Result::Out_Of_Memory;
         }
@@ -180,7 +180,7 @@ WT_Result WT_Color_Map::materialize(const WT_Opcode& opcode, WT_Stream& stream)
     set_materialized(true);
     // The oldest streams have no background opcode: the map's first entry
     // is the background. An empty map leaves the background alone.
-    if (stream.decimal_revision() < 25 && !_entries.empty()) {
+    if (stream.decimal_revision() < 25 && size() > 0) {
         WT_Background background(WT_Color(0, *this));
         return stream.background_action(background, stream);
     }

@@ -20,7 +20,8 @@ public:
     static constexpr int32_t Default_Incarnation = -1;
     static constexpr int32_t Reset_Incarnation = -2;
 
-    // The default map of a stream version. Throws Out_Of_Memory.
+    // The default map of a stream version; it shares the palette until it
+    // is set or read.
     explicit WT_Color_Map(int32_t version = 600);
     WT_Color_Map(const WT_Color_Map& other);
     WT_Color_Map& operator=(const WT_Color_Map& other);
@@ -28,10 +29,10 @@ public:
     // The ASCII form holds no larger count.
     static constexpr int32_t Max_Size = 65535;
 
-    int32_t size() const { return int32_t(_entries.size()); }
+    int32_t size() const { return _default ? 256 : int32_t(_entries.size()); }
     int32_t incarnation() const { return _incarnation; }
-    const WT_Color_Value& map(int32_t index) const { return _entries[size_t(index)]; }
-    const WT_Color_Value* entries() const { return _entries.data(); }
+    const WT_Color_Value& map(int32_t index) const { return entries()[index]; }
+    const WT_Color_Value* entries() const { return _default ? _default : _entries.data(); }
 
     // No entries, incarnation -2.
     void reset();
@@ -70,6 +71,8 @@ private:
     int32_t _incarnation = Default_Incarnation;
     int32_t _stage = 0;
     int32_t _closing_depth = 0;
+    // The default palette in force, or none: then the entries are its own.
+    const WT_Color_Value* _default = nullptr;
     std::vector<WT_Color_Value> _entries;
 };
 

@@ -97,9 +97,7 @@ bool is_reading_mode(int32_t mode)
 WT_Stream::WT_Stream()
 {
     install_default_actions();
-    _rendition.reset(new (std::nothrow) WT_Attribute_State);
-    if (!_rendition)
-        throw WT_Result::Out_Of_Memory;
+    fresh_rendition();
     _options.set_target_version(601, this);
 }
 
@@ -138,6 +136,14 @@ void WT_Stream::set_file_mode(int32_t mode)
         throw WT_Result::Not_Valid_Here;
 }
 
+WT_Attribute_State& WT_Stream::fresh_rendition() const
+{
+    _rendition.reset(new (std::nothrow) WT_Attribute_State);
+    if (!_rendition)
+        throw WT_Result::Out_Of_Memory;
+    return *_rendition;
+}
+
 void WT_Stream::reset_readers()
 {
     _scratch = Reader_Scratch();
@@ -151,6 +157,13 @@ void WT_Stream::reset_readers()
 
 WT_Result WT_Stream::open()
 {
+    if (!_rendition) {
+        try {
+            fresh_rendition();
+        } catch (...) {
+            return WT_Result::Out_Of_Memory;
+        }
+    }
     _current_point = WT_Point(0, 0);
     // Close has flushed what it could; a drawable it could not write is dropped.
     _pending_drawable.reset();
@@ -243,12 +256,8 @@ WT_Result WT_Stream::close()
     _logical_position = _opcode_start = _source_position = 0;
     _paren_depth = 0;
     release_current_object();
-    try {
-        _rendition.reset();
-        _rendition.reset(new WT_Attribute_State);
-    } catch (...) {
-        keep_first(WT_Result::Out_Of_Memory);
-    }
+    // The next file starts from a fresh rendition, made when it is needed.
+    _rendition.reset();
     _options.compression_enabled = compression;
     drop_input();
     reset_readers();

@@ -52,9 +52,12 @@ public:
     virtual ~WT_Stream();
 
     virtual WT_Attribute_State& desired_rendition() { return _desired_rendition; }
-    virtual WT_Attribute_State& rendition() { return *_rendition; }
+    // A closed stream makes its fresh current rendition when it is first
+    // asked for (or at open), so a stream closed and dropped makes none.
+    // Throws Out_Of_Memory when it cannot be made.
+    virtual WT_Attribute_State& rendition() { return _rendition ? *_rendition : fresh_rendition(); }
     const WT_Attribute_State& desired_rendition() const { return _desired_rendition; }
-    const WT_Attribute_State& rendition() const { return *_rendition; }
+    const WT_Attribute_State& rendition() const { return _rendition ? *_rendition : fresh_rendition(); }
 
     // Object actions: an object's process calls the one of its kind. A
     // caller replaces one to receive the objects of that kind.
@@ -505,6 +508,8 @@ private:
     WT_Result write_ascii_number(int64_t value, int width, char pad);
     WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
     void reset_readers();
+    // Makes the current rendition anew. Throws Out_Of_Memory.
+    WT_Attribute_State& fresh_rendition() const;
     // Reads elements from the one that index names on, so that a read that
     // waits for data resumes at the element not yet read; the index returns
     // to 0 when all are read or one fails.
@@ -538,7 +543,8 @@ private:
     int32_t _file_mode = Inactive;
     WT_Stream_Options _options;
     WT_Attribute_State _desired_rendition;
-    std::unique_ptr<WT_Attribute_State> _rendition;
+    // None between a close and the next use.
+    mutable std::unique_ptr<WT_Attribute_State> _rendition;
     WT_Opcode _opcode;
     WT_Object* _current_object = nullptr;
     // With keep objects on the stream never looks at an object it handed

@@ -106,7 +106,7 @@ void build_palette(int32_t version, std::vector<WT_Color_Value>& entries)
 
 } // namespace
 
-void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+const WT_Color_Value* wt_default_palette_entries(int32_t version)
 {
     // Each palette is made once, every stream starts with one; the tables
     // need no tearing down, so a stream closed at exit still finds them.
@@ -120,6 +120,11 @@ void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
     };
     static const Palette old_palette = made(37);
     static const Palette palette = made(38);
-    const Palette& chosen = version < 38 ? old_palette : palette;
-    entries.assign(chosen.begin(), chosen.end());
+    return (version < 38 ? old_palette : palette).data();
+}
+
+void wt_default_palette(int32_t version, std::vector<WT_Color_Value>& entries)
+{
+    const WT_Color_Value* chosen = wt_default_palette_entries(version);
+    entries.assign(chosen, chosen + 256);
 }
