@@ -14,10 +14,11 @@ class WT_Stream;
 template <int Size>
 class WT_Matrix_Elements {
 public:
-    WT_Matrix_Elements()
+    // Zeroed whole, then the diagonal: straight stores, no loop left.
+    WT_Matrix_Elements() : _elements{}
     {
-        for (int i = 0; i < Size * Size; ++i)
-            _elements[i] = i % (Size + 1) == 0 ? 1.0 : 0.0;
+        for (int i = 0; i < Size; ++i)
+            _elements[i * (Size + 1)] = 1.0;
     }
     WT_Matrix_Elements(const WT_Matrix_Elements& other) { copy(other); }
     WT_Matrix_Elements& operator=(const WT_Matrix_Elements& other)
