@@ -230,3 +230,25 @@ TEST(UserFillPatterns, CopiesShareTheBitmap)
 }
 
 } // namespace
+
+// Binary carries any 16-bit id, but ASCII reads only -32767 to 32767: the
+// lowest id is refused in ASCII before a byte is written, so no file holds
+// an opcode its reader rejects.
+TEST(UserPatterns, TheLowestIdIsKeptInBinaryAndRefusedInASCII)
+{
+    const uint8_t bitmap[2] = {0xA5, 0x0F};
+    WT_User_Fill_Pattern fill(-32768, 4, 2, 2, bitmap);
+    WT_User_Hatch_Pattern hatch(-32768, 8, 5);
+    EXPECT_TRUE(y2dRoundTrip(fill, 601, true) == fill);
+    EXPECT_TRUE(y2dRoundTrip(hatch, 601, true) == hatch);
+    Y2DWriter out(601, false);
+    EXPECT_EQ(fill.serialize(out.stream), WT_Result::Internal_Error);
+    EXPECT_EQ(hatch.serialize(out.stream), WT_Result::Internal_Error);
+    EXPECT_EQ(out.written(), "");
+    WT_User_Fill_Pattern read;
+    EXPECT_EQ(y2dReadFrom("(UserFillPattern -32768)", read), WT_Result::Corrupt_Data);
+    // The next id up is written and read in ASCII as before.
+    WT_User_Hatch_Pattern low(-32767);
+    EXPECT_EQ(y2dWrittenBy(low, 601, false), "\r\n(UserHatchPattern -32767)");
+    EXPECT_TRUE(y2dRoundTrip(low, 601, false) == low);
+}

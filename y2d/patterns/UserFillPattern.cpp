@@ -215,7 +215,8 @@ WT_Result WT_User_Fill_Pattern::write_binary(WT_Stream& stream, int32_t size) co
 
 WT_Result WT_User_Fill_Pattern::write_ascii(WT_Stream& stream) const
 {
-    if (_data && _scale_present && !_scale.writable())
+    // An ASCII reader takes ids from -32767 only; -32768 stays binary.
+    if (_pattern_number < -32767 || (_data && _scale_present && !_scale.writable()))
         return WT_Result::Internal_Error;
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(UserFillPattern "));

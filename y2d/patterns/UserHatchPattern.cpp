@@ -279,6 +279,9 @@ WT_Result WT_User_Hatch_Pattern::write_binary(WT_Stream& stream, int32_t size) c
 
 WT_Result WT_User_Hatch_Pattern::write_ascii(WT_Stream& stream) const
 {
+    // An ASCII reader takes ids from -32767 only; -32768 stays binary.
+    if (_pattern_number < -32767)
+        return WT_Result::Internal_Error;
     // "inf" and "nan" are no numbers to a reader.
     for (const Line& line : _lines) {
         bool finite = std::all_of(line->dashes(), line->dashes() + line->dash_count(), wt_decimal_writable);
