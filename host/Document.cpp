@@ -4,6 +4,7 @@
 #include "host/document/QvSection.h"
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/base/Exception.h"
+#include "kvxcore/base/KindTest.h"
 #include "kvxcore/base/Pointer.h"
 #include "kvx/package/sections/GlobalSection.h"
 #include "kvx/package/sections/Manifest.h"
@@ -16,9 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeindex>
-#include <typeinfo>
-#include <utility>
 
 namespace KVXHost {
 
@@ -176,17 +174,7 @@ void HostDocument::_orderByPlotOrder()
     std::vector<KVXAppSection*> ordered = sections();
     std::vector<size_t> places;
     std::vector<KVXAppSection*> known;
-    // Whether a kind reads a descriptor follows from its type alone; the
-    // cross-cast costs hundreds of instructions, the type a load.
-    std::vector<std::pair<std::type_index, bool>> kinds;
-    auto readsDescriptor = [&kinds](KVXToolkit::KVXSection* toolkit) {
-        const std::type_index type(typeid(*toolkit));
-        for (const auto& kind : kinds)
-            if (kind.first == type)
-                return kind.second;
-        kinds.emplace_back(type, dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(toolkit) != nullptr);
-        return kinds.back().second;
-    };
+    KVXCore::KVXKindTest<KVXToolkit::KVXSectionDescriptorReader> readsDescriptor;
     for (size_t i = 0; i < ordered.size(); ++i) {
         KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
         if (ordered[i]->descriptorRead() && toolkit && readsDescriptor(toolkit)) {

@@ -101,16 +101,6 @@ KVXProperty* KVXManifest::provideProperty(KVXProperty* property)
     return property ? addProperty(property, true) : nullptr;
 }
 
-bool KVXManifest::_isGlobal(KVXSection* section)
-{
-    const std::type_info& kind = typeid(*section);
-    if (&kind != _kindSeen) {
-        _kindGlobal = dynamic_cast<KVXGlobalSection*>(section) != nullptr;
-        _kindSeen = &kind;
-    }
-    return _kindGlobal;
-}
-
 KVXSection* KVXManifest::provideSection(KVXSection* section)
 {
     if (!section)

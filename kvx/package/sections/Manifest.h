@@ -5,18 +5,19 @@
 #include "kvx/package/reader/ManifestReader.h"
 #include "kvx/package/utility/PropertyContainer.h"
 
+#include "kvxcore/base/KindTest.h"
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/containers/IdTable.h"
 #include "kvxcore/strings/String.h"
 
 #include <map>
-#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 namespace KVXToolkit {
 
 class KVXContentManager;
+class KVXGlobalSection;
 
 // The model of a package's "manifest.xml": its document interfaces, its
 // properties, its content documents and its sections. Filled by a parse or
@@ -83,9 +84,6 @@ private:
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
 
     void _forgetSection(_HeldIndex::iterator held);
-    // Whether the section is a global one, found by a cast once per class of
-    // section: the cast walks a deep class graph, and thousands of one class come.
-    bool _isGlobal(KVXSection* section);
     // Drops the places of forgotten sections from the two lists.
     void _compact() const;
 
@@ -101,8 +99,8 @@ private:
     _ByType _sectionsByType;
     std::map<KVXCore::KVXString, KVXInterface*> _interfaces;
     KVXContentManager* _contentManager;
-    const std::type_info* _kindSeen = nullptr;
-    bool _kindGlobal = false;
+    // Whether a section is a global one, cast for once per class of section.
+    KVXCore::KVXKindTest<KVXGlobalSection> _isGlobal;
 };
 
 } // namespace KVXToolkit
