@@ -110,6 +110,38 @@ TEST(Blocks, AnASCIIGraphicsRecordCarriesNoOffset)
     EXPECT_EQ(out.stream.directory().blocks()[0].file_offset(), 12u);
 }
 
+// A record's two 16-bit fields come only from binary, which carries any
+// value; the ASCII reader takes -32767 to 32767, so a record holding -32768
+// is refused in ASCII before a byte is written.
+TEST(Blocks, ARecordWithTheLowestShortIsKeptInBinaryAndRefusedInASCII)
+{
+    WT_Block_Ref record(335);
+    record.set_real_1(2.5);
+    Y2DWriter out(550, true);
+    ASSERT_EQ(record.serialize(out.stream), OK);
+    std::string bytes = out.written();
+    // The 16-bit fields follow the real and a 10-byte nested field, and a
+    // 10-byte nested field and a pair of reals.
+    double real = 2.5;
+    size_t at = bytes.find(std::string(reinterpret_cast<const char*>(&real), 8));
+    ASSERT_NE(at, std::string::npos);
+    for (size_t field : {at + 18, at + 18 + 2 + 10 + 16}) {
+        std::string patched = bytes;
+        ASSERT_EQ(patched.substr(field, 2), std::string(2, '\0'));
+        patched[field + 1] = '\x80';
+        Y2DReader in(550, patched + "(EndOfKVX)", 1);
+        ASSERT_EQ(in.header_result, OK);
+        WT_Block_Ref low;
+        ASSERT_EQ(in.read(low), OK);
+        EXPECT_FALSE(low == record);
+        EXPECT_TRUE(y2dRoundTrip(low, 550, true) == low);
+        Y2DWriter ascii(550, false);
+        EXPECT_EQ(low.serialize(ascii.stream), WT_Result::Internal_Error);
+        EXPECT_EQ(ascii.written(), "");
+        EXPECT_TRUE(ascii.stream.directory().blocks().empty());
+    }
+}
+
 // A block stream with two blocks of drawables, in binary or ASCII.
 std::string block_stream(bool binary)
 {

@@ -4,6 +4,7 @@
 #include "y2d/blocks/Directory.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -442,6 +443,12 @@ bool WT_Block_Ref::writable(const WT_Stream& stream) const
         }
         case Matrix:
             if (!_matrix.writable())
+                return false;
+            break;
+        case Short:
+            // Binary carries any 16-bit value; the ASCII reader takes only
+            // -32767 to 32767.
+            if ((field == 27 ? _short_1 : _short_2) == INT16_MIN)
                 return false;
             break;
         default:
