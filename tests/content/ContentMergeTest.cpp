@@ -97,6 +97,26 @@ TEST(ContentMergeTest, NestedSetsAreMatchedByIdAndThoseWithoutOneByWhatTheyAre)
     EXPECT_EQ(kvxText(closed->getSetId()), "closedSet");
 }
 
+// A nested set that holds nothing of its own yet still takes each set it
+// comes to reference once, like one that holds properties.
+TEST(ContentMergeTest, AnEmptyNestedSetTakesEachReferencedSetOnce)
+{
+    KVXContentManager manager;
+    KVXContent* source = manager.addContent(u"S");
+    KVXPropertySet* shared = source->addSharedPropertySet(u"shared", u"s");
+    KVXClass* c = source->addClass(nullptr, u"c");
+    KVXPropertySet* nested = c->addPropertySet(u"empty");
+    nested->referencePropertySet(shared);
+    nested->referencePropertySet(shared);
+    KVXContent* target = manager.addContent(u"T");
+    target->mergeContent(source, false);
+    KVXClass* copy = target->findClass(u"c");
+    ASSERT_EQ(copy->ownedContainers().size(), 1u);
+    const auto& refs = copy->ownedContainers()[0]->referencedContainers();
+    ASSERT_EQ(refs.size(), 1u);
+    EXPECT_EQ(refs[0], *target->sharedPropertySets().find(u"s"));
+}
+
 namespace {
 
 // Merges, expecting the failure, and that this content is as it was.

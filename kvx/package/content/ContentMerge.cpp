@@ -54,10 +54,12 @@ std::vector<KVXPropertySet*> ownedSets(const KVXPropertySet& set)
 // Whether an item is in a list that grows while items are appended: a short
 // list is searched, a long one indexed once, so appending m items to a list
 // of n costs n + m, never n times m.
-template <typename Item>
+template <typename List>
 class Membership {
+    typedef typename List::value_type Item;
+
 public:
-    explicit Membership(const std::vector<Item>& list) : _list(list) {}
+    explicit Membership(const List& list) : _list(list) {}
     bool contains(Item item)
     {
         if (_list.size() <= kSearched) {
@@ -73,7 +75,7 @@ public:
 
 private:
     static constexpr size_t kSearched = 16;
-    const std::vector<Item>& _list;
+    const List& _list;
     std::unordered_set<Item> _index;
     size_t _indexed = 0;
 };
@@ -85,7 +87,7 @@ template <typename Item, typename Counterpart, typename Append>
 void rewire(const std::vector<Item>& source, const std::vector<Item>& destination, const void* skipSelf,
             Counterpart counterpart, Append append)
 {
-    Membership<Item> held(destination);
+    Membership<std::vector<Item>> held(destination);
     for (Item item : source) {
         Item mapped = counterpart(item);
         if (!mapped || mapped == skipSelf || held.contains(mapped))
@@ -521,7 +523,7 @@ void KVXContent::_acquirePropertySetReferences(KVXPropertySet* source, KVXProper
         auto step = steps.back();
         steps.pop_back();
         // Appended to the list the membership watches, which grows with it.
-        Membership<KVXPropertyContainer*> held(step.second->referencedContainers());
+        Membership<KVXPropertyContainer::HeldContainers> held(step.second->referencedContainers());
         forEachReferenced(*step.first, [&](KVXPropertySet* set) {
             KVXPropertySet* mapped = _counterpart(set);
             if (mapped && !held.contains(mapped))

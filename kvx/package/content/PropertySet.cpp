@@ -19,7 +19,7 @@ namespace {
 
 typedef std::unordered_set<KVXPropertySet*> Visited;
 
-void appendSets(const KVXPropertyContainer::ContainerList& containers, KVXPropertySet::PropertySetList& out)
+void appendSets(const KVXPropertyContainer::HeldContainers& containers, KVXPropertySet::PropertySetList& out)
 {
     for (KVXPropertyContainer* c : containers)
         if (KVXPropertySet* set = dynamic_cast<KVXPropertySet*>(c))
@@ -37,7 +37,10 @@ size_t indexOf(const char* name, const char* const* list, size_t count)
 
 } // namespace
 
-KVXPropertySet::KVXPropertySet(const KVXString& label) : _label(label), _closed(false), _content(nullptr) {}
+KVXPropertySet::KVXPropertySet(const KVXString& label) : _label(label), _closed(false), _content(nullptr)
+{
+    _holdIn(_room);
+}
 
 KVXPropertySet::~KVXPropertySet()
 {

@@ -133,6 +133,9 @@ private:
     std::unique_ptr<_Identity> _identity;
     bool _closed;
     KVXContent* _content;
+    // Sets and elements of a document all have ids, so what they hold lives
+    // inside them.
+    StateRoom _room;
 };
 
 // A new iterator over a copy of the list, or null for an empty one.

@@ -14,13 +14,13 @@ namespace KVXToolkit {
 // each followed by one blank. An element without an id takes a new one
 // first, so that what is written names it. Built in one buffer, since the
 // lists of large documents are long.
-template <typename Element>
-KVXCore::KVXString KVXIdList(KVXXMLSerializer& serializer, const std::vector<Element*>& elements)
+template <typename List>
+KVXCore::KVXString KVXIdList(KVXXMLSerializer& serializer, const List& elements)
 {
     if (elements.empty())
         return KVXCore::KVXString();
     std::u16string text;
-    for (Element* element : elements) {
+    for (auto* element : elements) {
         if (!element)
             continue;
         const KVXCore::KVXString& id = element->id();

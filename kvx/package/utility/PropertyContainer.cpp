@@ -27,39 +27,50 @@ KVXPropertyContainer::KVXPropertyContainer(const KVXString& id)
 
 KVXPropertyContainer::~KVXPropertyContainer()
 {
-    if (!_held)
+    if (!_held())
         return;
-    std::vector<KVXProperty*> properties;
-    properties.swap(_held->ordered);
-    _held->byKey.reset();
+    HeldProperties properties;
+    properties.swap(_held()->ordered);
+    _held()->byKey.reset();
     for (KVXProperty* p : properties) {
         if (p->owner() == this)
             delete p;
         else
             p->unobserve(this);
     }
-    ContainerList owned;
-    owned.swap(_held->owned);
+    HeldContainers owned;
+    owned.swap(_held()->owned);
     for (KVXPropertyContainer* c : owned)
         delete c;
+    if (_heldInRoom())
+        _held()->~_State();
+    else
+        delete _held();
 }
 
 KVXPropertyContainer::_State& KVXPropertyContainer::_state()
 {
-    if (!_held)
-        _held.reset(new _State(this));
-    return *_held;
+    if (!_held())
+        _stateBits = reinterpret_cast<uintptr_t>(new _State(this));
+    return *_held();
+}
+
+void KVXPropertyContainer::_holdIn(StateRoom& room)
+{
+    if (_held())
+        return;
+    _stateBits = reinterpret_cast<uintptr_t>(new (room.bytes) _State(this)) | 1;
 }
 
 KVXProperty* KVXPropertyContainer::_lookup(const KVXString& category, const KVXString& name) const
 {
-    if (!_held)
+    if (!_held())
         return nullptr;
-    if (const KeyedList* byKey = _held->byKey.get()) {
+    if (const KeyedList* byKey = _held()->byKey.get()) {
         KVXProperty* const* found = byKey->find(category, name);
         return found ? *found : nullptr;
     }
-    for (KVXProperty* p : _held->ordered)
+    for (KVXProperty* p : _held()->ordered)
         if (p->name() == name && p->category() == category)
             return p;
     return nullptr;
@@ -80,15 +91,15 @@ KVXPropertyContainer::KeyedList& KVXPropertyContainer::_keyed()
     return *state.byKey;
 }
 
-const std::vector<KVXProperty*>& KVXPropertyContainer::_NoProperties()
+const KVXPropertyContainer::HeldProperties& KVXPropertyContainer::_NoProperties()
 {
-    static const std::vector<KVXProperty*> none;
+    static const HeldProperties none;
     return none;
 }
 
-const KVXPropertyContainer::ContainerList& KVXPropertyContainer::_NoContainers()
+const KVXPropertyContainer::HeldContainers& KVXPropertyContainer::_NoContainers()
 {
-    static const ContainerList none;
+    static const HeldContainers none;
     return none;
 }
 
@@ -96,7 +107,7 @@ void KVXPropertyContainer::ownershipReleased(KVXCore::KVXOwnable*) {}
 
 void KVXPropertyContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
-    if (!_held)
+    if (!_held())
         return;
     if (KVXProperty* property = dynamic_cast<KVXProperty*>(ownable))
         _forget(property);
@@ -105,12 +116,12 @@ void KVXPropertyContainer::ownableDeleted(KVXCore::KVXOwnable* ownable)
 const KVXString& KVXPropertyContainer::id() const
 {
     static const KVXString none;
-    return _held ? _held->id : none;
+    return _held() ? _held()->id : none;
 }
 
 void KVXPropertyContainer::setId(const KVXString& id)
 {
-    if (_held || !id.isEmpty())
+    if (_held() || !id.isEmpty())
         _state().id = id;
 }
 
@@ -131,7 +142,7 @@ KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrd
 {
     if (category.isEmpty())
         return new (std::nothrow) KVXCore::KVXVectorIterator<KVXProperty*, KVXCore::KVXTK_STL_Allocator<KVXProperty*>>(
-            propertiesInOrder());
+            propertiesInOrder().begin(), propertiesInOrder().end());
     KVXCore::KVXPointer<KVXCore::KVXCachingIterator<KVXProperty*>> matching(
         new (std::nothrow) KVXCore::KVXCachingIterator<KVXProperty*>(16));
     if (!matching)
@@ -146,9 +157,9 @@ KVXPropertyContainer::PropertyIterator* KVXPropertyContainer::getPropertiesInOrd
 // becomes empty with it, so that an absent category has no chain.
 bool KVXPropertyContainer::_eraseKey(const KVXProperty* property)
 {
-    if (!_held->byKey)
+    if (!_held()->byKey)
         return _lookup(property->category(), property->name()) == property;
-    KeyedList& byKey = *_held->byKey;
+    KeyedList& byKey = *_held()->byKey;
     KVXProperty** stored = byKey.find(property->category(), property->name());
     if (!stored || *stored != property || !byKey.erase(property->category(), property->name()))
         return false;
@@ -159,7 +170,7 @@ bool KVXPropertyContainer::_eraseKey(const KVXProperty* property)
 
 void KVXPropertyContainer::_dropOrdered(KVXProperty* property)
 {
-    std::vector<KVXProperty*>& ordered = _held->ordered;
+    HeldProperties& ordered = _held()->ordered;
     ordered.erase(std::remove(ordered.begin(), ordered.end(), property), ordered.end());
 }
 
@@ -251,22 +262,18 @@ void KVXPropertyContainer::addPropertyContainer(KVXPropertyContainer* container)
 
 void KVXPropertyContainer::referencePropertyContainer(KVXPropertyContainer* container)
 {
-    ContainerList& referenced = _state().referenced;
-    // Elements referring to others mostly hold a few references.
-    if (referenced.capacity() == 0)
-        referenced.reserve(4);
-    referenced.push_back(container);
+    _state().referenced.push_back(container);
 }
 
 void KVXPropertyContainer::getOwnedPropertyContainers(ContainerList& list)
 {
-    const ContainerList& owned = ownedContainers();
+    const HeldContainers& owned = ownedContainers();
     list.insert(list.end(), owned.begin(), owned.end());
 }
 
 void KVXPropertyContainer::getReferencedPropertyContainers(ContainerList& list)
 {
-    const ContainerList& referenced = referencedContainers();
+    const HeldContainers& referenced = referencedContainers();
     list.insert(list.end(), referenced.begin(), referenced.end());
 }
 
@@ -278,28 +285,28 @@ void KVXPropertyContainer::getAllPropertyContainers(ContainerList& list)
 
 void KVXPropertyContainer::removeOwnedPropertyContainers(ContainerList& list, bool keepAsReferences)
 {
-    if (!_held)
+    if (!_held())
         return;
-    ContainerList& owned = _held->owned;
+    HeldContainers& owned = _held()->owned;
     list.insert(list.end(), owned.begin(), owned.end());
     if (keepAsReferences)
-        _held->referenced.insert(_held->referenced.end(), owned.begin(), owned.end());
+        _held()->referenced.append(owned.begin(), owned.end());
     owned.clear();
 }
 
 void KVXPropertyContainer::removeReferencedPropertyContainers(ContainerList& list)
 {
-    if (!_held)
+    if (!_held())
         return;
-    list.insert(list.end(), _held->referenced.begin(), _held->referenced.end());
-    _held->referenced.clear();
+    list.insert(list.end(), _held()->referenced.begin(), _held()->referenced.end());
+    _held()->referenced.clear();
 }
 
 bool KVXPropertyContainer::removePropertyContainer(KVXPropertyContainer* container)
 {
-    if (!_held)
+    if (!_held())
         return false;
-    for (ContainerList* list : {&_held->owned, &_held->referenced}) {
+    for (HeldContainers* list : {&_held()->owned, &_held()->referenced}) {
         for (size_t i = list->size(); i-- > 0;) {
             if ((*list)[i] == container) {
                 list->erase(list->begin() + std::ptrdiff_t(i));
@@ -325,17 +332,16 @@ void KVXPropertyContainer::copyProperties(KVXPropertyContainer* source, bool tak
     if (properties)
         for (; properties->valid(); properties->next())
             addProperty(properties->value(), false);
+    ContainerList referenced;
     if (takeOwned) {
         ContainerList taken;
         source->removeOwnedPropertyContainers(taken, keepReferencesInSource);
-        _State& state = _state();
-        state.owned.insert(state.owned.end(), taken.begin(), taken.end());
-        source->getReferencedPropertyContainers(state.referenced);
+        _state().owned.append(taken.begin(), taken.end());
     } else {
-        _State& state = _state();
-        source->getOwnedPropertyContainers(state.referenced);
-        source->getReferencedPropertyContainers(state.referenced);
+        source->getOwnedPropertyContainers(referenced);
     }
+    source->getReferencedPropertyContainers(referenced);
+    _state().referenced.append(referenced.begin(), referenced.end());
 }
 
 KVXPropertyContainer* KVXPropertyContainer::findPropertyContainer(const KVXString& id) const
@@ -350,28 +356,28 @@ KVXPropertyContainer* KVXPropertyContainer::findPropertyContainer(const KVXStrin
 
 void KVXPropertyContainer::_serialize(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    if (!_held)
+    if (!_held())
         return;
-    for (KVXPropertyContainer* c : _held->owned)
+    for (KVXPropertyContainer* c : _held()->owned)
         c->serializer().serializeXML(serializer, flags);
-    if (_held->ordered.empty() && _held->referenced.empty())
+    if (_held()->ordered.empty() && _held()->referenced.empty())
         return;
     KVXString prefix;
     if (flags & (kKVXXMLDescriptor | kKVXXMLContent | kKVXXMLSectionContent))
-        prefix = _held->serializer.namespacePrefix(flags);
+        prefix = _held()->serializer.namespacePrefix(flags);
     serializer.startElement(u"Properties", prefix);
     if (id().isEmpty())
         setId(serializer.newObjectId(true));
     serializer.addAttribute(u"id", id());
     KVXString refs;
-    for (KVXPropertyContainer* c : _held->referenced) {
+    for (KVXPropertyContainer* c : _held()->referenced) {
         if (c->id().isEmpty())
             c->setId(serializer.newObjectId(true));
         refs.append(c->id());
         refs.append(u" ");
     }
     serializer.addAttribute(u"refs", refs);
-    for (KVXProperty* p : _held->ordered)
+    for (KVXProperty* p : _held()->ordered)
         p->serializeXML(serializer, flags);
     serializer.endElement();
 }

@@ -7,7 +7,9 @@
 #include "kvxcore/containers/Iterator.h"
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/containers/SkipList.h"
+#include "kvxcore/containers/SmallVector.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,9 @@ public:
     typedef KVXCore::KVXKVIterator<KVXCore::KVXString, KVXProperty*> PropertyKVIterator;
     typedef KVXCore::KVXIterator<KVXProperty*> PropertyIterator;
     typedef std::vector<KVXPropertyContainer*> ContainerList;
+    // What a container holds: most hold one or two of each, kept in place.
+    typedef KVXCore::KVXSmallVector<KVXProperty*, 2> HeldProperties;
+    typedef KVXCore::KVXSmallVector<KVXPropertyContainer*, 2> HeldContainers;
 
     explicit KVXPropertyContainer(const KVXCore::KVXString& id = KVXCore::KVXString());
     // Deletes the properties and sub-containers it owns.
@@ -70,11 +75,11 @@ public:
     // How other objects write the container.
     KVXXMLSerializable& serializer() { return _state().serializer; }
 
-    uint32_t propertyCount() const { return _held ? uint32_t(_held->ordered.size()) : 0; }
+    uint32_t propertyCount() const { return _held() ? uint32_t(_held()->ordered.size()) : 0; }
     // Read-only views for the walks of derived containers.
-    const std::vector<KVXProperty*>& propertiesInOrder() const { return _held ? _held->ordered : _NoProperties(); }
-    const ContainerList& ownedContainers() const { return _held ? _held->owned : _NoContainers(); }
-    const ContainerList& referencedContainers() const { return _held ? _held->referenced : _NoContainers(); }
+    const HeldProperties& propertiesInOrder() const { return _held() ? _held()->ordered : _NoProperties(); }
+    const HeldContainers& ownedContainers() const { return _held() ? _held()->owned : _NoContainers(); }
+    const HeldContainers& referencedContainers() const { return _held() ? _held()->referenced : _NoContainers(); }
 
 private:
     class _Serializer : public KVXXMLSerializable {
@@ -100,9 +105,9 @@ private:
     struct _State {
         explicit _State(KVXPropertyContainer* container) : serializer(container) {}
         std::unique_ptr<KeyedList> byKey;
-        std::vector<KVXProperty*> ordered;
-        ContainerList owned;
-        ContainerList referenced;
+        HeldProperties ordered;
+        HeldContainers owned;
+        HeldContainers referenced;
         _Serializer serializer;
         KVXCore::KVXString id;
     };
@@ -112,13 +117,28 @@ private:
     KVXProperty* _lookup(const KVXCore::KVXString& category, const KVXCore::KVXString& name) const;
     // The keyed list, made from the ordered one when first needed.
     KeyedList& _keyed();
-    static const std::vector<KVXProperty*>& _NoProperties();
-    static const ContainerList& _NoContainers();
+    static const HeldProperties& _NoProperties();
+    static const HeldContainers& _NoContainers();
     void _forget(KVXProperty* property);
     void _dropOrdered(KVXProperty* property);
     bool _eraseKey(const KVXProperty* property);
 
-    std::unique_ptr<_State> _held;
+    // The state, or null; on the heap, or in the room a derived object gave
+    // (marked by the low bit).
+    _State* _held() const { return reinterpret_cast<_State*>(_stateBits & ~uintptr_t(1)); }
+    bool _heldInRoom() const { return (_stateBits & 1) != 0; }
+
+    uintptr_t _stateBits = 0;
+
+protected:
+    // Room for the state inside an object of a kind that nearly always holds
+    // something, so that the state takes no block of its own.
+    struct StateRoom {
+        alignas(_State) unsigned char bytes[sizeof(_State)];
+    };
+    // Given once, from the derived constructor, before anything is held:
+    // the state is made there. A container already holding keeps its own.
+    void _holdIn(StateRoom& room);
 };
 
 } // namespace KVXToolkit
