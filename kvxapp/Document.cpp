@@ -83,7 +83,7 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section must be provided",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
-    if (auto* global = dynamic_cast<KVXAppGlobalSection*>(section)) {
+    if (auto* global = _asGlobal(section)) {
         _addGlobalSection(global, own);
         return;
     }
@@ -120,6 +120,11 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     _removedOwned.erase(_Key(section));
     for (Watcher* watcher : _watchers)
         watcher->sectionAdded(section);
+}
+
+KVXAppGlobalSection* KVXAppDocument::_asGlobal(KVXAppSection* section)
+{
+    return _isGlobal(section) ? dynamic_cast<KVXAppGlobalSection*>(section) : nullptr;
 }
 
 void KVXAppDocument::_addGlobalSection(KVXAppGlobalSection* globalSection, bool own)
@@ -182,7 +187,7 @@ void KVXAppDocument::_forget(_Index::iterator held)
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
 {
-    auto* global = dynamic_cast<KVXAppGlobalSection*>(section);
+    auto* global = section ? _asGlobal(section) : nullptr;
     if (global && holdsGlobalSection(global)) {
         _forgetGlobalSection(global);
     } else {
