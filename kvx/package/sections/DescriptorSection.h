@@ -19,6 +19,8 @@ public:
     {
         return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
     }
+    // Known from the class, with no cast through the class graph.
+    KVXSectionDescriptorReader* ownDescriptorReader() override { return this; }
 
     const char* provideName(const char* name) override
     {

@@ -228,6 +228,11 @@ void KVXSection::readDescriptor(KVXSectionDescriptorReader& reader, KVXResource&
     readDescriptor(reader, *stream);
 }
 
+KVXSectionDescriptorReader* KVXSection::ownDescriptorReader()
+{
+    return dynamic_cast<KVXSectionDescriptorReader*>(this);
+}
+
 KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
 {
     if (!reader)

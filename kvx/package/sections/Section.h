@@ -137,6 +137,9 @@ public:
     // Reads the first "descriptor" resource; returns it. The section kinds
     // read with their own reader when none is given.
     virtual KVXResource* readDescriptor(KVXSectionDescriptorReader* reader);
+    // The section itself as the reader of its own descriptor, when it is one
+    // (the section kinds are); null otherwise.
+    virtual KVXSectionDescriptorReader* ownDescriptorReader();
 
     // Contents by the object id of the resource that names them.
     typedef KVXCore::KVXStringKeySkipList<KVXContent*> ContentList;
