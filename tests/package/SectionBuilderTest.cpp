@@ -82,6 +82,38 @@ TEST(SectionBuilderTest, BuildsTheClassRegisteredForTheType)
     EXPECT_KVX_THROW(builder.build(nullptr, nullptr), KVXCore::KVXInvalidArgumentException, u"No attributes provided");
 }
 
+TEST(SectionBuilderTest, ATypeCloseToTheLastOneBuildsItsOwnClass)
+{
+    KVXSectionBuilder builder;
+    KVXAddSectionFactories(builder);
+    // In this order: each type is checked against the one built before it.
+    struct Case {
+        const char* type;
+        const std::type_info& built;
+        const char16_t* kept;
+    };
+    const Case cases[] = {
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIrezGlobal", typeid(KVXEPlotGlobalSection), u"com.quorvex.kvx.rIrezGlobal"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIre", typeid(KVXSection), u"com.quorvex.kvx.rIre"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIr\xc3\xa9z", typeid(KVXSection), u"com.quorvex.kvx.rIr\u00e9z"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"", typeid(KVXSection), u""},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIrez ", typeid(KVXSection), u"com.quorvex.kvx.rIrez "},
+    };
+    for (const Case& c : cases) {
+        KVXAttributeList attributes{"name", "n", "type", c.type};
+        std::unique_ptr<KVXSection> section(builder.build(attributes, nullptr));
+        const KVXSection& built = *section;
+        EXPECT_EQ(typeid(built), c.built) << c.type;
+        EXPECT_EQ(wide(section->type()), c.kept) << c.type;
+        EXPECT_EQ(wide(section->name()), u"n") << c.type;
+    }
+}
+
 TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
 {
     int deleted = 0;

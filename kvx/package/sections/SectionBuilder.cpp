@@ -45,15 +45,45 @@ KVXSection::Factory* KVXSectionBuilder::findFactory(const KVXString& type)
     return found ? *found : nullptr;
 }
 
+namespace {
+
+// Whether the UTF-8 text is all ASCII and the same as the wide type text;
+// false leaves the answer to a comparison of texts.
+bool SameASCIIType(const char* utf8, const KVXString& type)
+{
+    if (type.isEmpty() || type.isFixedASCII())
+        return false;
+    const KVXCore::KVXWChar* wide = type;
+    const uint32_t units = type.chars();
+    for (uint32_t i = 0; i < units; ++i) {
+        const unsigned char unit = static_cast<unsigned char>(utf8[i]);
+        if (unit == 0 || unit >= 0x80 || KVXCore::KVXWChar(unit) != wide[i])
+            return false;
+    }
+    return utf8[units] == 0;
+}
+
+} // namespace
+
 KVXSection* KVXSectionBuilder::build(KVXXMLAttributes attributes, KVXPackageReader* reader)
 {
     KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXSectionBuilder::build");
     KVXString texts[3];
+    const char* type = "";
     static const char* const kNames[] = {"name", "type", "title"};
-    KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3,
-                         [&texts](size_t which, const char* value) { texts[which] = value; });
-    KVXSection::Factory* factory = _lastFound && texts[1] == _lastFound->type() ? _lastFound : findFactory(texts[1]);
-    _lastFound = factory;
+    KVXXMLReadAttributes(attributes, kKVXPrefixKVX, kNames, 3, [&texts, &type](size_t which, const char* value) {
+        if (which == 1)
+            type = value;
+        else
+            texts[which] = value;
+    });
+    // The type is made a text only when the last factory is not its own.
+    KVXSection::Factory* factory = _lastFound;
+    if (!factory || !SameASCIIType(type, factory->type())) {
+        texts[1] = type;
+        factory = findFactory(texts[1]);
+        _lastFound = factory;
+    }
     if (factory)
         return factory->build(texts[0], texts[2], reader);
     return DefaultFactory().build(texts[1], texts[0], texts[2], reader);
