@@ -240,7 +240,9 @@ KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
                   "KVXToolkit::KVXSection::readDescriptor");
     KVXResource* descriptor = nullptr;
     {
-        KVXCore::KVXPointer<ResourceIterator> descriptors(resourcesOfRole(KVXResourceRole::kDescriptor));
+        // Made once: every section of a document asks for it.
+        static const KVXString* const role = new KVXString(KVXResourceRole::kDescriptor);
+        KVXCore::KVXPointer<ResourceIterator> descriptors(resourcesOfRole(*role));
         if (descriptors && descriptors->valid())
             descriptor = descriptors->get();
     }
