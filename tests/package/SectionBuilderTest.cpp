@@ -142,6 +142,38 @@ TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
     EXPECT_EQ(deleted, 3);
 }
 
+TEST(SectionBuilderTest, FactoriesAddedInAnyOrderAreFoundByTheirWholeType)
+{
+    int deleted = 0;
+    {
+        KVXSectionBuilder builder;
+        KVXAddSectionFactories(builder);
+        // Before, between and after the kinds' types, and prefixes of each other.
+        const char16_t* added[] = {u"zz", u"a", u"com.quorvex.kvx.rIrezG", u"com.quorvex.kvx", u"com.quorvex.kvx.rIrezGlobalX"};
+        std::vector<KVXSection::Factory*> factories;
+        for (const char16_t* type : added) {
+            factories.push_back(new CountedFactory(type, &deleted));
+            EXPECT_EQ(builder.addFactory(factories.back()), nullptr);
+        }
+        EXPECT_EQ(builder.factoryCount(), 10u);
+        for (size_t i = 0; i < factories.size(); ++i)
+            EXPECT_EQ(builder.findFactory(added[i]), factories[i]) << narrow(added[i]);
+        for (const char16_t* type : {u"com.quorvex.kvx.rIrez", u"com.quorvex.kvx.rIrezGlobal", u"com.quorvex.kvx.Data"})
+            EXPECT_EQ(wide(builder.findFactory(type)->type()), type);
+        for (const char16_t* missing : {u"", u"b", u"com.quorvex.kvx.", u"com.quorvex.kvx.rIrezGl", u"zzz"})
+            EXPECT_EQ(builder.findFactory(missing), nullptr) << narrow(missing);
+        // A kind's factory replaced in the middle goes back to the caller.
+        CountedFactory* sheets = new CountedFactory(u"com.quorvex.kvx.rIrez", &deleted);
+        std::unique_ptr<KVXSection::Factory> kind(builder.addFactory(sheets));
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(wide(kind->type()), u"com.quorvex.kvx.rIrez");
+        EXPECT_EQ(builder.findFactory(u"com.quorvex.kvx.rIrez"), sheets);
+        EXPECT_EQ(builder.findFactory(u"com.quorvex.kvx.rIrezG"), factories[2]);
+        EXPECT_EQ(builder.factoryCount(), 10u);
+    }
+    EXPECT_EQ(deleted, 6);
+}
+
 TEST(SectionBuilderTest, DefaultFactoryHasNoType)
 {
     EXPECT_TRUE(KVXSectionBuilder::DefaultFactory().type().isEmpty());

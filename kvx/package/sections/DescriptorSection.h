@@ -80,7 +80,7 @@ public:
 protected:
     // function is the name "Failed to allocate new section" gives.
     explicit KVXSectionKindFactory(const char* function)
-        : Base(KVXCore::KVXString(Kind::kType)), _function(function)
+        : Base(KVXKindTypeText<Kind::kType>()), _function(function)
     {
     }
 

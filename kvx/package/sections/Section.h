@@ -72,7 +72,7 @@ public:
         virtual KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
                                   KVXPackageReader* reader);
 
-        const KVXCore::KVXString& type() const { return _type; }
+        const KVXCore::KVXString& type() const { return _type.get(); }
 
     protected:
         // A new section of the kind; "Failed to allocate new section" names
@@ -92,7 +92,7 @@ public:
         Factory(const Factory&) = delete;
         Factory& operator=(const Factory&) = delete;
 
-        KVXCore::KVXString _type;
+        KVXSectionTypeText _type;
     };
 
     // Resource content ids by resource, one entry per pair.

@@ -1,7 +1,8 @@
 #include "kvx/package/sections/SectionBuilder.h"
 
 #include "kvxcore/base/Exception.h"
-#include "kvxcore/base/Pointer.h"
+
+#include <algorithm>
 
 namespace KVXToolkit {
 
@@ -11,9 +12,8 @@ KVXSectionBuilder::KVXSectionBuilder() = default;
 
 KVXSectionBuilder::~KVXSectionBuilder()
 {
-    KVXCore::KVXPointer<KVXCore::KVXWCharKeySkipList<KVXSection::Factory*>::Iterator> factories(_factories.iterator());
-    for (; factories && factories->valid(); factories->next())
-        delete factories->value();
+    for (KVXSection::Factory* factory : _factories)
+        delete factory;
 }
 
 KVXSection::Factory& KVXSectionBuilder::DefaultFactory()
@@ -22,27 +22,36 @@ KVXSection::Factory& KVXSectionBuilder::DefaultFactory()
     return factory;
 }
 
+std::vector<KVXSection::Factory*>::iterator KVXSectionBuilder::_lowerBound(const KVXString& type)
+{
+    return std::lower_bound(_factories.begin(), _factories.end(), type,
+                            [](const KVXSection::Factory* factory, const KVXString& key) { return factory->type() < key; });
+}
+
 KVXSection::Factory* KVXSectionBuilder::addFactory(KVXSection::Factory* factory)
 {
     if (!factory)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"No factory provided",
                   "KVXToolkit::KVXSectionBuilder::addFactory");
-    const KVXCore::KVXWChar* type = factory->type();
-    KVXSection::Factory* previous = findFactory(factory->type());
-    if (previous == factory)
-        return nullptr;
+    const KVXString& type = factory->type();
+    auto at = _lowerBound(type);
+    if (at != _factories.end() && !(type < (*at)->type())) {
+        KVXSection::Factory* previous = *at;
+        if (previous == factory)
+            return nullptr;
+        _lastFound = nullptr;
+        *at = factory;
+        return previous;
+    }
+    _factories.insert(at, factory);
     _lastFound = nullptr;
-    // The key is the previous factory's own text, which leaves with it.
-    if (previous)
-        _factories.erase(type);
-    _factories.insert(type, factory, true);
-    return previous;
+    return nullptr;
 }
 
 KVXSection::Factory* KVXSectionBuilder::findFactory(const KVXString& type)
 {
-    KVXSection::Factory** found = _factories.find(type);
-    return found ? *found : nullptr;
+    auto at = _lowerBound(type);
+    return at != _factories.end() && !(type < (*at)->type()) ? *at : nullptr;
 }
 
 namespace {
