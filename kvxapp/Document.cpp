@@ -83,7 +83,7 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     if (!section)
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section must be provided",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
-    if (auto* global = dynamic_cast<KVXAppGlobalSection*>(section)) {
+    if (auto* global = _asGlobal(section)) {
         _addGlobalSection(global, own);
         return;
     }
@@ -120,6 +120,11 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     _removedOwned.erase(_Key(section));
     for (Watcher* watcher : _watchers)
         watcher->sectionAdded(section);
+}
+
+KVXAppGlobalSection* KVXAppDocument::_asGlobal(KVXAppSection* section)
+{
+    return _isGlobal(section) ? dynamic_cast<KVXAppGlobalSection*>(section) : nullptr;
 }
 
 void KVXAppDocument::_addGlobalSection(KVXAppGlobalSection* globalSection, bool own)
@@ -182,7 +187,7 @@ void KVXAppDocument::_forget(_Index::iterator held)
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
 {
-    auto* global = dynamic_cast<KVXAppGlobalSection*>(section);
+    auto* global = section ? _asGlobal(section) : nullptr;
     if (global && holdsGlobalSection(global)) {
         _forgetGlobalSection(global);
     } else {
@@ -239,27 +244,21 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
         places.push_back(&held->second);
     }
     {
-        // Gone before the new type groups are made.
         std::vector<const _Place*> named(places.begin(), places.end());
         std::sort(named.begin(), named.end());
         if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
             KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
                       "KVXApplicationFramework::KVXAppDocument::_reorderSections");
     }
-    _ByType byType;
-    std::vector<_ByType::Place> typed;
-    typed.reserve(order.size());
-    for (KVXAppSection* section : order)
-        typed.push_back(byType.insert(section->sectionType(), section));
     _unsettled.clear();
-    // The nodes move, so every held place in the order stays valid.
+    // The nodes move, in the order and in their type groups, so every held
+    // place stays valid and nothing can fail from here.
     _Order settled;
-    for (_Place* place : places)
+    for (_Place* place : places) {
         settled.splice(settled.end(), _documentOrder, place->order);
+        _sectionsByType.moveToBack(place->byType);
+    }
     _documentOrder.swap(settled);
-    _sectionsByType.swap(byType);
-    for (size_t i = 0; i < places.size(); ++i)
-        places[i]->byType = typed[i];
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const

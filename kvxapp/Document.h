@@ -1,6 +1,7 @@
 #ifndef KVXAPP_DOCUMENT_H
 #define KVXAPP_DOCUMENT_H
 
+#include "kvxcore/base/KindTest.h"
 #include "kvxcore/files/File.h"
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/base/Owner.h"
@@ -106,6 +107,9 @@ private:
     static const KVXCore::KVXOwnable* _Key(const KVXAppSection* section);
     void _forget(_Index::iterator held);
     void _addGlobalSection(KVXAppGlobalSection* globalSection, bool own);
+    // The section as a global section, or null; cast only for a class of
+    // global sections, as thousands of plain ones come and go.
+    KVXAppGlobalSection* _asGlobal(KVXAppSection* section);
     // Takes a global section out of the map and out of its sections.
     bool _forgetGlobalSection(const KVXCore::KVXOwnable* globalSection);
     // A removed section still owned here, or one no longer.
@@ -115,6 +119,7 @@ private:
     void _settleOrder() const;
 
     _Index _sectionIndex;
+    KVXCore::KVXKindTest<KVXAppGlobalSection> _isGlobal;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
     _ByType _sectionsByType;
     // Settled when walked, so a reorder of every sheet costs one pass.

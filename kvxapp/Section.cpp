@@ -197,7 +197,7 @@ void KVXAppSection::_readDescriptor(KVXToolkit::KVXSectionDescriptorReader* name
         KVXToolkit::KVXSection* section;
         KVXToolkit::KVXSectionDescriptorReader* self;
         KVXToolkit::KVXSectionDescriptorReader* named;
-    } job{_toolkitSection, dynamic_cast<KVXToolkit::KVXSectionDescriptorReader*>(_toolkitSection), namedReader};
+    } job{_toolkitSection, _toolkitSection ? _toolkitSection->ownDescriptorReader() : nullptr, namedReader};
     // One captured pointer keeps the read within the function object itself.
     auto read = [&job] {
         if (job.self) {

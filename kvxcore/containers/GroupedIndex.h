@@ -1,6 +1,7 @@
 #ifndef KVXCORE_GROUPEDINDEX_H
 #define KVXCORE_GROUPEDINDEX_H
 
+#include <cstddef>
 #include <list>
 #include <map>
 #include <utility>
@@ -9,8 +10,9 @@
 namespace KVXCore {
 
 // An ordered multimap for many values under few keys: values of one key keep
-// their insertion order, an insertion costs one key lookup, and a value
-// leaves at constant cost through the place its insertion returned.
+// their insertion order (or the one moveToBack gave them), an insertion costs
+// one key lookup, and a value leaves at constant cost through the place its
+// insertion returned.
 template <typename Key, typename Value, typename Less = std::less<Key>>
 class KVXGroupedIndex {
     typedef std::list<Value> _Group;
@@ -38,6 +40,15 @@ public:
         if (place._group->second.empty())
             _groups.erase(place._group);
         --_size;
+    }
+
+    // Moves the value at a place behind the others of its key, so that
+    // sending every place of an order through here leaves each key's values
+    // in that order. Nothing is made or freed and every place stays valid.
+    void moveToBack(const Place& place) noexcept
+    {
+        _Group& group = place._group->second;
+        group.splice(group.end(), group, place._value);
     }
 
     // The values of a key in insertion order.

@@ -82,6 +82,38 @@ TEST(SectionBuilderTest, BuildsTheClassRegisteredForTheType)
     EXPECT_KVX_THROW(builder.build(nullptr, nullptr), KVXCore::KVXInvalidArgumentException, u"No attributes provided");
 }
 
+TEST(SectionBuilderTest, ATypeCloseToTheLastOneBuildsItsOwnClass)
+{
+    KVXSectionBuilder builder;
+    KVXAddSectionFactories(builder);
+    // In this order: each type is checked against the one built before it.
+    struct Case {
+        const char* type;
+        const std::type_info& built;
+        const char16_t* kept;
+    };
+    const Case cases[] = {
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIrezGlobal", typeid(KVXEPlotGlobalSection), u"com.quorvex.kvx.rIrezGlobal"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIre", typeid(KVXSection), u"com.quorvex.kvx.rIre"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIr\xc3\xa9z", typeid(KVXSection), u"com.quorvex.kvx.rIr\u00e9z"},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"", typeid(KVXSection), u""},
+        {"com.quorvex.kvx.rIrez", typeid(KVXEPlotSection), u"com.quorvex.kvx.rIrez"},
+        {"com.quorvex.kvx.rIrez ", typeid(KVXSection), u"com.quorvex.kvx.rIrez "},
+    };
+    for (const Case& c : cases) {
+        KVXAttributeList attributes{"name", "n", "type", c.type};
+        std::unique_ptr<KVXSection> section(builder.build(attributes, nullptr));
+        const KVXSection& built = *section;
+        EXPECT_EQ(typeid(built), c.built) << c.type;
+        EXPECT_EQ(wide(section->type()), c.kept) << c.type;
+        EXPECT_EQ(wide(section->name()), u"n") << c.type;
+    }
+}
+
 TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
 {
     int deleted = 0;
@@ -108,6 +140,38 @@ TEST(SectionBuilderTest, AddFactoryReplacesAndHandsBack)
     }
     // The builder deleted the two it held.
     EXPECT_EQ(deleted, 3);
+}
+
+TEST(SectionBuilderTest, FactoriesAddedInAnyOrderAreFoundByTheirWholeType)
+{
+    int deleted = 0;
+    {
+        KVXSectionBuilder builder;
+        KVXAddSectionFactories(builder);
+        // Before, between and after the kinds' types, and prefixes of each other.
+        const char16_t* added[] = {u"zz", u"a", u"com.quorvex.kvx.rIrezG", u"com.quorvex.kvx", u"com.quorvex.kvx.rIrezGlobalX"};
+        std::vector<KVXSection::Factory*> factories;
+        for (const char16_t* type : added) {
+            factories.push_back(new CountedFactory(type, &deleted));
+            EXPECT_EQ(builder.addFactory(factories.back()), nullptr);
+        }
+        EXPECT_EQ(builder.factoryCount(), 10u);
+        for (size_t i = 0; i < factories.size(); ++i)
+            EXPECT_EQ(builder.findFactory(added[i]), factories[i]) << narrow(added[i]);
+        for (const char16_t* type : {u"com.quorvex.kvx.rIrez", u"com.quorvex.kvx.rIrezGlobal", u"com.quorvex.kvx.Data"})
+            EXPECT_EQ(wide(builder.findFactory(type)->type()), type);
+        for (const char16_t* missing : {u"", u"b", u"com.quorvex.kvx.", u"com.quorvex.kvx.rIrezGl", u"zzz"})
+            EXPECT_EQ(builder.findFactory(missing), nullptr) << narrow(missing);
+        // A kind's factory replaced in the middle goes back to the caller.
+        CountedFactory* sheets = new CountedFactory(u"com.quorvex.kvx.rIrez", &deleted);
+        std::unique_ptr<KVXSection::Factory> kind(builder.addFactory(sheets));
+        ASSERT_TRUE(kind);
+        EXPECT_EQ(wide(kind->type()), u"com.quorvex.kvx.rIrez");
+        EXPECT_EQ(builder.findFactory(u"com.quorvex.kvx.rIrez"), sheets);
+        EXPECT_EQ(builder.findFactory(u"com.quorvex.kvx.rIrezG"), factories[2]);
+        EXPECT_EQ(builder.factoryCount(), 10u);
+    }
+    EXPECT_EQ(deleted, 6);
 }
 
 TEST(SectionBuilderTest, DefaultFactoryHasNoType)

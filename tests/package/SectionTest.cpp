@@ -2,6 +2,7 @@
 
 #include "kvx/package/sections/DataSection.h"
 #include "kvx/package/sections/GlobalSection.h"
+#include "kvx/package/sections/ModelSection.h"
 #include "kvx/package/resources/ObjectDefinition.h"
 #include "kvx/package/sections/SheetSection.h"
 
@@ -291,4 +292,28 @@ TEST(SectionTest, ObserversAreToldWhileTheKindIsWhole)
         delete section;
     }
     EXPECT_EQ(observer.told, "global;section;data;section;section;");
+}
+
+TEST(SectionTest, EverySectionKnowsWhetherItReadsItsOwnDescriptor)
+{
+    // A section class that is a reader without being one of the kinds.
+    struct SelfReading : KVXSection, KVXSectionDescriptorReader {
+        SelfReading() : KVXSection(u"t", u"r", u"", nullptr), KVXSectionDescriptorReader(nullptr, 0) {}
+    };
+    struct Case {
+        KVXSection* section;
+        bool reads;
+    };
+    const Case cases[] = {
+        {new KVXEPlotSection(u"s", u"", nullptr), true},       {new KVXEPlotGlobalSection(u"g", u"", nullptr), true},
+        {new KVXZAreziGlobalSection(u"zg", u"", nullptr), true}, {new KVXDataSection(u"d", u"", nullptr), true},
+        {new KVXZAreziSection(u"m", u"", nullptr), true},      {new SelfReading(), true},
+        {new KVXSection(u"t", u"p", u"", nullptr), false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<KVXSection> section(c.section);
+        KVXSectionDescriptorReader* reader = section->ownDescriptorReader();
+        EXPECT_EQ(reader != nullptr, c.reads) << text(section->name());
+        EXPECT_EQ(reader, dynamic_cast<KVXSectionDescriptorReader*>(section.get())) << text(section->name());
+    }
 }

@@ -19,6 +19,8 @@ public:
     {
         return KVXSection::readDescriptor(reader ? reader : static_cast<KVXSectionDescriptorReader*>(this));
     }
+    // Known from the class, with no cast through the class graph.
+    KVXSectionDescriptorReader* ownDescriptorReader() override { return this; }
 
     const char* provideName(const char* name) override
     {
@@ -78,7 +80,7 @@ public:
 protected:
     // function is the name "Failed to allocate new section" gives.
     explicit KVXSectionKindFactory(const char* function)
-        : Base(KVXCore::KVXString(Kind::kType)), _function(function)
+        : Base(KVXKindTypeText<Kind::kType>()), _function(function)
     {
     }
 

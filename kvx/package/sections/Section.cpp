@@ -228,6 +228,11 @@ void KVXSection::readDescriptor(KVXSectionDescriptorReader& reader, KVXResource&
     readDescriptor(reader, *stream);
 }
 
+KVXSectionDescriptorReader* KVXSection::ownDescriptorReader()
+{
+    return dynamic_cast<KVXSectionDescriptorReader*>(this);
+}
+
 KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
 {
     if (!reader)
@@ -235,7 +240,9 @@ KVXResource* KVXSection::readDescriptor(KVXSectionDescriptorReader* reader)
                   "KVXToolkit::KVXSection::readDescriptor");
     KVXResource* descriptor = nullptr;
     {
-        KVXCore::KVXPointer<ResourceIterator> descriptors(resourcesOfRole(KVXResourceRole::kDescriptor));
+        // Made once: every section of a document asks for it.
+        static const KVXString* const role = new KVXString(KVXResourceRole::kDescriptor);
+        KVXCore::KVXPointer<ResourceIterator> descriptors(resourcesOfRole(*role));
         if (descriptors && descriptors->valid())
             descriptor = descriptors->get();
     }

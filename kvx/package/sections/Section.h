@@ -72,7 +72,7 @@ public:
         virtual KVXSection* build(const KVXCore::KVXString& name, const KVXCore::KVXString& title,
                                   KVXPackageReader* reader);
 
-        const KVXCore::KVXString& type() const { return _type; }
+        const KVXCore::KVXString& type() const { return _type.get(); }
 
     protected:
         // A new section of the kind; "Failed to allocate new section" names
@@ -92,7 +92,7 @@ public:
         Factory(const Factory&) = delete;
         Factory& operator=(const Factory&) = delete;
 
-        KVXCore::KVXString _type;
+        KVXSectionTypeText _type;
     };
 
     // Resource content ids by resource, one entry per pair.
@@ -137,6 +137,9 @@ public:
     // Reads the first "descriptor" resource; returns it. The section kinds
     // read with their own reader when none is given.
     virtual KVXResource* readDescriptor(KVXSectionDescriptorReader* reader);
+    // The section itself as the reader of its own descriptor, when it is one
+    // (the section kinds are); null otherwise.
+    virtual KVXSectionDescriptorReader* ownDescriptorReader();
 
     // Contents by the object id of the resource that names them.
     typedef KVXCore::KVXStringKeySkipList<KVXContent*> ContentList;

@@ -4,7 +4,7 @@
 #include "kvx/package/sections/Section.h"
 #include "kvx/package/xml/XML.h"
 
-#include "kvxcore/containers/SkipList.h"
+#include <vector>
 
 namespace KVXToolkit {
 
@@ -28,7 +28,7 @@ public:
 
     // The factory registered for the type, or null.
     KVXSection::Factory* findFactory(const KVXCore::KVXString& type);
-    uint32_t factoryCount() const { return _factories.size(); }
+    uint32_t factoryCount() const { return uint32_t(_factories.size()); }
 
     // Builds the plain sections of unregistered types.
     static KVXSection::Factory& DefaultFactory();
@@ -37,8 +37,13 @@ private:
     KVXSectionBuilder(const KVXSectionBuilder&) = delete;
     KVXSectionBuilder& operator=(const KVXSectionBuilder&) = delete;
 
-    // Keyed by each factory's own type text.
-    KVXCore::KVXWCharKeySkipList<KVXSection::Factory*> _factories;
+    // The first factory whose type is not below the type.
+    std::vector<KVXSection::Factory*>::iterator _lowerBound(const KVXCore::KVXString& type);
+
+    // In the order of their types: a builder is made for every package
+    // read and holds a handful, so a sorted array costs less to make than
+    // a skip list and finds as fast.
+    std::vector<KVXSection::Factory*> _factories;
     // The factory the last build found: a manifest's sections are mostly of
     // one or two types. Forgotten whenever the factories change.
     KVXSection::Factory* _lastFound = nullptr;
