@@ -52,7 +52,7 @@ KVXAppMessageDispatcher::_Chains::find(uintptr_t value, const uintptr_t* values,
         const Ends& ends = _table[i];
         if (ends.last == kNone)
             return nullptr;
-        if (ends.hash == hash && (values[ends.last] & mask) == value)
+        if ((values[ends.last] & mask) == value)
             return &ends;
     }
 }
@@ -63,7 +63,7 @@ void KVXAppMessageDispatcher::_Chains::reserve(size_t chains)
     while (chains * 4 > size * 3)
         size *= 2;
     if (_used == 0 && size > _table.size())
-        _table.assign(size, Ends{0, kNone});
+        _table.assign(size, Ends{kNone});
 }
 
 KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value,
@@ -71,12 +71,12 @@ KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert
                                                                                  uintptr_t mask)
 {
     if ((_used + 1) * 4 > _table.size() * 3) {
-        std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{0, kNone});
+        std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{kNone});
         old.swap(_table);
         const size_t slots = _table.size() - 1;
         for (const Ends& ends : old)
             if (ends.last != kNone) {
-                size_t i = ends.hash & slots;
+                size_t i = _Hash(values[ends.last] & mask) & slots;
                 while (_table[i].last != kNone)
                     i = (i + 1) & slots;
                 _table[i] = ends;
@@ -86,10 +86,10 @@ KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert
     const size_t slots = _table.size() - 1;
     size_t i = hash & slots;
     for (; _table[i].last != kNone; i = (i + 1) & slots)
-        if (_table[i].hash == hash && (values[_table[i].last] & mask) == value)
+        if ((values[_table[i].last] & mask) == value)
             return _table[i];
     ++_used;
-    _table[i] = Ends{hash, kNone};
+    _table[i] = Ends{kNone};
     return _table[i];
 }
 

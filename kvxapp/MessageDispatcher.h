@@ -46,11 +46,10 @@ private:
     // Chains of the places of one value (a key, or a handler), in
     // registration order, open-addressed by the value's hash. Each chain is a
     // ring (its last place links back to its first), so a slot keeps only the
-    // hash and the last place: the places themselves hold the value.
+    // last place: the places themselves hold the value.
     class _Chains {
     public:
         struct Ends {
-            uint32_t hash;
             uint32_t last;
         };
         // The value of a place is values[place] & mask.
