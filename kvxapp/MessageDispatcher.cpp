@@ -120,6 +120,28 @@ void KVXAppMessageDispatcher::_link(_Chains& chains, uintptr_t value, uint32_t p
     ends.last = place;
 }
 
+void KVXAppMessageDispatcher::_linkKey(_Run& run, uint32_t place)
+{
+    const uintptr_t key = run.keys[place];
+    _Chains::Ends& ends = run.byKey.insert(key, run.keys.data(), ~uintptr_t(0));
+    if (ends.last == kNone) {
+        if (!run.nextOfKey.empty())
+            run.nextOfKey[place] = place;
+    } else {
+        if (run.nextOfKey.empty()) {
+            // A key's second place: the rings of one place become links.
+            std::vector<uint32_t> next(run.keys.size(), kNone);
+            for (size_t at = 0; at < next.size(); ++at)
+                if (run.keys[at])
+                    next[at] = uint32_t(at);
+            run.nextOfKey.swap(next);
+        }
+        run.nextOfKey[place] = run.nextOfKey[ends.last];
+        run.nextOfKey[ends.last] = place;
+    }
+    ends.last = place;
+}
+
 namespace {
 
 // Room for one more element, growing as push_back would; what follows
@@ -137,12 +159,10 @@ void KVXAppMessageDispatcher::_giveKeys(_Run& run)
 {
     const size_t size = run.held.size();
     std::vector<uintptr_t> keys(size, 0);
-    std::vector<uint32_t> next(size, kNone);
     std::vector<uint32_t> unkeyed(size);
     for (size_t place = 0; place < size; ++place)
         unkeyed[place] = uint32_t(place);
     run.keys.swap(keys);
-    run.nextOfKey.swap(next);
     run.unkeyed.swap(unkeyed);
     run.keyed = true;
 }
@@ -163,7 +183,8 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     RoomForOne(run.held);
     if (run.keyed) {
         RoomForOne(run.keys);
-        RoomForOne(run.nextOfKey);
+        if (!run.nextOfKey.empty())
+            RoomForOne(run.nextOfKey);
         if (!key)
             RoomForOne(run.unkeyed);
     }
@@ -171,14 +192,15 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     run.held.push_back(reinterpret_cast<uintptr_t>(handler));
     if (run.keyed) {
         run.keys.push_back(key);
-        run.nextOfKey.push_back(kNone);
+        if (!run.nextOfKey.empty())
+            run.nextOfKey.push_back(kNone);
         if (!key)
             run.unkeyed.push_back(place);
     }
     run.heldEnd = uint32_t(run.held.size());
     if (key) {
         try {
-            _link(run.byKey, key, place, run.keys.data(), ~uintptr_t(0), run.nextOfKey);
+            _linkKey(run, place);
         } catch (...) {
             // Left emptied: no walk asks it, and it goes with the next settling.
             run.held[place] |= 1;
@@ -308,7 +330,6 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
         if (keyed) {
             kept.keyed = true;
             kept.keys.reserve(live);
-            kept.nextOfKey.reserve(live);
             kept.unkeyed.reserve(live - keyed);
             // At most one chain a key: no growing while relinking.
             kept.byKey.reserve(keyed);
@@ -322,9 +343,10 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
                 continue;
             const uintptr_t key = run.keys[place];
             kept.keys.push_back(key);
-            kept.nextOfKey.push_back(kNone);
+            if (!kept.nextOfKey.empty())
+                kept.nextOfKey.push_back(kNone);
             if (key)
-                _link(kept.byKey, key, at, kept.keys.data(), ~uintptr_t(0), kept.nextOfKey);
+                _linkKey(kept, at);
             else
                 kept.unkeyed.push_back(at);
         }
@@ -440,10 +462,10 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
         uint32_t keyed = kNone;
         if (lastKeyed != kNone) {
             // The ring goes back to its first place after its last.
-            const uint32_t next = run->nextOfKey[lastKeyed];
+            const uint32_t next = run->nextOfKeyAt(lastKeyed);
             keyed = next > lastKeyed ? next : kNone;
         } else if (const _Chains::Ends* ends = run->byKey.find(wanted, run->keys.data(), ~uintptr_t(0))) {
-            keyed = run->nextOfKey[ends->last];
+            keyed = run->nextOfKeyAt(ends->last);
         }
         const uint32_t unkeyed = run->unkeyedAt(open);
         if (keyed == kNone && unkeyed == kNone)

@@ -70,12 +70,14 @@ private:
         // the chain through it still knows whose it was.
         std::vector<uintptr_t> held;
         // Once a registration came with a key: the key of every place (0 for
-        // none), the next place of its key's chain, and the places without
-        // a key. Before, every place is without one.
+        // none) and the places without a key. Before, every place is without
+        // one.
         bool keyed = false;
         std::vector<uintptr_t> keys;
-        std::vector<uint32_t> nextOfKey;
         std::vector<uint32_t> unkeyed;
+        // The next place of each place's key chain, once a key has two
+        // places; until then each keyed place is a ring of its own.
+        std::vector<uint32_t> nextOfKey;
         _Chains byKey;
         // Linked up to the place `indexed` only, when a handler leaves that
         // is not the earliest still held: handlers that leave in the order
@@ -98,6 +100,7 @@ private:
         {
             return held[place] & 1 ? nullptr : reinterpret_cast<KVXAppMessage::Handler*>(held[place]);
         }
+        uint32_t nextOfKeyAt(uint32_t place) const { return nextOfKey.empty() ? place : nextOfKey[place]; }
         // The place of the open-th registration without a key, or kNone.
         uint32_t unkeyedAt(size_t open) const
         {
@@ -115,6 +118,8 @@ private:
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
     // Gives the run its per-place keys; raises only with the run unchanged.
     static void _giveKeys(_Run& run);
+    // Links a keyed place into its key's chain.
+    static void _linkKey(_Run& run, uint32_t place);
     static void _link(_Chains& chains, uintptr_t value, uint32_t place, const uintptr_t* values, uintptr_t mask,
                       std::vector<uint32_t>& next);
     void _empty(_Run& run, uint32_t place);
