@@ -192,6 +192,9 @@ void HostDocument::_orderByPlotOrder()
     std::stable_sort(known.begin(), known.end(), before);
     for (size_t i = 0; i < places.size(); ++i)
         ordered[places[i]] = known[i];
+    // Freed before the reorder builds its own lists, with every section held.
+    std::vector<size_t>().swap(places);
+    std::vector<KVXAppSection*>().swap(known);
     _reorderSections(ordered);
 }
 

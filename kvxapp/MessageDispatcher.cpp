@@ -41,27 +41,19 @@ uint32_t KVXAppMessageDispatcher::_Chains::_Hash(uintptr_t value)
     return uint32_t((uint64_t(value) * 0x9E3779B97F4A7C15ull) >> 32);
 }
 
-bool KVXAppMessageDispatcher::_Chains::_Is(const Ends& ends, uintptr_t value, uint32_t hash,
-                                           const std::vector<_Entry>& entries, bool byKey)
-{
-    if (ends.hash != hash)
-        return false;
-    const _Entry& first = entries[ends.first];
-    return (byKey ? first.key : first.handlerValue()) == value;
-}
-
 const KVXAppMessageDispatcher::_Chains::Ends*
-KVXAppMessageDispatcher::_Chains::find(uintptr_t value, const std::vector<_Entry>& entries, bool byKey) const
+KVXAppMessageDispatcher::_Chains::find(uintptr_t value, const uintptr_t* values, uintptr_t mask) const
 {
     if (_table.empty())
         return nullptr;
     const uint32_t hash = _Hash(value);
-    const size_t mask = _table.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (_table[i].first == kNone)
+    const size_t slots = _table.size() - 1;
+    for (size_t i = hash & slots;; i = (i + 1) & slots) {
+        const Ends& ends = _table[i];
+        if (ends.last == kNone)
             return nullptr;
-        if (_Is(_table[i], value, hash, entries, byKey))
-            return &_table[i];
+        if ((values[ends.last] & mask) == value)
+            return &ends;
     }
 }
 
@@ -71,33 +63,33 @@ void KVXAppMessageDispatcher::_Chains::reserve(size_t chains)
     while (chains * 4 > size * 3)
         size *= 2;
     if (_used == 0 && size > _table.size())
-        _table.assign(size, Ends{0, kNone, kNone});
+        _table.assign(size, Ends{kNone});
 }
 
 KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert(uintptr_t value,
-                                                                                 const std::vector<_Entry>& entries,
-                                                                                 bool byKey)
+                                                                                 const uintptr_t* values,
+                                                                                 uintptr_t mask)
 {
     if ((_used + 1) * 4 > _table.size() * 3) {
-        std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{0, kNone, kNone});
+        std::vector<Ends> old(std::max<size_t>(16, _table.size() * 2), Ends{kNone});
         old.swap(_table);
-        const size_t mask = _table.size() - 1;
+        const size_t slots = _table.size() - 1;
         for (const Ends& ends : old)
-            if (ends.first != kNone) {
-                size_t i = ends.hash & mask;
-                while (_table[i].first != kNone)
-                    i = (i + 1) & mask;
+            if (ends.last != kNone) {
+                size_t i = _Hash(values[ends.last] & mask) & slots;
+                while (_table[i].last != kNone)
+                    i = (i + 1) & slots;
                 _table[i] = ends;
             }
     }
     const uint32_t hash = _Hash(value);
-    const size_t mask = _table.size() - 1;
-    size_t i = hash & mask;
-    for (; _table[i].first != kNone; i = (i + 1) & mask)
-        if (_Is(_table[i], value, hash, entries, byKey))
+    const size_t slots = _table.size() - 1;
+    size_t i = hash & slots;
+    for (; _table[i].last != kNone; i = (i + 1) & slots)
+        if ((values[_table[i].last] & mask) == value)
             return _table[i];
     ++_used;
-    _table[i] = Ends{hash, kNone, kNone};
+    _table[i] = Ends{kNone};
     return _table[i];
 }
 
@@ -115,14 +107,64 @@ void KVXAppMessageDispatcher::registerMessageHandler(KVXAppMessage::Handler* han
     _register(handler, reinterpret_cast<uintptr_t>(key));
 }
 
-void KVXAppMessageDispatcher::_link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey)
+void KVXAppMessageDispatcher::_link(_Chains& chains, uintptr_t value, uint32_t place, const uintptr_t* values,
+                                    uintptr_t mask, std::vector<uint32_t>& next)
 {
-    _Chains::Ends& ends = chains.insert(value, run.entries, byKey);
-    if (ends.last == kNone)
-        ends.first = place;
-    else
-        (byKey ? run.entries[ends.last].nextOfKey : run.entries[ends.last].nextOfHandler) = place;
+    _Chains::Ends& ends = chains.insert(value, values, mask);
+    if (ends.last == kNone) {
+        next[place] = place;
+    } else {
+        next[place] = next[ends.last];
+        next[ends.last] = place;
+    }
     ends.last = place;
+}
+
+void KVXAppMessageDispatcher::_linkKey(_Run& run, uint32_t place)
+{
+    const uintptr_t key = run.keys[place];
+    _Chains::Ends& ends = run.byKey.insert(key, run.keys.data(), ~uintptr_t(0));
+    if (ends.last == kNone) {
+        if (!run.nextOfKey.empty())
+            run.nextOfKey[place] = place;
+    } else {
+        if (run.nextOfKey.empty()) {
+            // A key's second place: the rings of one place become links.
+            std::vector<uint32_t> next(run.keys.size(), kNone);
+            for (size_t at = 0; at < next.size(); ++at)
+                if (run.keys[at])
+                    next[at] = uint32_t(at);
+            run.nextOfKey.swap(next);
+        }
+        run.nextOfKey[place] = run.nextOfKey[ends.last];
+        run.nextOfKey[ends.last] = place;
+    }
+    ends.last = place;
+}
+
+namespace {
+
+// Room for one more element, growing as push_back would; what follows
+// cannot fail then.
+template <class Vector>
+void RoomForOne(Vector& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(std::max<size_t>(16, vector.capacity() * 2));
+}
+
+} // namespace
+
+void KVXAppMessageDispatcher::_giveKeys(_Run& run)
+{
+    const size_t size = run.held.size();
+    std::vector<uintptr_t> keys(size, 0);
+    std::vector<uint32_t> unkeyed(size);
+    for (size_t place = 0; place < size; ++place)
+        unkeyed[place] = uint32_t(place);
+    run.keys.swap(keys);
+    run.unkeyed.swap(unkeyed);
+    run.keyed = true;
 }
 
 void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr_t key)
@@ -135,19 +177,36 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     _Run& run = _state->runs[handler->type()];
     if (_depth == 0)
         _settle(run);
-    const uint32_t place = uint32_t(run.entries.size());
-    run.entries.push_back(_Entry{key, reinterpret_cast<uintptr_t>(handler), kNone, kNone});
-    run.heldEnd = uint32_t(run.entries.size());
-    try {
+    // All the room first, so that a failure leaves the run as it was.
+    if (key && !run.keyed)
+        _giveKeys(run);
+    RoomForOne(run.held);
+    if (run.keyed) {
+        RoomForOne(run.keys);
+        if (!run.nextOfKey.empty())
+            RoomForOne(run.nextOfKey);
+        if (!key)
+            RoomForOne(run.unkeyed);
+    }
+    const uint32_t place = uint32_t(run.held.size());
+    run.held.push_back(reinterpret_cast<uintptr_t>(handler));
+    if (run.keyed) {
+        run.keys.push_back(key);
+        if (!run.nextOfKey.empty())
+            run.nextOfKey.push_back(kNone);
         if (!key)
             run.unkeyed.push_back(place);
-        else
-            _link(run, run.byKey, key, place, true);
-    } catch (...) {
-        // Left emptied: no walk asks it, and it goes with the next settling.
-        run.entries[place].empty();
-        ++run.emptied;
-        throw;
+    }
+    run.heldEnd = uint32_t(run.held.size());
+    if (key) {
+        try {
+            _linkKey(run, place);
+        } catch (...) {
+            // Left emptied: no walk asks it, and it goes with the next settling.
+            run.held[place] |= 1;
+            ++run.emptied;
+            throw;
+        }
     }
     ++_state->live;
 }
@@ -169,10 +228,14 @@ void KVXAppMessageDispatcher::unregisterMessageHandler(KVXAppMessage::Handler* h
 
 void KVXAppMessageDispatcher::_index(_Run& run)
 {
+    const size_t size = run.held.size();
     if (run.indexed == 0)
-        run.byHandler.reserve(run.entries.size());
-    for (; run.indexed < run.entries.size(); ++run.indexed)
-        _link(run, run.byHandler, run.entries[run.indexed].handlerValue(), run.indexed, false);
+        run.byHandler.reserve(size);
+    if (run.nextOfHandler.size() < size)
+        run.nextOfHandler.resize(size, kNone);
+    for (; run.indexed < size; ++run.indexed)
+        _link(run.byHandler, run.held[run.indexed] & ~uintptr_t(1), run.indexed, run.held.data(), ~uintptr_t(1),
+              run.nextOfHandler);
 }
 
 void KVXAppMessageDispatcher::_checkDistinct(_Run& run)
@@ -180,13 +243,13 @@ void KVXAppMessageDispatcher::_checkDistinct(_Run& run)
     run.checked = true;
     try {
         std::vector<uintptr_t> held;
-        held.reserve(run.entries.size() - run.firstHeld);
-        for (size_t place = run.firstHeld; place < run.entries.size(); ++place)
-            if (run.entries[place].handler())
-                held.push_back(run.entries[place].held);
+        held.reserve(run.held.size() - run.firstHeld);
+        for (size_t place = run.firstHeld; place < run.held.size(); ++place)
+            if (run.handlerAt(place))
+                held.push_back(run.held[place]);
         std::sort(held.begin(), held.end());
         if (std::adjacent_find(held.begin(), held.end()) == held.end())
-            run.distinctUpTo = uint32_t(run.entries.size());
+            run.distinctUpTo = uint32_t(run.held.size());
     } catch (const std::bad_alloc&) {
         // Then the index finds them.
     }
@@ -194,17 +257,17 @@ void KVXAppMessageDispatcher::_checkDistinct(_Run& run)
 
 uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
 {
-    const uint32_t size = uint32_t(run.entries.size());
-    while (run.firstHeld < size && !run.entries[run.firstHeld].handler())
+    const uint32_t size = uint32_t(run.held.size());
+    while (run.firstHeld < size && !run.handlerAt(run.firstHeld))
         ++run.firstHeld;
-    if (run.firstHeld < size && run.entries[run.firstHeld].held == handler)
+    if (run.firstHeld < size && run.held[run.firstHeld] == handler)
         return run.firstHeld;
     // A few steps back at most, so a long emptied stretch costs nothing twice.
     uint32_t end = std::min(run.heldEnd, size);
-    for (int step = 0; step < 16 && end > run.firstHeld && !run.entries[end - 1].handler(); ++step)
+    for (int step = 0; step < 16 && end > run.firstHeld && !run.handlerAt(end - 1); ++step)
         --end;
     run.heldEnd = end;
-    if (end > run.firstHeld && run.entries[end - 1].held == handler) {
+    if (end > run.firstHeld && run.held[end - 1] == handler) {
         if (!run.checked)
             _checkDistinct(run);
         if (end - 1 < run.distinctUpTo)
@@ -215,20 +278,25 @@ uint32_t KVXAppMessageDispatcher::_placeOf(_Run& run, uintptr_t handler)
     } catch (const std::bad_alloc&) {
         // Without the memory for the index a walk finds it all the same.
         for (uint32_t place = run.firstHeld; place < size; ++place)
-            if (run.entries[place].held == handler)
+            if (run.held[place] == handler)
                 return place;
         return kNone;
     }
-    const _Chains::Ends* ends = run.byHandler.find(handler, run.entries, false);
-    for (uint32_t place = ends ? ends->first : kNone; place != kNone; place = run.entries[place].nextOfHandler)
-        if (run.entries[place].handler())
+    const _Chains::Ends* ends = run.byHandler.find(handler, run.held.data(), ~uintptr_t(1));
+    if (!ends)
+        return kNone;
+    // From the ring's first place, which follows its last.
+    for (uint32_t place = run.nextOfHandler[ends->last];; place = run.nextOfHandler[place]) {
+        if (run.handlerAt(place))
             return place;
-    return kNone;
+        if (place == ends->last)
+            return kNone;
+    }
 }
 
 void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
 {
-    run.entries[place].empty();
+    run.held[place] |= 1;
     ++run.emptied;
     --_state->live;
     if (_depth == 0) {
@@ -236,7 +304,7 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
         // used, so handlers leaving one after another (a document closing)
         // cost no rebuilds on the way; a run that every handler left goes
         // at once.
-        if (run.emptied == run.entries.size())
+        if (run.emptied == run.held.size())
             run = _Run();
         return;
     }
@@ -245,7 +313,7 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
 
 void KVXAppMessageDispatcher::_compact(_Run& run)
 {
-    if (run.emptied == run.entries.size()) {
+    if (run.emptied == run.held.size()) {
         run = _Run();
         return;
     }
@@ -253,24 +321,36 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
     // emptied entries simply stay a while longer.
     try {
         _Run kept;
-        const size_t live = run.entries.size() - run.emptied;
+        const size_t live = run.held.size() - run.emptied;
         size_t keyed = 0;
-        for (const _Entry& entry : run.entries)
-            keyed += entry.key && entry.handler() ? 1 : 0;
-        kept.entries.reserve(live);
-        // At most one chain a key: no growing while relinking.
-        kept.byKey.reserve(keyed);
-        for (const _Entry& entry : run.entries) {
-            if (!entry.handler())
-                continue;
-            const uint32_t place = uint32_t(kept.entries.size());
-            kept.entries.push_back(_Entry{entry.key, entry.held, kNone, kNone});
-            if (entry.key)
-                _link(kept, kept.byKey, entry.key, place, true);
-            else
-                kept.unkeyed.push_back(place);
+        if (run.keyed)
+            for (size_t place = 0; place < run.held.size(); ++place)
+                keyed += run.keys[place] && run.handlerAt(place) ? 1 : 0;
+        kept.held.reserve(live);
+        if (keyed) {
+            kept.keyed = true;
+            kept.keys.reserve(live);
+            kept.unkeyed.reserve(live - keyed);
+            // At most one chain a key: no growing while relinking.
+            kept.byKey.reserve(keyed);
         }
-        kept.heldEnd = uint32_t(kept.entries.size());
+        for (size_t place = 0; place < run.held.size(); ++place) {
+            if (!run.handlerAt(place))
+                continue;
+            const uint32_t at = uint32_t(kept.held.size());
+            kept.held.push_back(run.held[place]);
+            if (!kept.keyed)
+                continue;
+            const uintptr_t key = run.keys[place];
+            kept.keys.push_back(key);
+            if (!kept.nextOfKey.empty())
+                kept.nextOfKey.push_back(kNone);
+            if (key)
+                _linkKey(kept, at);
+            else
+                kept.unkeyed.push_back(at);
+        }
+        kept.heldEnd = uint32_t(kept.held.size());
         run = std::move(kept);
     } catch (const std::bad_alloc&) {
     }
@@ -287,7 +367,7 @@ void KVXAppMessageDispatcher::_settle(_Run& run)
 {
     if (run.emptied == 0)
         return;
-    if (run.emptied == run.entries.size() || (run.emptied >= kCompactAt && run.emptied * 2 >= run.entries.size()))
+    if (run.emptied == run.held.size() || (run.emptied >= kCompactAt && run.emptied * 2 >= run.held.size()))
         _compact(run);
 }
 
@@ -299,10 +379,11 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
     if (run == _state->runs.end())
         return;
     // A walk may stand on these entries: while one runs they are only emptied.
-    for (_Entry& entry : run->second.entries)
-        if (entry.handler()) {
-            entry.empty();
-            ++run->second.emptied;
+    _Run& all = run->second;
+    for (uintptr_t& held : all.held)
+        if (!(held & 1)) {
+            held |= 1;
+            ++all.emptied;
             --_state->live;
         }
     _state->pending = true;
@@ -342,8 +423,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     // Entries are only emptied while any dispatch runs, so the places stay
     // valid, and handlers registered behind them during the walk are asked.
     _Run& run = found->second;
-    for (size_t place = 0; place < run.entries.size(); ++place) {
-        KVXAppMessage::Handler* handler = run.entries[place].handler();
+    for (size_t place = 0; place < run.held.size(); ++place) {
+        KVXAppMessage::Handler* handler = run.handlerAt(place);
         if (handler && _ask(handler, message, responseSlot))
             break;
     }
@@ -380,11 +461,13 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
         }
         uint32_t keyed = kNone;
         if (lastKeyed != kNone) {
-            keyed = run->entries[lastKeyed].nextOfKey;
-        } else if (const _Chains::Ends* ends = run->byKey.find(wanted, run->entries, true)) {
-            keyed = ends->first;
+            // The ring goes back to its first place after its last.
+            const uint32_t next = run->nextOfKeyAt(lastKeyed);
+            keyed = next > lastKeyed ? next : kNone;
+        } else if (const _Chains::Ends* ends = run->byKey.find(wanted, run->keys.data(), ~uintptr_t(0))) {
+            keyed = run->nextOfKeyAt(ends->last);
         }
-        const uint32_t unkeyed = open < run->unkeyed.size() ? run->unkeyed[open] : kNone;
+        const uint32_t unkeyed = run->unkeyedAt(open);
         if (keyed == kNone && unkeyed == kNone)
             break;
         uint32_t place;
@@ -395,7 +478,7 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
             place = keyed;
             lastKeyed = keyed;
         }
-        KVXAppMessage::Handler* handler = run->entries[place].handler();
+        KVXAppMessage::Handler* handler = run->handlerAt(place);
         if (handler && _ask(handler, message, responseSlot))
             break;
     }

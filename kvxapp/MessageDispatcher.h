@@ -43,53 +43,46 @@ protected:
 private:
     class DispatchScope;
     static constexpr uint32_t kNone = UINT32_MAX;
-    // One registration. Its place in its type's run is its registration
-    // order; the chains link the later registrations of the same key and of
-    // the same handler.
-    struct _Entry {
-        uintptr_t key; // 0 for none
-        // The handler's address; bit 0 is set once the place is emptied, so
-        // the chain through it still knows whose it was.
-        uintptr_t held;
-        uint32_t nextOfKey;
-        uint32_t nextOfHandler;
-
-        KVXAppMessage::Handler* handler() const
-        {
-            return held & 1 ? nullptr : reinterpret_cast<KVXAppMessage::Handler*>(held);
-        }
-        uintptr_t handlerValue() const { return held & ~uintptr_t(1); }
-        void empty() { held |= 1; }
-    };
-    // First and last place of each chain (of one key, or of one handler),
-    // open-addressed by the value's hash. A slot keeps the hash, not the
-    // value: the chain's first entry has that.
+    // Chains of the places of one value (a key, or a handler), in
+    // registration order, open-addressed by the value's hash. Each chain is a
+    // ring (its last place links back to its first), so a slot keeps only the
+    // last place: the places themselves hold the value.
     class _Chains {
     public:
         struct Ends {
-            uint32_t hash;
-            uint32_t first;
             uint32_t last;
         };
-        const Ends* find(uintptr_t value, const std::vector<_Entry>& entries, bool byKey) const;
-        Ends& insert(uintptr_t value, const std::vector<_Entry>& entries, bool byKey);
+        // The value of a place is values[place] & mask.
+        const Ends* find(uintptr_t value, const uintptr_t* values, uintptr_t mask) const;
+        Ends& insert(uintptr_t value, const uintptr_t* values, uintptr_t mask);
         // Room for that many chains without growing; only on an empty table.
         void reserve(size_t chains);
 
     private:
         static uint32_t _Hash(uintptr_t value);
-        static bool _Is(const Ends& ends, uintptr_t value, uint32_t hash, const std::vector<_Entry>& entries,
-                        bool byKey);
         std::vector<Ends> _table;
         size_t _used = 0;
     };
+    // The registrations of one type. A place is a registration order; the
+    // per-place facts are kept side by side, each only once it is needed.
     struct _Run {
-        std::vector<_Entry> entries;
+        // The handler's address; bit 0 is set once the place is emptied, so
+        // the chain through it still knows whose it was.
+        std::vector<uintptr_t> held;
+        // Once a registration came with a key: the key of every place (0 for
+        // none) and the places without a key. Before, every place is without
+        // one.
+        bool keyed = false;
+        std::vector<uintptr_t> keys;
         std::vector<uint32_t> unkeyed;
+        // The next place of each place's key chain, once a key has two
+        // places; until then each keyed place is a ring of its own.
+        std::vector<uint32_t> nextOfKey;
         _Chains byKey;
         // Linked up to the place `indexed` only, when a handler leaves that
         // is not the earliest still held: handlers that leave in the order
         // they came (a document closing) never need it.
+        std::vector<uint32_t> nextOfHandler;
         _Chains byHandler;
         uint32_t indexed = 0;
         // No entry before this place is held.
@@ -102,6 +95,19 @@ private:
         uint32_t distinctUpTo = 0;
         bool checked = false;
         size_t emptied = 0;
+
+        KVXAppMessage::Handler* handlerAt(size_t place) const
+        {
+            return held[place] & 1 ? nullptr : reinterpret_cast<KVXAppMessage::Handler*>(held[place]);
+        }
+        uint32_t nextOfKeyAt(uint32_t place) const { return nextOfKey.empty() ? place : nextOfKey[place]; }
+        // The place of the open-th registration without a key, or kNone.
+        uint32_t unkeyedAt(size_t open) const
+        {
+            if (keyed)
+                return open < unkeyed.size() ? unkeyed[open] : kNone;
+            return open < held.size() ? uint32_t(open) : kNone;
+        }
     };
     struct _State {
         std::map<uint64_t, _Run> runs;
@@ -110,7 +116,12 @@ private:
     };
 
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
-    static void _link(_Run& run, _Chains& chains, uintptr_t value, uint32_t place, bool byKey);
+    // Gives the run its per-place keys; raises only with the run unchanged.
+    static void _giveKeys(_Run& run);
+    // Links a keyed place into its key's chain.
+    static void _linkKey(_Run& run, uint32_t place);
+    static void _link(_Chains& chains, uintptr_t value, uint32_t place, const uintptr_t* values, uintptr_t mask,
+                      std::vector<uint32_t>& next);
     void _empty(_Run& run, uint32_t place);
     // The earliest place that holds the handler, or kNone.
     static uint32_t _placeOf(_Run& run, uintptr_t handler);

@@ -499,3 +499,72 @@ TEST_F(DispatcherTest, LeavingTakesTheEarliestRegistrationWhateverTheOrder)
         dispatcher.unregisterMessageHandler(listener);
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
 }
+
+TEST_F(DispatcherTest, KeyedDeliveriesFollowEveryRegistrationWhenKeysComeLate)
+{
+    // "+A" registers A without a key, "+A1" under key 1, "-A" takes A's
+    // earliest registration away. After every step, a plain delivery and one
+    // for each key must reach what a plain list says is held.
+    const std::vector<std::string> scripts = {
+        "+A +B +C +D1 +E",
+        "+A +B -A +C1 +D +E1 -B",
+        "+A1 +B1 +C1 -B +D1 +E2 -A -C +F1",
+        "+A +A1 +B2 +A -A -A +C1 -A",
+        "+A +B +C +D +E +F -A -B -C +G1 -D +H1 -E -F -G",
+    };
+    int keys[3] = {};
+    for (const std::string& script : scripts) {
+        SCOPED_TRACE(script);
+        std::map<char, std::unique_ptr<Listener>> listeners;
+        std::vector<std::pair<std::string, int>> held;
+        size_t at = 0;
+        while (at < script.size()) {
+            const size_t end = std::min(script.find(' ', at), script.size());
+            const std::string step = script.substr(at, end - at);
+            at = end + 1;
+            const std::string name(1, step[1]);
+            auto& listener = listeners[step[1]];
+            if (!listener)
+                listener.reset(new Listener(log, name));
+            if (step[0] == '+') {
+                const int key = step.size() > 2 ? step[2] - '0' : 0;
+                if (key)
+                    dispatcher.registerMessageHandler(listener.get(), &keys[key]);
+                else
+                    dispatcher.registerMessageHandler(listener.get());
+                held.emplace_back(name, key);
+            } else {
+                dispatcher.unregisterMessageHandler(listener.get());
+                held.erase(std::find_if(held.begin(), held.end(), [&](const auto& e) { return e.first == name; }));
+            }
+            for (int key = 0; key < 3; ++key) {
+                std::vector<std::string> expected;
+                for (const auto& entry : held)
+                    if (key == 0 || entry.second == 0 || entry.second == key)
+                        expected.push_back(entry.first);
+                log.clear();
+                dispatcher.dispatch(&ping, nullptr, key ? &keys[key] : nullptr);
+                EXPECT_EQ(log, expected) << "after " << step << ", key " << key;
+            }
+        }
+        for (const auto& entry : std::vector<std::pair<std::string, int>>(held))
+            dispatcher.unregisterMessageHandler(listeners[entry.first[0]].get());
+        EXPECT_EQ(dispatcher.handlerCount(), 0u);
+    }
+    // The first keyed registration of a type, made while a keyed delivery of
+    // it walks handlers without keys, joins that walk in its place.
+    Listener first(log, "first"), second(log, "second"), keyed(log, "keyed"), open(log, "open"),
+        other(log, "other");
+    first.during = [&] {
+        if (log.size() == 1) {
+            dispatcher.registerMessageHandler(&keyed, &keys[1]);
+            dispatcher.registerMessageHandler(&other, &keys[2]);
+            dispatcher.registerMessageHandler(&open);
+        }
+    };
+    dispatcher.registerMessageHandler(&first);
+    dispatcher.registerMessageHandler(&second);
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr, &keys[1]);
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "keyed", "open"}));
+}
