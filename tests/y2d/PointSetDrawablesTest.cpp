@@ -271,6 +271,39 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
 }
 
+TEST(PointSetDrawables, WhatChangedGoesOutBeforeAPolyline)
+{
+    Points segment = {{0, 0}, {1, 1}};
+    struct Case {
+        const char* name;
+        void (*change)(WT_Attribute_State&);
+        const char* before; // what the change writes first
+    } cases[] = {
+        {"nothing", [](WT_Attribute_State&) {}, ""},
+        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, "(Color"},
+        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); },
+         "(PlotOptimized 1)"},
+        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); }, "(LineWeight 7)"},
+    };
+    for (const Case& c : cases) {
+        Y2DWriter out(601, false);
+        c.change(out.stream.desired_rendition());
+        ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+        ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+        std::string written = out.written();
+        size_t line = written.find("L 0,0 1,1");
+        ASSERT_NE(line, std::string::npos) << c.name << written;
+        EXPECT_EQ(written.substr(line), "L 0,0 1,1") << c.name;
+        if (*c.before)
+            EXPECT_LT(written.find(c.before), line) << c.name << written;
+        else
+            EXPECT_EQ(written.find_first_not_of("\r\n "), line) << written;
+        const WT_Attribute_State& desired = out.stream.desired_rendition();
+        EXPECT_EQ(desired.changed_mask() & WT_Polyline::Required_Attributes, 0u) << c.name;
+        EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << c.name;
+    }
+}
+
 TEST(PointSetDrawables, TurningMergingOffWritesWhatIsPendingFirst)
 {
     // The second list starts far away: an origin goes in front of it, and
