@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,111 @@ TEST(PointSetDrawables, APendingPolylineIsWrittenBeforeAPolymarkerIsHeldBack)
     EXPECT_EQ(out.written(), y2dBytes({0x10, 3, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 10, 0}));
     ASSERT_NE(out.stream.pending_drawable(), nullptr);
     EXPECT_EQ(out.stream.pending_drawable()->object_id(), WT_Polymarker::Object_Id);
+}
+
+TEST(PointSetDrawables, EveryHeldBackCopyStartsAfresh)
+{
+    // Kinds in turn, merges, lists of a few points and of more than a set
+    // holds in itself: each pending copy has this drawable's kind and
+    // points, is not materialized and has its own box, whichever drawable
+    // was held back and written before it.
+    enum Kind { Line, Marker, Strip };
+    struct Step {
+        Kind kind;
+        Points points;
+        Points pending; // empty: these points alone
+    } steps[] = {
+        {Line, {{0, 0}, {10, 0}}, {}},
+        {Line, {{10, 0}, {20, 5}}, {{0, 0}, {10, 0}, {20, 5}}},
+        {Line, {{100, 100}, {200, 300}}, {}},
+        {Line, {{-5, -5}, {-6, -7}, {-8, -9}, {-1, -1}, {-2, -2}, {-3, -3}}, {}},
+        {Line, {{9, 9}, {8, 8}}, {}},
+        {Marker, {{5, 5}}, {}},
+        {Strip, {{0, 0}, {1, 0}, {0, 1}}, {}},
+        {Line, {{7, 7}, {8, 9}}, {}},
+        {Strip, {{50, 50}, {60, 50}, {50, 60}}, {}},
+        {Strip, {{500, 500}, {600, 500}, {500, 600}}, {}},
+        {Line, {{1, 1}, {2, 2}}, {}},
+    };
+    const int32_t ids[] = {WT_Polyline::Object_Id, WT_Polymarker::Object_Id, WT_Triangle_Strip::Object_Id};
+    for (bool binary : {true, false}) {
+        Y2DWriter out(600, binary);
+        std::vector<std::pair<int32_t, Points>> written;
+        for (const Step& step : steps) {
+            int32_t count = int32_t(step.points.size());
+            WT_Result result = step.kind == Line     ? WT_Polyline(count, step.points.data(), false).serialize(out.stream)
+                               : step.kind == Marker ? WT_Polymarker(count, step.points.data(), false).serialize(out.stream)
+                                                     : WT_Triangle_Strip(count, step.points.data(), false).serialize(out.stream);
+            ASSERT_EQ(result, OK);
+            const Points& expected = step.pending.empty() ? step.points : step.pending;
+            if (!step.pending.empty())
+                written.pop_back();
+            written.emplace_back(ids[step.kind], expected);
+            auto* pending = dynamic_cast<WT_Point_Set_Drawable*>(out.stream.pending_drawable());
+            ASSERT_NE(pending, nullptr);
+            EXPECT_EQ(pending->object_id(), ids[step.kind]);
+            EXPECT_EQ(points_of(*pending), expected);
+            EXPECT_FALSE(pending->materialized());
+            WT_Box box(expected[0], expected[0]);
+            for (const WT_Point& point : expected) {
+                box.min = WT_Point(std::min(box.min.x, point.x), std::min(box.min.y, point.y));
+                box.max = WT_Point(std::max(box.max.x, point.x), std::max(box.max.y, point.y));
+            }
+            // Computed now, so that a copy that kept it would show it later.
+            EXPECT_EQ(pending->bounds(nullptr), box) << points_of(*pending).size();
+        }
+        ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+        std::vector<std::unique_ptr<WT_Object>> objects = read_all(600, out.written());
+        ASSERT_EQ(objects.size(), written.size()) << binary;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i]->object_id(), written[i].first) << i;
+            EXPECT_EQ(points_of(static_cast<const WT_Point_Set_Drawable&>(*objects[i])), written[i].second) << i;
+        }
+    }
+}
+
+TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
+{
+    Points line(1000);
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = WT_Point(int32_t(i), 1);
+    Y2DWriter out(601, true);
+    ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    EXPECT_EQ(out.stream.spare_drawable(), nullptr);
+}
+
+TEST(PointSetDrawables, WhatChangedGoesOutBeforeAPolyline)
+{
+    Points segment = {{0, 0}, {1, 1}};
+    struct Case {
+        const char* name;
+        void (*change)(WT_Attribute_State&);
+        const char* before; // what the change writes first
+    } cases[] = {
+        {"nothing", [](WT_Attribute_State&) {}, ""},
+        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, "(Color"},
+        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); },
+         "(PlotOptimized 1)"},
+        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); }, "(LineWeight 7)"},
+    };
+    for (const Case& c : cases) {
+        Y2DWriter out(601, false);
+        c.change(out.stream.desired_rendition());
+        ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+        ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+        std::string written = out.written();
+        size_t line = written.find("L 0,0 1,1");
+        ASSERT_NE(line, std::string::npos) << c.name << written;
+        EXPECT_EQ(written.substr(line), "L 0,0 1,1") << c.name;
+        if (*c.before)
+            EXPECT_LT(written.find(c.before), line) << c.name << written;
+        else
+            EXPECT_EQ(written.find_first_not_of("\r\n "), line) << written;
+        const WT_Attribute_State& desired = out.stream.desired_rendition();
+        EXPECT_EQ(desired.changed_mask() & WT_Polyline::Required_Attributes, 0u) << c.name;
+        EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << c.name;
+    }
 }
 
 TEST(PointSetDrawables, TurningMergingOffWritesWhatIsPendingFirst)

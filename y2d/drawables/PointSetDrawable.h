@@ -2,12 +2,14 @@
 #define Y2D_POINTSETDRAWABLE_H
 
 #include "y2d/drawables/Drawable.h"
+#include "y2d/stream/PlainBlocks.h"
 #include "y2d/stream/Stream.h"
 #include "y2d/values/PointSet.h"
 
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 // What the drawables that are plain lists of points share: the point set,
 // the three forms of its opcode, and the bounds of the points.
@@ -43,13 +45,22 @@ protected:
         return _point_set.serialize(stream, forms().ascii, forms().bits_32, forms().bits_16);
     }
 
-    // The pending drawable becomes a copy of this one with its own points.
+    // The pending drawable becomes a copy of this one with its own points:
+    // the stream's spare of the kind refilled, or a new one.
     template <typename Kind>
     WT_Result delay_copy(WT_Stream& stream) const
     {
+        // Refilling sets every member a fresh one would have.
+        static_assert(sizeof(Kind) == sizeof(WT_Point_Set_Drawable), "a kind with members of its own");
         try {
-            std::unique_ptr<Kind> copy(new Kind(count(), points(), true));
-            stream.set_pending_drawable(std::move(copy));
+            WT_Geometry* spare = stream.spare_drawable();
+            if (spare && !stream.pending_drawable() && typeid(*spare) == typeid(Kind)) {
+                static_cast<WT_Point_Set_Drawable&>(*spare).refill(count(), points());
+                stream.pend_spare_drawable();
+            } else {
+                stream.set_pending_drawable(std::unique_ptr<Kind>(new Kind(count(), points(), true)));
+            }
+            stream.set_spare_keeper(&keep_as_spare<Kind>);
         } catch (const std::bad_alloc&) {
             return WT_Result::Out_Of_Memory;
         } catch (WT_Result thrown) {
@@ -59,6 +70,36 @@ protected:
     }
 
     WT_Point_Set_Data _point_set;
+
+private:
+    // A written drawable of the kind is kept for the next delay unless its
+    // points hold more room than a short line needs. The keeper is that of
+    // the last delay, so it checks the kind of what was written. Under the
+    // memory checkers nothing is kept: they see every copy deleted.
+    static constexpr size_t Spare_Room = 256;
+    template <typename Kind>
+    static bool keep_as_spare(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare)
+    {
+#ifdef WT_PLAIN_BLOCKS
+        (void)written;
+        (void)spare;
+        return false;
+#else
+        if (typeid(*written) != typeid(Kind) ||
+            static_cast<const WT_Point_Set_Drawable&>(*written)._point_set.room_held() > Spare_Room)
+            return false;
+        spare = std::move(written);
+        return true;
+#endif
+    }
+    // As made by the constructor with the copy flag set.
+    void refill(int32_t count, const WT_Point* points)
+    {
+        set_materialized(false);
+        _bounds = WT_Box();
+        _bounds_computed = false;
+        _point_set.set(count, points, true);
+    }
 };
 
 #endif

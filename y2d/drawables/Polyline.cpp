@@ -3,6 +3,8 @@
 #include "y2d/stream/Stream.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,9 +93,14 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
     if (count() < 1)
         return WT_Result::Success;
     WT_Attribute_State& desired = stream.desired_rendition();
-    if (stream.rendition().fill().fill())
+    // Read only: the current fill is asked, not changed.
+    if (std::as_const(stream.rendition()).fill().fill())
         desired.fill() = WT_Fill(false);
-    WT_RETURN_IF_FAILED(desired.sync(stream, Required_Attributes));
+    // A plain state with nothing due would write nothing.
+    const WT_Attribute_State& state = desired;
+    if ((state.changed_mask() & Required_Attributes) != 0 || state.drawing_settings().changed_mask() != 0 ||
+        typeid(state) != typeid(WT_Attribute_State))
+        WT_RETURN_IF_FAILED(desired.sync(stream, Required_Attributes));
     return stream.merge_or_delay_drawable(*this);
 }
 

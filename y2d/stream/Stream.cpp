@@ -324,7 +324,8 @@ WT_Result WT_Stream::flush_pending_drawable()
         return result;
     }
     _flushing_pending = false;
-    _pending_drawable.reset();
+    if (!_spare_keeper || !_spare_keeper(_pending_drawable, _spare_drawable))
+        _pending_drawable.reset();
     return WT_Result::Success;
 }
 

@@ -431,6 +431,14 @@ public:
     // --- The drawable held back for merging --------------------------------
     WT_Geometry* pending_drawable() const { return _pending_drawable.get(); }
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
+    // Once the pending drawable is written, the last delay's keeper may move
+    // it to the spare, for the next delay of its kind to refill instead of
+    // making a new one; it answers whether it did.
+    using Spare_Keeper = bool (*)(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare);
+    void set_spare_keeper(Spare_Keeper keeper) { _spare_keeper = keeper; }
+    WT_Geometry* spare_drawable() const { return _spare_drawable.get(); }
+    // The spare becomes the pending drawable; only while none is pending.
+    void pend_spare_drawable() { _pending_drawable.swap(_spare_drawable); }
     // Writes the pending drawable and drops it; on failure it stays.
     WT_Result flush_pending_drawable();
     // With merging on, offers the drawable to the pending one of its kind,
@@ -613,6 +621,8 @@ private:
 
     std::unique_ptr<WT_Geometry> _pending_drawable;
     bool _flushing_pending = false;
+    std::unique_ptr<WT_Geometry> _spare_drawable;
+    Spare_Keeper _spare_keeper = nullptr;
     // Why the pending drawable could not be written.
     WT_Result _pending_failure = WT_Result::Success;
 

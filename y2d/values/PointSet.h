@@ -139,6 +139,8 @@ public:
     const WT_Point* points() const { return _points; }
     // Points allocated by the set itself; 0 while it refers to the caller's.
     int32_t capacity() const { return _owned ? (_in_place_used ? In_Place_Count : int32_t(_storage.size())) : 0; }
+    // Points of room held in storage, used or not.
+    size_t room_held() const { return _storage.capacity() + _read_points.capacity(); }
     bool transformed() const { return _transformed; }
     bool relative() const { return _relative; }
 
