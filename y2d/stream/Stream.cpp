@@ -107,6 +107,7 @@ WT_Stream::~WT_Stream()
     if (_handle)
         stream_close_action(*this);
     release_current_object();
+    hand_on_read_blocks();
 }
 
 void WT_Stream::set_filename(const char* name)

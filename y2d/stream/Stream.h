@@ -479,6 +479,8 @@ private:
     WT_Result fill_input();
     // Drops what was read ahead, put back and skipped.
     void drop_input();
+    // The input block and read scratch go to the thread's next stream.
+    void hand_on_read_blocks();
     // The bytes held unread: in front of the buffer and in it.
     size_t held_input() const { return _put_back.size() + buffered_input(); }
     // A section begins: what was read ahead of it is its coded bytes.
