@@ -116,6 +116,81 @@ TEST(ByteSource, StreamsOfManyBlocksReadAndWriteAlikeThroughFilesAndByteByByte)
 
 // An opcode that refuses part way leaves nothing of it in a file either:
 // the bytes held back until it is whole are not gathered for the file.
+// Binary polylines of 32-bit points, built byte by byte, and their points.
+struct HandBuiltLines {
+    std::string data = "(Y2D V06.01)";
+    std::vector<std::vector<WT_Point>> lines;
+
+    HandBuiltLines(int32_t count, int32_t length, int32_t step)
+    {
+        WT_Point current(0, 0);
+        auto put32 = [this](int32_t value) {
+            for (int shift = 0; shift < 32; shift += 8)
+                data += char(uint32_t(value) >> shift & 0xFF);
+        };
+        for (int32_t line = 0; line < count; ++line) {
+            data += 'p';
+            if (length < 256) {
+                data += char(length);
+            } else {
+                data += '\0';
+                data += char((length - 256) & 0xFF);
+                data += char((length - 256) >> 8);
+            }
+            lines.emplace_back();
+            for (int32_t i = 0; i < length; ++i) {
+                WT_Point point(i * step + line, -i * step - line);
+                put32(point.x - current.x);
+                put32(point.y - current.y);
+                current = point;
+                lines.back().push_back(point);
+            }
+        }
+        data += "(EndOfKVX)";
+    }
+};
+
+// Reads the lines of the stream, from its next object on; stops after
+// at most limit objects.
+void read_lines(Y2DMemoryStream& memory, std::vector<std::vector<WT_Point>>& lines, size_t limit = SIZE_MAX)
+{
+    WT_Result result = OK;
+    for (size_t objects = 0; objects < limit && (result = memory.stream.fetch_next_object()) == OK; ++objects) {
+        if (auto* line = dynamic_cast<WT_Polyline*>(memory.stream.object()))
+            lines.emplace_back(line->points(), line->points() + line->count());
+    }
+    if (limit == SIZE_MAX) {
+        EXPECT_EQ(result, WT_Result::End_Of_Stream);
+    }
+}
+
+// Streams that follow one another in a thread, and streams made and
+// dropped in turn while another reads, each read their own bytes, whatever
+// blocks the streams before them used.
+TEST(ByteSource, StreamsReadInTurnAndInsideOneAnotherReadTheirOwnBytes)
+{
+    const HandBuiltLines files[] = {{1, 65791, 3}, {3, 3000, 5}, {200, 10, 7}, {2, 40000, 11}};
+    const std::vector<size_t> inner_orders[] = {{}, {1, 3}, {3, 1}, {2, 0, 1}};
+    for (size_t first : {0, 1, 2, 3, 0, 2, 1, 3}) {
+        for (const std::vector<size_t>& inners : inner_orders) {
+            SCOPED_TRACE(std::to_string(first) + " " + std::to_string(inners.size()));
+            Y2DMemoryStream outer(files[first].data);
+            ASSERT_EQ(outer.openForRead(), OK);
+            std::vector<std::vector<WT_Point>> lines;
+            read_lines(outer, lines, 2);
+            for (size_t inner : inners) {
+                Y2DMemoryStream other(files[inner].data);
+                ASSERT_EQ(other.openForRead(), OK);
+                std::vector<std::vector<WT_Point>> other_lines;
+                read_lines(other, other_lines);
+                EXPECT_TRUE(other_lines == files[inner].lines) << inner;
+            }
+            read_lines(outer, lines);
+            EXPECT_TRUE(lines == files[first].lines);
+        }
+    }
+}
+
 TEST(ByteSource, ARefusedOpcodeLeavesNothingInAFile)
 {
     for (bool binary : {true, false}) {

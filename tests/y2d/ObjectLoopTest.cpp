@@ -279,6 +279,29 @@ TEST(ObjectLoop, StatisticsCountOpcodesByKind)
     EXPECT_EQ(memory.stream.opcode_statistics(), nullptr);
 }
 
+TEST(ObjectLoop, AReopenedStreamCountsOnlyTheOpcodesOfItsNewFile)
+{
+    Y2DMemoryStream memory(kMixed);
+    const std::string second = "(Y2D V06.01)(Writer 'B')\r\n(EndOfKVX)\r\n";
+    for (const std::string* data : {&kMixed, &second, &kMixed}) {
+        memory.file.data = *data;
+        ASSERT_EQ(memory.openForRead(), WT_Result::Success);
+        const WT_Opcode_Statistics* statistics = memory.stream.opcode_statistics();
+        ASSERT_NE(statistics, nullptr);
+        for (int32_t kind : {0, 16, 19})
+            EXPECT_EQ(statistics->occurrences(kind), 0u) << kind;
+        while (memory.stream.fetch_next_object() == WT_Result::Success) {
+        }
+        bool mixed = data == &kMixed;
+        EXPECT_EQ(statistics->occurrences(16), 1u);
+        EXPECT_EQ(statistics->occurrences(0), mixed ? 4u : 1u);
+        EXPECT_EQ(statistics->occurrences(19), 1u);
+        EXPECT_EQ(statistics->bytes(16) + statistics->bytes(0), uint32_t(data->find("\r\n(EndOfKVX")));
+        EXPECT_EQ(statistics->bytes(19), 0u);
+        ASSERT_EQ(memory.stream.close(), WT_Result::Success);
+    }
+}
+
 TEST(ObjectLoop, ReplacedActionsReceiveTheirKinds)
 {
     static int headers;

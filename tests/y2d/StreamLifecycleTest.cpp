@@ -295,6 +295,39 @@ TEST(StreamLifecycle, AStreamReopenedAfterCloseReadsFromAFreshRendition)
     EXPECT_EQ(memory.file.opens, 2);
 }
 
+TEST(StreamLifecycle, AWritersFirstDesiredRenditionIsAtItsDefaultsAndStaysToTheStreamsEnd)
+{
+    // What a writer sets and writes, on a stream whose file it may have read.
+    auto write = [](Y2DMemoryStream& memory) {
+        EXPECT_EQ(memory.openForWrite(), WT_Result::Success);
+        WT_Attribute_State& desired = memory.stream.desired_rendition();
+        EXPECT_EQ(desired.changed_mask(), 0u);
+        EXPECT_EQ(desired.line_weight().weight(), 0);
+        EXPECT_EQ(desired.color_map().size(), 256);
+        EXPECT_EQ(desired.color_map().incarnation(), WT_Color_Map::Default_Incarnation);
+        desired.line_weight() = WT_Line_Weight(9);
+        desired.color() = WT_Color(5, 6, 7, 8);
+        EXPECT_EQ(desired.sync(memory.stream, WT_Attribute_State::All_Bits), WT_Result::Success);
+        EXPECT_EQ(memory.stream.close(), WT_Result::Success);
+        return memory.file.data;
+    };
+    Y2DMemoryStream fresh;
+    std::string expected = write(fresh);
+
+    Y2DMemoryStream reader("(KVX V00.55)(LineWeight 7)(Color 1,2,3,4)(ColorMap 1 1,2,3,4)");
+    ASSERT_EQ(reader.openForRead(), WT_Result::Success);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(reader.stream.fetch_next_object(), WT_Result::Success);
+    ASSERT_EQ(reader.stream.close(), WT_Result::Success);
+    EXPECT_EQ(write(reader), expected);
+
+    // Reopened, the stream keeps what its writer desired.
+    ASSERT_EQ(reader.openForWrite(), WT_Result::Success);
+    EXPECT_EQ(reader.stream.desired_rendition().line_weight().weight(), 9);
+    EXPECT_EQ(reader.stream.desired_rendition().color(), WT_Color(5, 6, 7, 8));
+    EXPECT_EQ(reader.stream.close(), WT_Result::Success);
+}
+
 TEST(StreamLifecycle, CloseEndsACompressedSectionBeforeTheTrailer)
 {
     Y2DMemoryStream memory;

@@ -15,6 +15,7 @@
 #include "y2d/attributes/Projection.h"
 #include "y2d/attributes/Visibility.h"
 #include "y2d/blocks/BlockRef.h"
+#include "y2d/drawables/RecycledBlock.h"
 #include "y2d/info/DrawingMetadata.h"
 #include "y2d/info/PlotInfo.h"
 #include "y2d/nodes/AttributeURL.h"
@@ -79,14 +80,15 @@
     X(WT_Viewport, viewport, Viewport_Bit)                                    \
     X(WT_Visibility, visibility, Visibility_Bit)
 
-// The attributes in force in a stream. Every stream holds two: the desired
-// rendition, which a writer edits, and the current rendition, which records
-// what the stream has read or written so far. Each tracked attribute has a
+// The attributes in force in a stream. Every stream holds two, each made
+// when first needed: the desired rendition, which a writer edits, and the
+// current rendition, which records what the stream has read or written so
+// far. The block of the state dropped last is kept for the next one. Each tracked attribute has a
 // changing accessor (non-const: marks the attribute's bit in the changed
 // mask) and a read-only one (const). Before an object is written, sync
 // writes the attributes that it depends on and that changed, each only when
 // it differs from the current rendition.
-class WT_Attribute_State {
+class WT_Attribute_State : public WT_Recycled_Block<WT_Attribute_State> {
 public:
     enum Change_Bit : uint32_t {
         Color_Bit = 0x1,

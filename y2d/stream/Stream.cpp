@@ -3,7 +3,6 @@
 #include "y2d/compression/Compressor.h"
 #include "y2d/drawables/Drawable.h"
 #include "y2d/stream/EndOfKVX.h"
-#include "y2d/stream/OpcodeStatistics.h"
 #include "y2d/stream/StreamHeader.h"
 
 #include <cstring>
@@ -97,7 +96,7 @@ bool is_reading_mode(int32_t mode)
 WT_Stream::WT_Stream()
 {
     install_default_actions();
-    fresh_rendition();
+    fresh_state(_rendition);
     _options.set_target_version(601, this);
 }
 
@@ -108,10 +107,19 @@ WT_Stream::~WT_Stream()
     if (_handle)
         stream_close_action(*this);
     release_current_object();
+    hand_on_read_blocks();
 }
 
 void WT_Stream::set_filename(const char* name)
 {
+    // Plain ASCII is its own UTF-8 and stays narrow, as decoding it would.
+    size_t length = 0;
+    while (name && name[length] && uint8_t(name[length]) < 0x80)
+        ++length;
+    if (name && !name[length] && length <= size_t(INT32_MAX)) {
+        _filename.set(name, int32_t(length));
+        return;
+    }
     std::u16string wide;
     if (name && decode_utf8(name, wide))
         _filename.set(wide.data(), int32_t(wide.size()));
@@ -136,12 +144,14 @@ void WT_Stream::set_file_mode(int32_t mode)
         throw WT_Result::Not_Valid_Here;
 }
 
-WT_Attribute_State& WT_Stream::fresh_rendition() const
+WT_Attribute_State& WT_Stream::fresh_state(std::unique_ptr<WT_Attribute_State>& state)
 {
-    _rendition.reset(new (std::nothrow) WT_Attribute_State);
-    if (!_rendition)
+    try {
+        state.reset(new WT_Attribute_State);
+    } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
-    return *_rendition;
+    }
+    return *state;
 }
 
 void WT_Stream::reset_readers()
@@ -159,7 +169,7 @@ WT_Result WT_Stream::open()
 {
     if (!_rendition) {
         try {
-            fresh_rendition();
+            fresh_state(_rendition);
         } catch (...) {
             return WT_Result::Out_Of_Memory;
         }
@@ -187,9 +197,8 @@ WT_Result WT_Stream::open()
     _dash_pattern_list.remove_all();
 
     if (is_reading_mode(_file_mode)) {
-        _statistics.reset(new (std::nothrow) WT_Opcode_Statistics(*this));
-        if (!_statistics)
-            return WT_Result::Out_Of_Memory;
+        _statistics.clear();
+        _statistics_kept = true;
     }
 
     switch (_file_mode) {
@@ -262,7 +271,7 @@ WT_Result WT_Stream::close()
     drop_input();
     reset_readers();
     reset_compression();
-    _statistics.reset();
+    _statistics_kept = false;
     _write_failure = WT_Result::Success;
     drop_held();
     return result;

@@ -9,6 +9,7 @@
 #include "y2d/stream/ByteRing.h"
 #include "y2d/stream/ObjectActions.h"
 #include "y2d/stream/Opcode.h"
+#include "y2d/stream/OpcodeStatistics.h"
 #include "y2d/stream/Result.h"
 #include "y2d/stream/StreamOptions.h"
 #include "y2d/stream/Values.h"
@@ -26,7 +27,6 @@ class WT_Compressor;
 class WT_Font_Metrics;
 class WT_Geometry;
 class WT_Uncompressor;
-class WT_Opcode_Statistics;
 
 // A Y2D graphics stream being read or written. A caller sets the file name
 // and mode (and, if it likes, its own stream and object actions), opens the
@@ -51,13 +51,15 @@ public:
     // Closes the stream, and closes the file even when close refused.
     virtual ~WT_Stream();
 
-    virtual WT_Attribute_State& desired_rendition() { return _desired_rendition; }
-    // A closed stream makes its fresh current rendition when it is first
-    // asked for (or at open), so a stream closed and dropped makes none.
-    // Throws Out_Of_Memory when it cannot be made.
-    virtual WT_Attribute_State& rendition() { return _rendition ? *_rendition : fresh_rendition(); }
-    const WT_Attribute_State& desired_rendition() const { return _desired_rendition; }
-    const WT_Attribute_State& rendition() const { return _rendition ? *_rendition : fresh_rendition(); }
+    // The desired rendition is made, at its defaults, when it is first
+    // asked for, so a stream that is only read makes none; it is kept to
+    // the stream's end. A closed stream makes its fresh current rendition
+    // when it is first asked for (or at open), so a stream closed and
+    // dropped makes none. Both throw Out_Of_Memory when it cannot be made.
+    virtual WT_Attribute_State& desired_rendition() { return state_made(_desired_rendition); }
+    virtual WT_Attribute_State& rendition() { return state_made(_rendition); }
+    const WT_Attribute_State& desired_rendition() const { return state_made(_desired_rendition); }
+    const WT_Attribute_State& rendition() const { return state_made(_rendition); }
 
     // Object actions: an object's process calls the one of its kind. A
     // caller replaces one to receive the objects of that kind.
@@ -177,7 +179,8 @@ public:
     WT_Result fetch_next_object();
     WT_Object* object() const { return _current_object; }
     const WT_Opcode& opcode() const { return _opcode; }
-    WT_Opcode_Statistics* opcode_statistics() const { return _statistics.get(); }
+    // Kept from a successful open for reading to the close.
+    WT_Opcode_Statistics* opcode_statistics() const { return _statistics_kept ? &_statistics : nullptr; }
 
     // --- Reading (all or nothing) -------------------------------------------
     // The source is read a block at a time into the stream's input buffer,
@@ -484,6 +487,8 @@ private:
     WT_Result fill_input();
     // Drops what was read ahead, put back and skipped.
     void drop_input();
+    // The input block and read scratch go to the thread's next stream.
+    void hand_on_read_blocks();
     // The bytes held unread: in front of the buffer and in it.
     size_t held_input() const { return _put_back.size() + buffered_input(); }
     // A section begins: what was read ahead of it is its coded bytes.
@@ -516,8 +521,13 @@ private:
     WT_Result write_ascii_number(int64_t value, int width, char pad);
     WT_Result write_ascii_points_as(size_t count, const WT_Point* points, bool padded);
     void reset_readers();
-    // Makes the current rendition anew. Throws Out_Of_Memory.
-    WT_Attribute_State& fresh_rendition() const;
+    // The state held there, made at its defaults when there is none.
+    // Throws Out_Of_Memory.
+    static WT_Attribute_State& state_made(std::unique_ptr<WT_Attribute_State>& state)
+    {
+        return state ? *state : fresh_state(state);
+    }
+    static WT_Attribute_State& fresh_state(std::unique_ptr<WT_Attribute_State>& state);
     // Reads elements from the one that index names on, so that a read that
     // waits for data resumes at the element not yet read; the index returns
     // to 0 when all are read or one fails.
@@ -550,7 +560,8 @@ private:
     WT_Stream_String _filename;
     int32_t _file_mode = Inactive;
     WT_Stream_Options _options;
-    WT_Attribute_State _desired_rendition;
+    // None until first asked for.
+    mutable std::unique_ptr<WT_Attribute_State> _desired_rendition;
     // None between a close and the next use.
     mutable std::unique_ptr<WT_Attribute_State> _rendition;
     WT_Opcode _opcode;
@@ -647,7 +658,8 @@ private:
         size_t hex_element = 0;
     } _scratch;
 
-    std::unique_ptr<WT_Opcode_Statistics> _statistics;
+    mutable WT_Opcode_Statistics _statistics{*this};
+    bool _statistics_kept = false;
 };
 
 #endif

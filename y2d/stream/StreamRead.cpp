@@ -2,11 +2,33 @@
 // put-back buffer, deferred skips, and the skip to a matching parenthesis.
 #include "y2d/stream/Stream.h"
 
+#include "y2d/stream/PlainBlocks.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
 
 namespace {
+
+// The input block and read scratch of the stream this thread dropped last,
+// for its next stream: a thread reading file after file asks the heap for
+// neither. Scratches past Kept_Scratch_Limit go back to the heap.
+struct Kept_Read_Blocks {
+    static constexpr size_t Kept_Scratch_Limit = size_t(1) << 20;
+    std::unique_ptr<uint8_t[]> input;
+    std::unique_ptr<uint8_t[]> scratch;
+    size_t scratch_size = 0;
+};
+
+Kept_Read_Blocks* kept_read_blocks()
+{
+#ifdef WT_PLAIN_BLOCKS
+    return nullptr;
+#else
+    static thread_local Kept_Read_Blocks kept;
+    return &kept;
+#endif
+}
 
 bool is_whitespace(uint8_t byte)
 {
@@ -122,11 +144,18 @@ WT_Result WT_Stream::read_into_scratch(size_t count, const uint8_t*& bytes)
     // it held need not stay: a read that ends part way leaves its bytes
     // with the stream, and writes the scratch only when it is whole.
     if (_read_scratch_size < count) {
-        uint8_t* grown = new (std::nothrow) uint8_t[count];
-        if (!grown)
-            return WT_Result::Out_Of_Memory;
-        _read_scratch.reset(grown);
-        _read_scratch_size = count;
+        Kept_Read_Blocks* kept = kept_read_blocks();
+        if (kept && kept->scratch && kept->scratch_size >= count) {
+            _read_scratch = std::move(kept->scratch);
+            _read_scratch_size = kept->scratch_size;
+            kept->scratch_size = 0;
+        } else {
+            uint8_t* grown = new (std::nothrow) uint8_t[count];
+            if (!grown)
+                return WT_Result::Out_Of_Memory;
+            _read_scratch.reset(grown);
+            _read_scratch_size = count;
+        }
     }
     // The bytes the buffer did not hold whole are read through the source
     // (read's own path); the scratch takes them unless the buffer then
@@ -147,7 +176,11 @@ WT_Result WT_Stream::fill_input()
     if (!_input) {
         // Not zeroed: only the bytes a scanner may read past the end are
         // set, here and after each fill, so none it reads is left unset.
-        _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]);
+        Kept_Read_Blocks* kept = kept_read_blocks();
+        if (kept && kept->input)
+            _input = std::move(kept->input);
+        else
+            _input.reset(new (std::nothrow) uint8_t[Input_Headroom + Input_Block + Input_Slack]);
         if (!_input)
             return WT_Result::Out_Of_Memory;
         std::memset(_input.get(), 0, Input_Headroom + Input_Slack);
@@ -188,6 +221,19 @@ WT_Result WT_Stream::put_back_in_ring(size_t count, const void* bytes)
     _logical_position -= int64_t(count);
     _source_position -= int64_t(count);
     return WT_Result::Success;
+}
+
+void WT_Stream::hand_on_read_blocks()
+{
+    Kept_Read_Blocks* kept = kept_read_blocks();
+    if (!kept)
+        return;
+    if (!kept->input)
+        kept->input = std::move(_input);
+    if (_read_scratch_size > kept->scratch_size && _read_scratch_size <= Kept_Read_Blocks::Kept_Scratch_Limit) {
+        kept->scratch = std::move(_read_scratch);
+        kept->scratch_size = _read_scratch_size;
+    }
 }
 
 void WT_Stream::drop_input()
