@@ -201,7 +201,15 @@ TEST(PortableUUIDTest, IdentifiersNeverRepeat)
     }
     KVXPointer<KVXUUIDImpl> copy(generator.clone());
     EXPECT_EQ(text(copy->uuid(true)), text(generator.uuid(true)));
-    EXPECT_EQ(text(copy->next(true)), text(generator.next(true)));
+    // A clone counts on from where its original stands. The count is
+    // started mid-way: at its top each would draw a base of its own.
+    uint8_t bytes[16] = {0x20, 0x10, 0x10, 0x05};
+    bytes[9] = 0x80;
+    KVXUUIDImpl_ANSI counting(bytes);
+    counting.next(true);
+    KVXPointer<KVXUUIDImpl> counted(counting.clone());
+    EXPECT_EQ(text(counted->uuid(true)), text(counting.uuid(true)));
+    EXPECT_EQ(text(counted->next(true)), text(counting.next(true)));
 }
 
 TEST(SystemUUIDTest, RealServiceIdentifiers)
