@@ -65,6 +65,21 @@ struct DispatcherTest : ::testing::Test {
     std::vector<std::string> log;
     PingMessage ping;
     void TearDown() override { EXPECT_EQ(PingMessage::Response::alive, 0); }
+
+    // The handlers one delivery reaches, in order.
+    std::vector<std::string> delivered()
+    {
+        log.clear();
+        dispatcher.dispatch(&ping, nullptr);
+        return log;
+    }
+    static std::vector<std::string> namesOf(const std::vector<Listener*>& held)
+    {
+        std::vector<std::string> names;
+        for (Listener* listener : held)
+            names.push_back(listener->name);
+        return names;
+    }
 };
 
 } // namespace
@@ -404,12 +419,8 @@ TEST_F(DispatcherTest, HandlersThatLeaveAndComeBackBetweenDeliveriesJoinAtTheBac
             held.erase(std::find(held.begin(), held.end(), moving));
             held.push_back(moving);
         }
-        std::vector<std::string> all, keyed;
-        for (Listener* listener : held)
-            all.push_back(listener->name);
-        log.clear();
-        dispatcher.dispatch(&ping, nullptr);
-        EXPECT_EQ(log, all);
+        EXPECT_EQ(delivered(), namesOf(held));
+        std::vector<std::string> keyed;
         log.clear();
         int other = 0;
         dispatcher.dispatch(&ping, nullptr, &other);
@@ -425,12 +436,7 @@ TEST_F(DispatcherTest, HandlersThatLeaveAndComeBackBetweenDeliveriesJoinAtTheBac
     dispatcher.unregisterMessageHandler(twice);
     held.erase(held.begin());
     held.push_back(twice);
-    std::vector<std::string> all;
-    for (Listener* listener : held)
-        all.push_back(listener->name);
-    log.clear();
-    dispatcher.dispatch(&ping, nullptr);
-    EXPECT_EQ(log, all);
+    EXPECT_EQ(delivered(), namesOf(held));
     for (Listener* listener : held)
         dispatcher.unregisterMessageHandler(listener);
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
@@ -464,9 +470,7 @@ TEST_F(DispatcherTest, LeavingTakesTheEarliestRegistrationWhateverTheOrder)
                 dispatcher.unregisterMessageHandler(listener.get());
                 held.erase(std::find(held.begin(), held.end(), name));
             }
-            log.clear();
-            dispatcher.dispatch(&ping, nullptr);
-            EXPECT_EQ(log, held) << "after step " << at / 3;
+            EXPECT_EQ(delivered(), held) << "after step " << at / 3;
         }
         EXPECT_EQ(dispatcher.handlerCount(), 0u);
     }
@@ -488,12 +492,7 @@ TEST_F(DispatcherTest, LeavingTakesTheEarliestRegistrationWhateverTheOrder)
             dispatcher.registerMessageHandler(again);
             held.push_back(again);
         }
-        std::vector<std::string> names;
-        for (Listener* listener : held)
-            names.push_back(listener->name);
-        log.clear();
-        dispatcher.dispatch(&ping, nullptr);
-        ASSERT_EQ(log, names) << "after " << i << " left";
+        ASSERT_EQ(delivered(), namesOf(held)) << "after " << i << " left";
     }
     for (Listener* listener : std::vector<Listener*>(held))
         dispatcher.unregisterMessageHandler(listener);
