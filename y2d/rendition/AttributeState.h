@@ -83,11 +83,11 @@
 // The attributes in force in a stream. Every stream holds two, each made
 // when first needed: the desired rendition, which a writer edits, and the
 // current rendition, which records what the stream has read or written so
-// far. The block of the state dropped last is kept for the next one. Each tracked attribute has a
-// changing accessor (non-const: marks the attribute's bit in the changed
-// mask) and a read-only one (const). Before an object is written, sync
-// writes the attributes that it depends on and that changed, each only when
-// it differs from the current rendition.
+// far. The block of the state dropped last is kept for the next one. Each
+// tracked attribute has a changing accessor (non-const: marks the
+// attribute's bit in the changed mask) and a read-only one (const). Before
+// an object is written, sync writes the attributes that it depends on and
+// that changed, each only when it differs from the current rendition.
 class WT_Attribute_State : public WT_Recycled_Block<WT_Attribute_State> {
 public:
     enum Change_Bit : uint32_t {
