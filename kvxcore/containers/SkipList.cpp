@@ -3,6 +3,9 @@
 #include "kvxcore/base/Random.h"
 #include "kvxcore/base/Timestamp.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace KVXCore {
 
 namespace {
@@ -44,6 +47,73 @@ uint16_t KVXSkipListRandomLevel(uint16_t maximumLevel)
         r = KVXSkipListRandom();
     }
     return level;
+}
+
+namespace {
+
+// The first block takes about as many nodes as a list holds when it starts
+// pooling; the blocks stop doubling below the size the heap maps apart.
+const size_t kFirstBlockBytes = 2048;
+const size_t kLargestBlockBytes = 64 * 1024;
+
+} // namespace
+
+KVXSkipListNodePool::KVXSkipListNodePool() : _free(), _next(nullptr), _end(nullptr), _blockBytes(kFirstBlockBytes) {}
+
+KVXSkipListNodePool::~KVXSkipListNodePool()
+{
+    for (const Block& block : _blocks)
+        ::operator delete(static_cast<void*>(block.begin));
+}
+
+void* KVXSkipListNodePool::take(uint16_t level, size_t bytes)
+{
+    if (level < kLevels && _free[level]) {
+        void* room = _free[level];
+        _free[level] = *static_cast<void**>(room);
+        return room;
+    }
+    if (size_t(_end - _next) < bytes) {
+        const size_t size = std::max(_blockBytes, bytes);
+        char* begin = static_cast<char*>(::operator new(size, std::nothrow));
+        if (!begin)
+            return nullptr;
+        const Block block = {begin, begin + size};
+        auto at = std::upper_bound(_blocks.begin(), _blocks.end(), block, [](const Block& a, const Block& b) {
+            return std::less<const char*>()(a.begin, b.begin);
+        });
+        try {
+            _blocks.insert(at, block);
+        } catch (...) {
+            ::operator delete(static_cast<void*>(begin));
+            return nullptr;
+        }
+        // The rest of the former block is left unused: it is smaller than
+        // the node that did not fit.
+        _next = begin;
+        _end = begin + size;
+        _blockBytes = std::min(_blockBytes * 2, kLargestBlockBytes);
+    }
+    void* room = _next;
+    _next += bytes;
+    return room;
+}
+
+void KVXSkipListNodePool::give(void* room, uint16_t level)
+{
+    if (level >= kLevels)
+        return; // no node has such a level; the room stays with its block
+    *static_cast<void**>(room) = _free[level];
+    _free[level] = room;
+}
+
+bool KVXSkipListNodePool::holds(const void* room) const
+{
+    const std::less<const char*> before;
+    const char* at = static_cast<const char*>(room);
+    auto after = std::upper_bound(_blocks.begin(), _blocks.end(), at,
+                                  [&before](const char* p, const Block& b) { return before(p, b.begin); });
+    return after != _blocks.begin() && before(at, (after - 1)->end);
 }
 
 } // namespace KVXCore

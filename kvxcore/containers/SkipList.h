@@ -7,8 +7,20 @@
 #include "kvxcore/containers/Iterator.h"
 #include "kvxcore/strings/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
+#include <vector>
+
+// The memory checkers must see every node come and go: under them each node
+// is a heap block of its own, never a room kept for reuse.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KVX_PLAIN_NODES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define KVX_PLAIN_NODES 1
+#endif
+#endif
 
 namespace KVXCore {
 
@@ -21,6 +33,40 @@ void KVXSkipListSeed(uint64_t seed);
 // never passes maximumLevel + 1.
 uint16_t KVXSkipListRandomLevel(uint16_t maximumLevel);
 
+// Rooms for the nodes of one long list, cut in turn from blocks that grow
+// by doubling and go back to the heap all at once with the pool. A room
+// given back waits for the next node of its level, which has its size, so a
+// list that keeps erasing and inserting holds no more than its peak.
+class KVXSkipListNodePool {
+public:
+    static const uint16_t kLevels = 32;
+
+    KVXSkipListNodePool();
+    KVXSkipListNodePool(const KVXSkipListNodePool&) = delete;
+    KVXSkipListNodePool& operator=(const KVXSkipListNodePool&) = delete;
+    ~KVXSkipListNodePool();
+
+    // A room of the given size (a multiple of the default new alignment)
+    // for a node of the level; null when the heap refuses.
+    void* take(uint16_t level, size_t bytes);
+    // Keeps a room that take gave for that level.
+    void give(void* room, uint16_t level);
+    // Whether the room lies in one of the pool's blocks.
+    bool holds(const void* room) const;
+
+private:
+    struct Block {
+        char* begin;
+        char* end;
+    };
+
+    void* _free[kLevels];
+    std::vector<Block> _blocks; // in address order
+    char* _next;
+    char* _end;
+    size_t _blockBytes;
+};
+
 // The ordered map of the toolkit. It owns its nodes and nothing else: pointer
 // keys and values (wide texts included) are stored as pointers, never copied
 // nor deleted. Not locked; one list must not be changed by two threads at once.
@@ -31,6 +77,9 @@ public:
     static const uint16_t kHeaderLevel = 31;
     static const uint16_t kInitialHeaderLevel = 7;
     static const uint16_t kInitialMaximumLevel = 5;
+    // A list that reaches this many entries takes its further nodes from a
+    // pool of its own; the many short lists keep one heap block a node.
+    static const uint32_t kPooledFrom = 16;
 
     class _Node : public virtual KVXCoreMemory {
     public:
@@ -40,17 +89,11 @@ public:
         static _Node* Create(uint16_t level, const K& key, const V& value, const char16_t* message,
                              const char* function)
         {
-            static_assert(alignof(_Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "node alignment");
-            const size_t slots = size_t(level) + 1;
-            const size_t offset = (sizeof(_Node) + alignof(_Node*) - 1) / alignof(_Node*) * alignof(_Node*);
-            void* raw = ::operator new(offset + slots * sizeof(_Node*), std::nothrow);
+            void* raw = ::operator new(Bytes(level), std::nothrow);
             if (!raw)
                 KVX_THROW(KVXMemoryException, message, function);
-            _Node** forward = reinterpret_cast<_Node**>(static_cast<char*>(raw) + offset);
-            for (size_t i = 0; i < slots; ++i)
-                forward[i] = nullptr;
             try {
-                return new (raw) _Node(forward, key, value);
+                return Place(raw, level, key, value);
             } catch (...) {
                 ::operator delete(raw);
                 throw;
@@ -61,6 +104,24 @@ public:
             node->~_Node();
             ::operator delete(static_cast<void*>(node));
         }
+        // The size of a node of the level with its forward array, rounded
+        // so that rooms cut one after another stay aligned.
+        static size_t Bytes(uint16_t level)
+        {
+            static_assert(alignof(_Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "node alignment");
+            const size_t unit = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+            return (_Offset() + (size_t(level) + 1) * sizeof(_Node*) + unit - 1) / unit * unit;
+        }
+        // Builds the node in a room of Bytes(level); the room stays the
+        // caller's when the key or value cannot be copied.
+        static _Node* Place(void* raw, uint16_t level, const K& key, const V& value)
+        {
+            const size_t slots = size_t(level) + 1;
+            _Node** forward = reinterpret_cast<_Node**>(static_cast<char*>(raw) + _Offset());
+            for (size_t i = 0; i < slots; ++i)
+                forward[i] = nullptr;
+            return new (raw) _Node(forward, key, value);
+        }
 
         _Node** forward;
         K key;
@@ -68,6 +129,10 @@ public:
 
     private:
         _Node(_Node** forwardArray, const K& k, const V& v) : forward(forwardArray), key(k), value(v) {}
+        static size_t _Offset()
+        {
+            return (sizeof(_Node) + alignof(_Node*) - 1) / alignof(_Node*) * alignof(_Node*);
+        }
     };
 
 private:
@@ -206,16 +271,19 @@ public:
         _Node* node = _search(key, update);
         if (!node)
             return false;
+        // The node is linked on levels 0 to its own level, and on no other.
+        uint16_t level = 0;
         for (uint16_t i = 0; i <= _currentLevel; ++i) {
             if (update[i]->forward[i] != node)
                 break;
             update[i]->forward[i] = node->forward[i];
+            level = i;
         }
         while (_currentLevel > 0 && !_header->forward[_currentLevel])
             --_currentLevel;
         _finger()[0] = nullptr;
         --_count;
-        _Node::Destroy(node);
+        _release(node, level);
         return true;
     }
 
@@ -243,7 +311,7 @@ public:
                 if (update[i] == former)
                     update[i] = _header;
         }
-        _Node* node = _Node::Create(level, key, value, u"Failed to allocate node", "KVXCore::KVXSkipList::insert");
+        _Node* node = _make(level, key, value, "KVXCore::KVXSkipList::insert");
         if (level >= _maximumLevel)
             _maximumLevel = uint16_t(level + 1);
         if (level > _currentLevel) {
@@ -289,8 +357,7 @@ public:
                     if (tails[i] == former)
                         tails[i] = _header;
             }
-            _Node* node = _Node::Create(level, first->first, first->second, u"Failed to allocate node",
-                                        "KVXCore::KVXSkipList::fillSorted");
+            _Node* node = _make(level, first->first, first->second, "KVXCore::KVXSkipList::fillSorted");
             if (level >= _maximumLevel)
                 _maximumLevel = uint16_t(level + 1);
             if (level > _currentLevel)
@@ -354,6 +421,56 @@ private:
     {
         return _HasBefore(_headerLevel) ? _header->forward + 2 * (_headerLevel + 1) : nullptr;
     }
+    // The header's last slot holds the list's node pool, null until the
+    // list grows long.
+    static uint16_t _PoolSlot(uint16_t headerLevel)
+    {
+        return uint16_t((_HasBefore(headerLevel) ? 3 : 2) * (headerLevel + 1));
+    }
+    KVXSkipListNodePool* _pool() const
+    {
+        return _header ? reinterpret_cast<KVXSkipListNodePool*>(_header->forward[_PoolSlot(_headerLevel)]) : nullptr;
+    }
+    void _setPool(KVXSkipListNodePool* pool)
+    {
+        _header->forward[_PoolSlot(_headerLevel)] = reinterpret_cast<_Node*>(pool);
+    }
+
+    // A node for an entry: from the pool once the list is long, else a
+    // heap block of its own.
+    _Node* _make(uint16_t level, const K& key, const V& value, const char* function)
+    {
+#ifndef KVX_PLAIN_NODES
+        KVXSkipListNodePool* pool = _pool();
+        if (!pool && _count >= kPooledFrom) {
+            pool = new (std::nothrow) KVXSkipListNodePool();
+            if (pool)
+                _setPool(pool);
+        }
+        if (pool) {
+            void* room = pool->take(level, _Node::Bytes(level));
+            if (!room)
+                KVX_THROW(KVXMemoryException, u"Failed to allocate node", function);
+            try {
+                return _Node::Place(room, level, key, value);
+            } catch (...) {
+                pool->give(room, level);
+                throw;
+            }
+        }
+#endif
+        return _Node::Create(level, key, value, u"Failed to allocate node", function);
+    }
+    void _release(_Node* node, uint16_t level)
+    {
+        KVXSkipListNodePool* pool = _pool();
+        if (pool && pool->holds(node)) {
+            node->~_Node();
+            pool->give(node, level);
+        } else {
+            _Node::Destroy(node);
+        }
+    }
 
     // The insert's search. Keys that arrive after the one inserted last,
     // as ids numbered in turn do, are found from the finger in a few steps.
@@ -404,7 +521,7 @@ private:
         // The forward array, the finger, then (in a grown header) the places
         // before the entry inserted last, left unknown: the insert that grows
         // the header sets them.
-        const uint16_t slots = uint16_t((_HasBefore(levels) ? 3 : 2) * (levels + 1));
+        const uint16_t slots = uint16_t(_PoolSlot(levels) + 1);
         _Node* grown = _Node::Create(uint16_t(slots - 1), Empty()(), V(), u"Failed to allocate header node",
                                      "KVXCore::KVXSkipList::insert");
         if (_header) {
@@ -414,6 +531,7 @@ private:
                 grown->forward[i] = _header->forward[i];
                 grownFinger[i] = finger[i] == _header ? grown : finger[i];
             }
+            grown->forward[_PoolSlot(levels)] = _header->forward[_PoolSlot(_headerLevel)];
             _Node::Destroy(_header);
         }
         _header = grown;
@@ -430,13 +548,22 @@ private:
         return node;
     }
 
+    // Every node goes, and the pool's blocks with them.
     void _freeNodes()
     {
+        KVXSkipListNodePool* pool = _pool();
         _Node* node = _first();
         while (node) {
             _Node* following = node->forward[0];
-            _Node::Destroy(node);
+            if (pool && pool->holds(node))
+                node->~_Node();
+            else
+                _Node::Destroy(node);
             node = following;
+        }
+        if (pool) {
+            delete pool;
+            _setPool(nullptr);
         }
     }
 

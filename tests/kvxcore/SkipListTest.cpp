@@ -632,3 +632,87 @@ TEST(SkipListTest, NestsInsertedInnermostFirstStayOrdered)
         expectSameAsModel(list, model, base + 12);
     }
 }
+
+namespace {
+
+// A key that counts its live copies, so every node's key is seen to go
+// exactly once however its node goes (the header holds one more).
+struct CountedKey {
+    static int live;
+    int value;
+    CountedKey(int v = 0) : value(v) { ++live; }
+    CountedKey(const CountedKey& other) : value(other.value) { ++live; }
+    ~CountedKey() { --live; }
+    CountedKey& operator=(const CountedKey&) = default;
+    bool operator==(const CountedKey& other) const { return value == other.value; }
+    bool operator<(const CountedKey& other) const { return value < other.value; }
+};
+int CountedKey::live = 0;
+
+} // namespace
+
+// Short lists and long ones (whose later nodes come from a pool of their
+// own) answer alike while entries come and go one by one, keep every value
+// where find showed it, and let each key go once.
+TEST(SkipListTest, LongListsKeepTheirEntriesAcrossErasesRefillsAndClears)
+{
+    struct Case {
+        int entries;
+        int eraseEvery; // 1: all, front first
+        bool clearAtEnd;
+    };
+    const Case cases[] = {{10, 2, false}, {17, 1, true}, {300, 3, false}, {3000, 2, true}, {3000, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        KVXSkipListSeed(uint64_t(c.entries));
+        CountedKey::live = 0;
+        {
+            KVXSkipList<CountedKey, int> list;
+            std::map<int, int> model;
+            std::vector<const int*> places;
+            for (int i = 0; i < c.entries; ++i) {
+                ASSERT_TRUE(list.insert(CountedKey(i * 3), i, false));
+                model[i * 3] = i;
+                places.push_back(list.find(CountedKey(i * 3)));
+            }
+            for (int i = 0; i < c.entries; ++i)
+                ASSERT_EQ(places[size_t(i)], list.find(CountedKey(i * 3)));
+            for (int i = 0; i < c.entries; i += c.eraseEvery) {
+                ASSERT_TRUE(list.erase(CountedKey(i * 3)));
+                model.erase(i * 3);
+            }
+            EXPECT_EQ(CountedKey::live, int(model.size()) + 1);
+            // Refill between and over the former keys: rooms given back are
+            // taken again, new ones are cut.
+            for (int i = 0; i < 2 * c.entries; ++i) {
+                const int key = i * 3 / 2;
+                const bool fresh = model.find(key) == model.end();
+                ASSERT_EQ(list.insert(CountedKey(key), -i, false), fresh);
+                if (fresh)
+                    model[key] = -i;
+            }
+            for (int i = 0; i < c.entries; ++i)
+                if (i % c.eraseEvery != 0) {
+                    ASSERT_EQ(places[size_t(i)], list.find(CountedKey(i * 3)));
+                    ASSERT_EQ(*places[size_t(i)], i);
+                }
+            ASSERT_EQ(list.size(), model.size());
+            EXPECT_EQ(CountedKey::live, int(model.size()) + 1);
+            uint64_t at = 0;
+            for (const auto& entry : model) {
+                ASSERT_EQ(list.key(at).value, entry.first);
+                ASSERT_EQ(list.value(at), entry.second);
+                ++at;
+            }
+            if (c.clearAtEnd) {
+                list.clear();
+                EXPECT_EQ(CountedKey::live, 1);
+                for (int i = 0; i < c.entries; ++i)
+                    ASSERT_TRUE(list.insert(CountedKey(i), i, false));
+                EXPECT_EQ(*list.find(CountedKey(c.entries - 1)), c.entries - 1);
+                EXPECT_EQ(CountedKey::live, c.entries + 1);
+            }
+        }
+        EXPECT_EQ(CountedKey::live, 0);
+    }
+}
