@@ -271,36 +271,57 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
 }
 
-TEST(PointSetDrawables, WhatChangedGoesOutBeforeAPolyline)
+TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)
 {
-    Points segment = {{0, 0}, {1, 1}};
+    Points points = {{0, 0}, {1, 1}, {2, 0}};
+    struct Kind {
+        const char* name;
+        WT_Result (*write)(const Points&, WT_Stream&);
+        uint32_t required;
+    } kinds[] = {
+        {"polyline", [](const Points& p, WT_Stream& s) { return WT_Polyline(2, p.data(), false).serialize(s); },
+         WT_Polyline::Required_Attributes},
+        {"strip", [](const Points& p, WT_Stream& s) { return WT_Triangle_Strip(3, p.data(), false).serialize(s); },
+         WT_Triangle_Strip::Required_Attributes},
+        {"polygon", [](const Points& p, WT_Stream& s) { return WT_Polygon(3, p.data(), false).serialize(s); },
+         WT_Polygon::Required_Attributes | WT_Attribute_State::Fill_Bit},
+    };
     struct Case {
         const char* name;
         void (*change)(WT_Attribute_State&);
+        uint32_t bit; // the attribute changed; 0 for none or a drawing setting
         const char* before; // what the change writes first
     } cases[] = {
-        {"nothing", [](WT_Attribute_State&) {}, ""},
-        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, "(Color"},
-        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); },
+        {"nothing", [](WT_Attribute_State&) {}, 0, ""},
+        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, WT_Attribute_State::Color_Bit,
+         "(Color"},
+        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); }, 0,
          "(PlotOptimized 1)"},
-        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); }, "(LineWeight 7)"},
+        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); },
+         WT_Attribute_State::Line_Weight_Bit, "(LineWeight 7)"},
     };
-    for (const Case& c : cases) {
-        Y2DWriter out(601, false);
-        c.change(out.stream.desired_rendition());
-        ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
-        ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
-        std::string written = out.written();
-        size_t line = written.find("L 0,0 1,1");
-        ASSERT_NE(line, std::string::npos) << c.name << written;
-        EXPECT_EQ(written.substr(line), "L 0,0 1,1") << c.name;
-        if (*c.before)
-            EXPECT_LT(written.find(c.before), line) << c.name << written;
-        else
-            EXPECT_EQ(written.find_first_not_of("\r\n "), line) << written;
-        const WT_Attribute_State& desired = out.stream.desired_rendition();
-        EXPECT_EQ(desired.changed_mask() & WT_Polyline::Required_Attributes, 0u) << c.name;
-        EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << c.name;
+    for (const Kind& kind : kinds) {
+        std::string plain;
+        for (const Case& c : cases) {
+            Y2DWriter out(601, false);
+            c.change(out.stream.desired_rendition());
+            ASSERT_EQ(kind.write(points, out.stream), OK);
+            ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+            std::string written = out.written();
+            const WT_Attribute_State& desired = out.stream.desired_rendition();
+            EXPECT_EQ(desired.changed_mask() & kind.required, 0u) << kind.name << c.name;
+            EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << kind.name << c.name;
+            if (!*c.before) {
+                plain = written;
+                continue;
+            }
+            // The unchanged writing ends the text; what changed stands before it
+            // when the kind depends on it, and is not written otherwise.
+            ASSERT_GE(written.size(), plain.size()) << kind.name << c.name;
+            EXPECT_EQ(written.substr(written.size() - plain.size()), plain) << kind.name << c.name << written;
+            bool due = c.bit == 0 || (kind.required & c.bit) != 0;
+            EXPECT_EQ(written.find(c.before) < written.size() - plain.size(), due) << kind.name << c.name << written;
+        }
     }
 }
 

@@ -3,7 +3,6 @@
 #include "y2d/stream/Stream.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -96,11 +95,7 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
     // Read only: the current fill is asked, not changed.
     if (std::as_const(stream.rendition()).fill().fill())
         desired.fill() = WT_Fill(false);
-    // A plain state with nothing due would write nothing.
-    const WT_Attribute_State& state = desired;
-    if ((state.changed_mask() & Required_Attributes) != 0 || state.drawing_settings().changed_mask() != 0 ||
-        typeid(state) != typeid(WT_Attribute_State))
-        WT_RETURN_IF_FAILED(desired.sync(stream, Required_Attributes));
+    WT_RETURN_IF_FAILED(sync_required(stream, desired, Required_Attributes));
     return stream.merge_or_delay_drawable(*this);
 }
 
