@@ -436,6 +436,31 @@ TEST(PointSetDrawables, LongListsGrowingAtEitherEndKeepEveryPoint)
     }
 }
 
+// Binary segments are offsets, the second from the first; the current
+// point moves to the end of each and wraps at the 32-bit edge. The ASCII
+// form is absolute and leaves the current point where it is.
+TEST(PointSetDrawables, SegmentsReadFromTheCurrentPointOn)
+{
+    auto le32 = [](int32_t value) {
+        uint32_t v = uint32_t(value);
+        return y2dBytes({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    std::string data = y2dBytes({0x0C, 1, 0, 2, 0, 0xFD, 0xFF, 4, 0}) + "l" + le32(INT32_MAX) + le32(0) + le32(10) +
+                       le32(-6) + "L 5,5 -6,6 " + y2dBytes({0x0C, 1, 0, 1, 0, 0xFF, 0x7F, 0x00, 0x80});
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data);
+    Points expected[] = {
+        {{1, 2}, {-2, 6}},
+        {{INT32_MAX - 2, 6}, {INT32_MIN + 7, 0}},
+        {{5, 5}, {-6, 6}},
+        {{INT32_MIN + 8, 1}, {INT32_MIN + 8 + INT16_MAX, 1 + INT16_MIN}},
+    };
+    ASSERT_EQ(objects.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(objects[i]->object_id(), WT_Polyline::Object_Id) << i;
+        EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[i])), expected[i]) << i;
+    }
+}
+
 TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)
 {
     struct Case {
