@@ -461,6 +461,26 @@ TEST(PointSetDrawables, SegmentsReadFromTheCurrentPointOn)
     }
 }
 
+// The ids decide what merges: a class made from a kind keeps the kind's id
+// and joins a pending line of the kind.
+TEST(PointSetDrawables, AClassMadeFromAKindMergesAsTheKind)
+{
+    struct Marked_Polyline : WT_Polyline {
+        using WT_Polyline::WT_Polyline;
+    };
+    Points a = {{0, 0}, {1, 0}};
+    Points b = {{1, 0}, {2, 0}};
+    Points c = {{2, 0}, {3, 0}};
+    Y2DWriter out(601, false);
+    ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(Marked_Polyline(2, b.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, c.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 1u) << out.written();
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), Points({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+}
+
 TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)
 {
     struct Case {
