@@ -436,6 +436,26 @@ TEST(PointSetDrawables, LongListsGrowingAtEitherEndKeepEveryPoint)
     }
 }
 
+// A segment takes the 16-bit form only when all four offsets fit it.
+TEST(PointSetDrawables, ASegmentIsShortOnlyWhenEveryOffsetFits)
+{
+    for (int coordinate = 0; coordinate < 4; ++coordinate) {
+        for (int32_t offset : {-32768, 32767, -32769, 32768, INT32_MIN, INT32_MAX}) {
+            int32_t d[4] = {0, 0, 0, 0};
+            d[coordinate] = offset;
+            auto sum = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+            Points segment = {WT_Point(d[0], d[1]), WT_Point(sum(d[0], d[2]), sum(d[1], d[3]))};
+            std::string data = write_one(WT_Polyline(2, segment.data(), false), 601, true);
+            bool fits = offset >= INT16_MIN && offset <= INT16_MAX;
+            ASSERT_EQ(data.size(), fits ? 9u : 17u) << coordinate << " " << offset;
+            EXPECT_EQ(uint8_t(data[0]), fits ? 0x0C : 'l') << coordinate << " " << offset;
+            std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data);
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), segment) << coordinate << " " << offset;
+        }
+    }
+}
+
 // Binary segments are offsets, the second from the first; the current
 // point moves to the end of each and wraps at the 32-bit edge. The ASCII
 // form is absolute and leaves the current point where it is.

@@ -29,20 +29,10 @@ void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
 
 } // namespace
 
-WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
-{
-    if (opcode.type() == WT_Opcode::Single_Byte &&
-        (opcode.byte() == 'L' || opcode.byte() == 'l' || opcode.byte() == 0x0C)) {
-        WT_RETURN_IF_FAILED(read_two_points(opcode, stream));
-        set_materialized(true);
-        return WT_Result::Success;
-    }
-    return WT_Point_Set_Drawable::materialize(opcode, stream);
-}
-
 // Each form is read in one piece (the ASCII box keeps its own stage), so a
-// call that waits for data is simply repeated.
-WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& stream)
+// call that waits for data is simply repeated. Inline in materialize: a
+// segment is the common case, and a call would cost as much as its adds.
+inline WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& stream)
 {
     // x and y of the first point, then of the second; kept in scalars, so
     // that the two additions per point stay plain integer adds.
@@ -96,6 +86,17 @@ WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& strea
         return thrown;
     }
     return WT_Result::Success;
+}
+
+WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    if (opcode.type() == WT_Opcode::Single_Byte &&
+        (opcode.byte() == 'L' || opcode.byte() == 'l' || opcode.byte() == 0x0C)) {
+        WT_RETURN_IF_FAILED(read_two_points(opcode, stream));
+        set_materialized(true);
+        return WT_Result::Success;
+    }
+    return WT_Point_Set_Drawable::materialize(opcode, stream);
 }
 
 WT_Result WT_Polyline::process(WT_Stream& stream)
