@@ -271,36 +271,57 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
 }
 
-TEST(PointSetDrawables, WhatChangedGoesOutBeforeAPolyline)
+TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)
 {
-    Points segment = {{0, 0}, {1, 1}};
+    Points points = {{0, 0}, {1, 1}, {2, 0}};
+    struct Kind {
+        const char* name;
+        WT_Result (*write)(const Points&, WT_Stream&);
+        uint32_t required;
+    } kinds[] = {
+        {"polyline", [](const Points& p, WT_Stream& s) { return WT_Polyline(2, p.data(), false).serialize(s); },
+         WT_Polyline::Required_Attributes},
+        {"strip", [](const Points& p, WT_Stream& s) { return WT_Triangle_Strip(3, p.data(), false).serialize(s); },
+         WT_Triangle_Strip::Required_Attributes},
+        {"polygon", [](const Points& p, WT_Stream& s) { return WT_Polygon(3, p.data(), false).serialize(s); },
+         WT_Polygon::Required_Attributes | WT_Attribute_State::Fill_Bit},
+    };
     struct Case {
         const char* name;
         void (*change)(WT_Attribute_State&);
+        uint32_t bit; // the attribute changed; 0 for none or a drawing setting
         const char* before; // what the change writes first
     } cases[] = {
-        {"nothing", [](WT_Attribute_State&) {}, ""},
-        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, "(Color"},
-        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); },
+        {"nothing", [](WT_Attribute_State&) {}, 0, ""},
+        {"colour", [](WT_Attribute_State& state) { state.color() = WT_Color(1, 2, 3); }, WT_Attribute_State::Color_Bit,
+         "(Color"},
+        {"setting", [](WT_Attribute_State& state) { state.drawing_settings().plot_optimized().set(true); }, 0,
          "(PlotOptimized 1)"},
-        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); }, "(LineWeight 7)"},
+        {"line weight", [](WT_Attribute_State& state) { state.line_weight() = WT_Line_Weight(7); },
+         WT_Attribute_State::Line_Weight_Bit, "(LineWeight 7)"},
     };
-    for (const Case& c : cases) {
-        Y2DWriter out(601, false);
-        c.change(out.stream.desired_rendition());
-        ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
-        ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
-        std::string written = out.written();
-        size_t line = written.find("L 0,0 1,1");
-        ASSERT_NE(line, std::string::npos) << c.name << written;
-        EXPECT_EQ(written.substr(line), "L 0,0 1,1") << c.name;
-        if (*c.before)
-            EXPECT_LT(written.find(c.before), line) << c.name << written;
-        else
-            EXPECT_EQ(written.find_first_not_of("\r\n "), line) << written;
-        const WT_Attribute_State& desired = out.stream.desired_rendition();
-        EXPECT_EQ(desired.changed_mask() & WT_Polyline::Required_Attributes, 0u) << c.name;
-        EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << c.name;
+    for (const Kind& kind : kinds) {
+        std::string plain;
+        for (const Case& c : cases) {
+            Y2DWriter out(601, false);
+            c.change(out.stream.desired_rendition());
+            ASSERT_EQ(kind.write(points, out.stream), OK);
+            ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+            std::string written = out.written();
+            const WT_Attribute_State& desired = out.stream.desired_rendition();
+            EXPECT_EQ(desired.changed_mask() & kind.required, 0u) << kind.name << c.name;
+            EXPECT_EQ(desired.drawing_settings().changed_mask(), 0u) << kind.name << c.name;
+            if (!*c.before) {
+                plain = written;
+                continue;
+            }
+            // The unchanged writing ends the text; what changed stands before it
+            // when the kind depends on it, and is not written otherwise.
+            ASSERT_GE(written.size(), plain.size()) << kind.name << c.name;
+            EXPECT_EQ(written.substr(written.size() - plain.size()), plain) << kind.name << c.name << written;
+            bool due = c.bit == 0 || (kind.required & c.bit) != 0;
+            EXPECT_EQ(written.find(c.before) < written.size() - plain.size(), due) << kind.name << c.name << written;
+        }
     }
 }
 
@@ -413,6 +434,71 @@ TEST(PointSetDrawables, LongListsGrowingAtEitherEndKeepEveryPoint)
         ASSERT_TRUE(back && back->object_id() == WT_Polyline::Object_Id);
         EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*back)), line);
     }
+}
+
+// A segment takes the 16-bit form only when all four offsets fit it.
+TEST(PointSetDrawables, ASegmentIsShortOnlyWhenEveryOffsetFits)
+{
+    for (int coordinate = 0; coordinate < 4; ++coordinate) {
+        for (int32_t offset : {-32768, 32767, -32769, 32768, INT32_MIN, INT32_MAX}) {
+            int32_t d[4] = {0, 0, 0, 0};
+            d[coordinate] = offset;
+            auto sum = [](int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); };
+            Points segment = {WT_Point(d[0], d[1]), WT_Point(sum(d[0], d[2]), sum(d[1], d[3]))};
+            std::string data = write_one(WT_Polyline(2, segment.data(), false), 601, true);
+            bool fits = offset >= INT16_MIN && offset <= INT16_MAX;
+            ASSERT_EQ(data.size(), fits ? 9u : 17u) << coordinate << " " << offset;
+            EXPECT_EQ(uint8_t(data[0]), fits ? 0x0C : 'l') << coordinate << " " << offset;
+            std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data);
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), segment) << coordinate << " " << offset;
+        }
+    }
+}
+
+// Binary segments are offsets, the second from the first; the current
+// point moves to the end of each and wraps at the 32-bit edge. The ASCII
+// form is absolute and leaves the current point where it is.
+TEST(PointSetDrawables, SegmentsReadFromTheCurrentPointOn)
+{
+    auto le32 = [](int32_t value) {
+        uint32_t v = uint32_t(value);
+        return y2dBytes({uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+    std::string data = y2dBytes({0x0C, 1, 0, 2, 0, 0xFD, 0xFF, 4, 0}) + "l" + le32(INT32_MAX) + le32(0) + le32(10) +
+                       le32(-6) + "L 5,5 -6,6 " + y2dBytes({0x0C, 1, 0, 1, 0, 0xFF, 0x7F, 0x00, 0x80});
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data);
+    Points expected[] = {
+        {{1, 2}, {-2, 6}},
+        {{INT32_MAX - 2, 6}, {INT32_MIN + 7, 0}},
+        {{5, 5}, {-6, 6}},
+        {{INT32_MIN + 8, 1}, {INT32_MIN + 8 + INT16_MAX, 1 + INT16_MIN}},
+    };
+    ASSERT_EQ(objects.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(objects[i]->object_id(), WT_Polyline::Object_Id) << i;
+        EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[i])), expected[i]) << i;
+    }
+}
+
+// The ids decide what merges: a class made from a kind keeps the kind's id
+// and joins a pending line of the kind.
+TEST(PointSetDrawables, AClassMadeFromAKindMergesAsTheKind)
+{
+    struct Marked_Polyline : WT_Polyline {
+        using WT_Polyline::WT_Polyline;
+    };
+    Points a = {{0, 0}, {1, 0}};
+    Points b = {{1, 0}, {2, 0}};
+    Points c = {{2, 0}, {3, 0}};
+    Y2DWriter out(601, false);
+    ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(Marked_Polyline(2, b.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, c.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+    ASSERT_EQ(objects.size(), 1u) << out.written();
+    EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[0])), Points({{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
 }
 
 TEST(PointSetDrawables, SkippingLeavesTheStreamAtTheNextOpcode)

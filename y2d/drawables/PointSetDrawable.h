@@ -40,6 +40,17 @@ protected:
     WT_Point_Set_Drawable(int32_t count, const WT_Point* points, bool copy) : _point_set(count, points, copy) {}
 
     virtual const Opcodes& forms() const = 0;
+    // The desired rendition's sync with the attributes the kind needs. A
+    // plain state with none of them due and no drawing setting changed
+    // would write nothing, so the call is left out.
+    static WT_Result sync_required(WT_Stream& stream, WT_Attribute_State& desired, uint32_t required)
+    {
+        const WT_Attribute_State& state = desired;
+        if ((state.changed_mask() & required) == 0 && state.drawing_settings().changed_mask() == 0 &&
+            typeid(state) == typeid(WT_Attribute_State))
+            return WT_Result::Success;
+        return desired.sync(stream, required);
+    }
     WT_Result dump_points(WT_Stream& stream) const
     {
         return _point_set.serialize(stream, forms().ascii, forms().bits_32, forms().bits_16);

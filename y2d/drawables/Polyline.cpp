@@ -3,11 +3,15 @@
 #include "y2d/stream/Stream.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace {
+
+uint16_t load_le16(const uint8_t* bytes)
+{
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
 
 uint32_t load_le32(const uint8_t* bytes)
 {
@@ -25,6 +29,65 @@ void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
 
 } // namespace
 
+// Each form is read in one piece (the ASCII box keeps its own stage), so a
+// call that waits for data is simply repeated. Inline in materialize: a
+// segment is the common case, and a call would cost as much as its adds.
+inline WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    // x and y of the first point, then of the second; kept in scalars, so
+    // that the two additions per point stay plain integer adds.
+    uint32_t x0, y0, x1, y1;
+    bool relative = true;
+    switch (opcode.byte()) {
+    case 0x0C: {
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(stream.read_in_place(8, bytes));
+        x0 = uint32_t(int32_t(int16_t(load_le16(bytes))));
+        y0 = uint32_t(int32_t(int16_t(load_le16(bytes + 2))));
+        x1 = uint32_t(int32_t(int16_t(load_le16(bytes + 4))));
+        y1 = uint32_t(int32_t(int16_t(load_le16(bytes + 6))));
+        break;
+    }
+    case 'l': {
+        const uint8_t* bytes = nullptr;
+        WT_RETURN_IF_FAILED(stream.read_in_place(16, bytes));
+        x0 = load_le32(bytes);
+        y0 = load_le32(bytes + 4);
+        x1 = load_le32(bytes + 8);
+        y1 = load_le32(bytes + 12);
+        break;
+    }
+    default: {
+        WT_Box box;
+        WT_RETURN_IF_FAILED(stream.read_ascii_box(box));
+        x0 = uint32_t(box.min.x);
+        y0 = uint32_t(box.min.y);
+        x1 = uint32_t(box.max.x);
+        y1 = uint32_t(box.max.y);
+        relative = false;
+        break;
+    }
+    }
+    if (relative) {
+        // Each point is an offset from the one before; the current point
+        // ends at the last.
+        x0 += uint32_t(stream.current_point().x);
+        y0 += uint32_t(stream.current_point().y);
+        x1 += x0;
+        y1 += y0;
+        stream.set_current_point(WT_Point(int32_t(x1), int32_t(y1)));
+    }
+    WT_Point points[2] = {WT_Point(int32_t(x0), int32_t(y0)), WT_Point(int32_t(x1), int32_t(y1))};
+    try {
+        _point_set.set(2, points, true);
+        if (stream.options().apply_transform)
+            _point_set.transform(stream.options().transform);
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    return WT_Result::Success;
+}
+
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() == WT_Opcode::Single_Byte &&
@@ -34,53 +97,6 @@ WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         return WT_Result::Success;
     }
     return WT_Point_Set_Drawable::materialize(opcode, stream);
-}
-
-// Each form is read in one piece (the ASCII box keeps its own stage), so a
-// call that waits for data is simply repeated.
-WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream& stream)
-{
-    WT_Point points[2];
-    bool relative = true;
-    switch (opcode.byte()) {
-    case 0x0C: {
-        const uint8_t* bytes = nullptr;
-        WT_RETURN_IF_FAILED(stream.read_in_place(8, bytes));
-        for (WT_Point& point : points) {
-            point = WT_Point(int16_t(uint16_t(bytes[0] | bytes[1] << 8)), int16_t(uint16_t(bytes[2] | bytes[3] << 8)));
-            bytes += 4;
-        }
-        break;
-    }
-    case 'l': {
-        const uint8_t* bytes = nullptr;
-        WT_RETURN_IF_FAILED(stream.read_in_place(16, bytes));
-        for (WT_Point& point : points) {
-            point = WT_Point(int32_t(load_le32(bytes)), int32_t(load_le32(bytes + 4)));
-            bytes += 8;
-        }
-        break;
-    }
-    default: {
-        WT_Box box;
-        WT_RETURN_IF_FAILED(stream.read_ascii_box(box));
-        points[0] = box.min;
-        points[1] = box.max;
-        relative = false;
-        break;
-    }
-    }
-    if (relative)
-        for (WT_Point& point : points)
-            point = stream.absolute_from_current_point(point);
-    try {
-        _point_set.set(2, points, true);
-        if (stream.options().apply_transform)
-            _point_set.transform(stream.options().transform);
-    } catch (WT_Result thrown) {
-        return thrown;
-    }
-    return WT_Result::Success;
 }
 
 WT_Result WT_Polyline::process(WT_Stream& stream)
@@ -96,11 +112,7 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
     // Read only: the current fill is asked, not changed.
     if (std::as_const(stream.rendition()).fill().fill())
         desired.fill() = WT_Fill(false);
-    // A plain state with nothing due would write nothing.
-    const WT_Attribute_State& state = desired;
-    if ((state.changed_mask() & Required_Attributes) != 0 || state.drawing_settings().changed_mask() != 0 ||
-        typeid(state) != typeid(WT_Attribute_State))
-        WT_RETURN_IF_FAILED(desired.sync(stream, Required_Attributes));
+    WT_RETURN_IF_FAILED(sync_required(stream, desired, Required_Attributes));
     return stream.merge_or_delay_drawable(*this);
 }
 

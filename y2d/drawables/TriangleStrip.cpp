@@ -13,7 +13,7 @@ WT_Result WT_Triangle_Strip::serialize(WT_Stream& stream) const
 {
     if (count() < 3)
         return WT_Result::Success;
-    WT_RETURN_IF_FAILED(stream.desired_rendition().sync(stream, Required_Attributes));
+    WT_RETURN_IF_FAILED(sync_required(stream, stream.desired_rendition(), Required_Attributes));
     return stream.merge_or_delay_drawable(*this);
 }
 

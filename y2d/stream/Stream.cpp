@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -346,7 +347,10 @@ WT_Result WT_Stream::merge_or_delay_drawable(const WT_Geometry& drawable)
         WT_RETURN_IF_FAILED(flush_pending_drawable());
         return drawable.dump(*this);
     }
-    if (_pending_drawable && _pending_drawable->object_id() == drawable.object_id()) {
+    // Every kind has one id, so the same class answers at once; the ids
+    // are asked only of different classes.
+    const WT_Geometry* pending = _pending_drawable.get();
+    if (pending && (typeid(*pending) == typeid(drawable) || pending->object_id() == drawable.object_id())) {
         try {
             if (_pending_drawable->merge(drawable))
                 return WT_Result::Success;

@@ -274,8 +274,14 @@ private:
     // no library call to copy so few.
     void copy_in_place(int32_t count, const WT_Point* points)
     {
-        for (int32_t i = 0; i < count; ++i)
-            _in_place[i] = points[i];
+        if (count == 2) {
+            // A segment, most of the time: two stores, no loop.
+            _in_place[0] = points[0];
+            _in_place[1] = points[1];
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                _in_place[i] = points[i];
+        }
         _in_place_used = true;
         _begin = 0;
         _points = _in_place;
