@@ -35,10 +35,11 @@ const KVXString& indexText(const KVXResource* resource, bool mime)
     return mime ? resource->mimeType() : resource->role();
 }
 
-// As the href and object id indexes compare: up to the first zero.
+// As the href and object id indexes compare: up to the first zero. Texts
+// equal as stored are equal so too, which settles the usual hit at once.
 bool sameKey(const KVXString& left, const KVXString& right)
 {
-    return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
+    return left == right || KVXCore::KVXWideCompareNullSafe(left, right) == 0;
 }
 
 } // namespace
