@@ -6,6 +6,7 @@
 #include "kvxcore/containers/TypeId.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -33,6 +34,13 @@ namespace {
 const KVXString& indexText(const KVXResource* resource, bool mime)
 {
     return mime ? resource->mimeType() : resource->role();
+}
+
+// Shared by every container, so that no two give the same stamp.
+uint64_t newStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // As the href and object id indexes compare: up to the first zero. Texts
@@ -158,6 +166,7 @@ std::vector<KVXResource*> KVXResourceContainer::_smallInOrder(bool mime) const
 
 KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace)
 {
+    _big->stamp = newStamp();
     std::pair<_Held*, bool> place = _big->heldIndex.emplace(resource);
     _Held* held = place.first;
     const bool added = place.second;
@@ -185,6 +194,7 @@ void KVXResourceContainer::_promote()
     if (_big)
         return;
     _big.reset(new _Indexes());
+    _big->stamp = newStamp();
     try {
         for (uint32_t at = 0; at < _smallCount; ++at)
             _enterHeld(_small[at].resource, _small[at].objectIdAtAdd, false);
@@ -725,6 +735,7 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
             --_smallCount;
         }
     } else if (_Held* found = _big->heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
+        _big->stamp = newStamp();
         _Held& held = *found;
         _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
