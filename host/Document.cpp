@@ -41,17 +41,25 @@ HostDocument::HostDocument() : _loaded(false) {}
 
 HostDocument::~HostDocument()
 {
-    _clear();
+    // Going, the document sends nothing more: every registration for the
+    // loading messages goes by its type at once, not one by one.
+    for (uint64_t type : {KVXAppDocumentReadyMessage::classType(), KVXAppManifestReadyMessage::classType(),
+                          KVXAppManifestAvailableMessage::classType(), KVXAppResourceReadyMessage::classType(),
+                          KVXAppResourceFoundMessage::classType(), KVXAppResourceAvailableMessage::classType()})
+        _unregisterAllOfType(type);
+    _clear(false);
 }
 
-void HostDocument::_clear()
+void HostDocument::_clear(bool oneByOne)
 {
     _keptOrders.clear();
     for (KVXAppSection* section : sections()) {
         // A section added by hand, not loaded here, never registered any.
-        try {
-            section->unregisterLoadingHandlers(*this);
-        } catch (const KVXCore::KVXDoesNotExistException&) {
+        if (oneByOne) {
+            try {
+                section->unregisterLoadingHandlers(*this);
+            } catch (const KVXCore::KVXDoesNotExistException&) {
+            }
         }
         removeSection(section, true);
     }

@@ -70,7 +70,9 @@ private:
     void _readGlobalDescriptors();
     bool _loadSections();
     void _orderByPlotOrder();
-    void _clear();
+    // oneByOne: each loaded section's registrations leave the dispatcher;
+    // without, they are gone already.
+    void _clear(bool oneByOne = true);
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
     // With a section, for that section and the document's own listeners only.
     bool _send(KVXApplicationFramework::KVXAppMessage* message, const KVXToolkit::KVXSection* section = nullptr);

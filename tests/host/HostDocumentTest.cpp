@@ -134,6 +134,29 @@ TEST(HostDocumentTest, AListenerThatStopsAStepStopsTheLoad)
     }
 }
 
+TEST(HostDocumentTest, AListenerToTheLoadingStaysFromOneLoadToTheNextAndMayStayAsTheDocumentGoes)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("sample.kvx");
+    writeSamplePackage(KVXString(path.c_str()), KVXString());
+    Watch ready(KVXAppResourceReadyMessage::classType());
+    Watch documentReady(KVXAppDocumentReadyMessage::classType());
+    {
+        HostDocument document;
+        document.registerMessageHandler(&ready);
+        document.registerMessageHandler(&documentReady);
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        const int once = ready.heard;
+        EXPECT_GT(once, 0);
+        // Loading again lets go of the sections' registrations only.
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        EXPECT_EQ(ready.heard, 2 * once);
+        EXPECT_EQ(documentReady.heard, 2);
+        EXPECT_EQ(document.handlerCount(), 2 + 6 * document.sectionCount());
+    }
+    EXPECT_EQ(documentReady.heard, 2);
+}
+
 TEST(HostDocumentTest, AProtectedPackageAsksForItsPassword)
 {
     KVXTestTempDir dir;
