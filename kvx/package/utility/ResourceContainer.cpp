@@ -15,6 +15,15 @@ namespace KVXToolkit {
 
 using KVXCore::KVXString;
 
+namespace {
+
+const KVXString& indexText(const KVXResource* resource, bool mime)
+{
+    return mime ? resource->mimeType() : resource->role();
+}
+
+} // namespace
+
 KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
     if (!_current)
@@ -26,15 +35,13 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
 {
     if (!_current)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
+    // Not given by the step: the resource's own text, read only when asked.
+    if (!_key)
+        _key = indexText(_current, _mime);
     return _key;
 }
 
 namespace {
-
-const KVXString& indexText(const KVXResource* resource, bool mime)
-{
-    return mime ? resource->mimeType() : resource->role();
-}
 
 // Shared by every container, so that no two give the same stamp.
 uint64_t newStamp()
@@ -62,19 +69,22 @@ KVXResource* KVXResourceContainer::_first(bool mime, const KVXString* text, cons
         key = group->first.chars();
         return group->second.first->resource;
     }
+    // The key is the resource's own text, left for the iterator to read if
+    // it is asked: most walks want the resources only.
+    key = nullptr;
     int found = -1;
-    for (uint32_t at = 0; at < _smallCount; ++at) {
-        const KVXString& atText = indexText(_small[at].resource, mime);
-        if (text ? atText == *text : found < 0 || atText < indexText(_small[found].resource, mime)) {
-            found = int(at);
-            if (text)
-                break;
-        }
+    if (text) {
+        for (uint32_t at = 0; at < _smallCount && found < 0; ++at)
+            if (indexText(_small[at].resource, mime) == *text)
+                found = int(at);
+    } else if (_smallCount) {
+        // The least text, the earliest of equal ones.
+        found = 0;
+        for (uint32_t at = 1; at < _smallCount; ++at)
+            if (indexText(_small[at].resource, mime) < indexText(_small[found].resource, mime))
+                found = int(at);
     }
-    if (found < 0)
-        return nullptr;
-    key = indexText(_small[found].resource, mime);
-    return _small[found].resource;
+    return found < 0 ? nullptr : _small[found].resource;
 }
 
 KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool one, const KVXCore::KVXWChar*& key)
@@ -94,8 +104,10 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
         key = group->first.chars();
         return group->second.first->resource;
     }
+    key = nullptr;
     const int at = _smallAt(current);
-    if (at < 0)
+    // Alone, it has nothing after it.
+    if (at < 0 || _smallCount == 1)
         return nullptr;
     const KVXString& text = indexText(current, mime);
     for (uint32_t later = uint32_t(at) + 1; later < _smallCount; ++later)
@@ -110,10 +122,7 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
         if (text < otherText && (found < 0 || otherText < indexText(_small[found].resource, mime)))
             found = int(other);
     }
-    if (found < 0)
-        return nullptr;
-    key = indexText(_small[found].resource, mime);
-    return _small[found].resource;
+    return found < 0 ? nullptr : _small[found].resource;
 }
 
 int KVXResourceContainer::_smallAt(const KVXCore::KVXOwnable* resource) const
