@@ -17,8 +17,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace KVXHost {
+
+namespace {
+
+// The fewest resources of a section whose order the load keeps.
+const size_t kKeptOrderLeast = 64;
+
+} // namespace
 
 using namespace KVXApplicationFramework;
 using KVXCore::KVXPointer;
@@ -33,16 +41,25 @@ HostDocument::HostDocument() : _loaded(false) {}
 
 HostDocument::~HostDocument()
 {
-    _clear();
+    // Going, the document sends nothing more: every registration for the
+    // loading messages goes by its type at once, not one by one.
+    for (uint64_t type : {KVXAppDocumentReadyMessage::classType(), KVXAppManifestReadyMessage::classType(),
+                          KVXAppManifestAvailableMessage::classType(), KVXAppResourceReadyMessage::classType(),
+                          KVXAppResourceFoundMessage::classType(), KVXAppResourceAvailableMessage::classType()})
+        _unregisterAllOfType(type);
+    _clear(false);
 }
 
-void HostDocument::_clear()
+void HostDocument::_clear(bool oneByOne)
 {
+    _keptOrders.clear();
     for (KVXAppSection* section : sections()) {
         // A section added by hand, not loaded here, never registered any.
-        try {
-            section->unregisterLoadingHandlers(*this);
-        } catch (const KVXCore::KVXDoesNotExistException&) {
+        if (oneByOne) {
+            try {
+                section->unregisterLoadingHandlers(*this);
+            } catch (const KVXCore::KVXDoesNotExistException&) {
+            }
         }
         removeSection(section, true);
     }
@@ -200,6 +217,31 @@ void HostDocument::_orderByPlotOrder()
 
 std::vector<KVXToolkit::KVXResource*> HostDocument::ResourcesInOrder(KVXToolkit::KVXSection& section)
 {
+    bool oneEach = false;
+    return _inOrder(section, oneEach);
+}
+
+std::vector<KVXToolkit::KVXResource*> HostDocument::resourcesInOrder(KVXToolkit::KVXSection& section) const
+{
+    // The same resources (the stamp), every one of them (one for each href
+    // then), their hrefs still in strict order: sorting them again would
+    // give this order, one for each href.
+    const auto kept = _keptOrders.find(&section);
+    if (kept != _keptOrders.end() && kept->second.stamp == section.heldStamp() &&
+        kept->second.resources.size() == section.resourceCount()) {
+        const std::vector<KVXToolkit::KVXResource*>& resources = kept->second.resources;
+        size_t i = 1;
+        while (i < resources.size() &&
+               KVXCore::KVXWideCompareNullSafe(resources[i - 1]->href(), resources[i]->href()) < 0)
+            ++i;
+        if (i >= resources.size())
+            return resources;
+    }
+    return ResourcesInOrder(section);
+}
+
+std::vector<KVXToolkit::KVXResource*> HostDocument::_inOrder(KVXToolkit::KVXSection& section, bool& oneEach)
+{
     typedef std::pair<const KVXCore::KVXWChar*, KVXToolkit::KVXResource*> Held;
     std::vector<Held> held;
     held.reserve(section.resourceCount());
@@ -218,6 +260,7 @@ std::vector<KVXToolkit::KVXResource*> HostDocument::ResourcesInOrder(KVXToolkit:
         resources.push_back(next - i == 1 ? held[i].second : section.findResourceByHREF(held[i].second->href()));
         i = next;
     }
+    oneEach = resources.size() == held.size();
     return resources;
 }
 
@@ -243,11 +286,21 @@ bool HostDocument::_loadSections()
         if (!toolkit)
             continue;
         // By href, not by resource: a listener may take resources away.
-        const std::vector<KVXToolkit::KVXResource*> inOrder = ResourcesInOrder(*toolkit);
+        bool oneEach = false;
+        const uint64_t stamp = toolkit->heldStamp();
+        std::vector<KVXToolkit::KVXResource*> inOrder = _inOrder(*toolkit, oneEach);
         std::vector<KVXString> hrefs;
         hrefs.reserve(inOrder.size());
         for (KVXToolkit::KVXResource* resource : inOrder)
             hrefs.push_back(resource->href());
+        // Sorting is what costs, and only with many resources.
+        if (stamp != 0 && oneEach && inOrder.size() >= kKeptOrderLeast) {
+            try {
+                _keptOrders[toolkit] = _KeptOrder{stamp, std::move(inOrder)};
+            } catch (const std::bad_alloc&) {
+                // Unkept, the order is only worked out again.
+            }
+        }
         for (size_t i = 0; i < hrefs.size(); ++i) {
             KVXAppResourceFoundMessage found(toolkit);
             if (!_send(&found, toolkit))

@@ -7,6 +7,7 @@
 #include "kvxapp/Section.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace KVXToolkit {
@@ -53,13 +54,25 @@ public:
     // (the one the section finds by it): the order of its index by href,
     // without making the section keep that index.
     static std::vector<KVXToolkit::KVXResource*> ResourcesInOrder(KVXToolkit::KVXSection& section);
+    // The same, taken from what the load worked out when that still holds.
+    std::vector<KVXToolkit::KVXResource*> resourcesInOrder(KVXToolkit::KVXSection& section) const;
 
 private:
+    // A section's order as the load found it, with the resources' stamp
+    // then; kept for sections of many resources, each with its own href.
+    struct _KeptOrder {
+        uint64_t stamp;
+        std::vector<KVXToolkit::KVXResource*> resources;
+    };
+    static std::vector<KVXToolkit::KVXResource*> _inOrder(KVXToolkit::KVXSection& section, bool& oneEach);
+
     void _unlock();
     void _readGlobalDescriptors();
     bool _loadSections();
     void _orderByPlotOrder();
-    void _clear();
+    // oneByOne: each loaded section's registrations leave the dispatcher;
+    // without, they are gone already.
+    void _clear(bool oneByOne = true);
     static bool _goesOn(KVXApplicationFramework::KVXAppMessage::Response* response);
     // With a section, for that section and the document's own listeners only.
     bool _send(KVXApplicationFramework::KVXAppMessage* message, const KVXToolkit::KVXSection* section = nullptr);
@@ -67,6 +80,7 @@ private:
     std::unique_ptr<HostPackageReader> _reader;
     std::unique_ptr<KVXToolkit::KVXManifest> _manifest;
     KVXCore::KVXString _password;
+    std::unordered_map<const KVXToolkit::KVXSection*, _KeptOrder> _keptOrders;
     bool _loaded;
 };
 

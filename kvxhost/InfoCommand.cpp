@@ -145,7 +145,7 @@ int InfoCommand::run()
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
         // One href order for the resources and for their presentations.
-        const std::vector<KVXToolkit::KVXResource*> inOrder = HostDocument::ResourcesInOrder(*toolkit);
+        const std::vector<KVXToolkit::KVXResource*> inOrder = document.resourcesInOrder(*toolkit);
         for (KVXToolkit::KVXResource* resource : inOrder) {
             uint64_t bytes = 0;
             line = "   resource ";

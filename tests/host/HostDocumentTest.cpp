@@ -13,6 +13,7 @@
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,20 @@ std::vector<std::u16string> titlesOf(HostDocument& document)
         out.push_back(wide(s->toolkitSection()->title()));
     return out;
 }
+
+// One entry of a hand-made package.
+void zipEntry(KVXToolkit::KVXPackageFileDescriptor& package, const std::string& name, const std::string& bytes)
+{
+    KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> out(package.zip(KVXString(name.c_str()), KVXString(), true));
+    out->write(bytes.data(), bytes.size());
+    out->close();
+}
+
+// The start of a manifest of sheets, up to its sections.
+const char kSheetsManifestStart[] = "<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\">"
+                                    "<kvx:Interfaces><kvx:Interface name=\"rIrez\" href=\"x\" "
+                                    "objectId=\"6A1C2B3D-0000-4000-8000-00000000BE01\"/></kvx:Interfaces>"
+                                    "<kvx:Properties/><kvx:Sections>";
 
 // Section readiness, seen from a listener on each section.
 struct ReadyCounter : KVXAppMessage::Handler {
@@ -117,6 +132,29 @@ TEST(HostDocumentTest, AListenerThatStopsAStepStopsTheLoad)
         EXPECT_FALSE(document.isLoaded());
         document.unregisterMessageHandler(&stopper);
     }
+}
+
+TEST(HostDocumentTest, AListenerToTheLoadingStaysFromOneLoadToTheNextAndMayStayAsTheDocumentGoes)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("sample.kvx");
+    writeSamplePackage(KVXString(path.c_str()), KVXString());
+    Watch ready(KVXAppResourceReadyMessage::classType());
+    Watch documentReady(KVXAppDocumentReadyMessage::classType());
+    {
+        HostDocument document;
+        document.registerMessageHandler(&ready);
+        document.registerMessageHandler(&documentReady);
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        const int once = ready.heard;
+        EXPECT_GT(once, 0);
+        // Loading again lets go of the sections' registrations only.
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        EXPECT_EQ(ready.heard, 2 * once);
+        EXPECT_EQ(documentReady.heard, 2);
+        EXPECT_EQ(document.handlerCount(), 2 + 6 * document.sectionCount());
+    }
+    EXPECT_EQ(documentReady.heard, 2);
 }
 
 TEST(HostDocumentTest, AProtectedPackageAsksForItsPassword)
@@ -248,17 +286,9 @@ TEST(HostDocumentTest, SheetsListedAgainstTheirPlotOrderAreShownByIt)
     {
         KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
         package.open();
-        auto entry = [&](const std::string& name, const std::string& bytes) {
-            KVXCore::KVXPointer<KVXCore::KVXZippingOutputStream> out(
-                package.zip(KVXString(name.c_str()), KVXString(), true));
-            out->write(bytes.data(), bytes.size());
-            out->close();
-        };
+        auto entry = [&](const std::string& name, const std::string& bytes) { zipEntry(package, name, bytes); };
         const std::vector<std::pair<std::string, int>> sheets = {{"C", 3}, {"B", 2}, {"A", 1}, {"D", 4}};
-        std::string manifest = "<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\">"
-                               "<kvx:Interfaces><kvx:Interface name=\"rIrez\" href=\"x\" "
-                               "objectId=\"6A1C2B3D-0000-4000-8000-00000000BE01\"/></kvx:Interfaces>"
-                               "<kvx:Properties/><kvx:Sections>";
+        std::string manifest = kSheetsManifestStart;
         for (const auto& sheet : sheets) {
             const std::string name = "com.quorvex.kvx.rIrez_" + sheet.first;
             manifest += "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name + "\" title=\"" + sheet.first +
@@ -276,4 +306,76 @@ TEST(HostDocumentTest, SheetsListedAgainstTheirPlotOrderAreShownByIt)
     ASSERT_TRUE(document.load(KVXString(path.c_str())));
     EXPECT_EQ(titlesOf(document), (std::vector<std::u16string>{u"A", u"B", u"C", u"D"}));
     EXPECT_EQ(document.sectionsOfType(KVXString(KVXToolkit::KVXEPlotSection::kType)), document.sections());
+}
+
+TEST(HostDocumentTest, TheLoadsOrderOfResourcesServesOnlyWhileTheSameResourcesAreHeld)
+{
+    // Enough resources for the load to keep their order, their hrefs listed
+    // out of code-unit order ("r10" before "r2").
+    KVXTestTempDir dir;
+    const std::string path = dir.file("many.kvx");
+    const std::string name = "com.quorvex.kvx.rIrez_A";
+    {
+        KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
+        package.open();
+        auto entry = [&](const std::string& entryName, const std::string& bytes) {
+            zipEntry(package, entryName, bytes);
+        };
+        std::string manifest = std::string(kSheetsManifestStart) +
+                               "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name +
+                               "\" title=\"A\"><kvx:Source/><kvx:Toc>"
+                               "<kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"" + name +
+                               "\\descriptor.xml\"/>";
+        for (int i = 0; i < 80; ++i) {
+            const std::string href = name + "\\r" + std::to_string(i) + ".y2d";
+            manifest += "<kvx:Resource role=\"2d streaming graphics\" mime=\"application/x-y2d\" href=\"" + href +
+                        "\"/>";
+            entry(href, "y2d");
+        }
+        entry("manifest.xml", manifest + "</kvx:Toc></kvx:Section></kvx:Sections></kvx:Manifest>");
+        entry(name + "\\descriptor.xml",
+              "<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\" name=\"A\" plotOrder=\"1\"/>");
+        package.close();
+    }
+    HostDocument document;
+    ASSERT_TRUE(document.load(KVXString(path.c_str())));
+    ASSERT_EQ(document.sections().size(), 1u);
+    KVXToolkit::KVXSection* section = document.sections()[0]->toolkitSection();
+    ASSERT_EQ(section->resourceCount(), 81u);
+    auto find = [&](int i) {
+        return section->findResourceByHREF(KVXString((name + "\\r" + std::to_string(i) + ".y2d").c_str()));
+    };
+    std::unique_ptr<KVXToolkit::KVXResource> handedBack;
+    std::unique_ptr<KVXToolkit::KVXResource> observed(new KVXToolkit::KVXResource(
+        KVXString(), u"thumbnail", u"image/png", u"com.quorvex.kvx.rIrez_A\\r30a"));
+    // Each step changes what the section holds, or nothing; the order given
+    // is then always the one worked out afresh.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"as loaded", [] {}},
+        {"one handed back and another added", [&] {
+             handedBack.reset(section->removeResource(find(7), false));
+             section->addResource(new KVXToolkit::KVXResource(KVXString(), u"2d streaming graphics",
+                                                              u"application/x-y2d", u"com.quorvex.kvx.rIrez_A\\r0a"),
+                                  true, false, true, nullptr);
+         }},
+        {"one removed", [&] { section->removeResource(find(9), true); }},
+        {"one observed", [&] { section->addResource(observed.get(), false, false, false, nullptr); }},
+        {"the observed one deleted", [&] { observed.reset(); }},
+        {"one replaced", [&] {
+             section->addResource(new KVXToolkit::KVXResource(KVXString(), u"thumbnail", u"image/png",
+                                                              find(12)->href()),
+                                  true, true, true, nullptr);
+         }},
+        {"one of an href held twice", [&] {
+             section->addResource(new KVXToolkit::KVXResource(KVXString(), u"thumbnail", u"image/png",
+                                                              find(40)->href()),
+                                  true, false, true, nullptr);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.second();
+        const std::vector<KVXToolkit::KVXResource*> fresh = HostDocument::ResourcesInOrder(*section);
+        EXPECT_EQ(document.resourcesInOrder(*section), fresh) << step.first;
+        EXPECT_EQ(fresh.size(), section->resourceCount()) << step.first;
+    }
 }

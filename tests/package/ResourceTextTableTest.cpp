@@ -97,3 +97,28 @@ TEST(ResourceTextTableTest, ATextEndsAtItsFirstZeroWhateverTheBound)
     EXPECT_EQ(table.find(u"abcdefgh"), nullptr);
     EXPECT_EQ(table.size(), 3u);
 }
+
+TEST(ResourceTextTableTest, TextsOfOneLengthWhoseHashesAgreeInTheirLowBitsStayApart)
+{
+    // These two agree in the low 32 bits of their hashes: only their units
+    // tell them apart, also once a third one sits between them in the probe.
+    const std::u16string first = u"r0027783.y2d", second = u"r0110477.y2d";
+    ASSERT_EQ(uint32_t(KVXResourceTextTable::Hash(first.c_str())),
+              uint32_t(KVXResourceTextTable::Hash(second.c_str())));
+    KVXResourceTextTable table;
+    EXPECT_TRUE(table.insert(first.c_str(), token(1), false));
+    EXPECT_EQ(table.find(second.c_str()), nullptr);
+    EXPECT_TRUE(table.insert(u"r0027783.y2", token(3), false));
+    EXPECT_TRUE(table.insert(second.c_str(), token(2), false));
+    EXPECT_EQ(table.size(), 3u);
+    ASSERT_NE(table.find(first.c_str()), nullptr);
+    EXPECT_EQ(*table.find(first.c_str()), token(1));
+    ASSERT_NE(table.find(second.c_str()), nullptr);
+    EXPECT_EQ(*table.find(second.c_str()), token(2));
+    table.erase(first.c_str());
+    EXPECT_EQ(table.find(first.c_str()), nullptr);
+    ASSERT_NE(table.find(second.c_str()), nullptr);
+    EXPECT_EQ(*table.find(second.c_str()), token(2));
+    EXPECT_FALSE(table.insert(second.c_str(), token(4), true));
+    EXPECT_EQ(*table.find(second.c_str()), token(4));
+}

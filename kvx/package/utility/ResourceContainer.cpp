@@ -6,6 +6,7 @@
 #include "kvxcore/containers/TypeId.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -13,6 +14,15 @@
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
+
+namespace {
+
+const KVXString& indexText(const KVXResource* resource, bool mime)
+{
+    return mime ? resource->mimeType() : resource->role();
+}
+
+} // namespace
 
 KVXResource*& KVXResourceContainer::_Range::value(const char* function)
 {
@@ -25,20 +35,26 @@ const KVXCore::KVXWChar* const& KVXResourceContainer::_Range::key(const char* fu
 {
     if (!_current)
         KVX_THROW(KVXCore::KVXDoesNotExistException, u"No more elements", function);
+    // Not given by the step: the resource's own text, read only when asked.
+    if (!_key)
+        _key = indexText(_current, _mime);
     return _key;
 }
 
 namespace {
 
-const KVXString& indexText(const KVXResource* resource, bool mime)
+// Shared by every container, so that no two give the same stamp.
+uint64_t newStamp()
 {
-    return mime ? resource->mimeType() : resource->role();
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-// As the href and object id indexes compare: up to the first zero.
+// As the href and object id indexes compare: up to the first zero. Texts
+// equal as stored are equal so too, which settles the usual hit at once.
 bool sameKey(const KVXString& left, const KVXString& right)
 {
-    return KVXCore::KVXWideCompareNullSafe(left, right) == 0;
+    return left == right || KVXCore::KVXWideCompareNullSafe(left, right) == 0;
 }
 
 } // namespace
@@ -53,19 +69,22 @@ KVXResource* KVXResourceContainer::_first(bool mime, const KVXString* text, cons
         key = group->first.chars();
         return group->second.first->resource;
     }
+    // The key is the resource's own text, left for the iterator to read if
+    // it is asked: most walks want the resources only.
+    key = nullptr;
     int found = -1;
-    for (uint32_t at = 0; at < _smallCount; ++at) {
-        const KVXString& atText = indexText(_small[at].resource, mime);
-        if (text ? atText == *text : found < 0 || atText < indexText(_small[found].resource, mime)) {
-            found = int(at);
-            if (text)
-                break;
-        }
+    if (text) {
+        for (uint32_t at = 0; at < _smallCount && found < 0; ++at)
+            if (indexText(_small[at].resource, mime) == *text)
+                found = int(at);
+    } else if (_smallCount) {
+        // The least text, the earliest of equal ones.
+        found = 0;
+        for (uint32_t at = 1; at < _smallCount; ++at)
+            if (indexText(_small[at].resource, mime) < indexText(_small[found].resource, mime))
+                found = int(at);
     }
-    if (found < 0)
-        return nullptr;
-    key = indexText(_small[found].resource, mime);
-    return _small[found].resource;
+    return found < 0 ? nullptr : _small[found].resource;
 }
 
 KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool one, const KVXCore::KVXWChar*& key)
@@ -85,8 +104,10 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
         key = group->first.chars();
         return group->second.first->resource;
     }
+    key = nullptr;
     const int at = _smallAt(current);
-    if (at < 0)
+    // Alone, it has nothing after it.
+    if (at < 0 || _smallCount == 1)
         return nullptr;
     const KVXString& text = indexText(current, mime);
     for (uint32_t later = uint32_t(at) + 1; later < _smallCount; ++later)
@@ -101,10 +122,7 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
         if (text < otherText && (found < 0 || otherText < indexText(_small[found].resource, mime)))
             found = int(other);
     }
-    if (found < 0)
-        return nullptr;
-    key = indexText(_small[found].resource, mime);
-    return _small[found].resource;
+    return found < 0 ? nullptr : _small[found].resource;
 }
 
 int KVXResourceContainer::_smallAt(const KVXCore::KVXOwnable* resource) const
@@ -157,6 +175,7 @@ std::vector<KVXResource*> KVXResourceContainer::_smallInOrder(bool mime) const
 
 KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace)
 {
+    _big->stamp = newStamp();
     std::pair<_Held*, bool> place = _big->heldIndex.emplace(resource);
     _Held* held = place.first;
     const bool added = place.second;
@@ -184,6 +203,7 @@ void KVXResourceContainer::_promote()
     if (_big)
         return;
     _big.reset(new _Indexes());
+    _big->stamp = newStamp();
     try {
         for (uint32_t at = 0; at < _smallCount; ++at)
             _enterHeld(_small[at].resource, _small[at].objectIdAtAdd, false);
@@ -724,6 +744,7 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
             --_smallCount;
         }
     } else if (_Held* found = _big->heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
+        _big->stamp = newStamp();
         _Held& held = *found;
         _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)

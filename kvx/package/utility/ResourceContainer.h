@@ -185,6 +185,11 @@ public:
     KVXResource* findResourceByHREF(const KVXCore::KVXString& href) const;
     KVXResource* findResourceByObjectID(const KVXCore::KVXString& objectId) const;
     uint32_t resourceCount() const { return _big ? _big->byHref.size() : _smallCount; }
+    // Past the small form, a number that no container gave before and that
+    // changes whenever a resource comes or goes: what was worked out from
+    // the resources held stays true of them while it stays the same. 0 in
+    // the small form.
+    uint64_t heldStamp() const { return _big ? _big->stamp : 0; }
     ResourceList::Iterator* getResourcesByHREF();
     // Whether the resource is held, whatever the indexes say.
     bool holdsResource(const KVXResource* resource) const;
@@ -310,6 +315,7 @@ private:
         _TextIndex::iterator lastMime;
         _HeldIndex heldIndex;
         std::unique_ptr<_Rare> rare;
+        uint64_t stamp = 0;
     };
 
     // The small form, which most containers (one per section) keep: up to

@@ -19,14 +19,18 @@ bool sameText(const KVXCore::KVXWChar* left, const KVXCore::KVXWChar* right)
 
 } // namespace
 
-uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
+namespace {
+
+// The hash of a text and its length: its units up to the first zero or the
+// bound, whichever comes first.
+uint64_t hashText(const KVXCore::KVXWChar* text, size_t bound, size_t& units)
 {
     // Four code units at a time into one multiply, read as one word while
     // none of them is zero: hrefs are long and alike in their beginnings,
     // and every lookup hashes one. The final mix spreads every unit into the
     // low bits that choose the slot.
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    size_t units = 0;
+    units = 0;
     uint64_t word = 0;
     if (text) {
         for (; units + 4 <= bound; units += 4) {
@@ -47,12 +51,34 @@ uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
     return h;
 }
 
-size_t KVXResourceTextTable::_probe(const KVXCore::KVXWChar* text, uint64_t hash) const
+} // namespace
+
+uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
+{
+    size_t units = 0;
+    return hashText(text, bound, units);
+}
+
+KVXResourceTextTable::_Key KVXResourceTextTable::_KeyOf(const KVXCore::KVXWChar* text, size_t bound)
+{
+    size_t units = 0;
+    const uint64_t hash = hashText(text, bound, units);
+    return _Key{text, uint32_t(hash), units < UINT32_MAX ? uint32_t(units) : UINT32_MAX};
+}
+
+size_t KVXResourceTextTable::_probe(const _Key& key) const
 {
     const size_t mask = _capacity - 1;
-    for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+    for (size_t at = size_t(key.hash) & mask;; at = (at + 1) & mask) {
         const _Slot& slot = _slots[at];
-        if (!slot.resource || (slot.hash == hash && sameText(slot.text, text)))
+        if (!slot.resource)
+            return at;
+        if (slot.hash != key.hash || slot.length != key.length)
+            continue;
+        // Both texts hold exactly this many units before their end.
+        const size_t bytes = size_t(key.length) * sizeof *key.text;
+        if (key.length == UINT32_MAX ? sameText(slot.text, key.text)
+                                     : bytes == 0 || std::memcmp(slot.text, key.text, bytes) == 0)
             return at;
     }
 }
@@ -61,7 +87,7 @@ KVXResource* const* KVXResourceTextTable::find(const KVXCore::KVXWChar* text, si
 {
     if (_count == 0)
         return nullptr;
-    const _Slot& slot = _slots[_probe(text, Hash(text, bound))];
+    const _Slot& slot = _slots[_probe(_KeyOf(text, bound))];
     return slot.resource ? &slot.resource : nullptr;
 }
 
@@ -69,8 +95,8 @@ bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, size_t bound, K
 {
     if ((size_t(_count) + 1) * 2 > _capacity)
         _grow();
-    const uint64_t hash = Hash(text, bound);
-    _Slot& slot = _slots[_probe(text, hash)];
+    const _Key key = _KeyOf(text, bound);
+    _Slot& slot = _slots[_probe(key)];
     if (slot.resource) {
         if (replace) {
             slot.text = text;
@@ -78,7 +104,7 @@ bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, size_t bound, K
         }
         return false;
     }
-    slot = _Slot{hash, text, resource};
+    slot = _Slot{key.hash, key.length, text, resource};
     ++_count;
     return true;
 }
@@ -88,7 +114,7 @@ void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text, size_t bound)
     if (_count == 0)
         return;
     const size_t mask = _capacity - 1;
-    size_t hole = _probe(text, Hash(text, bound));
+    size_t hole = _probe(_KeyOf(text, bound));
     if (!_slots[hole].resource)
         return;
     _slots[hole].resource = nullptr;

@@ -58,15 +58,24 @@ public:
     static uint64_t Hash(const KVXCore::KVXWChar* text) { return Hash(text, _Length(text)); }
 
 private:
+    // The text's length beside its hash, so that a hit is settled by one
+    // comparison of bytes and a miss by the numbers alone.
     struct _Slot {
-        uint64_t hash;
+        uint32_t hash;
+        uint32_t length; // UINT32_MAX: as long or longer, compared unit by unit
         const KVXCore::KVXWChar* text;
         KVXResource* resource; // null for a free slot
     };
+    struct _Key {
+        const KVXCore::KVXWChar* text;
+        uint32_t hash;
+        uint32_t length;
+    };
 
     static size_t _Length(const KVXCore::KVXWChar* text) { return text ? KVXCore::KVXWideLength(text) : 0; }
+    static _Key _KeyOf(const KVXCore::KVXWChar* text, size_t bound);
     // The slot holding the text, or the free slot where it would go.
-    size_t _probe(const KVXCore::KVXWChar* text, uint64_t hash) const;
+    size_t _probe(const _Key& key) const;
     void _grow();
 
     // A bare array, not a vector: every section carries two tables.
