@@ -210,15 +210,15 @@ public:
     // properties, the properties and the resources (when publishDescriptor).
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    void setSource(const KVXSource& source) { _source = source; }
-    const KVXSource& source() const { return _source; }
+    void setSource(const KVXSource& source);
+    const KVXSource& source() const { return _rareOrNone().source; }
     const tPublishOptions& getPublishOptions() const { return _publishOptions; }
     void setPublishOptions(const tPublishOptions& options) { _publishOptions = options; }
 
     const KVXCore::KVXString& type() const { return _type.get(); }
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& title() const { return _title; }
-    KVXResource* labelIconResource() const { return _labelIconResource; }
+    KVXResource* labelIconResource() const { return _rareOrNone().labelIconResource; }
     const KVXCore::KVXString& objectId() const { return _objectId; }
     void setObjectId(const KVXCore::KVXString& objectId) { _objectId = objectId; }
     double version() const { return _version; }
@@ -286,17 +286,29 @@ private:
     static const ContentMap& _NoContents();
     ContentMap& _contents();
 
+    // What a section read from a package seldom holds: where it came from,
+    // its label and its initial URI. Made when one of them is first set.
+    struct _Rare {
+        _Rare() = default;
+        explicit _Rare(const KVXSource& from) : source(from) {}
+        KVXSource source;
+        KVXSparseText label;
+        KVXSparseText labelIconResourceId;
+        KVXSparseText initialURI;
+        KVXResource* labelIconResource = nullptr;
+    };
+    _Rare& _rareParts();
+    const _Rare& _rareOrNone() const { return _rare ? *_rare : _NoRare(); }
+    static const _Rare& _NoRare();
+    static bool _IsEmpty(const KVXSource& source);
+
     KVXSectionTypeText _type;
     KVXCore::KVXString _name;
     KVXCore::KVXString _title;
-    KVXSparseText _label;
-    KVXSparseText _labelIconResourceId;
-    KVXResource* _labelIconResource;
-    KVXSparseText _initialURI;
     KVXSparseText _objectId;
     double _version;
     double _plotOrder;
-    KVXSource _source;
+    std::unique_ptr<_Rare> _rare;
     KVXPackageReader* _packageReader;
     KVXContentManager* _contentManager;
     // Made when a resource first brings content ids: most sections have none.
