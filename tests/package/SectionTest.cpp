@@ -319,12 +319,12 @@ TEST(SectionTest, EverySectionKnowsWhetherItReadsItsOwnDescriptor)
 }
 
 // A section read from a package holds none of its label, label icon,
-// initial URI and source until one is set; each reads back alone, and
+// initial URI, source and object id until one is set; each reads back alone, and
 // setting it back to nothing leaves the others as they were.
-TEST(SectionTest, LabelIconUriAndSourceReadBackOneByOne)
+TEST(SectionTest, LabelIconUriSourceAndIdReadBackOneByOne)
 {
     KVXTestPackageReader reader;
-    enum Field { kLabel, kIconId, kUri, kSource, kIcon };
+    enum Field { kLabel, kIconId, kUri, kSource, kObjectId, kIcon };
     for (int field = kLabel; field <= kIcon; ++field) {
         for (bool others : {false, true}) {
             SCOPED_TRACE(std::to_string(field) + (others ? " with the others set" : ""));
@@ -337,6 +337,7 @@ TEST(SectionTest, LabelIconUriAndSourceReadBackOneByOne)
                 case kIconId: section.setLabelIconResourceID(on ? u"I" : u""); break;
                 case kUri: section.setInitialURI(on ? u"U" : u""); break;
                 case kSource: section.setSource(on ? KVXSource(u"h", u"p", u"o") : KVXSource()); break;
+                case kObjectId: section.setObjectId(on ? u"O" : u""); break;
                 case kIcon: section.setLabelIconResource(on ? icon : nullptr); break;
                 }
             };
@@ -348,10 +349,11 @@ TEST(SectionTest, LabelIconUriAndSourceReadBackOneByOne)
                 case kSource:
                     return text(section.source().href()) + text(section.source().provider()) +
                            text(section.source().objectId());
+                case kObjectId: return text(section.objectId());
                 default: return std::string(section.labelIconResource() == icon ? "icon" : "");
                 }
             };
-            const std::string on[] = {"L", "I", "U", "hpo", "icon"};
+            const std::string on[] = {"L", "I", "U", "hpo", "O", "icon"};
             for (int other = kLabel; other <= kIcon; ++other)
                 if (others && other != field)
                     set(other, true);

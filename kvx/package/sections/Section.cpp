@@ -56,7 +56,6 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
                        double plotOrder, const KVXSource& source)
     : _type(type),
       _title(title),
-      _objectId(objectId),
       _version(version),
       _plotOrder(plotOrder),
       _rare(_IsEmpty(source) ? nullptr : new _Rare(source)),
@@ -64,6 +63,7 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
       _contentManager(nullptr),
       _presentationsRead(false)
 {
+    setObjectId(objectId);
 }
 
 KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXString& title, KVXPackageReader* reader)
@@ -118,9 +118,10 @@ void KVXSection::setSource(const KVXSource& source)
 
 KVXSection::ContentMap& KVXSection::_contents()
 {
-    if (!_contentMap)
-        _contentMap.reset(new ContentMap);
-    return *_contentMap;
+    _Rare& rare = _rareParts();
+    if (!rare.contentMap)
+        rare.contentMap.reset(new ContentMap);
+    return *rare.contentMap;
 }
 
 void KVXSection::parseAttributeList(KVXXMLAttributes attributes)
@@ -399,10 +400,10 @@ void KVXSection::updateResourceContentMapping(KVXResource* resource, const KVXSt
                   "KVXToolkit::KVXSection::updateResourceContentMapping");
     if (!oldId.isEmpty()) {
         resource->contentIds().erase(oldId);
-        if (_contentMap) {
-            auto range = _contentMap->equal_range(resource);
+        if (ContentMap* map = _rare ? _rare->contentMap.get() : nullptr) {
+            auto range = map->equal_range(resource);
             for (auto it = range.first; it != range.second;)
-                it = it->second == oldId ? _contentMap->erase(it) : std::next(it);
+                it = it->second == oldId ? map->erase(it) : std::next(it);
         }
     }
     if (!newId.isEmpty() && resource->insertContentID(newId))
@@ -552,10 +553,12 @@ KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool repla
 KVXResource* KVXSection::_removeResource(KVXResource* resource, bool deleteResource)
 {
     if (resource) {
-        if (_contentMap)
-            _contentMap->erase(resource);
-        if (_rare && resource == _rare->labelIconResource)
-            _rare->labelIconResource = nullptr;
+        if (_rare) {
+            if (_rare->contentMap)
+                _rare->contentMap->erase(resource);
+            if (resource == _rare->labelIconResource)
+                _rare->labelIconResource = nullptr;
+        }
     }
     return KVXResourceContainer::_removeResource(resource, deleteResource);
 }

@@ -219,8 +219,12 @@ public:
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& title() const { return _title; }
     KVXResource* labelIconResource() const { return _rareOrNone().labelIconResource; }
-    const KVXCore::KVXString& objectId() const { return _objectId; }
-    void setObjectId(const KVXCore::KVXString& objectId) { _objectId = objectId; }
+    const KVXCore::KVXString& objectId() const { return _rareOrNone().objectId; }
+    void setObjectId(const KVXCore::KVXString& objectId)
+    {
+        if (_rare || !objectId.isEmpty())
+            _rareParts().objectId = objectId;
+    }
     double version() const { return _version; }
     void setVersion(double version) { _version = version; }
     double plotOrder() const { return _plotOrder; }
@@ -228,7 +232,7 @@ public:
     // Not owned; the manifest sets it when it is given the section.
     KVXContentManager* contentManager() const { return _contentManager; }
     void setContentManager(KVXContentManager* manager) { _contentManager = manager; }
-    const ContentMap& contentMap() const { return _contentMap ? *_contentMap : _NoContents(); }
+    const ContentMap& contentMap() const { return _rare && _rare->contentMap ? *_rare->contentMap : _NoContents(); }
 
 protected:
     KVXResource* _removeResource(KVXResource* resource, bool deleteResource) override;
@@ -287,7 +291,8 @@ private:
     ContentMap& _contents();
 
     // What a section read from a package seldom holds: where it came from,
-    // its label and its initial URI. Made when one of them is first set.
+    // its label, its initial URI, an object id (a package gives none) and
+    // the content ids of its resources. Made when one of them is first set.
     struct _Rare {
         _Rare() = default;
         explicit _Rare(const KVXSource& from) : source(from) {}
@@ -296,6 +301,8 @@ private:
         KVXSparseText labelIconResourceId;
         KVXSparseText initialURI;
         KVXResource* labelIconResource = nullptr;
+        KVXSparseText objectId;
+        std::unique_ptr<ContentMap> contentMap;
     };
     _Rare& _rareParts();
     const _Rare& _rareOrNone() const { return _rare ? *_rare : _NoRare(); }
@@ -305,14 +312,11 @@ private:
     KVXSectionTypeText _type;
     KVXCore::KVXString _name;
     KVXCore::KVXString _title;
-    KVXSparseText _objectId;
     double _version;
     double _plotOrder;
     std::unique_ptr<_Rare> _rare;
     KVXPackageReader* _packageReader;
     KVXContentManager* _contentManager;
-    // Made when a resource first brings content ids: most sections have none.
-    std::unique_ptr<ContentMap> _contentMap;
     tPublishOptions _publishOptions;
     bool _presentationsRead;
 };
