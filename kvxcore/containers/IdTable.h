@@ -4,6 +4,7 @@
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/strings/String.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -178,7 +179,12 @@ private:
         if (at + text.size() + 2 >= kGone)
             _fail();
         try {
-            _keys.resize(at + text.size() + 2);
+            // By half again, not double: the block is most of the table,
+            // and a grown one stays as it is until the next rehash.
+            const size_t need = at + text.size() + 2;
+            if (need > _keys.capacity())
+                _keys.reserve(std::max(need, _keys.capacity() + _keys.capacity() / 2));
+            _keys.resize(need);
         } catch (const std::bad_alloc&) {
             _fail();
         }

@@ -140,18 +140,15 @@ KVXString::KVXString(const KVXString& other) : KVXString()
 
 KVXString::KVXString(KVXString&& other) noexcept : KVXString()
 {
+    static_assert(sizeof(_HeapText) <= sizeof(_inline), "the inline text covers the heap part");
     std::memcpy(_inline, other._inline, sizeof(_inline));
-    _heap = other._heap;
-    _capacity = other._capacity;
     _length = other._length;
     _onHeap = other._onHeap;
     _fixedASCII = other._fixedASCII;
-    other._heap = nullptr;
-    other._capacity = 0;
+    std::memset(other._inline, 0, sizeof(other._inline));
     other._length = 0;
     other._onHeap = true;
     other._fixedASCII = false;
-    std::memset(other._inline, 0, sizeof(other._inline));
 }
 
 KVXString::KVXString(const char* utf8) : KVXString()
@@ -172,7 +169,7 @@ KVXString::KVXString(const KVXWChar* text) : KVXString()
 
 KVXString::~KVXString()
 {
-    delete[] _heap;
+    delete[] _heapBuffer();
 }
 
 KVXString& KVXString::operator=(const KVXString& other)
@@ -186,12 +183,12 @@ KVXString& KVXString::operator=(KVXString&& other) noexcept
     if (this != &other) {
         clear();
         std::memcpy(_inline, other._inline, sizeof(_inline));
-        _heap = other._heap;
-        _capacity = other._capacity;
         _length = other._length;
         _onHeap = other._onHeap;
         _fixedASCII = other._fixedASCII;
-        other._heap = nullptr;
+        // The buffer is this string's now: the other one is left empty.
+        std::memset(other._inline, 0, sizeof(other._inline));
+        other._onHeap = true;
         other.clear();
     }
     return *this;
@@ -259,10 +256,8 @@ KVXString* KVXString::BuildFixedASCIIString(const char* bytes)
 
 void KVXString::clear()
 {
+    delete[] _heapBuffer();
     std::memset(_inline, 0, sizeof(_inline));
-    delete[] _heap;
-    _heap = nullptr;
-    _capacity = 0;
     _length = 0;
     _onHeap = true;
     _fixedASCII = false;
@@ -272,7 +267,7 @@ bool KVXString::_widenInline(const char* utf8, size_t byteCount)
 {
     // Short ASCII into a string without a heap buffer, as nearly every name
     // and value of a package is: widened straight into the inline buffer.
-    if (_heap || byteCount >= kInlineUnits)
+    if (_heapBuffer() || byteCount >= kInlineUnits)
         return false;
     // Through a zero-padded copy, so that the check and the widening run
     // over a fixed width; the padding gives the terminator.
@@ -288,7 +283,6 @@ bool KVXString::_widenInline(const char* utf8, size_t byteCount)
         _inline[i] = KVXWChar(padded[i]);
     _onHeap = false;
     _length = uint32_t(byteCount);
-    _capacity = kInlineUnits;
     _fixedASCII = false;
     return true;
 }
@@ -298,17 +292,16 @@ bool KVXString::_copyInline(const KVXString& other)
     // Short text into a string without a heap buffer: the inline buffer as
     // the storage rule would fill it, without the rule's walk.
     const size_t bytes = other._fixedASCII ? other._length : size_t(other._length) * 2;
-    if (_heap || other._length == 0 || bytes + 2 > sizeof(_inline))
+    if (_heapBuffer() || other._length == 0 || bytes + 2 > sizeof(_inline))
         return false;
     if (!other._onHeap)
         std::memcpy(_inline, other._inline, sizeof(_inline));
     else
-        std::memcpy(_inline, other._heap, bytes + 2);
+        std::memcpy(_inline, other._heap.buffer, bytes + 2);
     reinterpret_cast<char*>(_inline)[bytes] = 0;
     reinterpret_cast<char*>(_inline)[bytes + 1] = 0;
     _onHeap = false;
     _length = other._length;
-    _capacity = other._fixedASCII ? 32 : kInlineUnits;
     _fixedASCII = other._fixedASCII;
     return true;
 }
@@ -322,7 +315,7 @@ KVXString::operator const KVXWChar*() const
 {
     _requireWide();
     if (_onHeap)
-        return _heap;
+        return _heap.buffer;
     return _length != 0 ? _inline : nullptr;
 }
 
@@ -365,28 +358,30 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
 
 KVXWChar* KVXString::_reserve(size_t length, size_t bytes, bool fixedASCII)
 {
-    KVXWChar* buffer;
-    if (!_heap && bytes + 2 <= sizeof(_inline)) {
+    KVXWChar* buffer = _heapBuffer();
+    if (!buffer && bytes + 2 <= sizeof(_inline)) {
         _onHeap = false;
-        _capacity = fixedASCII ? 32 : kInlineUnits;
         buffer = _inline;
     } else {
-        if (!_heap)
-            _onHeap = true;
-        if (_heap && !(length < _capacity && _capacity <= kHeapReuseLimit)) {
-            delete[] _heap;
-            _heap = nullptr;
-            _capacity = 0;
+        uint32_t room = buffer ? _heap.capacity : 0;
+        if (buffer && !(length < room && room <= kHeapReuseLimit)) {
+            delete[] buffer;
+            buffer = nullptr;
         }
-        if (!_heap) {
-            _heap = new (std::nothrow) KVXWChar[length + 1];
-            if (!_heap) {
+        if (!buffer) {
+            buffer = new (std::nothrow) KVXWChar[length + 1];
+            if (!buffer) {
+                // Nothing is held any more: the string is left empty.
+                _onHeap = true;
+                _heap.buffer = nullptr;
                 clear();
                 KVX_THROW(KVXMemoryException, u"Failed to allocate new heap buffer", "KVXCore::KVXString::_store");
             }
-            _capacity = uint32_t(length + 1);
+            room = uint32_t(length + 1);
         }
-        buffer = _heap;
+        _onHeap = true;
+        _heap.buffer = buffer;
+        _heap.capacity = room;
     }
     _length = uint32_t(length);
     _fixedASCII = fixedASCII;
@@ -406,13 +401,13 @@ bool KVXString::_holds(const void* data) const
 {
     const char* own = reinterpret_cast<const char*>(_buffer());
     const char* p = static_cast<const char*>(data);
-    return own && p >= own && p < own + (_onHeap ? size_t(_capacity) * 2 : sizeof(_inline));
+    return own && p >= own && p < own + (_onHeap ? size_t(_heap.capacity) * 2 : sizeof(_inline));
 }
 
 void KVXString::_grow(size_t units)
 {
     // Doubling keeps a run of appends linear in the text it builds.
-    size_t capacity = size_t(_capacity) * 2;
+    size_t capacity = size_t(this->capacity()) * 2;
     if (capacity < units)
         capacity = units;
     if (capacity > 0xFFFFFFFFu)
@@ -421,10 +416,10 @@ void KVXString::_grow(size_t units)
     if (!grown)
         KVX_THROW(KVXMemoryException, u"Failed to allocate new buffer", "KVXCore::KVXString::_append");
     std::memcpy(grown, _buffer(), size_t(_length) * 2);
-    delete[] _heap;
-    _heap = grown;
-    _capacity = uint32_t(capacity);
+    delete[] _heapBuffer();
     _onHeap = true;
+    _heap.buffer = grown;
+    _heap.capacity = uint32_t(capacity);
 }
 
 void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
@@ -441,10 +436,11 @@ void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
         KVX_THROW(KVXOverflowException, u"String too long", "KVXCore::KVXString::_append");
     const bool aliased = _holds(data);
     // Narrow text that surely fits is decoded straight behind the text.
-    if (decodeUTF8 && !aliased && size_t(_length) + byteCount + 2 <= _capacity) {
+    const uint32_t room = capacity();
+    if (decodeUTF8 && !aliased && size_t(_length) + byteCount + 2 <= room) {
         KVXWChar* buffer = _buffer();
         const size_t bytes = DecodeUTF8(static_cast<const char*>(data), byteCount, buffer + _length,
-                                        (size_t(_capacity) - _length) * 2);
+                                        (size_t(room) - _length) * 2);
         _length = uint32_t(_length + bytes / 2);
         return;
     }
@@ -456,7 +452,7 @@ void KVXString::_append(const void* data, size_t byteCount, bool decodeUTF8)
                              "KVXCore::KVXString::_append");
     const size_t added = (bytes + 1) / 2;
     const size_t n = size_t(_length) + added;
-    if (n + 2 > _capacity)
+    if (n + 2 > room)
         _grow(n + 2);
     KVXWChar* buffer = _buffer();
     buffer[n - 1] = 0;

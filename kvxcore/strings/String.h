@@ -15,7 +15,7 @@ public:
     static const uint32_t kInlineUnits = 16;
     static const uint32_t kAllChars = 0xFFFFFFFFu;
 
-    KVXString() : _inline{}, _heap(nullptr), _capacity(0), _length(0), _onHeap(true), _fixedASCII(false) {}
+    KVXString() : _inline{}, _length(0), _onHeap(true), _fixedASCII(false) {}
     KVXString(const KVXString& other);
     KVXString(KVXString&& other) noexcept;
     KVXString(const char* utf8);
@@ -120,7 +120,7 @@ public:
     static KVXWChar* NormalizeDecimalPoint(KVXWChar* text);
 
     // Introspection of the storage rule, for tests and diagnostics.
-    uint32_t capacity() const { return _capacity; }
+    uint32_t capacity() const { return _onHeap ? _heap.capacity : (_fixedASCII ? 32 : kInlineUnits); }
     bool onHeap() const { return _onHeap; }
 
 private:
@@ -134,8 +134,10 @@ private:
     bool _holds(const void* data) const;
     // Moves the text to a heap buffer of at least that many units.
     void _grow(size_t units);
-    KVXWChar* _buffer() { return _onHeap ? _heap : _inline; }
-    const KVXWChar* _buffer() const { return _onHeap ? _heap : _inline; }
+    KVXWChar* _buffer() { return _onHeap ? _heap.buffer : _inline; }
+    const KVXWChar* _buffer() const { return _onHeap ? _heap.buffer : _inline; }
+    // The heap buffer, or null when the text is inline or there is none.
+    KVXWChar* _heapBuffer() const { return _onHeap ? _heap.buffer : nullptr; }
     void _requireWide() const
     {
         if (_fixedASCII)
@@ -149,9 +151,16 @@ private:
     // false, changing nothing, otherwise.
     bool _widenInline(const char* utf8, size_t byteCount);
 
-    KVXWChar _inline[kInlineUnits];
-    KVXWChar* _heap;
-    uint32_t _capacity;
+    struct _HeapText {
+        KVXWChar* buffer;
+        uint32_t capacity;
+    };
+    // The inline text, or (on the heap) the buffer and its capacity in
+    // units: a string uses one or the other, so they share their room.
+    union {
+        KVXWChar _inline[kInlineUnits];
+        _HeapText _heap;
+    };
     uint32_t _length;
     bool _onHeap;
     bool _fixedASCII;

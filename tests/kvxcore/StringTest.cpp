@@ -634,3 +634,83 @@ TEST(StringTest, Ordering)
     EXPECT_KVX_THROW((void)(KVXString(u"b") < *fixed), KVXNotImplementedException,
                      u"This method is not available for fixed ASCII strings.");
 }
+
+// The inline text and the heap buffer share their room: every way of
+// storing into a string of one form from a text of another must leave the
+// text, its length and its form as a fresh string of that text has them,
+// and a moved-from string empty.
+TEST(StringTest, StoresBetweenTheInlineAndTheHeapFormKeepTheText)
+{
+    const std::u16string forms[] = {u"", u"abc", std::u16string(15, u'q'), std::u16string(16, u'h'),
+                                    std::u16string(40, u'm'), std::u16string(100, u'l')};
+    enum Op { kCopy, kMove, kMoveBuild, kWide, kNarrow, kAppend, kAppendOwn, kSwapThrough };
+    for (const std::u16string& before : forms) {
+        for (const std::u16string& after : forms) {
+            for (int op = kCopy; op <= kSwapThrough; ++op) {
+                SCOPED_TRACE(std::to_string(before.size()) + " <- " + std::to_string(after.size()) + " op " +
+                             std::to_string(op));
+                KVXString target(before.c_str());
+                KVXString source(after.c_str());
+                std::u16string expected = after;
+                switch (op) {
+                case kCopy:
+                    target = source;
+                    break;
+                case kMove:
+                    target = std::move(source);
+                    EXPECT_TRUE(source.isEmpty());
+                    EXPECT_EQ(static_cast<const KVXWChar*>(source), nullptr);
+                    break;
+                case kMoveBuild: {
+                    KVXString built(std::move(target));
+                    EXPECT_TRUE(target.isEmpty());
+                    EXPECT_TRUE(target.onHeap());
+                    EXPECT_EQ(target.capacity(), 0u);
+                    EXPECT_EQ(wide(built), before);
+                    target = std::move(built);
+                    expected = before;
+                    break;
+                }
+                case kWide:
+                    target = after.c_str();
+                    break;
+                case kNarrow:
+                    target = std::string(after.begin(), after.end()).c_str();
+                    break;
+                case kAppend:
+                    target.append(source);
+                    expected = before + after;
+                    break;
+                case kAppendOwn:
+                    target.append(source);
+                    target.append(target);
+                    expected = (before + after) + (before + after);
+                    break;
+                case kSwapThrough: {
+                    KVXString held(std::move(target));
+                    target = std::move(source);
+                    source = std::move(held);
+                    EXPECT_EQ(wide(source), before);
+                    break;
+                }
+                }
+                EXPECT_EQ(wide(target), expected);
+                EXPECT_EQ(target.chars(), expected.size());
+                const KVXString fresh(expected.c_str());
+                if (op != kAppend && op != kAppendOwn && expected.size() < KVXString::kInlineUnits &&
+                    before.size() < KVXString::kInlineUnits) {
+                    EXPECT_EQ(target.onHeap(), fresh.onHeap());
+                }
+                EXPECT_TRUE(target == fresh);
+                EXPECT_GE(target.capacity(), expected.empty() ? 0u : target.chars() + 1);
+                // The string stays usable after the store.
+                target.append(u"!");
+                EXPECT_EQ(wide(target), expected + u"!");
+                target.clear();
+                EXPECT_EQ(target.capacity(), 0u);
+                target = u"z";
+                EXPECT_FALSE(target.onHeap());
+            }
+        }
+    }
+}

@@ -317,3 +317,80 @@ TEST(SectionTest, EverySectionKnowsWhetherItReadsItsOwnDescriptor)
         EXPECT_EQ(reader, dynamic_cast<KVXSectionDescriptorReader*>(section.get())) << text(section->name());
     }
 }
+
+// A section read from a package holds none of its label, label icon,
+// initial URI, source and object id until one is set; each reads back alone, and
+// setting it back to nothing leaves the others as they were.
+TEST(SectionTest, LabelIconUriSourceAndIdReadBackOneByOne)
+{
+    KVXTestPackageReader reader;
+    enum Field { kLabel, kIconId, kUri, kSource, kObjectId, kIcon };
+    for (int field = kLabel; field <= kIcon; ++field) {
+        for (bool others : {false, true}) {
+            SCOPED_TRACE(std::to_string(field) + (others ? " with the others set" : ""));
+            KVXSection section(u"com.quorvex.kvx.Data", u"d", u"", &reader);
+            KVXResource* icon = kvxResource(u"icon", u"d\\icon.png");
+            section.addResource(icon, true, true, true, nullptr);
+            auto set = [&](int which, bool on) {
+                switch (which) {
+                case kLabel: section.setLabel(on ? u"L" : u""); break;
+                case kIconId: section.setLabelIconResourceID(on ? u"I" : u""); break;
+                case kUri: section.setInitialURI(on ? u"U" : u""); break;
+                case kSource: section.setSource(on ? KVXSource(u"h", u"p", u"o") : KVXSource()); break;
+                case kObjectId: section.setObjectId(on ? u"O" : u""); break;
+                case kIcon: section.setLabelIconResource(on ? icon : nullptr); break;
+                }
+            };
+            auto held = [&](int which) {
+                switch (which) {
+                case kLabel: return text(section.label());
+                case kIconId: return text(section.labelIconResourceID());
+                case kUri: return text(section.initialURI());
+                case kSource:
+                    return text(section.source().href()) + text(section.source().provider()) +
+                           text(section.source().objectId());
+                case kObjectId: return text(section.objectId());
+                default: return std::string(section.labelIconResource() == icon ? "icon" : "");
+                }
+            };
+            const std::string on[] = {"L", "I", "U", "hpo", "O", "icon"};
+            for (int other = kLabel; other <= kIcon; ++other)
+                if (others && other != field)
+                    set(other, true);
+            set(field, true);
+            for (int which = kLabel; which <= kIcon; ++which)
+                EXPECT_EQ(held(which), which == field || others ? on[which] : "") << which;
+            set(field, false);
+            for (int which = kLabel; which <= kIcon; ++which)
+                EXPECT_EQ(held(which), which != field && others ? on[which] : "") << which;
+            // With no source, the manifest entry still writes an empty one.
+            const std::string entry = manifestEntry(section);
+            const bool noSource = field == kSource || !others;
+            EXPECT_EQ(entry.find("<kvx:Source/>") != std::string::npos, noSource) << entry;
+            // The icon leaving the section is forgotten.
+            set(kIcon, true);
+            section.removeResource(icon, true);
+            EXPECT_FALSE(section.labelIconResource());
+        }
+    }
+}
+
+// The type a section holds, shared for the kinds' types and its own copy
+// for any other, through every change between the two.
+TEST(SectionTest, TypeTextFollowsEveryChangeOfType)
+{
+    const char16_t* types[] = {u"com.quorvex.kvx.rIrez", u"private.type", u"", u"com.quorvex.kvx.Data",
+                               u"another.private.type", u"another.private.type", u"com.quorvex.kvx.Data"};
+    KVXSection section(u"t", u"n", u"", nullptr);
+    for (const char16_t* type : types) {
+        KVXAttributeList attributes{"type", narrow(type).c_str()};
+        section.parseAttributeList(attributes);
+        EXPECT_EQ(wide(section.type()), std::u16string(type));
+        KVXSectionTypeText held{KVXString(type)};
+        EXPECT_EQ(wide(held.get()), std::u16string(type));
+        held = KVXString(u"x");
+        EXPECT_EQ(wide(held.get()), u"x");
+        held = KVXString(type);
+        EXPECT_EQ(wide(held.get()), std::u16string(type));
+    }
+}

@@ -10,6 +10,7 @@
 #include "kvxcore/containers/IdTable.h"
 #include "kvxcore/strings/String.h"
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -71,14 +72,16 @@ public:
 private:
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
     // Where a held section stands, so that it leaves every list at once.
+    // Ordered and sized so that a hash node, with its link and key, takes
+    // 56 bytes: there is one for every section.
     struct _Held {
         KVXSection* section;
-        bool global;
         size_t slot;
         _ByType::Place byType;
         // Entries of the name index that lead here: more than one once the
         // section is provided again after a rename.
-        size_t names = 0;
+        uint32_t names = 0;
+        bool global;
     };
     // Keyed by the ownable part, as deletion notices name it.
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;

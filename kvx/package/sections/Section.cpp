@@ -56,22 +56,20 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
                        double plotOrder, const KVXSource& source)
     : _type(type),
       _title(title),
-      _labelIconResource(nullptr),
-      _objectId(objectId),
       _version(version),
       _plotOrder(plotOrder),
-      _source(source),
+      _rare(_IsEmpty(source) ? nullptr : new _Rare(source)),
       _packageReader(nullptr),
       _contentManager(nullptr),
       _presentationsRead(false)
 {
+    setObjectId(objectId);
 }
 
 KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXString& title, KVXPackageReader* reader)
     : _type(type),
       _name(name),
       _title(title),
-      _labelIconResource(nullptr),
       _version(0.0),
       _plotOrder(-1.0),
       _packageReader(reader),
@@ -92,11 +90,38 @@ const KVXSection::ContentMap& KVXSection::_NoContents()
     return *none;
 }
 
+const KVXSection::_Rare& KVXSection::_NoRare()
+{
+    // Never destroyed, like the empty content map.
+    static const _Rare* const none = new _Rare;
+    return *none;
+}
+
+KVXSection::_Rare& KVXSection::_rareParts()
+{
+    if (!_rare)
+        _rare.reset(new _Rare);
+    return *_rare;
+}
+
+bool KVXSection::_IsEmpty(const KVXSource& source)
+{
+    return source.href().isEmpty() && source.provider().isEmpty() && source.objectId().isEmpty() &&
+           source.defaultNamespace().isEmpty();
+}
+
+void KVXSection::setSource(const KVXSource& source)
+{
+    if (_rare || !_IsEmpty(source))
+        _rareParts().source = source;
+}
+
 KVXSection::ContentMap& KVXSection::_contents()
 {
-    if (!_contentMap)
-        _contentMap.reset(new ContentMap);
-    return *_contentMap;
+    _Rare& rare = _rareParts();
+    if (!rare.contentMap)
+        rare.contentMap.reset(new ContentMap);
+    return *rare.contentMap;
 }
 
 void KVXSection::parseAttributeList(KVXXMLAttributes attributes)
@@ -142,37 +167,41 @@ void KVXSection::setTitle(const KVXString& title)
 
 void KVXSection::setLabel(const KVXString& label)
 {
-    _label = label;
+    if (_rare || !label.isEmpty())
+        _rareParts().label = label;
 }
 
 const KVXString& KVXSection::label() const
 {
-    return _label;
+    return _rareOrNone().label;
 }
 
 void KVXSection::setLabelIconResource(KVXResource* resource)
 {
-    _labelIconResource = resource;
+    if (_rare || resource)
+        _rareParts().labelIconResource = resource;
 }
 
 void KVXSection::setLabelIconResourceID(const KVXString& id)
 {
-    _labelIconResourceId = id;
+    if (_rare || !id.isEmpty())
+        _rareParts().labelIconResourceId = id;
 }
 
 const KVXString& KVXSection::labelIconResourceID() const
 {
-    return _labelIconResourceId;
+    return _rareOrNone().labelIconResourceId;
 }
 
 const KVXString& KVXSection::initialURI() const
 {
-    return _initialURI;
+    return _rareOrNone().initialURI;
 }
 
 void KVXSection::setInitialURI(const KVXString& uri)
 {
-    _initialURI = uri;
+    if (_rare || !uri.isEmpty())
+        _rareParts().initialURI = uri;
 }
 
 KVXInterface* KVXSection::buildInterface()
@@ -371,10 +400,10 @@ void KVXSection::updateResourceContentMapping(KVXResource* resource, const KVXSt
                   "KVXToolkit::KVXSection::updateResourceContentMapping");
     if (!oldId.isEmpty()) {
         resource->contentIds().erase(oldId);
-        if (_contentMap) {
-            auto range = _contentMap->equal_range(resource);
+        if (ContentMap* map = _rare ? _rare->contentMap.get() : nullptr) {
+            auto range = map->equal_range(resource);
             for (auto it = range.first; it != range.second;)
-                it = it->second == oldId ? _contentMap->erase(it) : std::next(it);
+                it = it->second == oldId ? map->erase(it) : std::next(it);
         }
     }
     if (!newId.isEmpty() && resource->insertContentID(newId))
@@ -524,10 +553,12 @@ KVXResource* KVXSection::addResource(KVXResource* resource, bool own, bool repla
 KVXResource* KVXSection::_removeResource(KVXResource* resource, bool deleteResource)
 {
     if (resource) {
-        if (_contentMap)
-            _contentMap->erase(resource);
-        if (resource == _labelIconResource)
-            _labelIconResource = nullptr;
+        if (_rare) {
+            if (_rare->contentMap)
+                _rare->contentMap->erase(resource);
+            if (resource == _rare->labelIconResource)
+                _rare->labelIconResource = nullptr;
+        }
     }
     return KVXResourceContainer::_removeResource(resource, deleteResource);
 }
@@ -562,17 +593,18 @@ void KVXSection::_addHiddenProperty(const KVXCore::KVXWChar* name, const KVXStri
 
 void KVXSection::_serializeDescriptorContent(KVXXMLSerializer& serializer, uint32_t flags)
 {
-    if (!_label.isEmpty())
-        _addHiddenProperty(u"_Label", _label);
-    if (_labelIconResource) {
-        if (_labelIconResource->objectId().isEmpty())
-            _labelIconResource->setObjectId(serializer.newObjectId(true));
-        _addHiddenProperty(u"_LabelIconResourceID", _labelIconResource->objectId());
-    } else if (!_labelIconResourceId.isEmpty()) {
-        _addHiddenProperty(u"_LabelIconResourceID", _labelIconResourceId);
+    const _Rare& rare = _rareOrNone();
+    if (!rare.label.isEmpty())
+        _addHiddenProperty(u"_Label", rare.label);
+    if (KVXResource* icon = rare.labelIconResource) {
+        if (icon->objectId().isEmpty())
+            icon->setObjectId(serializer.newObjectId(true));
+        _addHiddenProperty(u"_LabelIconResourceID", icon->objectId());
+    } else if (!rare.labelIconResourceId.isEmpty()) {
+        _addHiddenProperty(u"_LabelIconResourceID", rare.labelIconResourceId);
     }
-    if (!_initialURI.isEmpty())
-        _addHiddenProperty(u"_InitialURI", _initialURI);
+    if (!rare.initialURI.isEmpty())
+        _addHiddenProperty(u"_InitialURI", rare.initialURI);
     KVXPropertyContainer::serializer().serializeXML(serializer, flags);
     resourceSerializer().serializeXML(serializer, flags);
 }
@@ -585,7 +617,11 @@ void KVXSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
         serializer.addAttribute(u"type", _type.get());
         serializer.addAttribute(u"name", _name);
         serializer.addAttribute(u"title", _title);
-        _source.serializeXML(serializer, flags);
+        // Always an element, an empty one for a section from nowhere.
+        if (_rare)
+            _rare->source.serializeXML(serializer, flags);
+        else
+            KVXSource().serializeXML(serializer, flags);
         if (_publishOptions.listResourcesInManifest)
             resourceSerializer().serializeXML(serializer, flags);
         serializer.endElement();

@@ -210,17 +210,21 @@ public:
     // properties, the properties and the resources (when publishDescriptor).
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    void setSource(const KVXSource& source) { _source = source; }
-    const KVXSource& source() const { return _source; }
+    void setSource(const KVXSource& source);
+    const KVXSource& source() const { return _rareOrNone().source; }
     const tPublishOptions& getPublishOptions() const { return _publishOptions; }
     void setPublishOptions(const tPublishOptions& options) { _publishOptions = options; }
 
     const KVXCore::KVXString& type() const { return _type.get(); }
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& title() const { return _title; }
-    KVXResource* labelIconResource() const { return _labelIconResource; }
-    const KVXCore::KVXString& objectId() const { return _objectId; }
-    void setObjectId(const KVXCore::KVXString& objectId) { _objectId = objectId; }
+    KVXResource* labelIconResource() const { return _rareOrNone().labelIconResource; }
+    const KVXCore::KVXString& objectId() const { return _rareOrNone().objectId; }
+    void setObjectId(const KVXCore::KVXString& objectId)
+    {
+        if (_rare || !objectId.isEmpty())
+            _rareParts().objectId = objectId;
+    }
     double version() const { return _version; }
     void setVersion(double version) { _version = version; }
     double plotOrder() const { return _plotOrder; }
@@ -228,7 +232,7 @@ public:
     // Not owned; the manifest sets it when it is given the section.
     KVXContentManager* contentManager() const { return _contentManager; }
     void setContentManager(KVXContentManager* manager) { _contentManager = manager; }
-    const ContentMap& contentMap() const { return _contentMap ? *_contentMap : _NoContents(); }
+    const ContentMap& contentMap() const { return _rare && _rare->contentMap ? *_rare->contentMap : _NoContents(); }
 
 protected:
     KVXResource* _removeResource(KVXResource* resource, bool deleteResource) override;
@@ -286,21 +290,33 @@ private:
     static const ContentMap& _NoContents();
     ContentMap& _contents();
 
+    // What a section read from a package seldom holds: where it came from,
+    // its label, its initial URI, an object id (a package gives none) and
+    // the content ids of its resources. Made when one of them is first set.
+    struct _Rare {
+        _Rare() = default;
+        explicit _Rare(const KVXSource& from) : source(from) {}
+        KVXSource source;
+        KVXSparseText label;
+        KVXSparseText labelIconResourceId;
+        KVXSparseText initialURI;
+        KVXResource* labelIconResource = nullptr;
+        KVXSparseText objectId;
+        std::unique_ptr<ContentMap> contentMap;
+    };
+    _Rare& _rareParts();
+    const _Rare& _rareOrNone() const { return _rare ? *_rare : _NoRare(); }
+    static const _Rare& _NoRare();
+    static bool _IsEmpty(const KVXSource& source);
+
     KVXSectionTypeText _type;
     KVXCore::KVXString _name;
     KVXCore::KVXString _title;
-    KVXSparseText _label;
-    KVXSparseText _labelIconResourceId;
-    KVXResource* _labelIconResource;
-    KVXSparseText _initialURI;
-    KVXSparseText _objectId;
     double _version;
     double _plotOrder;
-    KVXSource _source;
+    std::unique_ptr<_Rare> _rare;
     KVXPackageReader* _packageReader;
     KVXContentManager* _contentManager;
-    // Made when a resource first brings content ids: most sections have none.
-    std::unique_ptr<ContentMap> _contentMap;
     tPublishOptions _publishOptions;
     bool _presentationsRead;
 };

@@ -28,13 +28,15 @@ const KVXString* SharedType(const KVXString& type)
 
 void KVXSectionTypeText::set(const KVXString& type)
 {
+    static_assert(alignof(KVXString) > kOwn, "the low bit of a text's address is free");
+    KVXString* own = _own();
     if (const KVXString* shared = SharedType(type)) {
-        _shared = shared;
-        _own.reset();
-    } else if (_own) {
-        *_own = type;
+        _bits = reinterpret_cast<uintptr_t>(shared);
+        delete own;
+    } else if (own) {
+        *own = type;
     } else {
-        _own.reset(new KVXString(type));
+        _bits = reinterpret_cast<uintptr_t>(new KVXString(type)) | kOwn;
     }
 }
 

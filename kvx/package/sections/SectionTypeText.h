@@ -3,7 +3,7 @@
 
 #include "kvxcore/strings/String.h"
 
-#include <memory>
+#include <cstdint>
 
 namespace KVXToolkit {
 
@@ -15,19 +15,27 @@ public:
     explicit KVXSectionTypeText(const KVXCore::KVXString& type) { set(type); }
     KVXSectionTypeText(const KVXSectionTypeText&) = delete;
     KVXSectionTypeText& operator=(const KVXSectionTypeText&) = delete;
+    ~KVXSectionTypeText() { delete _own(); }
 
     KVXSectionTypeText& operator=(const KVXCore::KVXString& type)
     {
         set(type);
         return *this;
     }
-    const KVXCore::KVXString& get() const { return _own ? *_own : *_shared; }
+    const KVXCore::KVXString& get() const { return *reinterpret_cast<const KVXCore::KVXString*>(_bits & ~kOwn); }
     operator const KVXCore::KVXString&() const { return get(); }
     void set(const KVXCore::KVXString& type);
 
 private:
-    const KVXCore::KVXString* _shared = nullptr;
-    std::unique_ptr<KVXCore::KVXString> _own;
+    static const uintptr_t kOwn = 1;
+    KVXCore::KVXString* _own() const
+    {
+        return (_bits & kOwn) ? reinterpret_cast<KVXCore::KVXString*>(_bits & ~kOwn) : nullptr;
+    }
+
+    // The shared text, or the holder's own one with the low bit set: one
+    // word in every section object.
+    uintptr_t _bits = 0;
 };
 
 // The type text of a section kind, made once for the process (never
