@@ -49,7 +49,9 @@ struct TempFile {
 void write_drawables(WT_Stream& stream)
 {
     std::vector<WT_Point> points;
-    for (int32_t i = 0; i < 4000; ++i) {
+    // About 140 bytes of binary stream each: some 3.5 input blocks.
+    const int32_t items = int32_t(WT_Stream::Input_Block / 40);
+    for (int32_t i = 0; i < items; ++i) {
         stream.options().compression_enabled = i % 300 >= 200;
         points.clear();
         for (int32_t j = 0; j < 2 + i % 61; ++j)
