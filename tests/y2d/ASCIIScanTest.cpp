@@ -16,15 +16,21 @@ struct Taken {
 };
 
 // What the scanner takes of text[0, held), the bytes after held still
-// there to be read: the rest of the text, then zeros.
+// there to be read: the rest of the text, then zeros. Nothing may be
+// written past the count of points asked for.
 Taken taken(WT_ASCII_Scan::Path path, const std::string& text, size_t held, size_t count)
 {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.resize(bytes.size() + 80, 0);
     const uint8_t* at = bytes.data();
     Taken result;
-    result.points.resize(count);
-    result.points.resize(WT_ASCII_Scan::take_points(path, at, bytes.data() + held, count, result.points.data()));
+    const WT_Point guard(-12345, 54321);
+    result.points.assign(count + 8, guard);
+    size_t count_taken = WT_ASCII_Scan::take_points(path, at, bytes.data() + held, count, result.points.data());
+    EXPECT_TRUE(std::all_of(result.points.begin() + ptrdiff_t(count), result.points.end(),
+                            [&guard](const WT_Point& point) { return point == guard; }))
+        << int(path) << ' ' << count << ' ' << text;
+    result.points.resize(count_taken);
     result.used = size_t(at - bytes.data());
     return result;
 }
@@ -75,7 +81,8 @@ std::string mixed_list(uint32_t seed, size_t pieces)
 std::vector<WT_ASCII_Scan::Path> paths_here()
 {
     std::vector<WT_ASCII_Scan::Path> paths;
-    for (WT_ASCII_Scan::Path path : {WT_ASCII_Scan::Plain, WT_ASCII_Scan::Vector, WT_ASCII_Scan::Wide})
+    for (WT_ASCII_Scan::Path path :
+         {WT_ASCII_Scan::Plain, WT_ASCII_Scan::Vector, WT_ASCII_Scan::Wide, WT_ASCII_Scan::Widest})
         if (WT_ASCII_Scan::runs(path))
             paths.push_back(path);
     return paths;

@@ -49,7 +49,9 @@ struct TempFile {
 void write_drawables(WT_Stream& stream)
 {
     std::vector<WT_Point> points;
-    for (int32_t i = 0; i < 4000; ++i) {
+    // About 140 bytes of binary stream each: some 3.5 input blocks.
+    const int32_t items = int32_t(WT_Stream::Input_Block / 40);
+    for (int32_t i = 0; i < items; ++i) {
         stream.options().compression_enabled = i % 300 >= 200;
         points.clear();
         for (int32_t j = 0; j < 2 + i % 61; ++j)
@@ -259,3 +261,18 @@ TEST(ByteSource, BlockStreamsWrittenToFilesHoldTheirPositions)
 }
 
 } // namespace
+
+// An operand a little larger than the input block, read when much of a
+// block is already held, still reads whole from a source that holds it all.
+TEST(ByteSource, OperandsALittleLargerThanABlockReadWhole)
+{
+    const int32_t block_points = int32_t(WT_Stream::Input_Block / 8);
+    for (int32_t length : {block_points + 1, block_points * 5 / 4, block_points * 3 / 2 - 100}) {
+        HandBuiltLines file(6, length, 3);
+        Y2DMemoryStream memory(file.data);
+        ASSERT_EQ(memory.openForRead(), OK);
+        std::vector<std::vector<WT_Point>> lines;
+        read_lines(memory, lines);
+        EXPECT_TRUE(lines == file.lines) << length;
+    }
+}

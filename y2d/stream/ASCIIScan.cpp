@@ -7,6 +7,9 @@
 #include <immintrin.h>
 #define WT_ASCII_WIDE 1
 #define WT_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define WT_ASCII_WIDEST 1
+#define WT_WIDEST_TARGET \
+    __attribute__((target("avx2,bmi,bmi2,avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2")))
 #endif
 #endif
 
@@ -20,7 +23,41 @@ struct Window_Classes {
     uint64_t others;
 };
 
+// The index of the lowest bit set, of a mask that has one.
+inline __attribute__((always_inline)) size_t lowest_bit(uint64_t mask)
+{
+    return size_t(__builtin_ctzll(mask));
+}
+
+// The points whose y ends are set in ends, one by one: the n-th x start,
+// the n-th x end (its comma) and the n-th y end make a point.
+template <typename Path>
+inline __attribute__((always_inline)) size_t join_each(const uint8_t* at, uint64_t x_starts, uint64_t x_ends,
+                                                       uint64_t ends, WT_Point* points)
+{
+    size_t taken = 0;
+    while (ends) {
+        size_t x_begin = Path::lowest(x_starts);
+        size_t comma = Path::lowest(x_ends);
+        size_t y_end = Path::lowest(ends);
+        x_starts &= x_starts - 1;
+        x_ends &= x_ends - 1;
+        ends &= ends - 1;
+        Path::join(at + x_begin, comma - x_begin, at + comma + 1, y_end - comma - 1, points + taken);
+        ++taken;
+    }
+    return taken;
+}
+
 struct Plain_Path {
+    static size_t lowest(uint64_t mask) { return lowest_bit(mask); }
+
+    static size_t join_window(const uint8_t* at, uint64_t x_starts, uint64_t x_ends, uint64_t ends,
+                              WT_Point* points)
+    {
+        return join_each<Plain_Path>(at, x_starts, x_ends, ends, points);
+    }
+
     static Window_Classes classify(const uint8_t* at)
     {
         Window_Classes classes = {0, 0, 0};
@@ -45,6 +82,14 @@ struct Plain_Path {
 
 #ifdef WT_ASCII_VECTOR
 struct Vector_Path {
+    static inline __attribute__((always_inline)) size_t lowest(uint64_t mask) { return lowest_bit(mask); }
+
+    static inline __attribute__((always_inline)) size_t join_window(const uint8_t* at, uint64_t x_starts,
+                                                                    uint64_t x_ends, uint64_t ends, WT_Point* points)
+    {
+        return join_each<Vector_Path>(at, x_starts, x_ends, ends, points);
+    }
+
     // Bit n of the three masks for byte n of 16: digit, comma, any of
     // these or white space.
     static inline __attribute__((always_inline)) void classify_16(const uint8_t* at, uint32_t& digits,
@@ -96,6 +141,22 @@ struct Vector_Path {
 
 #ifdef WT_ASCII_WIDE
 struct Wide_Path {
+    // The compiler clears the result before each tzcnt, against a false
+    // dependency some processors have; in the point loop that costs an
+    // instruction a coordinate, more than the stall it guards against.
+    static inline WT_WIDE_TARGET size_t lowest(uint64_t mask)
+    {
+        uint64_t index;
+        __asm__("tzcnt %1, %0" : "=r"(index) : "r"(mask) : "cc");
+        return size_t(index);
+    }
+
+    static inline WT_WIDE_TARGET size_t join_window(const uint8_t* at, uint64_t x_starts, uint64_t x_ends,
+                                                    uint64_t ends, WT_Point* points)
+    {
+        return join_each<Wide_Path>(at, x_starts, x_ends, ends, points);
+    }
+
     // Each byte's class from a table by each of its halves, the two
     // anded: digit 0x80, comma 0x40, white space 0x01 (0, 9, 10, 13) or
     // 0x02 (32). Bytes from 0x80 on find 0 in the first table.
@@ -141,6 +202,76 @@ struct Wide_Path {
         __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00010064));
         __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(point), eights);
+    }
+};
+#endif
+
+#ifdef WT_ASCII_WIDEST
+struct Widest_Path {
+    // The classes of all 64 bytes at once, from the same tables as the
+    // 32-byte path.
+    static inline WT_WIDEST_TARGET Window_Classes classify(const uint8_t* at)
+    {
+        // The same 16 bytes in each lane, as two words.
+        const __m512i by_low = _mm512_set4_epi64(0x0000014000018180, int64_t(0x8080808080808083ull),
+                                                 0x0000014000018180, int64_t(0x8080808080808083ull));
+        const __m512i by_high = _mm512_set4_epi64(0, 0x0000000080420001, 0, 0x0000000080420001);
+        __m512i bytes = _mm512_loadu_si512(at);
+        __m512i high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
+        __m512i classes = _mm512_and_si512(_mm512_shuffle_epi8(by_low, bytes), _mm512_shuffle_epi8(by_high, high));
+        return {_mm512_movepi8_mask(classes), _mm512_test_epi8_mask(classes, _mm512_set1_epi8(0x40)),
+                _mm512_testn_epi8_mask(classes, classes)};
+    }
+
+    // The digits of the numbers of eight points, each number moved to the
+    // top of its own eight bytes (as the one-by-one join has it) and
+    // joined the same way; lane n of 128 bits holds the point that the
+    // index picks from the lists of ends and starts.
+    static inline WT_WIDEST_TARGET __m512i fours(__m512i window, __m512i pick, __m512i x_starts, __m512i commas,
+                                                 __m512i y_ends)
+    {
+        // Even eights of bytes are x, from its start to its comma; odd
+        // ones y, from after the comma to its end.
+        __m512i ends = _mm512_permutex2var_epi8(commas, pick, y_ends);
+        __m512i starts = _mm512_permutex2var_epi8(x_starts, pick, _mm512_add_epi8(commas, _mm512_set1_epi8(1)));
+        __m512i from = _mm512_add_epi8(ends, _mm512_set1_epi64(int64_t(0xFFFEFDFCFBFAF9F8ull)));
+        __m512i digits = _mm512_maskz_permutexvar_epi8(_mm512_cmpge_epi8_mask(from, starts), from, window);
+        digits = _mm512_and_si512(digits, _mm512_set1_epi8(0x0F));
+        __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
+        return _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    }
+
+    // All the points of the window at once, eight at a time: the starts
+    // and ends of its numbers are listed by compressing the byte offsets
+    // by each mask.
+    static inline WT_WIDEST_TARGET size_t join_window(const uint8_t* at, uint64_t x_starts, uint64_t x_ends,
+                                                      uint64_t ends, WT_Point* points)
+    {
+        const __m512i offsets = _mm512_set_epi8(
+            63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38, 37,
+            36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+            9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        __m512i window = _mm512_loadu_si512(at);
+        __m512i x_start_list = _mm512_maskz_compress_epi8(x_starts, offsets);
+        __m512i comma_list = _mm512_maskz_compress_epi8(x_ends, offsets);
+        __m512i y_end_list = _mm512_maskz_compress_epi8(ends, offsets);
+        // Eights of bytes 2n and 2n + 1 take point 2n from the lists (the
+        // second list from 64 on), or point 2n + 1 for the odd points.
+        __m512i even = _mm512_set_epi64(0x4646464646464646, 0x0606060606060606, 0x4444444444444444,
+                                        0x0404040404040404, 0x4242424242424242, 0x0202020202020202,
+                                        0x4040404040404040, 0x0000000000000000);
+        size_t taken = size_t(__builtin_popcountll(ends));
+        for (size_t done = 0; done < taken; done += 8) {
+            __m512i odd = _mm512_add_epi8(even, _mm512_set1_epi8(1));
+            __m512i eights = _mm512_madd_epi16(
+                _mm512_packus_epi32(fours(window, even, x_start_list, comma_list, y_end_list),
+                                    fours(window, odd, x_start_list, comma_list, y_end_list)),
+                _mm512_set1_epi32(0x00012710));
+            size_t left = taken - done;
+            _mm512_mask_storeu_epi64(points + done, __mmask8(left < 8 ? (1u << left) - 1 : 0xFFu), eights);
+            even = _mm512_add_epi8(even, _mm512_set1_epi8(8));
+        }
+        return taken;
     }
 };
 #endif
@@ -192,17 +323,7 @@ inline __attribute__((always_inline)) size_t window_points(const uint8_t*& at, s
         return 0;
     // The next window's start is known before its points are joined.
     size_t last = size_t(63 - __builtin_clzll(ends));
-    size_t taken = 0;
-    while (ends) {
-        size_t x_begin = size_t(__builtin_ctzll(x_starts));
-        size_t comma = size_t(__builtin_ctzll(x_ends));
-        size_t y_end = size_t(__builtin_ctzll(ends));
-        x_starts &= x_starts - 1;
-        x_ends &= x_ends - 1;
-        ends &= ends - 1;
-        Path::join(at + x_begin, comma - x_begin, at + comma + 1, y_end - comma - 1, points + taken);
-        ++taken;
-    }
+    size_t taken = Path::join_window(at, x_starts, x_ends, ends, points);
     at += last;
     return taken;
 }
@@ -253,6 +374,13 @@ WT_WIDE_TARGET size_t wide_points(const uint8_t*& at, const uint8_t* end, size_t
 }
 #endif
 
+#ifdef WT_ASCII_WIDEST
+WT_WIDEST_TARGET size_t widest_points(const uint8_t*& at, const uint8_t* end, size_t count, WT_Point* points)
+{
+    return points_by<Widest_Path>(at, end, count, points);
+}
+#endif
+
 } // namespace
 
 bool WT_ASCII_Scan::runs(Path path)
@@ -274,19 +402,32 @@ bool WT_ASCII_Scan::runs(Path path)
 #else
         return false;
 #endif
+    case Widest:
+#ifdef WT_ASCII_WIDEST
+        __builtin_cpu_init();
+        return runs(Wide) && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("avx512vbmi2");
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 WT_ASCII_Scan::Path WT_ASCII_Scan::best_path()
 {
-    static const Path best = runs(Wide) ? Wide : runs(Vector) ? Vector : Plain;
+    static const Path best = runs(Widest) ? Widest : runs(Wide) ? Wide : runs(Vector) ? Vector : Plain;
     return best;
 }
 
 size_t WT_ASCII_Scan::take_points(Path path, const uint8_t*& at, const uint8_t* end, size_t count, WT_Point* points)
 {
     switch (path) {
+#ifdef WT_ASCII_WIDEST
+    case Widest:
+        return widest_points(at, end, count, points);
+#endif
 #ifdef WT_ASCII_WIDE
     case Wide:
         return wide_points(at, end, count, points);

@@ -13,9 +13,10 @@
 
 struct WT_ASCII_Scan {
     // The ways of finding points 64 bytes at a time: byte by byte, 16
-    // bytes at once, or 32 bytes at once with table classification on
-    // processors that have it. All take the same points.
-    enum Path { Plain, Vector, Wide };
+    // bytes at once, 32 bytes at once with table classification, or all
+    // 64 with the points of a window joined eight at a time, on processors
+    // that have these. All take the same points.
+    enum Path { Plain, Vector, Wide, Widest };
 
     // The widest path this processor runs, found once.
     static Path best_path();

@@ -62,8 +62,11 @@ WT_Result WT_Stream::default_open_action(WT_Stream& stream)
     if (!file)
         return WT_Result::Open_Failed;
     // The stream reads and writes in blocks of its own; the file's buffer
-    // only joins them.
-    std::setvbuf(file, nullptr, _IOFBF, Input_Block);
+    // only joins them. A reader's blocks go straight from the file to the
+    // stream: through a buffer of the file's own, each would be copied
+    // twice.
+    bool reading = stream.file_mode() == Read || stream.file_mode() == Block_Read;
+    std::setvbuf(file, nullptr, reading ? _IONBF : _IOFBF, reading ? 0 : Input_Block);
     stream.set_stream_handle(file);
     return WT_Result::Success;
 }

@@ -226,7 +226,7 @@ public:
     }
     WT_Result put_back_byte(uint8_t byte) { return put_back(1, &byte); }
     // The size of the blocks the source is read in.
-    static constexpr size_t Input_Block = 64 * 1024;
+    static constexpr size_t Input_Block = 256 * 1024;
     // Reads up to the first byte other than 0, 9, 10, 13, 32 and puts it back.
     WT_Result skip_whitespace();
     // Takes the next byte when it stands in the input buffer and is not

@@ -72,9 +72,10 @@ WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8
         size_t ahead = ahead_input();
         size_t delivered = 0;
         WT_Result result;
-        if (count - held > Input_Block / 2) {
+        if (count - held > Input_Block / 2 || count > Input_Block) {
             // A large read goes straight to the caller's buffer; what
-            // arrives of it is kept only when it is not enough.
+            // arrives of it is kept only when it is not enough. So does
+            // one the input block could never hold whole.
             size_t from_ring = _put_back.size();
             _put_back.take(from_ring, out);
             if (buffered_input())
