@@ -25,15 +25,20 @@ static_assert(alignof(KVXAppMessage::Handler) >= 2, "handler addresses keep bit 
 // Counts the nesting and restores the dispatcher's state however the walk ends.
 class KVXAppMessageDispatcher::DispatchScope {
 public:
-    explicit DispatchScope(KVXAppMessageDispatcher& dispatcher) : _dispatcher(dispatcher) { ++_dispatcher._depth; }
+    // Only on a dispatcher that has its state.
+    explicit DispatchScope(KVXAppMessageDispatcher& dispatcher) : _dispatcher(dispatcher), _state(*dispatcher._state)
+    {
+        ++_state.depth;
+    }
     ~DispatchScope()
     {
-        if (--_dispatcher._depth == 0 && _dispatcher._state && _dispatcher._state->pending)
+        if (--_state.depth == 0 && _state.pending)
             _dispatcher._settle();
     }
 
 private:
     KVXAppMessageDispatcher& _dispatcher;
+    _State& _state;
 };
 
 uint32_t KVXAppMessageDispatcher::_Chains::_Hash(uintptr_t value)
@@ -93,7 +98,7 @@ KVXAppMessageDispatcher::_Chains::Ends& KVXAppMessageDispatcher::_Chains::insert
     return _table[i];
 }
 
-KVXAppMessageDispatcher::KVXAppMessageDispatcher() : _depth(0) {}
+KVXAppMessageDispatcher::KVXAppMessageDispatcher() = default;
 
 KVXAppMessageDispatcher::~KVXAppMessageDispatcher() = default;
 
@@ -175,7 +180,7 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     if (!_state)
         _state.reset(new _State);
     _Run& run = _state->runs[handler->type()];
-    if (_depth == 0)
+    if (_state->depth == 0)
         _settle(run);
     // All the room first, so that a failure leaves the run as it was.
     if (key && !run.keyed)
@@ -299,7 +304,7 @@ void KVXAppMessageDispatcher::_empty(_Run& run, uint32_t place)
     run.held[place] |= 1;
     ++run.emptied;
     --_state->live;
-    if (_depth == 0) {
+    if (_state->depth == 0) {
         // Outside a dispatch the places are dropped when the run is next
         // used, so handlers leaving one after another (a document closing)
         // cost no rebuilds on the way; a run that every handler left goes
@@ -387,7 +392,7 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
             --_state->live;
         }
     _state->pending = true;
-    if (_depth == 0)
+    if (_state->depth == 0)
         _settle();
 }
 
@@ -410,15 +415,13 @@ bool KVXAppMessageDispatcher::_ask(KVXAppMessage::Handler* handler, KVXAppMessag
 
 void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Response** responseSlot)
 {
-    if (!message)
+    if (!message || !_state)
         return;
     DispatchScope scope(*this);
-    if (!_state)
-        return;
     auto found = _state->runs.find(message->type());
     if (found == _state->runs.end())
         return;
-    if (_depth == 1)
+    if (_state->depth == 1)
         _settle(found->second);
     // Entries are only emptied while any dispatch runs, so the places stay
     // valid, and handlers registered behind them during the walk are asked.
@@ -439,6 +442,8 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
         dispatch(message, responseSlot);
         return;
     }
+    if (!_state)
+        return;
     DispatchScope scope(*this);
     const uint64_t type = message->type();
     const uintptr_t wanted = reinterpret_cast<uintptr_t>(key);
@@ -450,13 +455,11 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
     uint32_t lastKeyed = kNone;
     for (;;) {
         if (!run) {
-            if (!_state)
-                return;
             auto found = _state->runs.find(type);
             if (found == _state->runs.end())
                 return;
             run = &found->second;
-            if (_depth == 1)
+            if (_state->depth == 1)
                 _settle(*run);
         }
         uint32_t keyed = kNone;

@@ -33,7 +33,7 @@ public:
     // The same, for the handlers without a key and those of this key only.
     void dispatch(KVXAppMessage* message, KVXAppMessage::Response** responseSlot, const void* key);
 
-    bool isDispatching() const { return _depth > 0; }
+    bool isDispatching() const { return _state && _state->depth > 0; }
     size_t handlerCount() const;
 
 protected:
@@ -112,6 +112,10 @@ private:
     struct _State {
         std::map<uint64_t, _Run> runs;
         size_t live = 0;
+        // Nesting depth of dispatch calls: emptied entries are dropped only
+        // when the outermost one ends. Without a state a dispatch asks no
+        // one, so it need not be counted.
+        int depth = 0;
         bool pending = false;
     };
 
@@ -137,11 +141,8 @@ private:
     // Asks one handler; true when the walk stops.
     static bool _ask(KVXAppMessage::Handler* handler, KVXAppMessage* message, KVXAppMessage::Response** responseSlot);
 
-    // Made at the first registration: most sections have no listener.
+    // Made at the first registration and kept: most sections have no listener.
     std::unique_ptr<_State> _state;
-    // Nesting depth of dispatch calls: emptied entries are dropped only when
-    // the outermost one ends.
-    int _depth;
 };
 
 } // namespace KVXApplicationFramework

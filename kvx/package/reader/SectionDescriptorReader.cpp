@@ -12,7 +12,7 @@
 namespace KVXToolkit {
 
 KVXSectionDescriptorReader::KVXSectionDescriptorReader(KVXPackageReader* reader, uint8_t rootMask)
-    : _builder(&_elementBuilder), _packageReader(reader), _rootMask(rootMask), _rootFilter(nullptr)
+    : _rootMask(rootMask), _builder(&_elementBuilder), _packageReader(reader), _rootFilter(nullptr)
 {
 }
 
@@ -58,9 +58,9 @@ KVXSectionDescriptorKindReader::KVXSectionDescriptorKindReader(KVXPackageReader*
                                                                const Layout& layout)
     : KVXSectionDescriptorReader(reader, 255),
       _providerMask(providerMask),
-      _layout(layout),
       _currentList(0),
       _currentElement(nullptr),
+      _layout(layout),
       _currentKind(kBuiltNone)
 {
 }

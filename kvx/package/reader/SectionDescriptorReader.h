@@ -53,12 +53,16 @@ protected:
     // begins it; the name itself otherwise.
     static const char* _StripPrefix(const char* name, const char* const* prefixes);
 
+private:
+    // First, so that it takes the padding after the callback's own fields.
+    uint8_t _rootMask;
+
+protected:
     KVXPackageElementBuilder _elementBuilder;
     KVXPackageElementBuilder* _builder;
     KVXPackageReader* _packageReader;
 
 private:
-    uint8_t _rootMask;
     KVXSectionDescriptorReader* _rootFilter;
 };
 
@@ -138,9 +142,10 @@ private:
     KVXResource* _buildResource(ResourceKind kind, KVXXMLAttributes attributes);
     void _dropCurrentElement();
 
-    const Layout& _layout;
+    // Beside the provider mask, so that the two share one word.
     uint32_t _currentList;
     KVXResource* _currentElement;
+    const Layout& _layout;
     ResourceKind _currentKind;
 };
 
