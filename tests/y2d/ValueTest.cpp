@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -431,6 +432,45 @@ TEST(Values, AsciiWritersFormatLikeTheCLibrary)
         expected += (expected.empty() ? "" : " ") + std::string(printed);
     }
     EXPECT_EQ(written([&](WT_Stream& s) { return s.write_ascii_points(edges.size(), edges.data()); }), expected);
+}
+
+std::string decimal(int64_t value)
+{
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+TEST(Values, AsciiIntegersAreExactAtEveryMagnitude)
+{
+    std::vector<int64_t> values = {0, -1, INT32_MIN, INT32_MAX, INT32_MIN + 1, INT32_MAX - 1};
+    for (int64_t power = 1; power <= INT32_MAX; power *= 10) {
+        for (int64_t near : {power - 1, power, power + 1}) {
+            values.push_back(near);
+            values.push_back(-near);
+        }
+    }
+    // Every length and sign, in a fixed pseudo-random order.
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    while (values.size() < 2000000) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        uint32_t bits = uint32_t(seed >> 32) >> ((seed >> 27) & 31);
+        values.push_back(int32_t((seed & (1u << 20)) ? ~bits : bits));
+    }
+    std::vector<WT_Point> points;
+    std::string expected;
+    for (size_t i = 0; i + 1 < values.size(); i += 2) {
+        size_t n = points.size();
+        expected += n == 0 ? "" : n % 4 == 0 ? "    " : " ";
+        expected += decimal(values[i]) + "," + decimal(values[i + 1]);
+        points.emplace_back(int32_t(values[i]), int32_t(values[i + 1]));
+    }
+    EXPECT_TRUE(written([&](WT_Stream& s) { return s.write_ascii_point_groups(points.size(), points.data()); }) ==
+                expected);
+    for (size_t i = 0; i < 64; ++i) {
+        EXPECT_EQ(written([&](WT_Stream& s) { return s.write_ascii_integer(int32_t(values[i])); }), decimal(values[i]));
+        EXPECT_EQ(written([&](WT_Stream& s) { return s.write_ascii_unsigned(uint32_t(values[i])); }),
+                  decimal(uint32_t(values[i])));
+    }
 }
 
 TEST(Values, LineBreaksHexAndQuotedTexts)

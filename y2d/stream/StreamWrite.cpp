@@ -19,51 +19,78 @@ const char kDigitPairs[] = "0001020304050607080910111213141516171819202122232425
                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                           "8081828384858687888990919293949596979899";
 
-// "%d" of a value: its digits written from the last, two at a time, where
-// they stand.
-size_t format_decimal(char* out, int64_t value)
+// The eight decimal digits of n < 10^8, one to a byte, the first digit in
+// the lowest byte. Both halves, then all four pairs, are split at once by
+// multiplying by a fixed-point reciprocal, with no division and no loop.
+inline __attribute__((always_inline)) uint64_t eight_digits(uint32_t n)
 {
-    static const uint64_t powers_of_ten[20] = {1,
-                                               10,
-                                               100,
-                                               1000,
-                                               10000,
-                                               100000,
-                                               1000000,
-                                               10000000,
-                                               100000000,
-                                               1000000000,
-                                               10000000000,
-                                               100000000000,
-                                               1000000000000,
-                                               10000000000000,
-                                               100000000000000,
-                                               1000000000000000,
-                                               10000000000000000,
-                                               100000000000000000,
-                                               1000000000000000000,
-                                               10000000000000000000u};
+    uint32_t high = n / 10000;
+    uint64_t halves = high | (uint64_t(n - high * 10000) << 32);
+    // x / 100 is (x * 10486) >> 20 for every x < 10000.
+    uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+    uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+    // x / 10 is (x * 103) >> 10 for every x < 100.
+    uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+    return tens | ((pairs - 10 * tens) << 8);
+}
+
+// Stores the eight text bytes of digits at out, the first digit first, less
+// the first `drop` of them; all eight bytes are written.
+void store_digits(char* out, uint64_t digits, unsigned drop)
+{
+    uint64_t text = (digits + 0x3030303030303030ull) >> (8 * drop);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    text = __builtin_bswap64(text);
+#endif
+    std::memcpy(out, &text, 8);
+}
+
+// n < 10^8 without its leading zeros (one digit for 0); returns the length.
+inline __attribute__((always_inline)) size_t put_digits(char* out, uint32_t n)
+{
+    uint64_t digits = eight_digits(n);
+    // Leading zero digits are the low zero bytes; the eighth digit always stays.
+    unsigned drop = unsigned(__builtin_ctzll(digits | (1ull << 56))) >> 3;
+    store_digits(out, digits, drop);
+    return 8 - drop;
+}
+
+// The digits of a magnitude of 10^8 or more; returns the length.
+__attribute__((noinline)) size_t put_long_digits(char* out, uint64_t magnitude)
+{
+    const uint64_t e8 = 100000000;
+    uint64_t rest = magnitude / e8;
+    size_t length;
+    if (rest < e8) {
+        length = put_digits(out, uint32_t(rest));
+    } else {
+        length = put_digits(out, uint32_t(rest / e8));
+        store_digits(out + length, eight_digits(uint32_t(rest % e8)), 0);
+        length += 8;
+    }
+    store_digits(out + length, eight_digits(uint32_t(magnitude % e8)), 0);
+    return length + 8;
+}
+
+// "%d" of a value. Up to seven bytes past its end may be overwritten.
+inline __attribute__((always_inline)) size_t format_decimal(char* out, int64_t value)
+{
     uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
     out[0] = '-';
-    // The digits from the bits: log10(2) is about 1233 / 4096.
-    uint64_t nonzero = magnitude | 1;
-    size_t estimate = size_t((64 - __builtin_clzll(nonzero)) * 1233) >> 12;
-    size_t length = (value < 0 ? 1 : 0) + estimate + 1 - (nonzero < powers_of_ten[estimate] ? 1 : 0);
-    char* at = out + length;
-    while (magnitude >= 100) {
-        at -= 2;
-        std::memcpy(at, kDigitPairs + 2 * (magnitude % 100), 2);
-        magnitude /= 100;
+    size_t sign = value < 0 ? 1 : 0;
+    char* at = out + sign;
+    if (magnitude < 100) {
+        std::memcpy(at, kDigitPairs + 2 * magnitude + (magnitude < 10 ? 1 : 0), 2);
+        return sign + (magnitude < 10 ? 1 : 2);
     }
-    if (magnitude >= 10)
-        std::memcpy(at - 2, kDigitPairs + 2 * magnitude, 2);
-    else
-        at[-1] = char('0' + magnitude);
-    return length;
+    if (magnitude < 100000000)
+        return sign + put_digits(at, uint32_t(magnitude));
+    return sign + put_long_digits(at, magnitude);
 }
 
 // The printf forms the stream uses, built on to_chars, which never consults
-// the locale. Returns the length written into out (at least 40 bytes).
+// the locale. Returns the length written into out (at least 40 bytes, of
+// which more than the length may be overwritten).
 size_t format_integer(char* out, int64_t value, int width, char pad)
 {
     if (width <= 0)
@@ -307,7 +334,8 @@ WT_Result WT_Stream::write_ascii_points_as(size_t count, const WT_Point* points,
 WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* points)
 {
     // Whole groups at a time, each run in one write: a point takes at most
-    // two numbers of 11 bytes, a comma and four blanks.
+    // two numbers of 11 bytes, a comma and four blanks, and the spare byte
+    // of each point leaves room for the last number's overrun.
     const size_t per_run = 256;
     const size_t per_point = 28;
     char text[per_run * per_point];
