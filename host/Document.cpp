@@ -43,9 +43,7 @@ HostDocument::~HostDocument()
 {
     // Going, the document sends nothing more: every registration for the
     // loading messages goes by its type at once, not one by one.
-    for (uint64_t type : {KVXAppDocumentReadyMessage::classType(), KVXAppManifestReadyMessage::classType(),
-                          KVXAppManifestAvailableMessage::classType(), KVXAppResourceReadyMessage::classType(),
-                          KVXAppResourceFoundMessage::classType(), KVXAppResourceAvailableMessage::classType()})
+    for (uint64_t type : KVXAppSection::LoadingMessageTypes())
         _unregisterAllOfType(type);
     _clear(false);
 }

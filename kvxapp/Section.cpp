@@ -100,6 +100,13 @@ void KVXAppSection::unregisterLoadingHandlers(KVXAppMessageDispatcher& document)
     document.unregisterMessageHandler(static_cast<KVXAppResourceAvailableMessage::Handler*>(this));
 }
 
+std::array<uint64_t, 6> KVXAppSection::LoadingMessageTypes()
+{
+    return {KVXAppDocumentReadyMessage::classType(), KVXAppManifestReadyMessage::classType(),
+            KVXAppManifestAvailableMessage::classType(), KVXAppResourceReadyMessage::classType(),
+            KVXAppResourceFoundMessage::classType(), KVXAppResourceAvailableMessage::classType()};
+}
+
 KVXAppMessage::Response* KVXAppSection::_dispatchOnSection(KVXAppMessage* message)
 {
     KVXAppMessage::Response* slot = nullptr;

@@ -7,6 +7,9 @@
 #include "kvxcore/containers/SkipList.h"
 #include "kvx/package/sections/SectionTypeText.h"
 
+#include <array>
+#include <cstdint>
+
 namespace KVXToolkit {
 class KVXContent;
 class KVXObjectDefinition;
@@ -65,6 +68,9 @@ public:
     // the resource messages under the toolkit section as their key.
     void registerLoadingHandlers(KVXAppMessageDispatcher& document);
     void unregisterLoadingHandlers(KVXAppMessageDispatcher& document);
+    // The message types of those handlers, for a document that drops every
+    // section's registrations at once.
+    static std::array<uint64_t, 6> LoadingMessageTypes();
 
 protected:
     void setParentDispatcher(KVXAppMessageDispatcher* parent) { _parentDispatcher = parent; }
