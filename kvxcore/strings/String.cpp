@@ -132,23 +132,10 @@ const KVXWChar* privateUnits(const void* data, size_t& bytes, bool decodeUTF8, s
 
 } // namespace
 
-KVXString::KVXString(const KVXString& other) : KVXString()
+void KVXString::_copyHeld(const KVXString& other)
 {
     if (!_copyInline(other))
         assign(other);
-}
-
-KVXString::KVXString(KVXString&& other) noexcept : KVXString()
-{
-    static_assert(sizeof(_HeapText) <= sizeof(_inline), "the inline text covers the heap part");
-    std::memcpy(_inline, other._inline, sizeof(_inline));
-    _length = other._length;
-    _onHeap = other._onHeap;
-    _fixedASCII = other._fixedASCII;
-    std::memset(other._inline, 0, sizeof(other._inline));
-    other._length = 0;
-    other._onHeap = true;
-    other._fixedASCII = false;
 }
 
 KVXString::KVXString(const char* utf8) : KVXString()
@@ -165,11 +152,6 @@ KVXString::KVXString(const KVXWChar* text) : KVXString()
     size_t n = KVXWideLength(text);
     if (n)
         _store(text, n * 2, false, false);
-}
-
-KVXString::~KVXString()
-{
-    delete[] _heapBuffer();
 }
 
 KVXString& KVXString::operator=(const KVXString& other)
@@ -535,8 +517,17 @@ KVXString KVXString::substring(uint32_t start, uint32_t count) const
     while (units < count && from[units])
         ++units;
     KVXString out;
-    if (units)
-        out._store(from, size_t(units) * 2, false, false);
+    if (units == 0)
+        return out;
+    if (units < kInlineUnits) {
+        // An id cut from a reference list: straight into the inline room.
+        std::memcpy(out._inline, from, size_t(units) * 2);
+        out._inline[units] = 0;
+        out._onHeap = false;
+        out._length = units;
+        return out;
+    }
+    out._store(from, size_t(units) * 2, false, false);
     return out;
 }
 

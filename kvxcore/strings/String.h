@@ -16,11 +16,38 @@ public:
     static const uint32_t kAllChars = 0xFFFFFFFFu;
 
     KVXString() : _inline{}, _length(0), _onHeap(true), _fixedASCII(false) {}
-    KVXString(const KVXString& other);
-    KVXString(KVXString&& other) noexcept;
+    // Inline text, as nearly every id and name is, is copied here whole;
+    // text on the heap takes the storage rule.
+    KVXString(const KVXString& other) : _length(0), _onHeap(true), _fixedASCII(false)
+    {
+        if (!other._onHeap && other._length != 0) {
+            std::memcpy(_inline, other._inline, sizeof(_inline));
+            _length = other._length;
+            _onHeap = false;
+            _fixedASCII = other._fixedASCII;
+            return;
+        }
+        std::memset(_inline, 0, sizeof(_inline));
+        if (other._length != 0)
+            _copyHeld(other);
+    }
+    KVXString(KVXString&& other) noexcept
+        : _length(other._length), _onHeap(other._onHeap), _fixedASCII(other._fixedASCII)
+    {
+        static_assert(sizeof(_HeapText) <= sizeof(_inline), "the inline text covers the heap part");
+        std::memcpy(_inline, other._inline, sizeof(_inline));
+        std::memset(other._inline, 0, sizeof(other._inline));
+        other._length = 0;
+        other._onHeap = true;
+        other._fixedASCII = false;
+    }
     KVXString(const char* utf8);
     KVXString(const KVXWChar* text);
-    ~KVXString() override;
+    ~KVXString() override
+    {
+        if (_onHeap)
+            delete[] _heap.buffer;
+    }
 
     KVXString& operator=(const KVXString& other);
     KVXString& operator=(KVXString&& other) noexcept;
@@ -147,6 +174,8 @@ private:
     // Copies short text of the other string inline when this one has no
     // heap buffer; false, changing nothing, otherwise.
     bool _copyInline(const KVXString& other);
+    // The copy of text held on the heap into an empty string.
+    void _copyHeld(const KVXString& other);
     // Stores short ASCII text inline when this string has no heap buffer;
     // false, changing nothing, otherwise.
     bool _widenInline(const char* utf8, size_t byteCount);

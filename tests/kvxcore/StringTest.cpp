@@ -507,6 +507,53 @@ TEST(StringTest, Substring)
     EXPECT_KVX_THROW(KVXString().substring(0, 1), KVXInvalidArgumentException, u"Invalid starting position");
 }
 
+// Copies and cuts keep the text, its terminator and the form the storage
+// rule gives such text: inline below 16 units, on the heap from 16.
+TEST(StringTest, CopiesAndCutsKeepTheTextAndItsForm)
+{
+    KVXString reused(std::u16string(40, u'x').c_str());
+    reused = u"hi";
+    std::unique_ptr<KVXString> ascii(KVXString::BuildFixedASCIIString("abc"));
+    std::unique_ptr<KVXString> asciiLong(KVXString::BuildFixedASCIIString(std::string(30, 'w').c_str()));
+    const KVXString empty, one(u"a"), fifteen(std::u16string(15, u'f').c_str()),
+        sixteen(std::u16string(16, u's').c_str());
+    struct Case {
+        const KVXString* source;
+        bool onHeap;
+    } cases[] = {{&empty, true},  {&one, false},    {&fifteen, false},  {&sixteen, true},
+                 {&reused, false}, {ascii.get(), false}, {asciiLong.get(), false}};
+    for (const Case& c : cases) {
+        const KVXString& source = *c.source;
+        SCOPED_TRACE(std::to_string(source.chars()) + (source.isFixedASCII() ? " narrow" : " wide"));
+        KVXString copy(source);
+        EXPECT_TRUE(copy == source);
+        EXPECT_EQ(copy.chars(), source.chars());
+        EXPECT_EQ(copy.isFixedASCII(), source.isFixedASCII());
+        EXPECT_EQ(copy.onHeap(), c.onHeap);
+        if (source.isFixedASCII()) {
+            EXPECT_EQ(std::string(copy.fixedASCIIBytes()), std::string(source.fixedASCIIBytes()));
+        } else if (!source.isEmpty()) {
+            EXPECT_EQ(static_cast<const KVXWChar*>(copy)[copy.chars()], 0);
+        }
+        KVXString moved(std::move(copy));
+        EXPECT_TRUE(moved == source);
+        EXPECT_TRUE(copy.isEmpty());
+    }
+    const std::u16string text = u"abcdefghijklmnopqrst";
+    const KVXString whole(text.c_str());
+    for (uint32_t start = 0; start < text.size(); ++start) {
+        for (uint32_t count = 1; start + count <= text.size(); ++count) {
+            SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(count));
+            const KVXString cut = whole.substring(start, count);
+            EXPECT_EQ(wide(cut), text.substr(start, count));
+            EXPECT_EQ(cut.chars(), count);
+            EXPECT_EQ(cut.onHeap(), count >= KVXString::kInlineUnits);
+            EXPECT_EQ(static_cast<const KVXWChar*>(cut)[count], 0);
+            EXPECT_TRUE(cut == KVXString(text.substr(start, count).c_str()));
+        }
+    }
+}
+
 TEST(StringTest, ParseDouble)
 {
     struct Case {

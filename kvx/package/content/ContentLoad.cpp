@@ -16,6 +16,8 @@
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/base/Pointer.h"
 
+#include <utility>
+
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
@@ -23,7 +25,8 @@ using KVXCore::KVXString;
 namespace {
 
 // Calls take(id) for every id of a reference text: only U+0020 separates,
-// and runs of it give no empty ids.
+// and runs of it give no empty ids. Each id is a string of its own, which
+// take may keep.
 template <typename Take>
 void forEachId(const KVXString& text, Take take)
 {
@@ -36,8 +39,16 @@ void forEachId(const KVXString& text, Take take)
         while (i < length && chars[i] != u' ')
             ++i;
         if (i > start)
-            take(start == 0 && i == length ? text : text.substring(start, i - start));
+            take(start == 0 && i == length ? KVXString(text) : text.substring(start, i - start));
     }
+}
+
+// Appends (owner, id) to the list for every id of a reference text, each id
+// moved in.
+template <typename Defer>
+void deferEachId(const KVXString& text, Defer& list, typename Defer::value_type::first_type owner)
+{
+    forEachId(text, [&](KVXString&& id) { list.emplace_back(owner, std::move(id)); });
 }
 
 // Calls add(found) for every id of a reference text that find(id) finds;
@@ -156,7 +167,7 @@ Element* KVXContent::_keep(KVXCore::KVXStringKeySkipList<Element*>& map, std::ve
 
 void KVXContent::_deferSets(KVXPropertySet* set, const KVXString& text)
 {
-    forEachId(text, [&](const KVXString& id) { _deferredPropertySets.emplace_back(set, id); });
+    deferEachId(text, _deferredPropertySets, set);
 }
 
 KVXClass* KVXContent::provideClass(KVXClass* element, KVXXMLBuildable::tUnresolvedList& unresolved)
@@ -169,7 +180,7 @@ KVXClass* KVXContent::provideClass(KVXClass* element, KVXXMLBuildable::tUnresolv
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
-            forEachId(entry.text, [&](const KVXString& id) { _deferredBaseClasses.emplace_back(element, id); });
+            deferEachId(entry.text, _deferredBaseClasses, element);
     }
     return element;
 }
@@ -201,7 +212,7 @@ KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnres
             _deferSets(element, entry.text);
             break;
         case 1:
-            forEachId(entry.text, [&](const KVXString& id) { _deferredChildEntities.emplace_back(element, id); });
+            deferEachId(entry.text, _deferredChildEntities, element);
             break;
         case 2:
             forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
@@ -265,13 +276,13 @@ KVXGroup* KVXContent::provideGroup(KVXGroup* element, KVXXMLBuildable::tUnresolv
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
-            forEachId(entry.text, [&](const KVXString& id) {
+            forEachId(entry.text, [&](KVXString&& id) {
                 KVXContentElement* found = waiting ? nullptr : findElement(id);
                 if (found) {
                     element->addMember(found);
                 } else {
                     waiting = true;
-                    _deferredGroupMembers.emplace_back(element, id);
+                    _deferredGroupMembers.emplace_back(element, std::move(id));
                 }
             });
     }
