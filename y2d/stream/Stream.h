@@ -234,16 +234,25 @@ public:
     // nothing and answers false.
     bool take_leading_byte(uint8_t& byte)
     {
+        if (!peek_leading_byte(byte))
+            return false;
+        consume_input(1);
+        return true;
+    }
+    // The byte take_leading_byte would take, left where it is.
+    bool peek_leading_byte(uint8_t& byte) const
+    {
         if (_input_begin < _input_end && !reading_around_buffer()) {
             uint8_t next = _input[_input_begin];
             if (next != 0 && next != 9 && next != 10 && next != 13 && next != 32) {
                 byte = next;
-                consume_input(1);
                 return true;
             }
         }
         return false;
     }
+    // Takes the byte peek_leading_byte answered.
+    void take_peeked_byte() { consume_input(1); }
     // Passes over bytes up to the ")" that brings the depth down to the
     // target, honouring apostrophe quotes, backslash escapes and counted
     // wide strings; with a capture, every byte passed over is appended to it.
