@@ -321,6 +321,7 @@ WT_Result WT_Stream::fetch_next_object()
 void WT_Stream::set_pending_drawable(std::unique_ptr<WT_Geometry> drawable)
 {
     _pending_drawable = std::move(drawable);
+    _spare_keeper = nullptr;
 }
 
 WT_Result WT_Stream::flush_pending_drawable()

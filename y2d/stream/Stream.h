@@ -445,7 +445,9 @@ public:
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
     // Once the pending drawable is written, the last delay's keeper may move
     // it to the spare, for the next delay of its kind to refill instead of
-    // making a new one; it answers whether it did.
+    // making a new one; it answers whether it did. A drawable set pending
+    // here clears the keeper: only a delay that made the pending drawable
+    // itself, of its own kind, sets one after it.
     using Spare_Keeper = bool (*)(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare);
     void set_spare_keeper(Spare_Keeper keeper) { _spare_keeper = keeper; }
     WT_Geometry* spare_drawable() const { return _spare_drawable.get(); }
