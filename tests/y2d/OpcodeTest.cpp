@@ -116,6 +116,36 @@ TEST(Opcode, FramesTheThreeFormsAndLeavesTheDelimiter)
     EXPECT_EQ(opcode.binary_code(), 327);
 }
 
+// Inside an open "(", every opcode starts at its depth, whether it follows
+// the last one directly or after white space, whole or a byte at a time.
+TEST(Opcode, EveryOpcodeStartsAtTheDepthItIsMetAt)
+{
+    for (size_t chunk : {std::string::npos, size_t(1)}) {
+        AfterHeader memory(std::string("(Outer \x03\x0c (Inner 1)l{\x03\0\0\0\x01\0}", 28), chunk);
+        struct Step {
+            WT_Opcode::Type type;
+            char first;
+            int32_t start;
+        } steps[] = {
+            {WT_Opcode::Extended_ASCII, '(', 0}, {WT_Opcode::Single_Byte, '\x03', 1},
+            {WT_Opcode::Single_Byte, '\x0c', 1}, {WT_Opcode::Extended_ASCII, '(', 1},
+            {WT_Opcode::Single_Byte, 'l', 1},     {WT_Opcode::Extended_Binary, '{', 1},
+        };
+        for (const Step& step : steps) {
+            WT_Opcode opcode;
+            ASSERT_EQ(y2dUntilDone([&] { return opcode.get_opcode(memory.stream); }), WT_Result::Success) << chunk;
+            EXPECT_EQ(opcode.type(), step.type) << step.first << " " << chunk;
+            EXPECT_EQ(opcode.token()[0], step.first) << chunk;
+            EXPECT_EQ(opcode.start_depth(), step.start) << step.first << " " << chunk;
+            if (step.first == '(' && step.start == 1) {
+                ASSERT_EQ(y2dUntilDone([&] { return opcode.skip_past_matching_paren(memory.stream); }),
+                          WT_Result::Success);
+            }
+        }
+        EXPECT_EQ(memory.stream.paren_depth(), 1) << chunk;
+    }
+}
+
 TEST(Opcode, ANameMayHave39CharactersAfterTheParenthesis)
 {
     std::string name39(39, 'N');

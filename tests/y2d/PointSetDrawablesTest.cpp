@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -269,6 +271,22 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
     ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
+}
+
+// A drawable set pending by hand is not the last delay's kind: once
+// written it goes, and is never kept as that kind's spare.
+TEST(PointSetDrawables, ADrawableSetPendingByHandIsNotKeptOnceWritten)
+{
+    Points segment = {{0, 0}, {1, 1}};
+    Y2DWriter out(601, true);
+    ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+    out.stream.set_pending_drawable(std::make_unique<WT_Polymarker>(2, segment.data(), true));
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    EXPECT_EQ(out.stream.spare_drawable(), nullptr);
+    // The next segment is a polyline of its own.
+    ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+    ASSERT_NE(out.stream.pending_drawable(), nullptr);
+    EXPECT_EQ(typeid(*out.stream.pending_drawable()), typeid(WT_Polyline));
 }
 
 TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)

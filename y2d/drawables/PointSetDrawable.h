@@ -85,8 +85,9 @@ protected:
 private:
     // A written drawable of the kind is kept for the next delay unless its
     // points hold more room than a short line needs. The keeper is that of
-    // the last delay, so it checks the kind of what was written. Under the
-    // memory checkers nothing is kept: they see every copy deleted.
+    // the delay that made the pending drawable (setting another one clears
+    // it), so what was written is of its kind. Under the memory checkers
+    // nothing is kept: they see every copy deleted.
     static constexpr size_t Spare_Room = 256;
     template <typename Kind>
     static bool keep_as_spare(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare)
@@ -96,8 +97,7 @@ private:
         (void)spare;
         return false;
 #else
-        if (typeid(*written) != typeid(Kind) ||
-            static_cast<const WT_Point_Set_Drawable&>(*written)._point_set.room_held() > Spare_Room)
+        if (static_cast<const WT_Point_Set_Drawable&>(*written)._point_set.room_held() > Spare_Room)
             return false;
         spare = std::move(written);
         return true;

@@ -68,9 +68,28 @@ bool WT_Opcode::token_is(const char* text) const
     return _token[0] == text[0] && std::strcmp(_token, text) == 0;
 }
 
+// Most opcodes are a single byte that follows the last operand directly in
+// the input buffer: read here with no call, anything else by the stages.
+WT_Result WT_Opcode::get_opcode(WT_Stream& stream, bool allow_option_words)
+{
+    uint8_t byte;
+    if (_stage <= 1 && !allow_option_words && stream.header_seen() && stream.peek_leading_byte(byte) &&
+        byte != '(' && byte != ')' && byte != '{') {
+        stream.take_peeked_byte();
+        _start_depth = stream.paren_depth();
+        std::memset(_token, 0, sizeof _token);
+        _token[0] = char(byte);
+        _size = 1;
+        _type = Single_Byte;
+        _stage = 1;
+        return WT_Result::Success;
+    }
+    return get_opcode_in_stages(stream, allow_option_words);
+}
+
 // Stages: 1 (or 0) a new opcode, 2 white space, 3 the first byte, 4 the
 // rest of an extended opcode or option word.
-WT_Result WT_Opcode::get_opcode(WT_Stream& stream, bool allow_option_words)
+WT_Result WT_Opcode::get_opcode_in_stages(WT_Stream& stream, bool allow_option_words)
 {
     // The first opcode of a stream is its header: exactly six bytes.
     if (!stream.header_seen()) {

@@ -72,6 +72,8 @@ public:
     void reset();
 
 private:
+    WT_Result get_opcode_in_stages(WT_Stream& stream, bool allow_option_words);
+
     Type _type;
     char _token[Token_Capacity];
     int32_t _size;

@@ -92,6 +92,13 @@ bool is_reading_mode(int32_t mode)
     return mode == WT_Stream::Read || mode == WT_Stream::Block_Read || mode == WT_Stream::Block_Append;
 }
 
+// Out of line: asked only of drawables of different classes, and inline
+// it would hold registers on every merge.
+__attribute__((noinline)) bool same_object_id(const WT_Geometry& one, const WT_Geometry& other)
+{
+    return one.object_id() == other.object_id();
+}
+
 } // namespace
 
 WT_Stream::WT_Stream()
@@ -321,6 +328,7 @@ WT_Result WT_Stream::fetch_next_object()
 void WT_Stream::set_pending_drawable(std::unique_ptr<WT_Geometry> drawable)
 {
     _pending_drawable = std::move(drawable);
+    _spare_keeper = nullptr;
 }
 
 WT_Result WT_Stream::flush_pending_drawable()
@@ -350,7 +358,7 @@ WT_Result WT_Stream::merge_or_delay_drawable(const WT_Geometry& drawable)
     // Every kind has one id, so the same class answers at once; the ids
     // are asked only of different classes.
     const WT_Geometry* pending = _pending_drawable.get();
-    if (pending && (typeid(*pending) == typeid(drawable) || pending->object_id() == drawable.object_id())) {
+    if (pending && (typeid(*pending) == typeid(drawable) || same_object_id(*pending, drawable))) {
         try {
             if (_pending_drawable->merge(drawable))
                 return WT_Result::Success;

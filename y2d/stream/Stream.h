@@ -234,16 +234,25 @@ public:
     // nothing and answers false.
     bool take_leading_byte(uint8_t& byte)
     {
+        if (!peek_leading_byte(byte))
+            return false;
+        consume_input(1);
+        return true;
+    }
+    // The byte take_leading_byte would take, left where it is.
+    bool peek_leading_byte(uint8_t& byte) const
+    {
         if (_input_begin < _input_end && !reading_around_buffer()) {
             uint8_t next = _input[_input_begin];
             if (next != 0 && next != 9 && next != 10 && next != 13 && next != 32) {
                 byte = next;
-                consume_input(1);
                 return true;
             }
         }
         return false;
     }
+    // Takes the byte peek_leading_byte answered.
+    void take_peeked_byte() { consume_input(1); }
     // Passes over bytes up to the ")" that brings the depth down to the
     // target, honouring apostrophe quotes, backslash escapes and counted
     // wide strings; with a capture, every byte passed over is appended to it.
@@ -436,7 +445,9 @@ public:
     void set_pending_drawable(std::unique_ptr<WT_Geometry> drawable);
     // Once the pending drawable is written, the last delay's keeper may move
     // it to the spare, for the next delay of its kind to refill instead of
-    // making a new one; it answers whether it did.
+    // making a new one; it answers whether it did. A drawable set pending
+    // here clears the keeper: only a delay that made the pending drawable
+    // itself, of its own kind, sets one after it.
     using Spare_Keeper = bool (*)(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare);
     void set_spare_keeper(Spare_Keeper keeper) { _spare_keeper = keeper; }
     WT_Geometry* spare_drawable() const { return _spare_drawable.get(); }
