@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace KVXToolkit {
@@ -67,7 +69,7 @@ KVXResource* KVXResourceContainer::_first(bool mime, const KVXString* text, cons
         if (group == index.end())
             return nullptr;
         key = group->first.chars();
-        return group->second.first->resource;
+        return _ResourceAt(group->second.first, mime);
     }
     // The key is the resource's own text, left for the iterator to read if
     // it is asked: most walks want the resources only.
@@ -95,14 +97,14 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
             return nullptr;
         _Member& member = mime ? held->mime : held->role;
         if (member.next)
-            return member.next->resource;
+            return _ResourceAt(member.next, mime);
         if (one)
             return nullptr;
         _TextIndex::iterator group = std::next(member.group);
         if (group == (mime ? _big->byMime : _big->byRole).end())
             return nullptr;
         key = group->first.chars();
-        return group->second.first->resource;
+        return _ResourceAt(group->second.first, mime);
     }
     key = nullptr;
     const int at = _smallAt(current);
@@ -173,7 +175,8 @@ std::vector<KVXResource*> KVXResourceContainer::_smallInOrder(bool mime) const
     return ordered;
 }
 
-KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace)
+KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace,
+                                                               const _KeyedIndex::Key* hrefKey)
 {
     _big->stamp = newStamp();
     std::pair<_Held*, bool> place = _big->heldIndex.emplace(resource);
@@ -187,13 +190,18 @@ KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resou
         held->objectIdShadowed = false;
         held->hasChildLink = false;
     }
-    _index(_big->byHref, resource->href(), *held, held->hrefShadowed, replace, false);
-    if (held->objectIdAtAdd)
-        _index(_big->byObjectId, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+    const KVXString& href = resource->href();
+    _index(_big->byHref, href, hrefKey ? *hrefKey : _KeyedIndex::KeyOf(href), *held, held->hrefShadowed, replace,
+           false);
+    if (held->objectIdAtAdd) {
+        const KVXString& objectId = resource->objectId();
+        _index(_big->byObjectId, objectId, _KeyedIndex::KeyOf(objectId), *held, held->objectIdShadowed, replace,
+               true);
+    }
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        _enter(_big->byRole, _big->lastRole, resource->role(), held->role, resource);
-        _enter(_big->byMime, _big->lastMime, resource->mimeType(), held->mime, resource);
+        _enter(_big->byRole, _big->lastRole, resource->role(), held->role);
+        _enter(_big->byMime, _big->lastMime, resource->mimeType(), held->mime);
     }
     return held;
 }
@@ -234,8 +242,16 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::getResources
     return _big->byHref.iterator();
 }
 
+KVXResource* KVXResourceContainer::_ResourceAt(const _Member* member, bool mime)
+{
+    static_assert(std::is_standard_layout<_Held>::value && offsetof(_Held, role) == 0,
+                  "a place leads back to its entry");
+    const char* place = reinterpret_cast<const char*>(member);
+    return reinterpret_cast<const _Held*>(place - (mime ? offsetof(_Held, mime) : 0))->resource;
+}
+
 void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
-                                  _Member& member, KVXResource* resource)
+                                  _Member& member)
 {
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
@@ -244,7 +260,6 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
         group = index.emplace(text, _Group()).first;
     last = group;
     _Group& members = group->second;
-    member.resource = resource;
     member.group = group;
     member.next = nullptr;
     member.previous = members.last;
@@ -453,31 +468,21 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return _big ? _big->heldIndex.find(key) != nullptr : _smallAt(key) >= 0;
 }
 
-KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
+bool KVXResourceContainer::_KeyedIndex::insert(const Key& key, KVXResource* resource, bool replace)
 {
-    return _lookup.find(text, text.chars());
-}
-
-KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
-{
-    return _lookup.find(text, text.chars());
-}
-
-bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
-{
-    // The key is the holder's own text.
-    const KVXCore::KVXWChar* key = text;
-    const bool added = _lookup.insert(key, text.chars(), resource, replace);
+    const bool added = _lookup.insert(key, resource, replace);
     if (_ordered && (added || replace))
-        _ordered->insert(key, resource, replace);
+        _ordered->insert(key.text, resource, replace);
     return added;
 }
 
-void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
+bool KVXResourceContainer::_KeyedIndex::erase(const KVXString& text, const KVXResource* resource)
 {
-    _lookup.erase(text, text.chars());
+    if (!_lookup.erase(KeyOf(text), resource))
+        return false;
     if (_ordered)
         _ordered->erase(text);
+    return true;
 }
 
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
@@ -509,12 +514,12 @@ KVXResourceContainer::_Rare& KVXResourceContainer::_rareParts()
     return *_big->rare;
 }
 
-void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
-                                  bool replace, bool objectIds)
+void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, const _KeyedIndex::Key& key,
+                                  _Held& held, bool& shadowed, bool replace, bool objectIds)
 {
-    if (index.insert(text, held.resource, false))
+    if (index.insert(key, held.resource, false))
         return;
-    KVXResource** found = index.find(text);
+    KVXResource** found = index.find(key);
     if (*found == held.resource)
         return;
     if (!replace) {
@@ -528,7 +533,7 @@ void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _He
         _shadows(objectIds).emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
         (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
     }
-    index.insert(text, held.resource, true);
+    index.insert(key, held.resource, true);
 }
 
 void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
@@ -541,10 +546,8 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _
     }
     // An index entry leaves only when it holds this very resource; another
     // resource of the same text is not disturbed.
-    KVXResource* const* indexed = index.find(text);
-    if (!indexed || *indexed != held.resource)
+    if (!index.erase(text, held.resource))
         return;
-    index.erase(text);
     if (!_big->rare)
         return;
     _Shadows& shadows = _shadows(objectIds);
@@ -582,18 +585,19 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
     }
     _promote();
     KVXResource* displaced = nullptr;
+    const _KeyedIndex::Key hrefKey = _KeyedIndex::KeyOf(resource->href());
     if (replace) {
-        KVXResource** found = _big->byHref.find(resource->href());
+        KVXResource** found = _big->byHref.find(hrefKey);
         if (found && *found != resource) {
             displaced = *found;
             // A new resource takes the entry where it stands, so the
             // displaced one leaves every index but this one.
             if (!_find(resource))
-                _big->byHref.insert(resource->href(), resource, true);
+                _big->byHref.insert(hrefKey, resource, true);
             _removeResource(displaced, deleteReplaced);
         }
     }
-    _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace);
+    _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace, &hrefKey);
     if (parent && !held->hasChildLink) {
         held->childLink = _rareParts().parentLinks.emplace(parent, resource);
         held->hasChildLink = true;
@@ -626,7 +630,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
             return nullptr;
         if (first->first.get() == role)
             for (const _Member* member = first->second.first; member; member = member->next)
-                ofRole.push_back(member->resource);
+                ofRole.push_back(_ResourceAt(member, false));
     } else {
         bool atOrAfter = false;
         for (uint32_t at = 0; at < _smallCount; ++at) {
@@ -775,7 +779,7 @@ template <typename Visit> void KVXResourceContainer::_forEachByRole(Visit visit)
     }
     for (auto& group : _big->byRole)
         for (const _Member* member = group.second.first; member; member = member->next)
-            visit(member->resource);
+            visit(_ResourceAt(member, false));
 }
 
 void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t flags)
