@@ -100,8 +100,10 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
             return _ResourceAt(member.next, mime);
         if (one)
             return nullptr;
-        _TextIndex::iterator group = std::next(member.group);
-        if (group == (mime ? _big->byMime : _big->byRole).end())
+        _TextIndex& index = mime ? _big->byMime : _big->byRole;
+        _TextIndex::iterator group =
+            _GroupEndingAt(index, mime ? _big->lastMime : _big->lastRole, indexText(current, mime), member, false);
+        if (group == index.end() || ++group == index.end())
             return nullptr;
         key = group->first.chars();
         return _ResourceAt(group->second.first, mime);
@@ -255,28 +257,64 @@ void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last,
 {
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
-    _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
+    _TextIndex::iterator group = _GroupOf(index, last, text);
     if (group == index.end())
         group = index.emplace(text, _Group()).first;
     last = group;
     _Group& members = group->second;
-    member.group = group;
     member.next = nullptr;
     member.previous = members.last;
     (members.last ? members.last->next : members.first) = &member;
     members.last = &member;
 }
 
-void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
+KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_GroupOf(_TextIndex& index,
+                                                                         _TextIndex::iterator last,
+                                                                         const KVXString& text)
 {
-    _Group& members = member.group->second;
+    // Resources of one text mostly share one copy of it with their group.
+    if (last != index.end() && (&last->first.get() == &text || last->first.get() == text))
+        return last;
+    return index.find(text);
+}
+
+KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_GroupEndingAt(_TextIndex& index,
+                                                                               _TextIndex::iterator last,
+                                                                               const KVXString& text,
+                                                                               const _Member& member, bool front)
+{
+    auto endsAt = [&](_TextIndex::iterator group) {
+        return (front ? group->second.first : group->second.last) == &member;
+    };
+    _TextIndex::iterator group = _GroupOf(index, last, text);
+    if (group != index.end() && endsAt(group))
+        return group;
+    for (group = index.begin(); group != index.end() && !endsAt(group); ++group) {
+    }
+    return group;
+}
+
+void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
+                                  _Member& member)
+{
+    if (member.previous && member.next) {
+        // Within its group: the group's ends stay.
+        member.previous->next = member.next;
+        member.next->previous = member.previous;
+        member.previous = member.next = nullptr;
+        return;
+    }
+    const _TextIndex::iterator group = _GroupEndingAt(index, last, text, member, !member.previous);
+    if (group == index.end())
+        return;
+    _Group& members = group->second;
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
     if (!members.first) {
-        if (last == member.group)
+        if (last == group)
             last = index.end();
-        index.erase(member.group);
+        index.erase(group);
     }
 }
 
@@ -753,8 +791,8 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_big->byObjectId, resource->objectId(), held, held.objectIdShadowed, true);
-        _leave(_big->byRole, _big->lastRole, held.role);
-        _leave(_big->byMime, _big->lastMime, held.mime);
+        _leave(_big->byRole, _big->lastRole, resource->role(), held.role);
+        _leave(_big->byMime, _big->lastMime, resource->mimeType(), held.mime);
         _dropParentLinks(held);
         _big->heldIndex.erase(found);
     }

@@ -57,12 +57,12 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
         bool operator()(const KVXCore::KVXString& left, const KVXSharedText& right) const { return left < right.get(); }
     };
     typedef std::map<KVXSharedText, _Group, _TextLess> _TextIndex;
-    // A place in one group, inside the resource's held entry, which the
-    // walk finds from the place (_HeldOf): the place names no resource itself.
+    // A place in one group, inside the resource's held entry: the walk
+    // finds the resource from the place (_ResourceAt), and the group from
+    // the resource's text, so the place names neither.
     struct _Member {
         _Member* previous = nullptr;
         _Member* next = nullptr;
-        _TextIndex::iterator group;
     };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
@@ -388,7 +388,14 @@ private:
     void _dropParentLinks(_Held& held);
     // last: the group entered last, or the index's end.
     void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member);
-    void _leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member);
+    void _leave(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member);
+    // The group of a text held in the index: last when it is that one.
+    static _TextIndex::iterator _GroupOf(_TextIndex& index, _TextIndex::iterator last, const KVXCore::KVXString& text);
+    // The group whose first (front) or last place this is, found by the
+    // resource's text; should that text have changed while it was held, by
+    // the ends of every group. The index's end when none.
+    static _TextIndex::iterator _GroupEndingAt(_TextIndex& index, _TextIndex::iterator last,
+                                               const KVXCore::KVXString& text, const _Member& member, bool front);
 
     KVXCore::KVXUUID _ids;
     KVXCore::KVXString _name;
