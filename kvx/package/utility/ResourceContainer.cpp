@@ -328,10 +328,14 @@ KVXResourceContainer::_HeldIndex::~_HeldIndex()
 
 size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
 {
-    // Addresses differ mostly in their middle bits: a multiplicative hash
-    // spreads them over the high bits, of which the table takes its share.
-    const uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull;
-    return size_t(hash >> 32) & (_capacity - 1);
+    // Addresses differ mostly in their middle bits, in steps of the size
+    // of the objects: every bit is mixed into the low bits the table takes,
+    // so that no step lines entries up along the probe.
+    uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(key));
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return size_t(hash) & (_capacity - 1);
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCore::KVXOwnable* key) const
