@@ -470,6 +470,42 @@ TEST(ResourceContainerTest, ResourcesLeavingInAnyOrderLeaveTheOthersFound)
     EXPECT_FALSE(c.holdsResource(&stranger));
 }
 
+TEST(ResourceContainerTest, AResourceWhoseRoleOrMimeTypeChangesWhileHeldIsStillWalkedAndLeaves)
+{
+    // The texts must stay while held; one changed all the same leaves the
+    // groups it was entered in intact: it is walked there and leaves them.
+    using Pairs = std::vector<std::pair<std::u16string, KVXResource*>>;
+    KVXResourceContainer c;
+    std::vector<KVXResource*> held;
+    for (int i = 0; i < 12; ++i) {
+        const std::u16string href = u"r" + std::u16string(1, char16_t(u'a' + i));
+        held.push_back(make(i < 4 ? u"a" : i < 8 ? u"b" : u"c", href.c_str(), u"", i % 2 ? u"m1" : u"m2"));
+        c.addResource(held.back(), true, false, false, nullptr);
+    }
+    const Pairs roles = byRole(c), mimes = pairs(c.allResourcesByMimeType());
+    // The first of its group, the last of another under a held text, one within.
+    held[0]->setRole(u"z");
+    held[7]->setRole(u"a");
+    held[9]->setRole(u"q");
+    held[11]->setMimeType(u"m2");
+    held[0]->setMimeType(u"zz");
+    EXPECT_EQ(byRole(c), roles);
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()), mimes);
+    for (int i : {0, 7, 9, 11})
+        EXPECT_EQ(c.removeResource(held[i], false), held[i]);
+    auto left = [&](const Pairs& all) {
+        Pairs out;
+        for (const auto& p : all)
+            if (p.second != held[0] && p.second != held[7] && p.second != held[9] && p.second != held[11])
+                out.push_back(p);
+        return out;
+    };
+    EXPECT_EQ(byRole(c), left(roles));
+    EXPECT_EQ(pairs(c.allResourcesByMimeType()), left(mimes));
+    for (int i : {0, 7, 9, 11})
+        delete held[i];
+}
+
 namespace {
 
 // What a container of the resources must answer: roles and MIME types in

@@ -170,6 +170,51 @@ TEST(ResourceTest, DescriptorFormReadsBack)
     EXPECT_EQ(ids(*back), (std::vector<std::u16string>{u"x", u"y"}));
 }
 
+TEST(ResourceTest, TitleAndObjectIdFollowEverySetAndClear)
+{
+    // Each step sets one of the two, through its setter or an attribute;
+    // both are read back, and written, after every step.
+    struct Step {
+        const char* attribute; // null: the setter
+        bool title;
+        std::u16string value;
+    } const steps[] = {
+        {nullptr, false, u"o1"},  {nullptr, true, u"t1"},  {nullptr, false, u""},     {nullptr, true, u""},
+        {"title", true, u"t2"},   {"objectId", false, u"o2"}, {"title", true, u""}, {"objectId", false, u""},
+        {nullptr, true, u"t3"},   {"title", true, u""},    {"objectId", false, u"o3"}, {nullptr, false, u""},
+    };
+    for (bool made : {false, true}) {
+        std::unique_ptr<KVXResource> r(made ? new KVXResource(u"t0", u"preview", u"image/png", u"p.png")
+                                            : new KVXResource(nullptr));
+        if (!made) {
+            r->setRole(u"preview");
+            r->setMimeType(u"image/png");
+            r->setHref(u"p.png");
+        }
+        std::u16string title = made ? u"t0" : u"", objectId;
+        for (const Step& step : steps) {
+            if (step.attribute) {
+                std::string value(step.value.begin(), step.value.end());
+                r->parseAttributeList(KVXAttributeList{step.attribute, value});
+            } else if (step.title) {
+                r->setTitle(KVXString(step.value.c_str()));
+            } else {
+                r->setObjectId(KVXString(step.value.c_str()));
+            }
+            (step.title ? title : objectId) = step.value;
+            EXPECT_EQ(text(r->title()), title);
+            EXPECT_EQ(text(r->objectId()), objectId);
+            // An empty one is left out.
+            auto attribute = [](const char* name, const std::u16string& value) {
+                return value.empty() ? std::string() : std::string(" ") + name + "=\"" +
+                                                           std::string(value.begin(), value.end()) + "\"";
+            };
+            EXPECT_EQ(kvxSerialize(*r, 0x41), "<rIrez:Resource role=\"preview\" mime=\"image/png\" href=\"p.png\"" +
+                                                  attribute("title", title) + attribute("objectId", objectId) + "/>");
+        }
+    }
+}
+
 TEST(ResourceTest, PublishedName)
 {
     struct Case {

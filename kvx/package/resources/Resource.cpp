@@ -22,12 +22,12 @@ KVXResource::KVXResource(const KVXString& title, const KVXString& role, const KV
                          const KVXString& href)
     : KVXPropertyContainer(KVXString()),
       _size(0),
-      _title(title),
       _role(role),
       _mimeType(mimeType),
       _href(href),
       _packageReader(nullptr)
 {
+    setTitle(title);
 }
 
 KVXResource::~KVXResource()
@@ -50,9 +50,15 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
         case 0: _role.setUTF8(value); break;
         case 1: _href = value; break;
         case 2: _mimeType.setUTF8(value); break;
-        case 3: _title = value; break;
+        case 3:
+            if (_named || *value)
+                _namedParts().title = value;
+            break;
         case 4: KVXXMLParseIntegers(value, &_size, 1); break;
-        case 5: _objectId = value; break;
+        case 5:
+            if (_named || *value)
+                _namedParts().objectId = value;
+            break;
         case 6: setParentObjectId(value); break;
         default:
             // Whichever of the two spellings comes first is the one read.
@@ -70,6 +76,19 @@ KVXResource::_Rare& KVXResource::_rareParts()
     if (!_rare)
         _rare.reset(new _Rare());
     return *_rare;
+}
+
+KVXResource::_Named& KVXResource::_namedParts()
+{
+    if (!_named)
+        _named.reset(new _Named());
+    return *_named;
+}
+
+void KVXResource::setTitle(const KVXString& title)
+{
+    if (_named || !title.isEmpty())
+        _namedParts().title = title;
 }
 
 KVXCore::KVXOrderedVector<KVXString>& KVXResource::contentIds()
@@ -100,12 +119,13 @@ const KVXCore::KVXOrderedVector<KVXString>& KVXResource::_NoContentIds()
 
 void KVXResource::setObjectId(const KVXString& objectId)
 {
-    _objectId = objectId;
+    if (_named || !objectId.isEmpty())
+        _namedParts().objectId = objectId;
 }
 
 void KVXResource::setPublishedName(const KVXString& folder, const KVXString& entryName)
 {
-    if (_objectId.isEmpty())
+    if (objectId().isEmpty())
         setObjectId(entryName);
     KVXString href(folder);
     href.append(u"\\");
@@ -183,10 +203,10 @@ void KVXResource::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     serializer.addAttribute(u"role", role());
     serializer.addAttribute(u"mime", mimeType());
     serializer.addAttribute(u"href", href);
-    serializer.addAttribute(u"title", _title);
+    serializer.addAttribute(u"title", title());
     if (_size != 0)
         serializer.addAttribute(u"size", int(_size));
-    serializer.addAttribute(u"objectId", _objectId);
+    serializer.addAttribute(u"objectId", objectId());
     serializer.addAttribute(u"parentObjectId", parentObjectId());
     const KVXCore::KVXOrderedVector<KVXString>& contentIdList = static_cast<const KVXResource*>(this)->contentIds();
     if (!contentIdList.empty()) {

@@ -112,15 +112,15 @@ public:
         return _rare && _rare->contentIds ? *_rare->contentIds : _NoContentIds();
     }
     KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds();
-    const KVXCore::KVXString& title() const { return _title; }
-    void setTitle(const KVXCore::KVXString& title) { _title = title; }
+    const KVXCore::KVXString& title() const { return _named ? _named->title : KVXSparseText::Empty(); }
+    void setTitle(const KVXCore::KVXString& title);
     const KVXCore::KVXString& role() const { return _role.get(); }
     void setRole(const KVXCore::KVXString& role) { _role.set(role); }
     const KVXCore::KVXString& mimeType() const { return _mimeType.get(); }
     void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType.set(mimeType); }
     const KVXCore::KVXString& href() const { return _href; }
     void setHref(const KVXCore::KVXString& href) { _href = href; }
-    const KVXCore::KVXString& objectId() const { return _objectId; }
+    const KVXCore::KVXString& objectId() const { return _named ? _named->objectId : KVXSparseText::Empty(); }
     const KVXCore::KVXString& parentObjectId() const
     {
         return _rare ? _rare->parentObjectId.get() : KVXSparseText::Empty();
@@ -147,14 +147,21 @@ private:
     _Rare& _rareParts();
     KVXCore::KVXInputStream* _attached() const { return _rare ? _rare->attached : nullptr; }
 
+    // The title and object id, made when either is first given: the
+    // entries of a manifest have neither, those of a descriptor mostly both.
+    struct _Named {
+        KVXCore::KVXString title;
+        KVXCore::KVXString objectId;
+    };
+    _Named& _namedParts();
+
     int32_t _size;
     std::unique_ptr<_Rare> _rare;
-    KVXCore::KVXString _title;
+    std::unique_ptr<_Named> _named;
     // The few roles and MIME types of a package, shared by its resources.
     KVXSharedText _role;
     KVXSharedText _mimeType;
     KVXCore::KVXString _href;
-    KVXCore::KVXString _objectId;
     KVXPackageReader* _packageReader;
 };
 

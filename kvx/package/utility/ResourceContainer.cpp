@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace KVXToolkit {
@@ -67,7 +69,7 @@ KVXResource* KVXResourceContainer::_first(bool mime, const KVXString* text, cons
         if (group == index.end())
             return nullptr;
         key = group->first.chars();
-        return group->second.first->resource;
+        return _ResourceAt(group->second.first, mime);
     }
     // The key is the resource's own text, left for the iterator to read if
     // it is asked: most walks want the resources only.
@@ -95,14 +97,16 @@ KVXResource* KVXResourceContainer::_after(KVXResource* current, bool mime, bool 
             return nullptr;
         _Member& member = mime ? held->mime : held->role;
         if (member.next)
-            return member.next->resource;
+            return _ResourceAt(member.next, mime);
         if (one)
             return nullptr;
-        _TextIndex::iterator group = std::next(member.group);
-        if (group == (mime ? _big->byMime : _big->byRole).end())
+        _TextIndex& index = mime ? _big->byMime : _big->byRole;
+        _TextIndex::iterator group =
+            _GroupEndingAt(index, mime ? _big->lastMime : _big->lastRole, indexText(current, mime), member, false);
+        if (group == index.end() || ++group == index.end())
             return nullptr;
         key = group->first.chars();
-        return group->second.first->resource;
+        return _ResourceAt(group->second.first, mime);
     }
     key = nullptr;
     const int at = _smallAt(current);
@@ -173,7 +177,8 @@ std::vector<KVXResource*> KVXResourceContainer::_smallInOrder(bool mime) const
     return ordered;
 }
 
-KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace)
+KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace,
+                                                               const _KeyedIndex::Key* hrefKey)
 {
     _big->stamp = newStamp();
     std::pair<_Held*, bool> place = _big->heldIndex.emplace(resource);
@@ -187,13 +192,18 @@ KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resou
         held->objectIdShadowed = false;
         held->hasChildLink = false;
     }
-    _index(_big->byHref, resource->href(), *held, held->hrefShadowed, replace, false);
-    if (held->objectIdAtAdd)
-        _index(_big->byObjectId, resource->objectId(), *held, held->objectIdShadowed, replace, true);
+    const KVXString& href = resource->href();
+    _index(_big->byHref, href, hrefKey ? *hrefKey : _KeyedIndex::KeyOf(href), *held, held->hrefShadowed, replace,
+           false);
+    if (held->objectIdAtAdd) {
+        const KVXString& objectId = resource->objectId();
+        _index(_big->byObjectId, objectId, _KeyedIndex::KeyOf(objectId), *held, held->objectIdShadowed, replace,
+               true);
+    }
     // A resource is added once: adding it again changes no list it is in.
     if (added) {
-        _enter(_big->byRole, _big->lastRole, resource->role(), held->role, resource);
-        _enter(_big->byMime, _big->lastMime, resource->mimeType(), held->mime, resource);
+        _enter(_big->byRole, _big->lastRole, resource->role(), held->role);
+        _enter(_big->byMime, _big->lastMime, resource->mimeType(), held->mime);
     }
     return held;
 }
@@ -234,34 +244,77 @@ KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::getResources
     return _big->byHref.iterator();
 }
 
+KVXResource* KVXResourceContainer::_ResourceAt(const _Member* member, bool mime)
+{
+    static_assert(std::is_standard_layout<_Held>::value && offsetof(_Held, role) == 0,
+                  "a place leads back to its entry");
+    const char* place = reinterpret_cast<const char*>(member);
+    return reinterpret_cast<const _Held*>(place - (mime ? offsetof(_Held, mime) : 0))->resource;
+}
+
 void KVXResourceContainer::_enter(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
-                                  _Member& member, KVXResource* resource)
+                                  _Member& member)
 {
     // Resources added one after another mostly share the text of the one
     // before: one comparison for equality, not a walk down the index.
-    _TextIndex::iterator group = last != index.end() && last->first.get() == text ? last : index.find(text);
+    _TextIndex::iterator group = _GroupOf(index, last, text);
     if (group == index.end())
         group = index.emplace(text, _Group()).first;
     last = group;
     _Group& members = group->second;
-    member.resource = resource;
-    member.group = group;
     member.next = nullptr;
     member.previous = members.last;
     (members.last ? members.last->next : members.first) = &member;
     members.last = &member;
 }
 
-void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member)
+KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_GroupOf(_TextIndex& index,
+                                                                         _TextIndex::iterator last,
+                                                                         const KVXString& text)
 {
-    _Group& members = member.group->second;
+    // Resources of one text mostly share one copy of it with their group.
+    if (last != index.end() && (&last->first.get() == &text || last->first.get() == text))
+        return last;
+    return index.find(text);
+}
+
+KVXResourceContainer::_TextIndex::iterator KVXResourceContainer::_GroupEndingAt(_TextIndex& index,
+                                                                               _TextIndex::iterator last,
+                                                                               const KVXString& text,
+                                                                               const _Member& member, bool front)
+{
+    auto endsAt = [&](_TextIndex::iterator group) {
+        return (front ? group->second.first : group->second.last) == &member;
+    };
+    _TextIndex::iterator group = _GroupOf(index, last, text);
+    if (group != index.end() && endsAt(group))
+        return group;
+    for (group = index.begin(); group != index.end() && !endsAt(group); ++group) {
+    }
+    return group;
+}
+
+void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last, const KVXString& text,
+                                  _Member& member)
+{
+    if (member.previous && member.next) {
+        // Within its group: the group's ends stay.
+        member.previous->next = member.next;
+        member.next->previous = member.previous;
+        member.previous = member.next = nullptr;
+        return;
+    }
+    const _TextIndex::iterator group = _GroupEndingAt(index, last, text, member, !member.previous);
+    if (group == index.end())
+        return;
+    _Group& members = group->second;
     (member.previous ? member.previous->next : members.first) = member.next;
     (member.next ? member.next->previous : members.last) = member.previous;
     member.previous = member.next = nullptr;
     if (!members.first) {
-        if (last == member.group)
+        if (last == group)
             last = index.end();
-        index.erase(member.group);
+        index.erase(group);
     }
 }
 
@@ -275,10 +328,14 @@ KVXResourceContainer::_HeldIndex::~_HeldIndex()
 
 size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
 {
-    // Addresses differ mostly in their middle bits: a multiplicative hash
-    // spreads them over the high bits, of which the table takes its share.
-    const uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull;
-    return size_t(hash >> 32) & (_capacity - 1);
+    // Addresses differ mostly in their middle bits, in steps of the size
+    // of the objects: every bit is mixed into the low bits the table takes,
+    // so that no step lines entries up along the probe.
+    uint64_t hash = uint64_t(reinterpret_cast<uintptr_t>(key));
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return size_t(hash) & (_capacity - 1);
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCore::KVXOwnable* key) const
@@ -453,31 +510,21 @@ bool KVXResourceContainer::holdsResource(const KVXResource* resource) const
     return _big ? _big->heldIndex.find(key) != nullptr : _smallAt(key) >= 0;
 }
 
-KVXResource* const* KVXResourceContainer::_KeyedIndex::find(const KVXString& text) const
+bool KVXResourceContainer::_KeyedIndex::insert(const Key& key, KVXResource* resource, bool replace)
 {
-    return _lookup.find(text, text.chars());
-}
-
-KVXResource** KVXResourceContainer::_KeyedIndex::find(const KVXString& text)
-{
-    return _lookup.find(text, text.chars());
-}
-
-bool KVXResourceContainer::_KeyedIndex::insert(const KVXString& text, KVXResource* resource, bool replace)
-{
-    // The key is the holder's own text.
-    const KVXCore::KVXWChar* key = text;
-    const bool added = _lookup.insert(key, text.chars(), resource, replace);
+    const bool added = _lookup.insert(key, resource, replace);
     if (_ordered && (added || replace))
-        _ordered->insert(key, resource, replace);
+        _ordered->insert(key.text, resource, replace);
     return added;
 }
 
-void KVXResourceContainer::_KeyedIndex::erase(const KVXString& text)
+bool KVXResourceContainer::_KeyedIndex::erase(const KVXString& text, const KVXResource* resource)
 {
-    _lookup.erase(text, text.chars());
+    if (!_lookup.erase(KeyOf(text), resource))
+        return false;
     if (_ordered)
         _ordered->erase(text);
+    return true;
 }
 
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::_KeyedIndex::iterator()
@@ -509,12 +556,12 @@ KVXResourceContainer::_Rare& KVXResourceContainer::_rareParts()
     return *_big->rare;
 }
 
-void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
-                                  bool replace, bool objectIds)
+void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, const _KeyedIndex::Key& key,
+                                  _Held& held, bool& shadowed, bool replace, bool objectIds)
 {
-    if (index.insert(text, held.resource, false))
+    if (index.insert(key, held.resource, false))
         return;
-    KVXResource** found = index.find(text);
+    KVXResource** found = index.find(key);
     if (*found == held.resource)
         return;
     if (!replace) {
@@ -528,7 +575,7 @@ void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, _He
         _shadows(objectIds).emplace(_ShadowKey(earlierText, earlier->sequence), earlier->resource);
         (objectIds ? earlier->objectIdShadowed : earlier->hrefShadowed) = true;
     }
-    index.insert(text, held.resource, true);
+    index.insert(key, held.resource, true);
 }
 
 void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
@@ -541,10 +588,8 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _
     }
     // An index entry leaves only when it holds this very resource; another
     // resource of the same text is not disturbed.
-    KVXResource* const* indexed = index.find(text);
-    if (!indexed || *indexed != held.resource)
+    if (!index.erase(text, held.resource))
         return;
-    index.erase(text);
     if (!_big->rare)
         return;
     _Shadows& shadows = _shadows(objectIds);
@@ -582,18 +627,19 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
     }
     _promote();
     KVXResource* displaced = nullptr;
+    const _KeyedIndex::Key hrefKey = _KeyedIndex::KeyOf(resource->href());
     if (replace) {
-        KVXResource** found = _big->byHref.find(resource->href());
+        KVXResource** found = _big->byHref.find(hrefKey);
         if (found && *found != resource) {
             displaced = *found;
             // A new resource takes the entry where it stands, so the
             // displaced one leaves every index but this one.
             if (!_find(resource))
-                _big->byHref.insert(resource->href(), resource, true);
+                _big->byHref.insert(hrefKey, resource, true);
             _removeResource(displaced, deleteReplaced);
         }
     }
-    _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace);
+    _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace, &hrefKey);
     if (parent && !held->hasChildLink) {
         held->childLink = _rareParts().parentLinks.emplace(parent, resource);
         held->hasChildLink = true;
@@ -626,7 +672,7 @@ KVXCore::KVXIterator<KVXResource*>* KVXResourceContainer::removeResourcesByRole(
             return nullptr;
         if (first->first.get() == role)
             for (const _Member* member = first->second.first; member; member = member->next)
-                ofRole.push_back(member->resource);
+                ofRole.push_back(_ResourceAt(member, false));
     } else {
         bool atOrAfter = false;
         for (uint32_t at = 0; at < _smallCount; ++at) {
@@ -749,8 +795,8 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
         _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
         if (held.objectIdAtAdd)
             _unindex(_big->byObjectId, resource->objectId(), held, held.objectIdShadowed, true);
-        _leave(_big->byRole, _big->lastRole, held.role);
-        _leave(_big->byMime, _big->lastMime, held.mime);
+        _leave(_big->byRole, _big->lastRole, resource->role(), held.role);
+        _leave(_big->byMime, _big->lastMime, resource->mimeType(), held.mime);
         _dropParentLinks(held);
         _big->heldIndex.erase(found);
     }
@@ -775,7 +821,7 @@ template <typename Visit> void KVXResourceContainer::_forEachByRole(Visit visit)
     }
     for (auto& group : _big->byRole)
         for (const _Member* member = group.second.first; member; member = member->next)
-            visit(member->resource);
+            visit(_ResourceAt(member, false));
 }
 
 void KVXResourceContainer::_serialize(KVXXMLSerializer& serializer, uint32_t flags)

@@ -57,11 +57,12 @@ class KVXResourceContainer : public KVXCore::KVXOwner {
         bool operator()(const KVXCore::KVXString& left, const KVXSharedText& right) const { return left < right.get(); }
     };
     typedef std::map<KVXSharedText, _Group, _TextLess> _TextIndex;
+    // A place in one group, inside the resource's held entry: the walk
+    // finds the resource from the place (_ResourceAt), and the group from
+    // the resource's text, so the place names neither.
     struct _Member {
-        KVXResource* resource = nullptr;
         _Member* previous = nullptr;
         _Member* next = nullptr;
-        _TextIndex::iterator group;
     };
     typedef std::multimap<KVXResource*, KVXResource*, _AddressLess> _ParentLinks;
 
@@ -212,11 +213,23 @@ private:
     // read fills and replaces its entries without a walk down the list.
     class _KeyedIndex {
     public:
-        KVXResource* const* find(const KVXCore::KVXString& text) const;
-        KVXResource** find(const KVXCore::KVXString& text);
-        // As the skip list's insert: true when the text was new.
-        bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace);
-        void erase(const KVXCore::KVXString& text);
+        typedef KVXResourceTextTable::Key Key;
+        explicit _KeyedIndex(KVXResourceTextTable::Keyed keyed) : _lookup(keyed) {}
+        // The key of a string held by a resource: hashed once for every
+        // lookup of the same text.
+        static Key KeyOf(const KVXCore::KVXString& text) { return KVXResourceTextTable::KeyOf(text, text.chars()); }
+        KVXResource* const* find(const KVXCore::KVXString& text) const { return _lookup.find(KeyOf(text)); }
+        KVXResource** find(const Key& key) { return const_cast<KVXResource**>(_lookup.find(key)); }
+        KVXResource** find(const KVXCore::KVXString& text) { return find(KeyOf(text)); }
+        // As the skip list's insert: true when the text was new. The key's
+        // text is the holder's own.
+        bool insert(const Key& key, KVXResource* resource, bool replace);
+        bool insert(const KVXCore::KVXString& text, KVXResource* resource, bool replace)
+        {
+            return insert(KeyOf(text), resource, replace);
+        }
+        // Erases the text's entry only while it names that resource; true when it did.
+        bool erase(const KVXCore::KVXString& text, const KVXResource* resource);
         void clear();
         uint32_t size() const { return uint32_t(_lookup.size()); }
         ResourceList::Iterator* iterator();
@@ -251,6 +264,9 @@ private:
     // A held resource with its places in the indexes, so that it leaves each
     // of them at once.
     struct _Held {
+        // First, so that a place leads back to its entry.
+        _Member role;
+        _Member mime;
         const KVXCore::KVXOwnable* key;
         KVXResource* resource;
         uint64_t sequence;
@@ -259,10 +275,10 @@ private:
         bool hrefShadowed;
         bool objectIdShadowed;
         bool hasChildLink;
-        _Member role;
-        _Member mime;
         _ParentLinks::iterator childLink;
     };
+    // The resource whose role (or, with mime, MIME) place this is.
+    static KVXResource* _ResourceAt(const _Member* member, bool mime);
 
     // Every held resource, also those that share an href or object id with
     // another and so are not in those indexes; the sequence keeps the order
@@ -306,7 +322,13 @@ private:
 
     // Every index of a container past its small form.
     struct _Indexes {
-        _Indexes() : lastRole(byRole.end()), lastMime(byMime.end()) {}
+        _Indexes()
+            : byHref(KVXResourceTextTable::Keyed::href),
+              byObjectId(KVXResourceTextTable::Keyed::objectId),
+              lastRole(byRole.end()),
+              lastMime(byMime.end())
+        {
+        }
         _KeyedIndex byHref;
         _KeyedIndex byObjectId;
         _TextIndex byRole;
@@ -344,14 +366,16 @@ private:
     // Moves the small form into the indexes; nothing changes when memory runs out.
     void _promote();
     // Enters a resource that is new to the container in every index.
-    _Held* _enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace);
+    // hrefKey: the key of the resource's href, when worked out already.
+    _Held* _enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace,
+                      const _KeyedIndex::Key* hrefKey = nullptr);
     KVXResource* _hrefHolder(const KVXCore::KVXString& href) const;
     _Held* _find(const KVXResource* resource);
     // Indexes the resource under its text, or, when another holds that text
     // and replace is not set, shadows it; with replace an earlier holder that
     // stays in the container is shadowed instead.
-    void _index(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed, bool replace,
-                bool objectIds);
+    void _index(_KeyedIndex& index, const KVXCore::KVXString& text, const _KeyedIndex::Key& key, _Held& held,
+                bool& shadowed, bool replace, bool objectIds);
     // Takes the resource out of one text index; the earliest shadowed holder
     // of the same text takes its place.
     void _unindex(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed,
@@ -363,9 +387,15 @@ private:
     }
     void _dropParentLinks(_Held& held);
     // last: the group entered last, or the index's end.
-    void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member,
-                KVXResource* resource);
-    void _leave(_TextIndex& index, _TextIndex::iterator& last, _Member& member);
+    void _enter(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member);
+    void _leave(_TextIndex& index, _TextIndex::iterator& last, const KVXCore::KVXString& text, _Member& member);
+    // The group of a text held in the index: last when it is that one.
+    static _TextIndex::iterator _GroupOf(_TextIndex& index, _TextIndex::iterator last, const KVXCore::KVXString& text);
+    // The group whose first (front) or last place this is, found by the
+    // resource's text; should that text have changed while it was held, by
+    // the ends of every group. The index's end when none.
+    static _TextIndex::iterator _GroupEndingAt(_TextIndex& index, _TextIndex::iterator last,
+                                               const KVXCore::KVXString& text, const _Member& member, bool front);
 
     KVXCore::KVXUUID _ids;
     KVXCore::KVXString _name;

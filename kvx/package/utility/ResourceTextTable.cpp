@@ -1,5 +1,7 @@
 #include "kvx/package/utility/ResourceTextTable.h"
 
+#include "kvx/package/resources/Resource.h"
+
 #include "kvxcore/containers/Functors.h"
 
 #include <algorithm>
@@ -59,14 +61,19 @@ uint64_t KVXResourceTextTable::Hash(const KVXCore::KVXWChar* text, size_t bound)
     return hashText(text, bound, units);
 }
 
-KVXResourceTextTable::_Key KVXResourceTextTable::_KeyOf(const KVXCore::KVXWChar* text, size_t bound)
+KVXResourceTextTable::Key KVXResourceTextTable::KeyOf(const KVXCore::KVXWChar* text, size_t bound)
 {
     size_t units = 0;
     const uint64_t hash = hashText(text, bound, units);
-    return _Key{text, uint32_t(hash), units < UINT32_MAX ? uint32_t(units) : UINT32_MAX};
+    return Key{text, uint32_t(hash), units < UINT32_MAX ? uint32_t(units) : UINT32_MAX};
 }
 
-size_t KVXResourceTextTable::_probe(const _Key& key) const
+const KVXCore::KVXWChar* KVXResourceTextTable::_textOf(const KVXResource* resource) const
+{
+    return _keyed == Keyed::href ? resource->href() : resource->objectId();
+}
+
+size_t KVXResourceTextTable::_probe(const Key& key) const
 {
     const size_t mask = _capacity - 1;
     for (size_t at = size_t(key.hash) & mask;; at = (at + 1) & mask) {
@@ -77,34 +84,33 @@ size_t KVXResourceTextTable::_probe(const _Key& key) const
             continue;
         // Both texts hold exactly this many units before their end.
         const size_t bytes = size_t(key.length) * sizeof *key.text;
-        if (key.length == UINT32_MAX ? sameText(slot.text, key.text)
-                                     : bytes == 0 || std::memcmp(slot.text, key.text, bytes) == 0)
+        if (bytes == 0)
+            return at;
+        const KVXCore::KVXWChar* text = _textOf(slot.resource);
+        if (key.length == UINT32_MAX ? sameText(text, key.text) : std::memcmp(text, key.text, bytes) == 0)
             return at;
     }
 }
 
-KVXResource* const* KVXResourceTextTable::find(const KVXCore::KVXWChar* text, size_t bound) const
+KVXResource* const* KVXResourceTextTable::find(const Key& key) const
 {
     if (_count == 0)
         return nullptr;
-    const _Slot& slot = _slots[_probe(_KeyOf(text, bound))];
+    const _Slot& slot = _slots[_probe(key)];
     return slot.resource ? &slot.resource : nullptr;
 }
 
-bool KVXResourceTextTable::insert(const KVXCore::KVXWChar* text, size_t bound, KVXResource* resource, bool replace)
+bool KVXResourceTextTable::insert(const Key& key, KVXResource* resource, bool replace)
 {
     if ((size_t(_count) + 1) * 2 > _capacity)
         _grow();
-    const _Key key = _KeyOf(text, bound);
     _Slot& slot = _slots[_probe(key)];
     if (slot.resource) {
-        if (replace) {
-            slot.text = text;
+        if (replace)
             slot.resource = resource;
-        }
         return false;
     }
-    slot = _Slot{key.hash, key.length, text, resource};
+    slot = _Slot{key.hash, key.length, resource};
     ++_count;
     return true;
 }
@@ -113,10 +119,25 @@ void KVXResourceTextTable::erase(const KVXCore::KVXWChar* text, size_t bound)
 {
     if (_count == 0)
         return;
+    const size_t hole = _probe(KeyOf(text, bound));
+    if (_slots[hole].resource)
+        _eraseAt(hole);
+}
+
+bool KVXResourceTextTable::erase(const Key& key, const KVXResource* resource)
+{
+    if (_count == 0)
+        return false;
+    const size_t hole = _probe(key);
+    if (!_slots[hole].resource || _slots[hole].resource != resource)
+        return false;
+    _eraseAt(hole);
+    return true;
+}
+
+void KVXResourceTextTable::_eraseAt(size_t hole)
+{
     const size_t mask = _capacity - 1;
-    size_t hole = _probe(_KeyOf(text, bound));
-    if (!_slots[hole].resource)
-        return;
     _slots[hole].resource = nullptr;
     --_count;
     // Entries after the hole that would no longer be found move back into it.
