@@ -1,6 +1,7 @@
 #ifndef KVXCORE_GROUPEDINDEX_H
 #define KVXCORE_GROUPEDINDEX_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,10 @@ public:
         } else {
             if (_nodes.size() >= size_t(kNone))
                 throw std::bad_alloc();
+            // Past 1 KB a block grows fourfold: each large block asked for
+            // makes the allocator sweep its small free chunks first.
+            if (_nodes.size() == _nodes.capacity())
+                _nodes.reserve(_nodes.size() < 64 ? std::max<size_t>(8, _nodes.size() * 2) : _nodes.size() * 4);
             _nodes.push_back(_Node{value, kNone, kNone});
             node = Node(_nodes.size() - 1);
         }
