@@ -29,13 +29,14 @@ KVXAppDocument::~KVXAppDocument()
     // Sections it owns end with it, also those it removed and kept; the
     // others forget it, so nothing tells a deleted document about their
     // deletion later.
-    std::vector<KVXAppSection*> sections(_documentOrder.begin(), _documentOrder.end());
+    std::vector<KVXAppSection*> sections = _orderedSections();
     for (const auto& global : _globalSections)
         if (global.second)
             sections.push_back(global.second);
     for (const auto& removed : _removedOwned)
         sections.push_back(removed.second);
-    _documentOrder.clear();
+    _orderNodes.clear();
+    _documentOrder = _Order::Chain();
     _unsettled.clear();
     _sectionIndex.clear();
     _sectionsByType.clear();
@@ -91,7 +92,7 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
     if (holdsSection(section))
         KVX_THROW(KVXCore::KVXInvalidArgumentException, u"Section already belongs to this document",
                   "KVXApplicationFramework::KVXAppDocument::addSection");
-    auto position = after ? _documentOrder.end() : _documentOrder.begin();
+    _Order::Node position = after ? _Order::kNone : _documentOrder.head;
     if (reference) {
         auto held = _sectionIndex.find(_Key(reference));
         if (held == _sectionIndex.end())
@@ -101,12 +102,22 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
         _settleOrder();
         position = held->second.order;
         if (after)
-            ++position;
+            position = _orderNodes.next(position);
     }
     _Place place;
-    place.order = _documentOrder.insert(position, section);
-    place.byType = _sectionsByType.insert(section->sectionType(), section);
-    _sectionIndex.emplace(_Key(section), place);
+    place.order = _orderNodes.insert(_documentOrder, position, section);
+    try {
+        place.byType = _sectionsByType.insert(section->sectionType(), section);
+        try {
+            _sectionIndex.emplace(_Key(section), place);
+        } catch (...) {
+            _sectionsByType.erase(place.byType);
+            throw;
+        }
+    } catch (...) {
+        _orderNodes.erase(_documentOrder, place.order);
+        throw;
+    }
     for (const auto& global : _globalSections) {
         if (global.second && global.second->sectionType() == section->sectionType()) {
             section->setGlobalSection(global.second);
@@ -176,10 +187,10 @@ bool KVXAppDocument::holdsGlobalSection(const KVXAppGlobalSection* globalSection
 
 void KVXAppDocument::_forget(_Index::iterator held)
 {
-    KVXAppSection* section = *held->second.order;
+    KVXAppSection* section = _orderNodes.value(held->second.order);
     for (Watcher* watcher : _watchers)
         watcher->sectionRemoved(section);
-    _documentOrder.erase(held->second.order);
+    _orderNodes.erase(_documentOrder, held->second.order);
     _unsettled.erase(held->first);
     _sectionsByType.erase(held->second.byType);
     _sectionIndex.erase(held);
@@ -253,18 +264,26 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
     _unsettled.clear();
     // The nodes move, in the order and in their type groups, so every held
     // place stays valid and nothing can fail from here.
-    _Order settled;
+    _Order::Chain settled;
     for (_Place* place : places) {
-        settled.splice(settled.end(), _documentOrder, place->order);
+        _orderNodes.moveToBack(settled, _documentOrder, place->order);
         _sectionsByType.moveToBack(place->byType);
     }
-    _documentOrder.swap(settled);
+    _documentOrder = settled;
+}
+
+std::vector<KVXAppSection*> KVXAppDocument::_orderedSections() const
+{
+    std::vector<KVXAppSection*> out;
+    out.reserve(_documentOrder.size);
+    _orderNodes.forEach(_documentOrder, [&out](KVXAppSection* section) { out.push_back(section); });
+    return out;
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sections() const
 {
     _settleOrder();
-    return std::vector<KVXAppSection*>(_documentOrder.begin(), _documentOrder.end());
+    return _orderedSections();
 }
 
 void KVXAppDocument::plotOrderChanged(KVXAppSection* section)
@@ -278,7 +297,7 @@ void KVXAppDocument::_settleOrder() const
     if (_unsettled.empty())
         return;
     struct Entry {
-        _Order::iterator at;
+        _Order::Node at;
         size_t position;
         double plotOrder;
     };
@@ -292,10 +311,12 @@ void KVXAppDocument::_settleOrder() const
     };
     std::vector<Entry> moved, staying;
     moved.reserve(_unsettled.size());
-    staying.reserve(_documentOrder.size());
+    staying.reserve(_documentOrder.size);
     size_t position = 0;
-    for (auto at = _documentOrder.begin(); at != _documentOrder.end(); ++at, ++position)
-        (_unsettled.count(_Key(*at)) ? moved : staying).push_back({at, position, plotOrderOf(*at)});
+    for (_Order::Node at = _documentOrder.head; at != _Order::kNone; at = _orderNodes.next(at), ++position) {
+        KVXAppSection* section = _orderNodes.value(at);
+        (_unsettled.count(_Key(section)) ? moved : staying).push_back({at, position, plotOrderOf(section)});
+    }
     _unsettled.clear();
     // Equal plot orders keep the order they had, as a stable sort of the
     // whole order would give them.
@@ -304,16 +325,16 @@ void KVXAppDocument::_settleOrder() const
     };
     std::sort(moved.begin(), moved.end(), before);
     // Merged into the others; the nodes move, so every held place stays valid.
-    _Order settled;
+    _Order::Chain settled;
     auto next = moved.begin();
     for (const Entry& entry : staying) {
         for (; next != moved.end() && before(*next, entry); ++next)
-            settled.splice(settled.end(), _documentOrder, next->at);
-        settled.splice(settled.end(), _documentOrder, entry.at);
+            _orderNodes.moveToBack(settled, _documentOrder, next->at);
+        _orderNodes.moveToBack(settled, _documentOrder, entry.at);
     }
     for (; next != moved.end(); ++next)
-        settled.splice(settled.end(), _documentOrder, next->at);
-    _documentOrder.swap(settled);
+        _orderNodes.moveToBack(settled, _documentOrder, next->at);
+    _documentOrder = settled;
 }
 
 std::vector<KVXAppSection*> KVXAppDocument::sectionsOfType(const KVXString& type) const
@@ -345,7 +366,7 @@ void KVXAppDocument::save(const KVXCore::KVXFile& file, const KVXString& passwor
                   "KVXApplicationFramework::KVXAppDocument::save");
     _settleOrder();
     KVXToolkit::KVXPackageVersionExtension* extension = nullptr;
-    if (_sectionIndex.size() == 1 && _documentOrder.front()->sectionType() == kModelSectionType)
+    if (_sectionIndex.size() == 1 && _orderNodes.value(_documentOrder.head)->sectionType() == kModelSectionType)
         extension = new KVXToolkit::KVXPackageVersionTypeInfoExtension(KVXString(KVXToolkit::KVXInterface::zAreziID));
     KVXToolkit::KVXPackageWriter writer(file, password, extension);
     if (!_manifest)
@@ -358,7 +379,7 @@ void KVXAppDocument::save(const KVXCore::KVXFile& file, const KVXString& passwor
             writer.addGlobalSection(entry.second->toolkitSection());
     }
     double plotOrder = 1.0;
-    for (KVXAppSection* section : _documentOrder) {
+    for (KVXAppSection* section : _orderedSections()) {
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;

@@ -7,7 +7,6 @@
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/strings/String.h"
 
-#include <list>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,12 +93,12 @@ protected:
     void _reorderSections(const std::vector<KVXAppSection*>& order);
 
 private:
-    typedef std::list<KVXAppSection*> _Order;
+    typedef KVXCore::KVXChainPool<KVXAppSection*> _Order;
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXAppSection*> _ByType;
     // Where a held section stands in the other lists, so it leaves them at once.
     struct _Place {
-        _Order::iterator order;
         _ByType::Place byType;
+        _Order::Node order;
     };
     // Keyed by the ownable part, as deletion notices name it; never walked.
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Place> _Index;
@@ -117,13 +116,16 @@ private:
     // Moves the sections whose plot order changed to their places; one pass
     // over the order, whatever the number of changes since the last.
     void _settleOrder() const;
+    // The order as it stands, settled or not.
+    std::vector<KVXAppSection*> _orderedSections() const;
 
     _Index _sectionIndex;
     KVXCore::KVXKindTest<KVXAppGlobalSection> _isGlobal;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
     _ByType _sectionsByType;
     // Settled when walked, so a reorder of every sheet costs one pass.
-    mutable _Order _documentOrder;
+    mutable _Order _orderNodes;
+    mutable _Order::Chain _documentOrder;
     mutable std::unordered_set<const KVXCore::KVXOwnable*> _unsettled;
     // Sections and global sections out of the document that it still owns.
     std::map<const KVXCore::KVXOwnable*, KVXAppSection*> _removedOwned;

@@ -13,6 +13,9 @@
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/base/Pointer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +29,12 @@ namespace {
 
 std::string number(double value)
 {
+    // A whole number of up to six digits is what %g writes as it stands;
+    // plot orders nearly always are one, and the formatter costs thousands
+    // of instructions a call. Negative zero keeps its sign through %g.
+    if (value >= -999999.0 && value <= 999999.0 && value == double(int32_t(value)) &&
+        !(value == 0 && std::signbit(value)))
+        return std::to_string(int32_t(value));
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -42,10 +51,31 @@ void put(std::string& line, const KVXCore::KVXString& text)
         line.append(ascii, strnlen(ascii, text.chars()));
         return;
     }
+    // The ASCII units (nearly all of names and hrefs) are narrowed through a
+    // block of this frame, which nothing else can reach, so the copy runs
+    // many units a step; the rest from the first other unit is encoded.
+    const KVXCore::KVXWChar* units = text;
+    const size_t count = size_t(text.chars());
+    size_t done = 0;
+    char block[64];
+    while (done < count) {
+        size_t n = 0;
+        const size_t most = std::min(count - done, sizeof block);
+        while (n < most && uint16_t(units[done + n]) - 1u < 0x7Fu) {
+            block[n] = char(units[done + n]);
+            ++n;
+        }
+        line.append(block, n);
+        done += n;
+        if (n < most)
+            break;
+    }
+    if (done == count || units[done] == 0)
+        return;
     const size_t at = line.size();
-    const size_t room = size_t(text.chars()) * 3 + 1;
+    const size_t room = (count - done) * 3 + 1;
     line.resize(at + room);
-    line.resize(at + KVXCore::KVXString::EncodeUTF8(text, size_t(text.chars()) * 2, &line[at], room));
+    line.resize(at + KVXCore::KVXString::EncodeUTF8(units + done, (count - done) * 2, &line[at], room));
 }
 
 // The presentations of the section's presentation resources, each with its

@@ -1,13 +1,135 @@
 #ifndef KVXCORE_GROUPEDINDEX_H
 #define KVXCORE_GROUPEDINDEX_H
 
+#include <algorithm>
 #include <cstddef>
-#include <list>
+#include <cstdint>
 #include <map>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace KVXCore {
+
+// Values in doubly linked chains over one block of nodes, linked by index:
+// a value costs no allocation of its own, a freed node is reused, and a walk
+// stays within the block. A node stays where it is (and its number valid)
+// until it is erased, whatever else comes, goes or moves.
+template <typename Value>
+class KVXChainPool {
+public:
+    typedef uint32_t Node;
+    static constexpr Node kNone = UINT32_MAX;
+
+    struct Chain {
+        Node head = kNone;
+        Node tail = kNone;
+        uint32_t size = 0;
+        bool empty() const { return head == kNone; }
+    };
+
+    // In front of `before`, or at the back for kNone. Raises std::bad_alloc
+    // and then changes nothing.
+    Node insert(Chain& chain, Node before, const Value& value)
+    {
+        Node node;
+        if (_free != kNone) {
+            node = _free;
+            _free = _nodes[node].next;
+            _nodes[node].value = value;
+        } else {
+            if (_nodes.size() >= size_t(kNone))
+                throw std::bad_alloc();
+            // Past 1 KB a block grows fourfold: each large block asked for
+            // makes the allocator sweep its small free chunks first.
+            if (_nodes.size() == _nodes.capacity())
+                _nodes.reserve(_nodes.size() < 64 ? std::max<size_t>(8, _nodes.size() * 2) : _nodes.size() * 4);
+            _nodes.push_back(_Node{value, kNone, kNone});
+            node = Node(_nodes.size() - 1);
+        }
+        _link(chain, node, before);
+        return node;
+    }
+
+    void erase(Chain& chain, Node node) noexcept
+    {
+        _unlink(chain, node);
+        _nodes[node].value = Value();
+        _nodes[node].next = _free;
+        _free = node;
+    }
+
+    // Takes a node out of one chain and puts it at the back of another (or
+    // of the same one).
+    void moveToBack(Chain& to, Chain& from, Node node) noexcept
+    {
+        _unlink(from, node);
+        _link(to, node, kNone);
+    }
+
+    Value& value(Node node) { return _nodes[node].value; }
+    const Value& value(Node node) const { return _nodes[node].value; }
+    Node next(Node node) const { return _nodes[node].next; }
+
+    template <typename Visit>
+    void forEach(const Chain& chain, Visit visit) const
+    {
+        for (Node node = chain.head; node != kNone; node = _nodes[node].next)
+            visit(_nodes[node].value);
+    }
+
+    // Every chain over the pool is empty afterwards.
+    void clear() noexcept
+    {
+        std::vector<_Node>().swap(_nodes);
+        _free = kNone;
+    }
+    void swap(KVXChainPool& other) noexcept
+    {
+        _nodes.swap(other._nodes);
+        std::swap(_free, other._free);
+    }
+
+private:
+    struct _Node {
+        Value value;
+        Node prev;
+        Node next;
+    };
+
+    void _link(Chain& chain, Node node, Node before) noexcept
+    {
+        _Node& linked = _nodes[node];
+        linked.next = before;
+        linked.prev = before == kNone ? chain.tail : _nodes[before].prev;
+        if (linked.prev == kNone)
+            chain.head = node;
+        else
+            _nodes[linked.prev].next = node;
+        if (before == kNone)
+            chain.tail = node;
+        else
+            _nodes[before].prev = node;
+        ++chain.size;
+    }
+    void _unlink(Chain& chain, Node node) noexcept
+    {
+        _Node& unlinked = _nodes[node];
+        if (unlinked.prev == kNone)
+            chain.head = unlinked.next;
+        else
+            _nodes[unlinked.prev].next = unlinked.next;
+        if (unlinked.next == kNone)
+            chain.tail = unlinked.prev;
+        else
+            _nodes[unlinked.next].prev = unlinked.prev;
+        --chain.size;
+    }
+
+    std::vector<_Node> _nodes;
+    // Erased nodes, linked through `next`.
+    Node _free = kNone;
+};
 
 // An ordered multimap for many values under few keys: values of one key keep
 // their insertion order (or the one moveToBack gave them), an insertion costs
@@ -15,31 +137,38 @@ namespace KVXCore {
 // insertion returned.
 template <typename Key, typename Value, typename Less = std::less<Key>>
 class KVXGroupedIndex {
-    typedef std::list<Value> _Group;
-    typedef std::map<Key, _Group, Less> _Groups;
+    typedef KVXChainPool<Value> _Pool;
+    typedef std::map<Key, typename _Pool::Chain, Less> _Groups;
 
 public:
     class Place {
         friend class KVXGroupedIndex;
         typename _Groups::iterator _group;
-        typename _Group::iterator _value;
+        typename _Pool::Node _node;
     };
 
     Place insert(const Key& key, const Value& value)
     {
         Place place;
-        place._group = _groups.emplace(key, _Group()).first;
-        place._value = place._group->second.insert(place._group->second.end(), value);
+        place._group = _groups.emplace(key, typename _Pool::Chain()).first;
+        try {
+            place._node = _pool.insert(place._group->second, _Pool::kNone, value);
+        } catch (...) {
+            if (place._group->second.empty())
+                _groups.erase(place._group);
+            throw;
+        }
         ++_size;
         return place;
     }
 
     void erase(const Place& place)
     {
-        place._group->second.erase(place._value);
+        _pool.erase(place._group->second, place._node);
         if (place._group->second.empty())
             _groups.erase(place._group);
-        --_size;
+        if (--_size == 0)
+            _pool.clear();
     }
 
     // Moves the value at a place behind the others of its key, so that
@@ -47,22 +176,25 @@ public:
     // in that order. Nothing is made or freed and every place stays valid.
     void moveToBack(const Place& place) noexcept
     {
-        _Group& group = place._group->second;
-        group.splice(group.end(), group, place._value);
+        _pool.moveToBack(place._group->second, place._group->second, place._node);
     }
 
     // The values of a key in insertion order.
     std::vector<Value> values(const Key& key) const
     {
+        std::vector<Value> out;
         auto found = _groups.find(key);
-        if (found == _groups.end())
-            return std::vector<Value>();
-        return std::vector<Value>(found->second.begin(), found->second.end());
+        if (found != _groups.end()) {
+            out.reserve(found->second.size);
+            _pool.forEach(found->second, [&out](const Value& value) { out.push_back(value); });
+        }
+        return out;
     }
 
     void clear()
     {
         _groups.clear();
+        _pool.clear();
         _size = 0;
     }
     size_t size() const { return _size; }
@@ -70,11 +202,13 @@ public:
     void swap(KVXGroupedIndex& other) noexcept
     {
         _groups.swap(other._groups);
+        _pool.swap(other._pool);
         std::swap(_size, other._size);
     }
 
 private:
     _Groups _groups;
+    _Pool _pool;
     size_t _size = 0;
 };
 

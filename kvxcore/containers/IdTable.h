@@ -16,7 +16,9 @@
 namespace KVXCore {
 
 // Values by text key, hashed: the index beside an ordered map for lookups
-// that need no order. The keys are copied into one block and the slots are
+// that need no order. The keys are copied into one block (a unit a byte
+// when every unit of the key is below 0x100, as ids nearly always are, two
+// bytes a unit otherwise) and the slots are
 // small and contiguous, so a lookup touches a slot and its key and little
 // else, however many keys there are. Keys are wide text (a fixed-ASCII key
 // raises as the wide accessor does). Unordered; not locked.
@@ -109,7 +111,7 @@ public:
     void clear()
     {
         std::vector<Slot>().swap(_slots);
-        std::vector<KVXWChar>().swap(_keys);
+        std::vector<char>().swap(_keys);
         _mask = 0;
         _size = 0;
         _gone = 0;
@@ -125,6 +127,8 @@ public:
 private:
     static const uint32_t kEmpty = 0xFFFFFFFFu;
     static const uint32_t kGone = 0xFFFFFFFEu;
+    // In a key's length: its units are stored a byte each.
+    static const uint32_t kNarrow = 0x80000000u;
 
     struct Slot {
         uint32_t hash = 0;
@@ -160,38 +164,59 @@ private:
         h *= 0x9E3779B97F4A7C15ull;
         return uint32_t(h >> 32);
     }
-    // A key is its length in two units, then its units.
+    // A key is four bytes of length (with kNarrow), then its units.
+    uint32_t _header(uint32_t at) const
+    {
+        uint32_t header;
+        std::memcpy(&header, _keys.data() + at, 4);
+        return header;
+    }
     bool _keyIs(uint32_t at, Text text) const
     {
-        const KVXWChar* stored = _keys.data() + at;
-        const uint32_t length = uint32_t(uint16_t(stored[0])) | (uint32_t(uint16_t(stored[1])) << 16);
-        return length == text.size() && (text.empty() || std::memcmp(stored + 2, text.data(), text.size() * 2) == 0);
+        const uint32_t header = _header(at);
+        if ((header & ~kNarrow) != text.size())
+            return false;
+        const char* stored = _keys.data() + at + 4;
+        if (!(header & kNarrow))
+            return text.empty() || std::memcmp(stored, text.data(), text.size() * 2) == 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (uint16_t(text[i]) != uint8_t(stored[i]))
+                return false;
+        return true;
     }
-    Text _keyAt(uint32_t at) const
+    size_t _keyBytes(uint32_t at) const
     {
-        const KVXWChar* stored = _keys.data() + at;
-        const uint32_t length = uint32_t(uint16_t(stored[0])) | (uint32_t(uint16_t(stored[1])) << 16);
-        return Text(stored + 2, length);
+        const uint32_t header = _header(at);
+        return 4 + size_t(header & ~kNarrow) * (header & kNarrow ? 1 : 2);
     }
     uint32_t _store(Text text)
     {
+        bool narrow = true;
+        for (KVXWChar unit : text)
+            narrow = narrow && uint16_t(unit) < 0x100;
+        const size_t bytes = 4 + text.size() * (narrow ? 1 : 2);
         const size_t at = _keys.size();
-        if (at + text.size() + 2 >= kGone)
+        if (text.size() >= kNarrow || at + bytes >= kGone)
             _fail();
         try {
             // By half again, not double: the block is most of the table,
             // and a grown one stays as it is until the next rehash.
-            const size_t need = at + text.size() + 2;
+            const size_t need = at + bytes;
             if (need > _keys.capacity())
                 _keys.reserve(std::max(need, _keys.capacity() + _keys.capacity() / 2));
             _keys.resize(need);
         } catch (const std::bad_alloc&) {
             _fail();
         }
-        _keys[at] = KVXWChar(text.size() & 0xFFFF);
-        _keys[at + 1] = KVXWChar(text.size() >> 16);
-        if (!text.empty())
-            std::memcpy(&_keys[at + 2], text.data(), text.size() * 2);
+        const uint32_t header = uint32_t(text.size()) | (narrow ? kNarrow : 0);
+        std::memcpy(&_keys[at], &header, 4);
+        char* units = &_keys[at + 4];
+        if (narrow) {
+            for (size_t i = 0; i < text.size(); ++i)
+                units[i] = char(uint8_t(text[i]));
+        } else if (!text.empty()) {
+            std::memcpy(units, text.data(), text.size() * 2);
+        }
         return uint32_t(at);
     }
     Slot* _slotOf(V* value)
@@ -214,21 +239,19 @@ private:
             count *= 2;
         try {
             std::vector<Slot> slots(count);
-            std::vector<KVXWChar> block;
+            std::vector<char> block;
             block.reserve(_keys.size());
             for (Slot& old : _slots) {
                 if (old.key == kEmpty || old.key == kGone)
                     continue;
-                const Text text = _keyAt(old.key);
+                const char* key = _keys.data() + old.key;
                 size_t i = old.hash & (count - 1);
                 while (slots[i].key != kEmpty)
                     i = (i + 1) & (count - 1);
                 slots[i].hash = old.hash;
                 slots[i].key = uint32_t(block.size());
                 slots[i].value = std::move(old.value);
-                block.push_back(KVXWChar(text.size() & 0xFFFF));
-                block.push_back(KVXWChar(text.size() >> 16));
-                block.insert(block.end(), text.begin(), text.end());
+                block.insert(block.end(), key, key + _keyBytes(old.key));
             }
             _slots.swap(slots);
             _keys.swap(block);
@@ -244,7 +267,7 @@ private:
     }
 
     std::vector<Slot> _slots;
-    std::vector<KVXWChar> _keys;
+    std::vector<char> _keys;
     size_t _mask = 0;
     size_t _size = 0;
     size_t _gone = 0;

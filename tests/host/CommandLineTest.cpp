@@ -271,3 +271,42 @@ TEST(CommandLineTest, InfoShowsTextsBeyondASCIIAsUTF8)
               std::string::npos)
         << info.out;
 }
+
+TEST(CommandLineTest, InfoWritesEveryPlotOrderAsPercentGDoes)
+{
+    KVXTestTempDir dir;
+    const std::string package = dir.file("p.kvx");
+    // One sheet a plot order; Python's zipfile writes the package and its own
+    // "%g" the lines expected, beside it.
+    const std::string script =
+        "import sys,zipfile\n"
+        "orders=['1','-1','0','-0','2.5','999999','1000000','-999999','-1000000','1234567','0.0001','1e-5',\n"
+        "        '123456.5','300','2147483648','-2147483649','0.5','-7','65536','0.000123']\n"
+        "s=''.join('<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"S%d\" title=\"T%d\"><kvx:Toc>'\n"
+        "   '<kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"S%d\\\\d.xml\"/></kvx:Toc></kvx:Section>'\n"
+        "   % (i,i,i) for i in range(len(orders)))\n"
+        "m='<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\"><kvx:Sections>'+s+\\\n"
+        "  '</kvx:Sections></kvx:Manifest>'\n"
+        "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
+        "with zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('manifest.xml',m)\n"
+        "    for i,o in enumerate(orders):\n"
+        "        z.writestr('S%d\\\\d.xml'%i,'<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\"'\n"
+        "                   ' name=\"T%d\" plotOrder=\"%s\"/>'%(i,o))\n"
+        "f.close()\n"
+        "open(sys.argv[1]+'.txt','w').write(''.join('   plot order %g\\n'%float(o) for o in sorted(orders)))\n";
+    ASSERT_EQ(python(dir, script, package), 0);
+    Result info = run("info " + package);
+    ASSERT_EQ(info.status, 0) << info.out;
+    std::vector<std::string> shown, expected;
+    std::istringstream lines(info.out), wanted(kvxReadFile(package + ".txt"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("   plot order ", 0) == 0)
+            shown.push_back(line);
+    for (std::string line; std::getline(wanted, line);)
+        expected.push_back(line);
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(shown.size(), 20u);
+}

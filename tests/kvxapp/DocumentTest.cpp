@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -167,6 +169,52 @@ TEST(AppDocumentTest, ASectionGivenAnotherPlotOrderTakesItsPlaceByItAndTheOthers
     double expected = 1;
     for (KVXAppSection* s : document.sections())
         EXPECT_EQ(s->toolkitSection()->plotOrder(), expected++);
+}
+
+TEST(AppDocumentTest, AddingAndRemovingInAnyOrderFollowsAListModel)
+{
+    // Each step adds a new sheet beside the one of that title (none: the
+    // back or the front), or removes the one of that title; the places
+    // freed by removals are taken again by later additions.
+    struct Step {
+        bool add;
+        char16_t title;
+        char16_t reference; // 0 for none
+        bool after;
+    } const steps[] = {
+        {true, u'a', 0, true},   {true, u'b', 0, true},   {true, u'c', 0, false},  {true, u'd', u'a', false},
+        {true, u'e', u'b', true}, {false, u'a', 0, 0},    {false, u'c', 0, 0},     {true, u'f', u'd', true},
+        {true, u'g', u'e', false}, {false, u'e', 0, 0},   {true, u'h', 0, false},  {true, u'i', u'h', true},
+        {false, u'h', 0, 0},     {false, u'd', 0, 0},     {false, u'f', 0, 0},     {false, u'g', 0, 0},
+        {false, u'b', 0, 0},     {false, u'i', 0, 0},     {true, u'j', 0, true},   {true, u'k', u'j', false},
+        {true, u'l', u'j', true},
+    };
+    KVXAppDocument document;
+    std::vector<std::u16string> expected;
+    std::map<char16_t, KVXAppSection*> held;
+    for (const Step& step : steps) {
+        const std::u16string title(1, step.title);
+        if (step.add) {
+            auto at = step.after ? expected.end() : expected.begin();
+            if (step.reference) {
+                at = std::find(expected.begin(), expected.end(), std::u16string(1, step.reference));
+                if (step.after)
+                    ++at;
+            }
+            expected.insert(at, title);
+            KVXAppSection* section = sheet(title.c_str(), 0);
+            document.addSection(section, true, step.reference ? held.at(step.reference) : nullptr, step.after);
+            held[step.title] = section;
+        } else {
+            expected.erase(std::find(expected.begin(), expected.end(), title));
+            document.removeSection(held.at(step.title), true);
+            held.erase(step.title);
+        }
+        ASSERT_EQ(titles(document), expected) << "after " << (step.add ? "adding " : "removing ")
+                                               << char(step.title);
+        EXPECT_EQ(document.sectionsOfType(KVXString(KVXEPlotSection::kType)).size(), expected.size());
+        EXPECT_EQ(document.sectionCount(), expected.size());
+    }
 }
 
 TEST(AppDocumentTest, RemovingDeletesOnlyWhatItOwns)

@@ -87,3 +87,43 @@ TEST(IdTable, AFixedAsciiKeyIsRefusedAsTheWideAccessorRefusesIt)
                      u"This method is not available for fixed ASCII strings.");
     EXPECT_TRUE(table.empty());
 }
+
+// Keys of one byte a unit beside keys of two: the same letters below 0x80,
+// from 0x80 to 0xFF and above, so a key stored in one form is found by its
+// own text only, through growth, erasure and the rehash that drops the gone.
+TEST(IdTable, KeysBeyondASCIIAreFoundAsTheyWereGiven)
+{
+    const char16_t tails[] = {u'a', u'\u00e9', u'\u01e9', u'\u00ff', u'\u0100', u'\u4e2d', u'\xd83d'};
+    KVXIdTable<int> table;
+    std::map<std::u16string, int> model;
+    std::mt19937 random(64);
+    for (int round = 0; round < 6000; ++round) {
+        std::u16string text = u"id";
+        for (unsigned n = random() % 700; n; n /= 7)
+            text += tails[n % 7];
+        if (random() % 5 == 0)
+            text += std::u16string(30, tails[random() % 7]); // one held on the heap
+        const KVXString k(text.c_str());
+        if (random() % 4 != 0) {
+            table[k] = round;
+            model[text] = round;
+        } else {
+            EXPECT_EQ(table.erase(k), model.erase(text) == 1) << round;
+        }
+    }
+    ASSERT_EQ(table.size(), model.size());
+    for (const auto& entry : model) {
+        const int* found = table.find(KVXString(entry.first.c_str()));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, entry.second);
+    }
+    // Nothing is found under a text that differs only above the low byte.
+    for (const auto& entry : model) {
+        std::u16string other = entry.first;
+        for (char16_t& unit : other)
+            unit = char16_t(unit ^ 0x100);
+        if (model.count(other) == 0) {
+            EXPECT_EQ(table.find(KVXString(other.c_str())), nullptr);
+        }
+    }
+}

@@ -315,6 +315,24 @@ TEST(SectionDescriptorReaderTest, GlobalBookmarkTrees)
     }
 }
 
+TEST(SectionDescriptorReaderTest, ReadersGivenNoBuilderBuildWithThePlainOne)
+{
+    const char* document = "<Global><Bookmark name=\"a\"><Bookmark name=\"b\"/></Bookmark></Global>";
+    GlobalLog given, handedBack, never;
+    CountingBuilder builder;
+    given.setElementBuilder(&builder);
+    EXPECT_EQ(readLog(given, document), "bookmark a(b())|");
+    EXPECT_EQ(builder.bookmarks, 2);
+    // Handed back: the reader builds as one never given a builder does, and
+    // the builder it had sees nothing more.
+    handedBack.setElementBuilder(&builder);
+    handedBack.setElementBuilder(nullptr);
+    EXPECT_NE(&handedBack.elementBuilder(), &builder);
+    EXPECT_EQ(readLog(handedBack, document), "bookmark a(b())|");
+    EXPECT_EQ(readLog(never, document), "bookmark a(b())|");
+    EXPECT_EQ(builder.bookmarks, 2);
+}
+
 TEST(SectionDescriptorReaderTest, ValueFilterSeesEveryValueFirst)
 {
     // The filter renames and keeps the paper itself; this reader gets what it passes on.

@@ -12,8 +12,14 @@
 namespace KVXToolkit {
 
 KVXSectionDescriptorReader::KVXSectionDescriptorReader(KVXPackageReader* reader, uint8_t rootMask)
-    : _rootMask(rootMask), _builder(&_elementBuilder), _packageReader(reader), _rootFilter(nullptr)
+    : _rootMask(rootMask), _builder(&_PlainBuilder()), _packageReader(reader), _rootFilter(nullptr)
 {
+}
+
+KVXPackageElementBuilder& KVXSectionDescriptorReader::_PlainBuilder()
+{
+    static KVXPackageElementBuilder builder;
+    return builder;
 }
 
 KVXSectionDescriptorReader::~KVXSectionDescriptorReader() = default;
@@ -60,8 +66,7 @@ KVXSectionDescriptorKindReader::KVXSectionDescriptorKindReader(KVXPackageReader*
       _providerMask(providerMask),
       _currentList(0),
       _currentElement(nullptr),
-      _layout(layout),
-      _currentKind(kBuiltNone)
+      _layout(layout)
 {
 }
 
@@ -175,7 +180,7 @@ void KVXSectionDescriptorKindReader::onEndElement(const char* name)
         _currentList = 0;
     if (_depth == 2 && _currentElement) {
         KVXResource* resource = _currentElement;
-        ResourceKind kind = _currentKind;
+        ResourceKind kind = ResourceKind(_currentKind);
         _currentElement = nullptr;
         _currentKind = kBuiltNone;
         delete _provideBuiltResource(kind, resource);

@@ -43,8 +43,8 @@ public:
     // owned, null for none.
     void setRootFilter(KVXSectionDescriptorReader* filter) { _rootFilter = filter; }
     KVXSectionDescriptorReader* rootFilter() const { return _rootFilter; }
-    // Not owned; null goes back to the embedded builder.
-    void setElementBuilder(KVXPackageElementBuilder* builder) { _builder = builder ? builder : &_elementBuilder; }
+    // Not owned; null goes back to the plain builder.
+    void setElementBuilder(KVXPackageElementBuilder* builder) { _builder = builder ? builder : &_PlainBuilder(); }
     KVXPackageElementBuilder& elementBuilder() const { return *_builder; }
     uint8_t rootMask() const { return _rootMask; }
 
@@ -54,11 +54,17 @@ protected:
     static const char* _StripPrefix(const char* name, const char* const* prefixes);
 
 private:
+    // The builder of a reader given none. It holds nothing, so one serves
+    // every reader (there is one for every section).
+    static KVXPackageElementBuilder& _PlainBuilder();
+
     // First, so that it takes the padding after the callback's own fields.
     uint8_t _rootMask;
 
 protected:
-    KVXPackageElementBuilder _elementBuilder;
+    // The kind reader's kind of the resource being read; kept here to share
+    // that padding too.
+    uint8_t _currentKind = 0;
     KVXPackageElementBuilder* _builder;
     KVXPackageReader* _packageReader;
 
@@ -99,7 +105,7 @@ public:
     };
 
 protected:
-    enum ResourceKind { kBuiltNone, kBuiltResource, kBuiltFont, kBuiltGraphic, kBuiltImage, kBuiltContentPresentation };
+    enum ResourceKind : uint8_t { kBuiltNone, kBuiltResource, kBuiltFont, kBuiltGraphic, kBuiltImage, kBuiltContentPresentation };
 
     KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask, const Layout& layout);
 
@@ -146,7 +152,6 @@ private:
     uint32_t _currentList;
     KVXResource* _currentElement;
     const Layout& _layout;
-    ResourceKind _currentKind;
 };
 
 // A kind reader with its value filter, another reader of the same kind, and
