@@ -28,6 +28,34 @@ std::string utf8(const KVXString& text)
     return text.toUTF8<std::string>();
 }
 
+// An href's UTF-8 for a lookup, in a stack block when it fits (as nearly
+// every href does), so that finding an entry allocates nothing.
+class EntryName {
+public:
+    explicit EntryName(const KVXString& href)
+    {
+        const size_t room = size_t(href.chars()) * 3 + 1;
+        if (room > sizeof _block) {
+            _long = utf8(href);
+            _data = _long.c_str();
+            _size = _long.size();
+            return;
+        }
+        _size = href.getUTF8(_block, room);
+        _block[_size] = 0;
+    }
+    EntryName(const EntryName&) = delete;
+    EntryName& operator=(const EntryName&) = delete;
+
+    bool findIn(const HostZipArchive& archive, uint64_t* index) const { return archive.find(_data, _size, index); }
+
+private:
+    char _block[256];
+    std::string _long;
+    const char* _data = _block;
+    size_t _size = 0;
+};
+
 // The first twelve bytes, or fewer for a shorter file.
 size_t readHeader(const std::string& path, uint8_t header[KVXToolkit::KVXPackageReader::kHeaderBytes])
 {
@@ -180,7 +208,7 @@ void HostPackageReader::readManifest(KVXToolkit::KVXXMLCallback& callback)
 KVXCore::KVXInputStream* HostPackageReader::extract(const KVXString& href, bool)
 {
     uint64_t index = 0;
-    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+    if (href.isEmpty() || !EntryName(href).findIn(*_archive, &index))
         return nullptr;
     return _archive->openEntry(index);
 }
@@ -189,7 +217,7 @@ KVXCore::KVXInputStream* HostPackageReader::extractStored(const KVXString& href,
                                                           KVXCore::tZipStoredEntry& stored)
 {
     uint64_t index = 0;
-    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+    if (href.isEmpty() || !EntryName(href).findIn(*_archive, &index))
         return nullptr;
     std::string bytes = utf8(password);
     KVXCore::KVXInputStream* stream = _archive->openStoredEntry(index, bytes, stored);
@@ -201,7 +229,7 @@ KVXCore::KVXInputStream* HostPackageReader::extractStored(const KVXString& href,
 bool HostPackageReader::entrySize(const KVXString& href, uint64_t& size)
 {
     uint64_t index = 0;
-    if (href.isEmpty() || !_archive->find(utf8(href), &index))
+    if (href.isEmpty() || !EntryName(href).findIn(*_archive, &index))
         return false;
     if (!_archive->plainSize(index, size)) {
         KVXCore::KVXPointer<KVXCore::KVXInputStream> bytes(_archive->openEntry(index));
@@ -212,7 +240,7 @@ bool HostPackageReader::entrySize(const KVXString& href, uint64_t& size)
 
 bool HostPackageReader::hasEntry(const KVXString& href) const
 {
-    return !href.isEmpty() && _archive->find(utf8(href), nullptr);
+    return !href.isEmpty() && EntryName(href).findIn(*_archive, nullptr);
 }
 
 std::vector<KVXString> HostPackageReader::entryNames() const

@@ -416,12 +416,17 @@ HostZipArchive::Entry HostZipArchive::entry(uint64_t index) const
 
 bool HostZipArchive::find(const std::string& name, uint64_t* index) const
 {
-    zip_int64_t i = zip_name_locate(_shared->archive, name.c_str(), ZIP_FL_ENC_RAW);
+    return find(name.c_str(), name.size(), index);
+}
+
+bool HostZipArchive::find(const char* name, size_t size, uint64_t* index) const
+{
+    zip_int64_t i = zip_name_locate(_shared->archive, name, ZIP_FL_ENC_RAW);
     if (i < 0)
         return false;
     // The lookup stops at a zero byte; insist on the whole name.
     const char* found = zip_get_name(_shared->archive, uint64_t(i), ZIP_FL_ENC_RAW);
-    if (!found || name != found)
+    if (!found || std::strlen(found) != size || std::memcmp(found, name, size) != 0)
         return false;
     if (index)
         *index = uint64_t(i);

@@ -41,6 +41,8 @@ public:
     Entry entry(uint64_t index) const;
     // Exact byte comparison of the stored name; false when absent.
     bool find(const std::string& name, uint64_t* index) const;
+    // The same for size bytes at name, which a zero byte follows.
+    bool find(const char* name, size_t size, uint64_t* index) const;
     bool anyEncrypted() const;
     // The size the directory states for an entry that is neither encrypted
     // nor empty, whose stream opens only at its first read; false for any

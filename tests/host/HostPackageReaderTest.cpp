@@ -109,6 +109,36 @@ TEST(HostPackageReader, HandsOutEntriesByExactHref)
     EXPECT_EQ(manifest.starts, (std::vector<std::string>{"kvx:Manifest", "kvx:Interfaces"}));
 }
 
+TEST(HostPackageReader, LongAndWideHrefsAreFoundWhole)
+{
+    // Names of two- and three-byte characters, either side of the length
+    // where the lookup's encoding leaves the stack.
+    auto name = [](size_t count, char16_t unit, const char16_t* tail) { return std::u16string(count, unit) + tail; };
+    const std::vector<std::u16string> held = {name(85, u'\u20ac', u""), name(86, u'\u20ac', u""),
+                                              name(130, u'\u00e9', u".b"), name(300, u'a', u"")};
+    KVXTestTempDir dir;
+    const std::string path = dir.file("p.kvx");
+    Entries entries = {{u"manifest.xml", kManifest}};
+    for (size_t i = 0; i < held.size(); ++i)
+        entries.push_back({held[i], std::string(i + 1, 'x')});
+    writePackage(path, entries, KVXString());
+    auto reader = HostPackageReader::Open(path.c_str());
+    for (size_t i = 0; i < held.size(); ++i) {
+        const KVXString href(held[i].c_str());
+        uint64_t size = 0;
+        EXPECT_TRUE(reader->entrySize(href, size)) << i;
+        EXPECT_EQ(size, i + 1);
+        EXPECT_EQ(kvxDrain(reader->extract(href, false)), std::string(i + 1, 'x'));
+    }
+    for (const std::u16string& absent :
+         {name(87, u'\u20ac', u""), name(86, u'\u20ac', u"x"), name(130, u'\u00e9', u".c"), name(299, u'a', u"")}) {
+        const KVXString href(absent.c_str());
+        EXPECT_FALSE(reader->hasEntry(href));
+        KVXPointer<KVXInputStream> none(reader->extract(href, false));
+        EXPECT_EQ(none.get(), nullptr);
+    }
+}
+
 TEST(HostPackageReader, StreamsOutliveTheReader)
 {
     KVXTestTempDir dir;

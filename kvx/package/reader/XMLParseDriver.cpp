@@ -3,10 +3,12 @@
 #include "kvxcore/base/Exception.h"
 
 #include <expat.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -96,6 +98,33 @@ void XMLCALL onText(void* data, const XML_Char* text, int length)
 // kept for the thread's life.
 const uint64_t kKeptParserBytes = uint64_t(1) << 20;
 
+// Left to itself, expat draws a fresh hash salt for every parse, and reads
+// its debugging variables from the environment to do it. One salt drawn
+// from the system's random source serves the whole process as well: it is
+// never known outside it. 0 (none drawn) leaves expat to draw its own.
+unsigned long drawSalt()
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        unsigned long salt = 0;
+        const ssize_t n = getrandom(&salt, sizeof salt, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != ssize_t(sizeof salt))
+            return 0;
+        if (salt != 0)
+            return salt;
+    }
+    return 0;
+}
+
+// A reset parser has lost its salt, so every parse sets it again.
+void setSalt(XML_Parser parser)
+{
+    static const unsigned long salt = drawSalt();
+    if (salt != 0)
+        XML_SetHashSalt(parser, salt);
+}
+
 struct IdleParser {
     XML_Parser parser = nullptr;
     ~IdleParser()
@@ -119,6 +148,7 @@ public:
             _parser = XML_ParserCreate(nullptr);
         if (!_parser)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate parser", "KVXToolkit::KVXXMLParseDocument");
+        setSalt(_parser);
     }
     ~ParserLease()
     {
