@@ -156,8 +156,15 @@ private:
             h ^= h >> 32;
         }
         if (n) {
+            // The last two, four or six bytes, copied by fixed sizes, which
+            // compile to plain moves where a copy of n bytes is a call.
             uint64_t word = 0;
-            std::memcpy(&word, p, n);
+            char* bytes = reinterpret_cast<char*>(&word);
+            const size_t at = n & 4;
+            if (at)
+                std::memcpy(bytes, p, 4);
+            if (n & 2)
+                std::memcpy(bytes + at, p + at, 2);
             h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
             h ^= h >> 29;
         }

@@ -220,3 +220,46 @@ TEST(ContentReaderTest, AnEndWithoutItsStartIsIgnored)
     EXPECT_EQ(reader.depth(), 0);
     EXPECT_EQ(reader.joined(), "");
 }
+
+TEST(ContentReaderTest, EndsFedByHandTakeOnlyAContainerOfTheirKind)
+{
+    // Each event is "+name" (a start, with an id) or "-name" (an end).
+    struct Case {
+        std::vector<const char*> events;
+        const char* expected;
+        const char* raised;
+    } cases[] = {
+        // An object's end on a set: refused, the set is no object.
+        {{"+Content", "+Objects", "+Object", "+Properties", "-Object"}, "",
+         "Incorrect element type on property container stack."},
+        // A set's end on a child object: every element is a set.
+        {{"+Content", "+Objects", "+Object", "+Object", "-Properties"}, "set:<p3", ""},
+        {{"+Content", "+Objects", "+Object", "+Object", "-Object", "-Object"}, "child:p4<p3\nobject:p3", ""},
+        // A section element's end on a set left open by a stray end.
+        {{"+Content", "+Classes", "+Class", "+Properties", "-Other", "-Class"}, "",
+         "Incorrect element type on property container stack."},
+        {{"+Content", "+Groups", "+Group", "+Properties", "-Other", "-Group"}, "",
+         "Incorrect element type on property container stack."},
+        // The parent below a child is checked as well.
+        {{"+Content", "+Objects", "+Object", "+Properties", "+Object", "-Object"}, "",
+         "The container at the top of the stack should be a KVXObject."},
+    };
+    for (const Case& c : cases) {
+        KVXRecordingContentReader reader;
+        std::string raised;
+        int n = 0;
+        try {
+            for (const char* event : c.events) {
+                const std::string id = "p" + std::to_string(++n);
+                if (event[0] == '+')
+                    reader.onStartElement(event + 1, KVXAttributeList{"id", id.c_str()});
+                else
+                    reader.onEndElement(event + 1);
+            }
+        } catch (const KVXCore::KVXException& e) {
+            raised = KVXCore::KVXString(e.message()).toUTF8<std::string>();
+        }
+        EXPECT_EQ(reader.joined(), c.expected) << c.events.size();
+        EXPECT_EQ(raised, c.raised) << c.events.size();
+    }
+}

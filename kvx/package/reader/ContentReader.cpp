@@ -12,6 +12,7 @@
 #include "kvxcore/base/Pointer.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace KVXToolkit {
@@ -32,6 +33,15 @@ const char* local(const char* name)
 bool is(const char* name, const char* expected)
 {
     return std::strcmp(name, expected) == 0;
+}
+
+// The element kinds the reader checks on its stack, a bit each.
+template <typename T>
+constexpr uint32_t kindsOf()
+{
+    return (std::is_base_of<KVXClass, T>::value ? 1u : 0u) | (std::is_base_of<KVXFeature, T>::value ? 2u : 0u) |
+           (std::is_base_of<KVXEntity, T>::value ? 4u : 0u) | (std::is_base_of<KVXObject, T>::value ? 8u : 0u) |
+           (std::is_base_of<KVXGroup, T>::value ? 16u : 0u) | (std::is_base_of<KVXPropertySet, T>::value ? 32u : 0u);
 }
 
 // The sections in the order they are tested, with the element each holds.
@@ -80,11 +90,11 @@ void KVXContentReader::_clearState()
 {
     // An open set or child object has not reached its owner yet, so each
     // container left open is deleted once, here.
-    std::deque<KVXPropertyContainer*> left;
+    std::deque<_Open> left;
     left.swap(_containers);
     _openLists = 0;
     for (auto it = left.rbegin(); it != left.rend(); ++it)
-        delete *it;
+        delete it->container;
     _sectionKind = 0;
     _providerMask = kProvideAll;
     _filter = nullptr;
@@ -153,7 +163,7 @@ void KVXContentReader::_start(const char* name, KVXXMLAttributes attributes)
         return _push([&](KVXXMLBuildable::tUnresolvedList& u) { return _builder->buildPropertySet(attributes, u); });
     // A property outside every open element has nowhere to go.
     if (is(name, "Property") && !_containers.empty())
-        _containers.back()->addProperty(_builder->buildProperty(attributes), true);
+        _containers.back().container->addProperty(_builder->buildProperty(attributes), true);
 }
 
 void KVXContentReader::_startRoot(const char* name, KVXXMLAttributes attributes)
@@ -178,10 +188,11 @@ void KVXContentReader::_push(Build build)
         _unresolved.emplace_back();
     KVXXMLBuildable::tUnresolvedList& unresolved = _unresolved[_openLists];
     unresolved.clear();
+    typedef typename std::remove_pointer<decltype(build(unresolved))>::type Built;
     KVXCore::KVXPointer<KVXPropertyContainer> container(build(unresolved));
     if (!container)
         return;
-    _containers.push_back(container.get());
+    _containers.push_back({container.get(), kindsOf<Built>()});
     ++_openLists;
     container.release();
 }
@@ -258,9 +269,18 @@ void KVXContentReader::_end(const char* name)
     }
 }
 
+template <typename T>
+T* KVXContentReader::_as(const _Open& open)
+{
+    static_assert(kindsOf<T>() != 0, "a kind the reader records");
+    if ((open.kinds & kindsOf<T>()) == kindsOf<T>())
+        return static_cast<T*>(open.container);
+    return dynamic_cast<T*>(open.container);
+}
+
 KVXPropertyContainer* KVXContentReader::_pop(KVXXMLBuildable::tUnresolvedList& unresolved)
 {
-    KVXPropertyContainer* top = _containers.back();
+    KVXPropertyContainer* top = _containers.back().container;
     --_openLists;
     unresolved.swap(_unresolved[_openLists]);
     _containers.pop_back();
@@ -274,7 +294,7 @@ void KVXContentReader::_provideElement(Element* (KVXContentReader::*hook)(Elemen
 {
     if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kStacksEmpty, function);
-    if (!dynamic_cast<Element*>(_containers.back()))
+    if (!_as<Element>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
     // Off the stacks before the hooks run: from here the element is theirs.
     KVXXMLBuildable::tUnresolvedList unresolved;
@@ -321,13 +341,13 @@ void KVXContentReader::_provideChildObject()
     const char* function = "KVXToolkit::KVXContentReader::_provideChildObject";
     if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kNestedStacksEmpty, function);
-    if (!dynamic_cast<KVXObject*>(_containers.back()))
+    if (!_as<KVXObject>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
     // The parent is checked while the child is still on the stack, so a
     // refused child is deleted with everything else left open.
     KVXObject* parent = nullptr;
     if (_containers.size() > 1) {
-        parent = dynamic_cast<KVXObject*>(_containers[_containers.size() - 2]);
+        parent = _as<KVXObject>(_containers[_containers.size() - 2]);
         if (!parent)
             KVX_THROW(KVXCore::KVXUnexpectedException, u"The container at the top of the stack should be a KVXObject.",
                       function);
@@ -345,7 +365,7 @@ void KVXContentReader::_providePropertySet()
     const char* function = "KVXToolkit::KVXContentReader::_providePropertySet";
     if (_containers.empty() || _openLists == 0)
         KVX_THROW(KVXCore::KVXUnexpectedException, kNestedStacksEmpty, function);
-    if (!dynamic_cast<KVXPropertySet*>(_containers.back()))
+    if (!_as<KVXPropertySet>(_containers.back()))
         KVX_THROW(KVXCore::KVXUnexpectedException, kWrongType, function);
     if (_containers.size() < 2)
         KVX_THROW(KVXCore::KVXUnexpectedException,
@@ -353,7 +373,7 @@ void KVXContentReader::_providePropertySet()
                   function);
     KVXXMLBuildable::tUnresolvedList unresolved;
     KVXPropertySet* set = static_cast<KVXPropertySet*>(_pop(unresolved));
-    KVXPropertyContainer* owner = _containers.back();
+    KVXPropertyContainer* owner = _containers.back().container;
     if (_filter)
         set = _filter->providePropertySet(set, owner, unresolved);
     providePropertySet(set, owner, unresolved);

@@ -125,7 +125,16 @@ private:
     KVXXMLElementBuilder _embeddedBuilder;
     KVXXMLElementBuilder* _builder;
     uint32_t _sectionKind;
-    std::deque<KVXPropertyContainer*> _containers;
+    // An open container, with the kinds its builder's return type proves it
+    // is (bits of _Kinds), so the usual check at its end needs no cast.
+    struct _Open {
+        KVXPropertyContainer* container;
+        uint32_t kinds;
+    };
+    // The open container as a T, or null: proven by its kinds, else cast.
+    template <typename T>
+    static T* _as(const _Open& open);
+    std::deque<_Open> _containers;
     // The references of each open container; the slots from _openLists on
     // are room kept for the next ones.
     std::vector<KVXXMLBuildable::tUnresolvedList> _unresolved;
