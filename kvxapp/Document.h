@@ -3,6 +3,7 @@
 
 #include "kvxcore/base/KindTest.h"
 #include "kvxcore/files/File.h"
+#include "kvxcore/containers/ChainPool.h"
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/strings/String.h"

@@ -1,3 +1,4 @@
+#include "kvxcore/containers/ChainPool.h"
 #include "kvxcore/containers/GroupedIndex.h"
 
 #include <gtest/gtest.h>
