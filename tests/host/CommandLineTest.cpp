@@ -45,6 +45,11 @@ int python(KVXTestTempDir& dir, const std::string& script, const std::string& fi
     return std::system(("/usr/bin/python3 " + dir.file("script.py") + " '" + file + "'").c_str());
 }
 
+// Python lines that write a package's header to the file named first and
+// open a deflating zip behind it as z, for the lines after them to fill.
+const std::string kOpenPackage = "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
+                                 "with zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED) as z:\n";
+
 // What info shows, less the names the writer gives sections and entries anew.
 std::string comparable(const std::string& info)
 {
@@ -259,8 +264,7 @@ TEST(CommandLineTest, InfoShowsTextsBeyondASCIIAsUTF8)
         "   '<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"N\\u00e9\" title=\"T\\u00eate \\u4e2d \\U0001F600\">'\n"
         "   '<kvx:Toc><kvx:Resource role=\"n\\u00f6te\" mime=\"text/plain\" href=\"N\\u00e9\\\\\\u00f1.txt\"/>'\n"
         "   '</kvx:Toc></kvx:Section></kvx:Sections></kvx:Manifest>')\n"
-        "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
-        "with zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED) as z:\n"
+        + kOpenPackage +
         "    z.writestr('manifest.xml',m)\n    z.writestr('N\\u00e9\\\\\\u00f1.txt','bytes')\n";
     ASSERT_EQ(python(dir, script, package), 0);
     Result info = run("info " + package);
@@ -287,8 +291,7 @@ TEST(CommandLineTest, InfoWritesEveryPlotOrderAsPercentGDoes)
         "   % (i,i,i) for i in range(len(orders)))\n"
         "m='<kvx:Manifest xmlns:kvx=\"KVX-Manifest:6.0\" version=\"6.0\" objectId=\"m\"><kvx:Sections>'+s+\\\n"
         "  '</kvx:Sections></kvx:Manifest>'\n"
-        "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
-        "with zipfile.ZipFile(f,'w',zipfile.ZIP_DEFLATED) as z:\n"
+        + kOpenPackage +
         "    z.writestr('manifest.xml',m)\n"
         "    for i,o in enumerate(orders):\n"
         "        z.writestr('S%d\\\\d.xml'%i,'<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\"'\n"
