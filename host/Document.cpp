@@ -283,29 +283,50 @@ void HostDocument::_orderByPlotOrder()
     // a section whose descriptor was not read (or whose kind reads none) has
     // none and keeps its place.
     std::vector<KVXAppSection*> ordered = sections();
-    std::vector<size_t> places;
-    std::vector<KVXAppSection*> known;
     KVXCore::KVXKindTest<KVXToolkit::KVXSectionDescriptorReader> readsDescriptor;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
-        if (ordered[i]->descriptorRead() && toolkit && readsDescriptor(toolkit)) {
-            places.push_back(i);
-            known.push_back(ordered[i]);
-        }
-    }
+    auto known = [&readsDescriptor](KVXAppSection* section) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        return section->descriptorRead() && toolkit && readsDescriptor(toolkit);
+    };
     auto plotOrder = [](KVXAppSection* section) {
         const double value = section->toolkitSection()->plotOrder();
         return std::isnan(value) ? HUGE_VAL : value;
     };
     auto before = [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); };
-    if (std::is_sorted(known.begin(), known.end(), before))
+    // Whether they are in order already, and how many there are, without a
+    // list of them: the sections are all held while this runs.
+    size_t knownCount = 0;
+    bool inOrder = true;
+    KVXAppSection* last = nullptr;
+    for (KVXAppSection* section : ordered) {
+        if (!known(section))
+            continue;
+        ++knownCount;
+        if (last && before(section, last))
+            inOrder = false;
+        last = section;
+    }
+    if (inOrder)
         return;
-    std::stable_sort(known.begin(), known.end(), before);
-    for (size_t i = 0; i < places.size(); ++i)
-        ordered[places[i]] = known[i];
-    // Freed before the reorder builds its own lists, with every section held.
-    std::vector<size_t>().swap(places);
-    std::vector<KVXAppSection*>().swap(known);
+    if (knownCount == ordered.size()) {
+        // All of them take part: sorted in place.
+        std::stable_sort(ordered.begin(), ordered.end(), before);
+    } else {
+        std::vector<size_t> places;
+        std::vector<KVXAppSection*> sorted;
+        places.reserve(knownCount);
+        sorted.reserve(knownCount);
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            if (known(ordered[i])) {
+                places.push_back(i);
+                sorted.push_back(ordered[i]);
+            }
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        for (size_t i = 0; i < places.size(); ++i)
+            ordered[places[i]] = sorted[i];
+        // Freed before the reorder builds its own lists, with every section held.
+    }
     _reorderSections(ordered);
 }
 
