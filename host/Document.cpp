@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace KVXHost {
@@ -25,6 +27,100 @@ namespace {
 
 // The fewest resources of a section whose order the load keeps.
 const size_t kKeptOrderLeast = 64;
+
+// The hrefs of a section's resources, copied as they were. A section of
+// few resources keeps them in strings that stay from one section to the
+// next, so that most need no heap block of their own; a larger one keeps
+// the wide ones without a zero unit (all but none) one after another in one
+// block, each with its terminator, and only the others as strings.
+class HrefSnapshot {
+public:
+    // Takes the hrefs in place of those held, in the room they had.
+    void take(const std::vector<KVXToolkit::KVXResource*>& resources)
+    {
+        _entries.clear();
+        _strings = 0;
+        _used = 0;
+        if (resources.size() < kKeptOrderLeast) {
+            for (const KVXToolkit::KVXResource* resource : resources)
+                _entries.push_back(_keepString(resource->href()));
+            return;
+        }
+        size_t units = 0;
+        for (const KVXToolkit::KVXResource* resource : resources)
+            units += size_t(resource->href().chars()) + 1;
+        if (_units.size() < units)
+            _units.resize(units);
+        _entries.reserve(resources.size());
+        for (const KVXToolkit::KVXResource* resource : resources) {
+            const KVXCore::KVXString& href = resource->href();
+            _entries.push_back(_takeWide(href) ? uint32_t(_used - href.chars() - 1) : _keepString(href));
+        }
+    }
+
+    size_t size() const { return _entries.size(); }
+    // The href, held here or given through the string of the caller's
+    // (which may be reused from one href to the next).
+    const KVXCore::KVXString& get(size_t i, KVXCore::KVXString& href) const
+    {
+        const uint32_t entry = _entries[i];
+        if (entry & kString)
+            return _held[entry & ~kString];
+        href = static_cast<const KVXCore::KVXWChar*>(_units.data() + entry);
+        return href;
+    }
+
+private:
+    static constexpr uint32_t kString = 0x80000000u;
+
+    uint32_t _keepString(const KVXCore::KVXString& href)
+    {
+        if (_strings < _held.size())
+            _held[_strings] = href;
+        else
+            _held.push_back(href);
+        return uint32_t(_strings++) | kString;
+    }
+
+    bool _takeWide(const KVXCore::KVXString& href)
+    {
+        const uint32_t length = href.chars();
+        if (href.isFixedASCII() || _used + size_t(length) + 1 > kString)
+            return false;
+        KVXCore::KVXWChar* out = _units.data() + _used;
+        if (length)
+            std::memcpy(out, static_cast<const KVXCore::KVXWChar*>(href), size_t(length) * 2);
+        out[length] = 0;
+        if (_hasZeroUnit(out, length))
+            return false;
+        _used += size_t(length) + 1;
+        return true;
+    }
+
+    // Four units a step: a lane is zero where subtracting one borrows out
+    // of a lane whose top bit was clear.
+    static bool _hasZeroUnit(const KVXCore::KVXWChar* text, size_t count)
+    {
+        uint64_t found = 0;
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            found |= (word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull;
+        }
+        for (; i < count; ++i)
+            found |= text[i] == 0;
+        return found != 0;
+    }
+
+    std::vector<KVXCore::KVXWChar> _units;
+    size_t _used = 0;
+    // Where a wide href starts in the block, or (with kString) which string.
+    std::vector<uint32_t> _entries;
+    // Only the first are this section's; the rest keep their room.
+    std::vector<KVXCore::KVXString> _held;
+    size_t _strings = 0;
+};
 
 } // namespace
 
@@ -187,29 +283,50 @@ void HostDocument::_orderByPlotOrder()
     // a section whose descriptor was not read (or whose kind reads none) has
     // none and keeps its place.
     std::vector<KVXAppSection*> ordered = sections();
-    std::vector<size_t> places;
-    std::vector<KVXAppSection*> known;
     KVXCore::KVXKindTest<KVXToolkit::KVXSectionDescriptorReader> readsDescriptor;
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        KVXToolkit::KVXSection* toolkit = ordered[i]->toolkitSection();
-        if (ordered[i]->descriptorRead() && toolkit && readsDescriptor(toolkit)) {
-            places.push_back(i);
-            known.push_back(ordered[i]);
-        }
-    }
+    auto known = [&readsDescriptor](KVXAppSection* section) {
+        KVXToolkit::KVXSection* toolkit = section->toolkitSection();
+        return section->descriptorRead() && toolkit && readsDescriptor(toolkit);
+    };
     auto plotOrder = [](KVXAppSection* section) {
         const double value = section->toolkitSection()->plotOrder();
         return std::isnan(value) ? HUGE_VAL : value;
     };
     auto before = [&](KVXAppSection* a, KVXAppSection* b) { return plotOrder(a) < plotOrder(b); };
-    if (std::is_sorted(known.begin(), known.end(), before))
+    // Whether they are in order already, and how many there are, without a
+    // list of them: the sections are all held while this runs.
+    size_t knownCount = 0;
+    bool inOrder = true;
+    KVXAppSection* last = nullptr;
+    for (KVXAppSection* section : ordered) {
+        if (!known(section))
+            continue;
+        ++knownCount;
+        if (last && before(section, last))
+            inOrder = false;
+        last = section;
+    }
+    if (inOrder)
         return;
-    std::stable_sort(known.begin(), known.end(), before);
-    for (size_t i = 0; i < places.size(); ++i)
-        ordered[places[i]] = known[i];
-    // Freed before the reorder builds its own lists, with every section held.
-    std::vector<size_t>().swap(places);
-    std::vector<KVXAppSection*>().swap(known);
+    if (knownCount == ordered.size()) {
+        // All of them take part: sorted in place.
+        std::stable_sort(ordered.begin(), ordered.end(), before);
+    } else {
+        std::vector<size_t> places;
+        std::vector<KVXAppSection*> sorted;
+        places.reserve(knownCount);
+        sorted.reserve(knownCount);
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            if (known(ordered[i])) {
+                places.push_back(i);
+                sorted.push_back(ordered[i]);
+            }
+        }
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        for (size_t i = 0; i < places.size(); ++i)
+            ordered[places[i]] = sorted[i];
+        // Freed before the reorder builds its own lists, with every section held.
+    }
     _reorderSections(ordered);
 }
 
@@ -279,6 +396,9 @@ bool HostDocument::_loadSections()
         }
     }
     _orderByPlotOrder();
+    // Both reused from one section to the next.
+    HrefSnapshot hrefs;
+    KVXString href;
     for (KVXAppSection* section : sections()) {
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
@@ -287,10 +407,7 @@ bool HostDocument::_loadSections()
         bool oneEach = false;
         const uint64_t stamp = toolkit->heldStamp();
         std::vector<KVXToolkit::KVXResource*> inOrder = _inOrder(*toolkit, oneEach);
-        std::vector<KVXString> hrefs;
-        hrefs.reserve(inOrder.size());
-        for (KVXToolkit::KVXResource* resource : inOrder)
-            hrefs.push_back(resource->href());
+        hrefs.take(inOrder);
         // Sorting is what costs, and only with many resources.
         if (stamp != 0 && oneEach && inOrder.size() >= kKeptOrderLeast) {
             try {
@@ -304,11 +421,12 @@ bool HostDocument::_loadSections()
             if (!_send(&found, toolkit))
                 return false;
         }
-        for (const KVXString& href : hrefs) {
-            KVXAppResourceAvailableMessage available(toolkit, href);
+        for (size_t i = 0; i < hrefs.size(); ++i) {
+            const KVXString& held = hrefs.get(i, href);
+            KVXAppResourceAvailableMessage available(toolkit, held);
             if (!_send(&available, toolkit))
                 return false;
-            KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(href);
+            KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(held);
             if (!resource)
                 continue;
             KVXAppResourceReadyMessage ready(toolkit, resource);

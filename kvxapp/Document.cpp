@@ -255,9 +255,18 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
         places.push_back(&held->second);
     }
     {
-        std::vector<const _Place*> named(places.begin(), places.end());
-        std::sort(named.begin(), named.end());
-        if (named.size() != _sectionIndex.size() || std::adjacent_find(named.begin(), named.end()) != named.end())
+        // A held section's order node is its own: a bit a node shows a
+        // repeat, in far less room than a sorted copy of the places.
+        bool once = places.size() == _sectionIndex.size();
+        _Order::Node last = 0;
+        for (const _Place* place : places)
+            last = std::max(last, place->order);
+        std::vector<bool> named(once ? size_t(last) + 1 : 0);
+        for (size_t i = 0; once && i < places.size(); ++i) {
+            once = !named[places[i]->order];
+            named[places[i]->order] = true;
+        }
+        if (!once)
             KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
                       "KVXApplicationFramework::KVXAppDocument::_reorderSections");
     }

@@ -12,9 +12,11 @@
 #include "kvx/package/sections/SheetSection.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,5 +379,94 @@ TEST(HostDocumentTest, TheLoadsOrderOfResourcesServesOnlyWhileTheSameResourcesAr
         const std::vector<KVXToolkit::KVXResource*> fresh = HostDocument::ResourcesInOrder(*section);
         EXPECT_EQ(document.resourcesInOrder(*section), fresh) << step.first;
         EXPECT_EQ(fresh.size(), section->resourceCount()) << step.first;
+    }
+}
+
+TEST(HostDocumentTest, EveryHrefOfTheLoadIsAnnouncedAsItWasThoughAListenerTakesResourcesAway)
+{
+    // Short and long hrefs, ASCII and not, in a section of few resources
+    // and in one of many; the listener deletes some still to come as soon
+    // as the first resource is announced.
+    const std::string name = "com.quorvex.kvx.rIrez_A";
+    const std::string descriptor = name + "\\descriptor.xml";
+    const std::set<std::string> takenAway = {name + "\\r2.y2d", name + "\\r\xc3\xa9.y2d", "b\tc", "z79"};
+    for (int filler : {0, 80}) {
+        std::vector<std::string> hrefs = {"a.y2d",          name + "\\r1.y2d", name + "\\r10.y2d",
+                                          name + "\\r\xc3\xa9.y2d", "\xe2\x82\xac",    name + "\\r2.y2d",
+                                          "b\tc",           name + "\\" + name + ".y2d"};
+        for (int i = 0; i < filler; ++i)
+            hrefs.push_back("z" + std::to_string(i));
+        KVXTestTempDir dir;
+        const std::string path = dir.file("hrefs.kvx");
+        {
+            KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
+            package.open();
+            std::string manifest = std::string(kSheetsManifestStart) +
+                                   "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name +
+                                   "\" title=\"A\"><kvx:Source/><kvx:Toc>"
+                                   "<kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"" + descriptor + "\"/>";
+            for (const std::string& href : hrefs) {
+                manifest += "<kvx:Resource role=\"2d streaming graphics\" mime=\"application/x-y2d\" href=\"" +
+                            (href == "b\tc" ? std::string("b&#9;c") : href) + "\"/>";
+                zipEntry(package, href, "y2d");
+            }
+            zipEntry(package, "manifest.xml", manifest + "</kvx:Toc></kvx:Section></kvx:Sections></kvx:Manifest>");
+            zipEntry(package, descriptor,
+                     "<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\" name=\"A\" plotOrder=\"1\"/>");
+            package.close();
+        }
+        // Every announcement in turn, the ready ones marked.
+        struct Announced : KVXAppMessage::Handler {
+            Announced(uint64_t type, std::vector<std::u16string>& heard) : _type(type), heard(heard) {}
+            uint64_t type() const override { return _type; }
+            KVXAppMessage::Response* handle(KVXAppMessage* message) override
+            {
+                if (_type == KVXAppResourceReadyMessage::classType()) {
+                    heard.push_back(u"ready " +
+                                    wide(static_cast<KVXAppResourceReadyMessage*>(message)->resource()->href()));
+                    return nullptr;
+                }
+                auto* available = static_cast<KVXAppResourceAvailableMessage*>(message);
+                heard.push_back(wide(available->href()));
+                // The first is the descriptor's, before the resources are gone through.
+                if (heard.size() == 2) {
+                    for (const std::u16string& href : takeAway) {
+                        if (KVXToolkit::KVXResource* resource = available->section()->findResourceByHREF(href.c_str()))
+                            available->section()->removeResource(resource, true);
+                    }
+                }
+                return nullptr;
+            }
+            uint64_t _type;
+            std::vector<std::u16string>& heard;
+            std::vector<std::u16string> takeAway;
+        };
+        std::vector<std::u16string> heard;
+        Announced available(KVXAppResourceAvailableMessage::classType(), heard);
+        Announced ready(KVXAppResourceReadyMessage::classType(), heard);
+        for (const std::string& href : takenAway)
+            available.takeAway.push_back(wide(KVXString(href.c_str())));
+        HostDocument document;
+        document.registerMessageHandler(&available);
+        document.registerMessageHandler(&ready);
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        document.unregisterMessageHandler(&available);
+        document.unregisterMessageHandler(&ready);
+
+        std::vector<std::pair<std::u16string, bool>> inOrder = {{wide(KVXString(descriptor.c_str())), true}};
+        size_t gone = 0;
+        for (const std::string& href : hrefs) {
+            gone += takenAway.count(href);
+            inOrder.emplace_back(wide(KVXString(href.c_str())), !takenAway.count(href));
+        }
+        std::sort(inOrder.begin(), inOrder.end());
+        std::vector<std::u16string> expected = {wide(KVXString(descriptor.c_str()))};
+        for (const auto& href : inOrder) {
+            expected.push_back(href.first);
+            if (href.second)
+                expected.push_back(u"ready " + href.first);
+        }
+        EXPECT_EQ(heard, expected) << filler;
+        EXPECT_EQ(document.sections()[0]->toolkitSection()->resourceCount(), hrefs.size() + 1 - gone) << filler;
     }
 }

@@ -60,13 +60,8 @@ const char* KVXSectionDescriptorReader::_StripPrefix(const char* name, const cha
     return name;
 }
 
-KVXSectionDescriptorKindReader::KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask,
-                                                               const Layout& layout)
-    : KVXSectionDescriptorReader(reader, 255),
-      _providerMask(providerMask),
-      _currentList(0),
-      _currentElement(nullptr),
-      _layout(layout)
+KVXSectionDescriptorKindReader::KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask)
+    : KVXSectionDescriptorReader(reader, 255), _providerMask(providerMask), _currentList(0), _currentElement(nullptr)
 {
 }
 
@@ -96,13 +91,14 @@ KVXSectionDescriptorKindReader::ResourceKind KVXSectionDescriptorKindReader::_re
         uint32_t bit;
         ResourceKind kind;
     };
+    const Layout& layout = _layout();
     const Entry entries[] = {
-        {"Resource", _layout.resource, kBuiltResource},
-        {"ContentResource", _layout.resource, kBuiltResource},
-        {"FontResource", _layout.fontResource, kBuiltFont},
-        {"GraphicResource", _layout.graphicResource, kBuiltGraphic},
-        {"ImageResource", _layout.imageResource, kBuiltImage},
-        {"ContentPresentationResource", _layout.contentPresentationResource, kBuiltContentPresentation},
+        {"Resource", layout.resource, kBuiltResource},
+        {"ContentResource", layout.resource, kBuiltResource},
+        {"FontResource", layout.fontResource, kBuiltFont},
+        {"GraphicResource", layout.graphicResource, kBuiltGraphic},
+        {"ImageResource", layout.imageResource, kBuiltImage},
+        {"ContentPresentationResource", layout.contentPresentationResource, kBuiltContentPresentation},
     };
     for (const Entry& e : entries)
         if (std::strcmp(name, e.name) == 0)
@@ -132,27 +128,28 @@ KVXResource* KVXSectionDescriptorKindReader::_buildResource(ResourceKind kind, K
 void KVXSectionDescriptorKindReader::onStartElement(const char* rawName, KVXXMLAttributes attributes)
 {
     KVXSectionDescriptorReader::onStartElement(rawName, attributes);
-    const char* name = _StripPrefix(rawName, _layout.prefixes);
+    const Layout& layout = _layout();
+    const char* name = _StripPrefix(rawName, layout.prefixes);
     switch (_depth) {
     case 0:
-        if (std::strcmp(name, _layout.root) != 0)
+        if (std::strcmp(name, layout.root) != 0)
             _providerMask = 0;
         break;
     case 1:
-        if (std::strcmp(name, "Properties") == 0 && (_providerMask & _layout.properties))
-            _currentList = _layout.properties;
-        else if (std::strcmp(name, "Resources") == 0 && (_providerMask & _layout.resources))
-            _currentList = _layout.resources;
+        if (std::strcmp(name, "Properties") == 0 && (_providerMask & layout.properties))
+            _currentList = layout.properties;
+        else if (std::strcmp(name, "Resources") == 0 && (_providerMask & layout.resources))
+            _currentList = layout.resources;
         else
             _currentList = _startTopElement(name, attributes);
         break;
     case 2:
         if (_currentList == 0)
             break;
-        if (_currentList == _layout.properties) {
+        if (_currentList == layout.properties) {
             if (std::strcmp(name, "Property") == 0)
                 delete _provideBuiltProperty(_builder->buildProperty(attributes));
-        } else if (_currentList == _layout.resources && !_currentElement) {
+        } else if (_currentList == layout.resources && !_currentElement) {
             ResourceKind kind = _resourceKind(name);
             if (kind != kBuiltNone) {
                 _currentElement = _buildResource(kind, attributes);
@@ -161,7 +158,7 @@ void KVXSectionDescriptorKindReader::onStartElement(const char* rawName, KVXXMLA
         }
         break;
     case 4:
-        if (_currentElement && _currentList == _layout.resources && std::strcmp(name, "Property") == 0)
+        if (_currentElement && _currentList == layout.resources && std::strcmp(name, "Property") == 0)
             _currentElement->addProperty(_builder->buildProperty(attributes), true);
         break;
     default:

@@ -107,7 +107,11 @@ public:
 protected:
     enum ResourceKind : uint8_t { kBuiltNone, kBuiltResource, kBuiltFont, kBuiltGraphic, kBuiltImage, kBuiltContentPresentation };
 
-    KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask, const Layout& layout);
+    KVXSectionDescriptorKindReader(KVXPackageReader* reader, uint32_t providerMask);
+
+    // The kind's names and bits: one constant of each kind, not a pointer
+    // held by every reader.
+    virtual const Layout& _layout() const = 0;
 
     // Depth 1, an element that is no list: returns the list it opens (0 for none).
     virtual uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes);
@@ -151,7 +155,6 @@ private:
     // Beside the provider mask, so that the two share one word.
     uint32_t _currentList;
     KVXResource* _currentElement;
-    const Layout& _layout;
 };
 
 // A kind reader with its value filter, another reader of the same kind, and
@@ -180,8 +183,8 @@ public:
     }
 
 protected:
-    KVXFilteredSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask, const Layout& layout)
-        : KVXSectionDescriptorKindReader(reader, providerMask, layout), _valueFilter(nullptr)
+    KVXFilteredSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
+        : KVXSectionDescriptorKindReader(reader, providerMask), _valueFilter(nullptr)
     {
     }
 

@@ -23,11 +23,16 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
 } // namespace
 
 KVXDataSectionDescriptorReader::KVXDataSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
-    : KVXFilteredSectionDescriptorReader(reader, providerMask, kLayout)
+    : KVXFilteredSectionDescriptorReader(reader, providerMask)
 {
 }
 
 KVXDataSectionDescriptorReader::~KVXDataSectionDescriptorReader() = default;
+
+const KVXSectionDescriptorKindReader::Layout& KVXDataSectionDescriptorReader::_layout() const
+{
+    return kLayout;
+}
 
 void KVXDataSectionDescriptorReader::parseRootAttributes(KVXXMLAttributes attributes)
 {

@@ -60,6 +60,7 @@ public:
     }
 
 protected:
+    const Layout& _layout() const override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
 };
 

@@ -27,13 +27,18 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
 } // namespace
 
 KVXGlobalSectionDescriptorReader::KVXGlobalSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
-    : KVXFilteredSectionDescriptorReader(reader, providerMask, kLayout)
+    : KVXFilteredSectionDescriptorReader(reader, providerMask)
 {
 }
 
 KVXGlobalSectionDescriptorReader::~KVXGlobalSectionDescriptorReader()
 {
     _dropOpenBookmarks();
+}
+
+const KVXSectionDescriptorKindReader::Layout& KVXGlobalSectionDescriptorReader::_layout() const
+{
+    return kLayout;
 }
 
 void KVXGlobalSectionDescriptorReader::_dropOpenBookmarks()

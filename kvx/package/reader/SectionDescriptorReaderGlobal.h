@@ -57,6 +57,7 @@ public:
     }
 
 protected:
+    const Layout& _layout() const override;
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
     void _startDeepElement(const char* name, KVXXMLAttributes attributes) override;
     void _endElementAt(int depth) override;

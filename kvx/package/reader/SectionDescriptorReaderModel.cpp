@@ -27,11 +27,16 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
 } // namespace
 
 KVXZAreziSectionDescriptorReader::KVXZAreziSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
-    : KVXFilteredSectionDescriptorReader(reader, providerMask, kLayout)
+    : KVXFilteredSectionDescriptorReader(reader, providerMask)
 {
 }
 
 KVXZAreziSectionDescriptorReader::~KVXZAreziSectionDescriptorReader() = default;
+
+const KVXSectionDescriptorKindReader::Layout& KVXZAreziSectionDescriptorReader::_layout() const
+{
+    return kLayout;
+}
 
 void KVXZAreziSectionDescriptorReader::parseRootAttributes(KVXXMLAttributes attributes)
 {

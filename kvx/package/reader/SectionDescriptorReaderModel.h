@@ -68,6 +68,7 @@ public:
     }
 
 protected:
+    const Layout& _layout() const override;
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
 };

@@ -27,11 +27,16 @@ const KVXSectionDescriptorKindReader::Layout kLayout = {
 } // namespace
 
 KVXEPlotSectionDescriptorReader::KVXEPlotSectionDescriptorReader(KVXPackageReader* reader, uint32_t providerMask)
-    : KVXFilteredSectionDescriptorReader(reader, providerMask, kLayout)
+    : KVXFilteredSectionDescriptorReader(reader, providerMask)
 {
 }
 
 KVXEPlotSectionDescriptorReader::~KVXEPlotSectionDescriptorReader() = default;
+
+const KVXSectionDescriptorKindReader::Layout& KVXEPlotSectionDescriptorReader::_layout() const
+{
+    return kLayout;
+}
 
 uint32_t KVXEPlotSectionDescriptorReader::ParseColor(const char* text)
 {

@@ -84,6 +84,7 @@ public:
     static uint32_t ParseColor(const char* text);
 
 protected:
+    const Layout& _layout() const override;
     uint32_t _startTopElement(const char* name, KVXXMLAttributes attributes) override;
     KVXResource* _provideBuiltResource(ResourceKind kind, KVXResource* resource) override;
 };

@@ -110,14 +110,18 @@ public:
     KVXCore::KVXBufferInputStream* streamFilter() const { return _filter; }
     int depth() const { return _depth; }
 
-protected:
-    int _depth = 0;
-
 private:
     KVXXMLCallback(const KVXXMLCallback&) = delete;
     KVXXMLCallback& operator=(const KVXXMLCallback&) = delete;
 
+    // The depth between the pointer and the flag, so that a reader's own
+    // small fields follow the flag without a gap.
     KVXCore::KVXBufferInputStream* _filter = nullptr;
+
+protected:
+    int _depth = 0;
+
+private:
     bool _ownsFilter = false;
 };
 
