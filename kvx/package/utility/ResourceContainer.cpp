@@ -319,10 +319,28 @@ void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last,
 
 KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
-    forEach([](_Held* held) { delete held; });
     if (_slots != _few)
         delete[] _slots;
-    delete _spare;
+}
+
+KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_take()
+{
+    if (_free) {
+        _Held* held = _free;
+        _free = reinterpret_cast<_Held*>(held->role.next);
+        *held = _Held();
+        return held;
+    }
+    if (_blocks.empty() || _blockUsed == _blockSize) {
+        const size_t kFirstBlock = 16;
+        const size_t kLargestBlock = 1024;
+        const size_t size = _blocks.empty() ? kFirstBlock : std::min(_blockSize * 2, kLargestBlock);
+        _blocks.reserve(_blocks.size() + 1);
+        _blocks.emplace_back(new _Held[size]());
+        _blockSize = size;
+        _blockUsed = 0;
+    }
+    return &_blocks.back()[_blockUsed++];
 }
 
 size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
@@ -375,9 +393,7 @@ std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::
         return std::make_pair(found, false);
     if ((_size + 1) * 2 > _capacity)
         _grow();
-    _Held* held = _spare ? _spare : new _Held();
-    _spare = nullptr;
-    *held = _Held();
+    _Held* held = _take();
     held->resource = resource;
     size_t slot = _home(key);
     while (_slots[slot])
@@ -405,10 +421,9 @@ void KVXResourceContainer::_HeldIndex::erase(_Held* held)
     }
     _slots[hole] = nullptr;
     --_size;
-    if (_spare)
-        delete held;
-    else
-        _spare = held;
+    held->resource = nullptr;
+    held->role.next = reinterpret_cast<_Member*>(_free);
+    _free = held;
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)

@@ -312,6 +312,9 @@ private:
         _HeldIndex(const _HeldIndex&) = delete;
         _HeldIndex& operator=(const _HeldIndex&) = delete;
         size_t _home(const KVXCore::KVXOwnable* key) const;
+        // A blank entry from the free ones or the last block; a new block
+        // when both are used up. Nothing changes when memory runs out.
+        _Held* _take();
         size_t _home(const _Held* held) const { return _home(static_cast<const KVXCore::KVXOwnable*>(held->resource)); }
         void _grow();
 
@@ -321,7 +324,14 @@ private:
         _Held** _slots = _few;
         size_t _capacity = 2; // a power of two, at most half full
         size_t _size = 0;
-        _Held* _spare = nullptr;
+        // The entries, carved from blocks that double up to a bound as the
+        // index grows, so that an entry costs no allocation of its own and
+        // all go at once with the index. Erased entries wait, linked through
+        // their role place, for the next ones added.
+        std::vector<std::unique_ptr<_Held[]>> _blocks;
+        size_t _blockSize = 0;
+        size_t _blockUsed = 0;
+        _Held* _free = nullptr;
     };
 
     // Every index of a container past its small form.
