@@ -163,10 +163,8 @@ std::vector<KVXOwner*> KVXOwnable::_OwnerSet::members() const
 {
     if (const std::vector<KVXOwner*>* list = _list())
         return *list;
-    std::vector<KVXOwner*> members;
-    for (size_t i = 0; i < 2 && _words[i]; ++i)
-        members.push_back(_at(i));
-    return members;
+    KVXOwner* const members[2] = {_at(0), _at(1)};
+    return std::vector<KVXOwner*>(members, members + size());
 }
 
 } // namespace KVXCore
