@@ -98,61 +98,73 @@ bool before(const KVXOwner* left, const KVXOwner* right)
 
 bool KVXOwnable::_OwnerSet::insert(KVXOwner* owner)
 {
-    if (contains(owner))
-        return false;
-    if (!spilled() && _count < kInline) {
-        uint32_t at = _count;
-        for (; at > 0 && before(owner, _inline[at - 1]); --at)
-            _inline[at] = _inline[at - 1];
-        _inline[at] = owner;
-        ++_count;
+    if (std::vector<KVXOwner*>* list = _list()) {
+        auto at = std::lower_bound(list->begin(), list->end(), owner, before);
+        if (at != list->end() && *at == owner)
+            return false;
+        list->insert(at, owner);
         return true;
     }
-    if (!spilled()) {
-        if (!_spilled)
-            _spilled.reset(new std::vector<KVXOwner*>());
-        _spilled->assign(_inline, _inline + _count);
-        _count = 0;
+    if (contains(owner))
+        return false;
+    const uintptr_t word = reinterpret_cast<uintptr_t>(owner);
+    if (!_words[0]) {
+        _words[0] = word;
+        return true;
     }
-    _spilled->insert(std::lower_bound(_spilled->begin(), _spilled->end(), owner, before), owner);
+    if (!_words[1]) {
+        if (before(owner, _at(0))) {
+            _words[1] = _words[0];
+            _words[0] = word;
+        } else {
+            _words[1] = word;
+        }
+        return true;
+    }
+    // The list is made before anything changes, so running out of memory
+    // leaves the set as it was.
+    std::unique_ptr<std::vector<KVXOwner*>> list(new std::vector<KVXOwner*>{_at(0), _at(1)});
+    list->insert(std::lower_bound(list->begin(), list->end(), owner, before), owner);
+    _words[0] = 0;
+    _words[1] = reinterpret_cast<uintptr_t>(list.release()) | kListed;
     return true;
 }
 
 bool KVXOwnable::_OwnerSet::erase(KVXOwner* owner)
 {
-    if (spilled()) {
-        auto at = std::lower_bound(_spilled->begin(), _spilled->end(), owner, before);
-        if (at == _spilled->end() || *at != owner)
+    if (std::vector<KVXOwner*>* list = _list()) {
+        auto at = std::lower_bound(list->begin(), list->end(), owner, before);
+        if (at == list->end() || *at != owner)
             return false;
-        _spilled->erase(at);
+        list->erase(at);
         return true;
     }
-    for (uint32_t i = 0; i < _count; ++i) {
-        if (_inline[i] != owner)
-            continue;
-        for (; i + 1 < _count; ++i)
-            _inline[i] = _inline[i + 1];
-        --_count;
+    const uintptr_t word = reinterpret_cast<uintptr_t>(owner);
+    if (!word)
+        return false;
+    if (_words[1] == word) {
+        _words[1] = 0;
+        return true;
+    }
+    if (_words[0] == word) {
+        _words[0] = _words[1];
+        _words[1] = 0;
         return true;
     }
     return false;
 }
 
-bool KVXOwnable::_OwnerSet::contains(const KVXOwner* owner) const
+bool KVXOwnable::_OwnerSet::_listHolds(const std::vector<KVXOwner*>& list, const KVXOwner* owner)
 {
-    if (spilled())
-        return std::binary_search(_spilled->begin(), _spilled->end(), owner, before);
-    for (uint32_t i = 0; i < _count; ++i)
-        if (_inline[i] == owner)
-            return true;
-    return false;
+    return std::binary_search(list.begin(), list.end(), owner, before);
 }
 
 std::vector<KVXOwner*> KVXOwnable::_OwnerSet::members() const
 {
-    if (spilled())
-        return *_spilled;
-    return std::vector<KVXOwner*>(_inline, _inline + _count);
+    if (const std::vector<KVXOwner*>* list = _list())
+        return *list;
+    KVXOwner* const members[2] = {_at(0), _at(1)};
+    return std::vector<KVXOwner*>(members, members + size());
 }
 
 } // namespace KVXCore

@@ -55,30 +55,50 @@ protected:
 
 private:
     // The owner set: ordered by pointer value, each at most once. Nearly
-    // every object has one or two members, held without an allocation.
+    // every object has one or two members, held in two words without an
+    // allocation; past two, the second word holds the list of them all,
+    // marked by its low bit (owners are at least 2-aligned, as they have a
+    // virtual table), so that every ownable carries two words for the set.
     class _OwnerSet {
     public:
-        _OwnerSet() : _count(0), _inline{nullptr, nullptr} {}
+        _OwnerSet() : _words{0, 0} {}
+        ~_OwnerSet() { delete _list(); }
         _OwnerSet(const _OwnerSet&) = delete;
         _OwnerSet& operator=(const _OwnerSet&) = delete;
 
         bool insert(KVXOwner* owner);
         bool erase(KVXOwner* owner);
-        bool contains(const KVXOwner* owner) const;
-        uint32_t size() const { return uint32_t(spilled() ? _spilled->size() : _count); }
+        bool contains(const KVXOwner* owner) const
+        {
+            if (const std::vector<KVXOwner*>* list = _list())
+                return _listHolds(*list, owner);
+            const uintptr_t word = reinterpret_cast<uintptr_t>(owner);
+            return word && (_words[0] == word || _words[1] == word);
+        }
+        uint32_t size() const
+        {
+            if (const std::vector<KVXOwner*>* list = _list())
+                return uint32_t(list->size());
+            return uint32_t(_words[0] != 0) + uint32_t(_words[1] != 0);
+        }
         std::vector<KVXOwner*> members() const;
 
     private:
-        bool spilled() const { return _spilled && !_spilled->empty(); }
+        static const uintptr_t kListed = 1;
+        // The list of every member once there were more than two; it stays
+        // until the set goes.
+        std::vector<KVXOwner*>* _list() const
+        {
+            return (_words[1] & kListed) ? reinterpret_cast<std::vector<KVXOwner*>*>(_words[1] & ~kListed)
+                                         : nullptr;
+        }
+        static bool _listHolds(const std::vector<KVXOwner*>& list, const KVXOwner* owner);
+        KVXOwner* _at(size_t i) const { return reinterpret_cast<KVXOwner*>(_words[i]); }
 
-        static const uint32_t kInline = 2;
-        uint32_t _count;
-        KVXOwner* _inline[kInline];
-        // Every member once there are more than fit inline; made when first
-        // needed, so that an object of few owners costs one pointer for it.
-        std::unique_ptr<std::vector<KVXOwner*>> _spilled;
+        // Without a list: the members in order, null for none, the first
+        // filled before the second.
+        uintptr_t _words[2];
     };
-
     KVXOwner* _owner;
     _OwnerSet _owners;
 };

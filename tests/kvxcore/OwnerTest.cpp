@@ -5,6 +5,7 @@
 #include "kvxcore/containers/SkipList.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,4 +256,80 @@ TEST(OwnerTest, ContainersLetGoWhenDestroyed)
     delete observed;
     EXPECT_EQ(second->count(), 1u); // told that owned was deleted
     delete second; // deletes formerlyOwned, whose set no longer names first
+}
+
+TEST(OwnerTest, TheSetFollowsEveryChangeAcrossFewAndManyMembers)
+{
+    // Each step adds or takes away one of five recorders (in ascending
+    // address order); the set must agree with a plain model after every
+    // step and tell exactly its members but the owner, in order, at the end.
+    struct Step {
+        char op; // o: own, d: disown and forget, k: disown and keep, b: observe, u: unobserve
+        int who;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"one, then none", {{'b', 3}, {'u', 3}}},
+        {"two out of order", {{'b', 4}, {'b', 1}}},
+        {"the lower of two leaves", {{'b', 0}, {'b', 2}, {'u', 0}, {'b', 1}}},
+        {"the same one twice", {{'b', 2}, {'b', 2}, {'u', 2}, {'u', 2}}},
+        {"an absent one leaves", {{'b', 1}, {'u', 3}, {'b', 0}, {'u', 4}}},
+        {"the lower of two leaves, a higher one comes", {{'b', 0}, {'b', 2}, {'u', 0}, {'b', 4}}},
+        {"past two and back", {{'b', 4}, {'b', 0}, {'b', 2}, {'u', 4}, {'u', 0}, {'u', 2}, {'b', 3}, {'b', 1}}},
+        {"all five, then some leave", {{'b', 2}, {'b', 4}, {'b', 0}, {'b', 3}, {'b', 1}, {'u', 0}, {'u', 3}}},
+        {"an owner among observers", {{'b', 1}, {'o', 3}, {'b', 4}, {'b', 0}, {'u', 3}}},
+        {"ownership moves on", {{'o', 0}, {'o', 2}, {'o', 4}, {'b', 1}}},
+        {"a former owner stays or goes", {{'o', 1}, {'k', 1}, {'o', 2}, {'d', 2}, {'b', 0}}},
+    };
+    for (const Case& c : cases) {
+        Log log;
+        Recorder r[5];
+        const char* names[] = {"A", "B", "C", "D", "E"};
+        for (int i = 0; i < 5; ++i) {
+            r[i].log = &log;
+            r[i].name = names[i];
+        }
+        std::set<int> model;
+        int owner = -1;
+        Item* item = new Item();
+        for (const Step& step : c.steps) {
+            KVXOwner* who = &r[step.who];
+            switch (step.op) {
+            case 'o':
+                item->own(who);
+                model.insert(step.who);
+                owner = step.who;
+                break;
+            case 'd':
+            case 'k':
+                item->disown(who, step.op == 'd');
+                if (step.op == 'd')
+                    model.erase(step.who);
+                owner = -1;
+                break;
+            case 'b':
+                item->observe(who);
+                if (step.who != owner)
+                    model.insert(step.who);
+                break;
+            case 'u':
+                item->unobserve(who);
+                if (step.who != owner)
+                    model.erase(step.who);
+                break;
+            }
+            ASSERT_EQ(item->observerCount(), model.size()) << c.name;
+            for (int i = 0; i < 5; ++i)
+                ASSERT_EQ(item->isObservedBy(&r[i]), model.count(i) != 0) << c.name << " " << names[i];
+        }
+        log.clear();
+        delete item;
+        Log told;
+        for (int i : model)
+            if (i != owner)
+                told.push_back(std::string(names[i]) + " deleted");
+        EXPECT_EQ(log, told) << c.name;
+    }
 }

@@ -607,3 +607,72 @@ TEST(ResourceContainerTest, AWalkGoesOnWhileResourcesAreAddedAndTheContainerGrow
     EXPECT_EQ(walked[13], std::make_pair(std::u16string(u"z"), std::u16string(u"last")));
     EXPECT_THROW(all->value(), KVXCore::KVXDoesNotExistException);
 }
+
+TEST(ResourceContainerTest, AChildIsWrittenUnderTheParentItWasLinkedToWhileBothAreHeld)
+{
+    // Resources: parents 0 and 1, children 2 and 3 of parent 0, child 4 of
+    // parent 1. Each step hands one back (r), or adds one again with a parent
+    // (a parent index, or -1 for none); the manifest form then names, for
+    // every child held, the parent it is linked to.
+    struct Step {
+        char op; // r: remove, a: add
+        int resource;
+        int parent;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int parentOf[5]; // -1: none named
+    } cases[] = {
+        {"as added", {}, {-1, -1, 0, 0, 1}},
+        {"a child comes back alone", {{'r', 2, 0}, {'a', 2, -1}}, {-1, -1, -1, 0, 1}},
+        {"a child comes back under the other parent", {{'r', 2, 0}, {'a', 2, 1}}, {-1, -1, 1, 0, 1}},
+        {"a child added again keeps its first parent", {{'a', 3, 1}}, {-1, -1, 0, 0, 1}},
+        {"the parent leaves and comes back", {{'r', 0, 0}, {'a', 0, -1}}, {-1, -1, -1, -1, 1}},
+        {"the parent leaves, then a child", {{'r', 0, 0}, {'r', 3, 0}, {'a', 3, 1}}, {-1, -1, -1, 1, 1}},
+        {"the parent leaves, a child still held is added under the other", {{'r', 0, 0}, {'a', 2, 1}},
+         {-1, -1, 1, -1, 1}},
+        {"a child leaves, then its parent, and both come back",
+         {{'r', 2, 0}, {'r', 0, 0}, {'a', 0, -1}, {'a', 2, 0}},
+         {-1, -1, 0, -1, 1}},
+        {"the other parent leaves, its child goes elsewhere", {{'r', 1, 0}, {'r', 4, 0}, {'a', 4, 0}},
+         {-1, -1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        KVXCore::KVXUUID ids;
+        KVXResourceContainer container;
+        container.setName(u"S");
+        const char16_t* hrefs[] = {u"p0", u"p1", u"c2", u"c3", u"c4"};
+        const int firstParent[] = {-1, -1, 0, 0, 1};
+        KVXResource* r[5];
+        bool held[5];
+        for (int i = 0; i < 5; ++i) {
+            r[i] = make(i < 2 ? u"preview" : u"thumbnail", hrefs[i], u"", u"image/png");
+            container.addResource(r[i], true, false, false, firstParent[i] < 0 ? nullptr : r[firstParent[i]]);
+            held[i] = true;
+        }
+        for (const Step& step : c.steps) {
+            KVXResource* resource = r[step.resource];
+            if (step.op == 'r') {
+                ASSERT_EQ(container.removeResource(resource, false), resource) << c.name;
+                held[step.resource] = false;
+            } else {
+                container.addResource(resource, true, false, false, step.parent < 0 ? nullptr : r[step.parent]);
+                held[step.resource] = true;
+            }
+        }
+        kvxSerialize(container.resourceSerializer(), 0x10, &ids);
+        for (int i = 2; i < 5; ++i) {
+            if (!held[i])
+                continue;
+            const std::u16string expected = c.parentOf[i] < 0 ? u"" : wide(r[c.parentOf[i]]->objectId());
+            EXPECT_EQ(wide(r[i]->parentObjectId()), expected) << c.name << ", child " << i;
+            if (c.parentOf[i] >= 0) {
+                EXPECT_FALSE(expected.empty()) << c.name;
+            }
+        }
+        for (int i = 0; i < 5; ++i)
+            if (!held[i])
+                delete r[i];
+    }
+}

@@ -185,7 +185,6 @@ KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resou
     _Held* held = place.first;
     const bool added = place.second;
     if (added) {
-        held->resource = resource;
         held->sequence = ++_nextSequence;
         held->objectIdAtAdd = objectIdAtAdd;
         held->hrefShadowed = false;
@@ -320,10 +319,28 @@ void KVXResourceContainer::_leave(_TextIndex& index, _TextIndex::iterator& last,
 
 KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
-    forEach([](_Held* held) { delete held; });
     if (_slots != _few)
         delete[] _slots;
-    delete _spare;
+}
+
+KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_take()
+{
+    if (_free) {
+        _Held* held = _free;
+        _free = reinterpret_cast<_Held*>(held->role.next);
+        *held = _Held();
+        return held;
+    }
+    if (_blocks.empty() || _blockUsed == _blockSize) {
+        const size_t kFirstBlock = 16;
+        const size_t kLargestBlock = 1024;
+        const size_t size = _blocks.empty() ? kFirstBlock : std::min(_blockSize * 2, kLargestBlock);
+        _blocks.reserve(_blocks.size() + 1);
+        _blocks.emplace_back(new _Held[size]());
+        _blockSize = size;
+        _blockUsed = 0;
+    }
+    return &_blocks.back()[_blockUsed++];
 }
 
 size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
@@ -344,7 +361,7 @@ KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCor
         return nullptr;
     for (size_t slot = _home(key);; slot = (slot + 1) & (_capacity - 1)) {
         _Held* held = _slots[slot];
-        if (!held || held->key == key)
+        if (!held || static_cast<const KVXCore::KVXOwnable*>(held->resource) == key)
             return held;
     }
 }
@@ -359,7 +376,7 @@ void KVXResourceContainer::_HeldIndex::_grow()
     _capacity = capacity;
     for (size_t slot = 0; slot < oldCapacity; ++slot) {
         if (_Held* held = old[slot]) {
-            size_t place = _home(held->key);
+            size_t place = _home(held);
             while (_slots[place])
                 place = (place + 1) & (_capacity - 1);
             _slots[place] = held;
@@ -369,16 +386,15 @@ void KVXResourceContainer::_HeldIndex::_grow()
         delete[] old;
 }
 
-std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(const KVXCore::KVXOwnable* key)
+std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(KVXResource* resource)
 {
+    const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(resource);
     if (_Held* found = find(key))
         return std::make_pair(found, false);
     if ((_size + 1) * 2 > _capacity)
         _grow();
-    _Held* held = _spare ? _spare : new _Held();
-    _spare = nullptr;
-    *held = _Held();
-    held->key = key;
+    _Held* held = _take();
+    held->resource = resource;
     size_t slot = _home(key);
     while (_slots[slot])
         slot = (slot + 1) & (_capacity - 1);
@@ -389,7 +405,7 @@ std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::
 
 void KVXResourceContainer::_HeldIndex::erase(_Held* held)
 {
-    size_t slot = _home(held->key);
+    size_t slot = _home(held);
     while (_slots[slot] != held)
         slot = (slot + 1) & (_capacity - 1);
     // Entries after the hole move back into it when their home allows, so
@@ -397,7 +413,7 @@ void KVXResourceContainer::_HeldIndex::erase(_Held* held)
     const size_t mask = _capacity - 1;
     size_t hole = slot;
     for (size_t next = (hole + 1) & mask; _slots[next]; next = (next + 1) & mask) {
-        const size_t home = _home(_slots[next]->key);
+        const size_t home = _home(_slots[next]);
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             _slots[hole] = _slots[next];
             hole = next;
@@ -405,10 +421,9 @@ void KVXResourceContainer::_HeldIndex::erase(_Held* held)
     }
     _slots[hole] = nullptr;
     --_size;
-    if (_spare)
-        delete held;
-    else
-        _spare = held;
+    held->resource = nullptr;
+    held->role.next = reinterpret_cast<_Member*>(_free);
+    _free = held;
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -641,7 +656,14 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
     }
     _Held* held = _enterHeld(resource, !resource->objectId().isEmpty(), replace, &hrefKey);
     if (parent && !held->hasChildLink) {
-        held->childLink = _rareParts().parentLinks.emplace(parent, resource);
+        _Rare& rare = _rareParts();
+        const _ParentLinks::iterator link = rare.parentLinks.emplace(parent, resource);
+        try {
+            rare.childLinks.insert_or_assign(resource, link);
+        } catch (...) {
+            rare.parentLinks.erase(link);
+            throw;
+        }
         held->hasChildLink = true;
     }
     return displaced;
@@ -768,13 +790,22 @@ void KVXResourceContainer::_dropParentLinks(_Held& held)
     _ParentLinks& links = _big->rare->parentLinks;
     KVXResource* resource = held.resource;
     std::pair<_ParentLinks::iterator, _ParentLinks::iterator> children = links.equal_range(resource);
-    for (_ParentLinks::iterator link = children.first; link != children.second; ++link)
+    std::map<const KVXResource*, _ParentLinks::iterator, _AddressLess>& childLinks = _big->rare->childLinks;
+    for (_ParentLinks::iterator link = children.first; link != children.second; ++link) {
+        auto own = childLinks.find(link->second);
+        if (own == childLinks.end() || own->second != link)
+            continue;
+        childLinks.erase(own);
         if (_Held* child = _find(link->second))
-            if (child->hasChildLink && child->childLink == link)
-                child->hasChildLink = false;
+            child->hasChildLink = false;
+    }
     links.erase(children.first, children.second);
     if (held.hasChildLink) {
-        links.erase(held.childLink);
+        auto own = childLinks.find(resource);
+        if (own != childLinks.end()) {
+            links.erase(own->second);
+            childLinks.erase(own);
+        }
         held.hasChildLink = false;
     }
 }

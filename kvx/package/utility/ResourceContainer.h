@@ -257,25 +257,28 @@ private:
     // hold either, so they are made on first use, not carried by each.
     struct _Rare {
         _ParentLinks parentLinks;
+        // Each child's own link among parentLinks, kept here rather than in
+        // every held entry.
+        std::map<const KVXResource*, _ParentLinks::iterator, _AddressLess> childLinks;
         _Shadows hrefShadows;
         _Shadows objectIdShadows;
     };
 
     // A held resource with its places in the indexes, so that it leaves each
-    // of them at once.
+    // of them at once. Found by the resource's address, which it names.
     struct _Held {
         // First, so that a place leads back to its entry.
         _Member role;
         _Member mime;
-        const KVXCore::KVXOwnable* key;
+        // Null once the teardown has dealt with it.
         KVXResource* resource;
         uint64_t sequence;
         // Whether it had its object id when it was added.
         bool objectIdAtAdd;
         bool hrefShadowed;
         bool objectIdShadowed;
+        // Whether the rare parts hold a link of it to its parent.
         bool hasChildLink;
-        _ParentLinks::iterator childLink;
     };
     // The resource whose role (or, with mime, MIME) place this is.
     static KVXResource* _ResourceAt(const _Member* member, bool mime);
@@ -293,7 +296,7 @@ private:
         _Held* find(const KVXCore::KVXOwnable* key) const;
         // The entry of the key, and whether it is new (made blank, with its
         // key). Nothing changes when memory runs out.
-        std::pair<_Held*, bool> emplace(const KVXCore::KVXOwnable* key);
+        std::pair<_Held*, bool> emplace(KVXResource* resource);
         // The entry is kept for the next one added, so that replacing
         // resources one by one allocates nothing here.
         void erase(_Held* held);
@@ -309,6 +312,10 @@ private:
         _HeldIndex(const _HeldIndex&) = delete;
         _HeldIndex& operator=(const _HeldIndex&) = delete;
         size_t _home(const KVXCore::KVXOwnable* key) const;
+        // A blank entry from the free ones or the last block; a new block
+        // when both are used up. Nothing changes when memory runs out.
+        _Held* _take();
+        size_t _home(const _Held* held) const { return _home(static_cast<const KVXCore::KVXOwnable*>(held->resource)); }
         void _grow();
 
         // The first two slots are the index's own: a container of one
@@ -317,7 +324,14 @@ private:
         _Held** _slots = _few;
         size_t _capacity = 2; // a power of two, at most half full
         size_t _size = 0;
-        _Held* _spare = nullptr;
+        // The entries, carved from blocks that double up to a bound as the
+        // index grows, so that an entry costs no allocation of its own and
+        // all go at once with the index. Erased entries wait, linked through
+        // their role place, for the next ones added.
+        std::vector<std::unique_ptr<_Held[]>> _blocks;
+        size_t _blockSize = 0;
+        size_t _blockUsed = 0;
+        _Held* _free = nullptr;
     };
 
     // Every index of a container past its small form.
