@@ -245,7 +245,8 @@ TEST(PointSets, HostileCountsAreRefusedBeforeAnythingIsAllocated)
     }
 }
 
-// Lists of every length up to nine in both binary forms, with sums that
+// Lists of every length up to nine and around each width the points are
+// added in at a time, in both binary forms, with sums that
 // wrap around the 32-bit range, read the same whole and a byte at a time.
 TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
 {
@@ -253,7 +254,7 @@ TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
     for (bool short_form : {true, false}) {
         // Lengths around the widths the points are added in at a time, and
         // several rounds of them.
-        for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 40}) {
+        for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 47, 255}) {
             std::string data = y2dBytes({short_form ? 0x10 : 'p', count});
             std::vector<WT_Point> expected;
             uint32_t x = uint32_t(start.x);

@@ -81,6 +81,57 @@ bool has_avx2()
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+
+// Eight 16-bit points, each summed with those before it in the eight:
+// three shifts by one, two and four points. The zero-masking forms, over
+// every lane, as the plain ones leave the compiler seeing an unset register.
+__attribute__((target("avx512f"))) inline __m512i eight_short_sums_avx512(const uint8_t* at, __m512i zero)
+{
+    const __mmask8 All = 0xFF;
+    __m512i sums = _mm512_maskz_cvtepi16_epi32(__mmask16(0xFFFF),
+                                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    sums = _mm512_add_epi32(sums, _mm512_maskz_alignr_epi64(All, sums, zero, 7));
+    sums = _mm512_add_epi32(sums, _mm512_maskz_alignr_epi64(All, sums, zero, 6));
+    return _mm512_add_epi32(sums, _mm512_maskz_alignr_epi64(All, sums, zero, 4));
+}
+
+// Sixteen 16-bit points a round, on processors with the widest registers:
+// each register holds eight points, x and y in alternate lanes, summed from
+// its start. The second register then adds the first one's last sum, and
+// the running point is carried by one addition a round. The 32-bit form
+// stays with the eight-point rounds: its 64-byte loads, most of them across
+// two cache lines, made it slower here. Answers the points decoded, a
+// multiple of sixteen.
+__attribute__((target("avx512f"))) size_t decode_short_rounds_avx512(const uint8_t*& next, size_t count,
+                                                                     WT_Point* points, uint32_t& x, uint32_t& y)
+{
+    const uint8_t* bytes = next;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i last = _mm512_set1_epi64(7);
+    const __mmask8 All = 0xFF;
+    __m512i running = _mm512_set1_epi64(int64_t(uint64_t(y) << 32 | x));
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16, bytes += 64) {
+        __m512i first = eight_short_sums_avx512(bytes, zero);
+        __m512i second = eight_short_sums_avx512(bytes + 32, zero);
+        second = _mm512_add_epi32(second, _mm512_maskz_permutexvar_epi64(All, last, first));
+        _mm512_storeu_si512(points + i, _mm512_add_epi32(first, running));
+        _mm512_storeu_si512(points + i + 8, _mm512_add_epi32(second, running));
+        running = _mm512_add_epi32(running, _mm512_maskz_permutexvar_epi64(All, last, second));
+    }
+    if (i) {
+        x = uint32_t(points[i - 1].x);
+        y = uint32_t(points[i - 1].y);
+    }
+    next = bytes;
+    return i;
+}
+
+bool has_avx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
 #endif
 
 // Little-endian differences, 16 or 32 bits a coordinate, into absolute
@@ -91,8 +142,12 @@ void decode_differences(const uint8_t* bytes, size_t count, WT_Point* points, ui
 {
     size_t i = 0;
 #ifdef WT_POINTS_AVX2
+    if constexpr (Short_Form) {
+        if (has_avx512())
+            i = decode_short_rounds_avx512(bytes, count, points, x, y);
+    }
     if (has_avx2())
-        i = decode_rounds_avx2<Short_Form>(bytes, count, points, x, y);
+        i += decode_rounds_avx2<Short_Form>(bytes, count - i, points + i, x, y);
 #endif
 #ifdef WT_POINTS_SSE2
     // Two points a register, x and y in alternate lanes: each sum adds the
