@@ -39,14 +39,21 @@ void KVXSkipListSeed(uint64_t seed)
 
 uint16_t KVXSkipListRandomLevel(uint16_t maximumLevel)
 {
-    // 16384 of the 32768 values lie in the lower half: one half per step.
-    uint16_t level = 1;
-    uint16_t r = KVXSkipListRandom();
-    while (r < 16384 && level <= maximumLevel && level < 31) {
-        ++level;
-        r = KVXSkipListRandom();
+    // Each of a draw's 15 bits is one fair step, so most levels take one
+    // draw: the trailing zero bits are the steps up.
+    const unsigned top = std::min(unsigned(maximumLevel) + 1, 31u);
+    unsigned level = 1;
+    for (;;) {
+        const uint16_t r = KVXSkipListRandom();
+        if (r != 0) {
+            level += unsigned(__builtin_ctz(r));
+            break;
+        }
+        level += 15;
+        if (level >= top)
+            break;
     }
-    return level;
+    return uint16_t(std::min(level, top));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "kvxcore/containers/SkipList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -195,6 +196,35 @@ TEST(SkipListTest, AgreesWithStdMapUnderRandomOperations)
                 EXPECT_EQ(list.value(i), entry.second);
                 ++i;
             }
+        }
+    }
+}
+
+TEST(SkipListTest, LevelsHalveStepByStepUpToTheirCap)
+{
+    // Each step up has probability one half; the level stays within both
+    // the list's maximum plus one and 31, including past a draw's 15 steps.
+    struct Case {
+        uint16_t maximumLevel;
+        unsigned top;
+    };
+    const Case cases[] = {{0, 1}, {3, 4}, {14, 15}, {15, 16}, {40, 31}};
+    const unsigned draws = 1u << 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximumLevel);
+        KVXSkipListSeed(11);
+        std::vector<unsigned> atLeast(33, 0);
+        for (unsigned i = 0; i < draws; ++i) {
+            const uint16_t level = KVXSkipListRandomLevel(c.maximumLevel);
+            ASSERT_GE(level, 1u);
+            ASSERT_LE(level, c.top);
+            for (unsigned k = 1; k <= level; ++k)
+                ++atLeast[k];
+        }
+        for (unsigned k = 2; k <= c.top && k <= 18; ++k) {
+            // Levels at the cap gather every draw that would climb past it.
+            const double expected = double(draws) / double(1u << (k - 1));
+            EXPECT_NEAR(double(atLeast[k]), expected, 5 * std::sqrt(expected) + 1) << "level " << k;
         }
     }
 }
