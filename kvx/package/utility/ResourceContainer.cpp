@@ -13,6 +13,17 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_RESOURCES_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_RESOURCES_POISON 1
+#endif
+#endif
+#ifdef KVX_RESOURCES_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
@@ -22,6 +33,29 @@ namespace {
 const KVXString& indexText(const KVXResource* resource, bool mime)
 {
     return mime ? resource->mimeType() : resource->role();
+}
+
+// An erased held entry stays in its block for the next one added: under the
+// address checker it is marked unusable meanwhile, so that a use of it is
+// still caught.
+void poisonEntry(void* entry, size_t size)
+{
+#ifdef KVX_RESOURCES_POISON
+    __asan_poison_memory_region(entry, size);
+#else
+    (void)entry;
+    (void)size;
+#endif
+}
+
+void unpoisonEntry(void* entry, size_t size)
+{
+#ifdef KVX_RESOURCES_POISON
+    __asan_unpoison_memory_region(entry, size);
+#else
+    (void)entry;
+    (void)size;
+#endif
 }
 
 } // namespace
@@ -341,12 +375,17 @@ KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
     if (_slots != _few)
         delete[] _slots;
+    for (_Held* held = _free; held;) {
+        unpoisonEntry(held, sizeof(_Held));
+        held = reinterpret_cast<_Held*>(held->role.next);
+    }
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_take()
 {
     if (_free) {
         _Held* held = _free;
+        unpoisonEntry(held, sizeof(_Held));
         _free = reinterpret_cast<_Held*>(held->role.next);
         *held = _Held();
         return held;
@@ -444,6 +483,7 @@ void KVXResourceContainer::_HeldIndex::erase(_Held* held)
     held->resource = nullptr;
     held->role.next = reinterpret_cast<_Member*>(_free);
     _free = held;
+    poisonEntry(held, sizeof(_Held));
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
