@@ -676,3 +676,44 @@ TEST(ResourceContainerTest, AChildIsWrittenUnderTheParentItWasLinkedToWhileBothA
                 delete r[i];
     }
 }
+
+TEST(ResourceContainerTest, AResourceGivenANewHrefBetweenAdditionsIsFoundByItsNewHrefAlone)
+{
+    // The href changes while the resource is out of the container, after
+    // the container has looked it up, held it and let it go under the old one.
+    struct Case {
+        const char* name;
+        void (*rename)(KVXResource&);
+    };
+    const Case cases[] = {
+        {"set", [](KVXResource& r) { r.setHref(u"renamed"); }},
+        {"read", [](KVXResource& r) { r.parseAttributeList(KVXAttributeList{"href", "renamed"}); }},
+        {"given by the container", [](KVXResource& r) { r.setHref(KVXString()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KVXResourceContainer c;
+        for (int i = 0; i < 12; ++i) {
+            const std::string digits = std::to_string(i);
+            const std::u16string href = u"r" + std::u16string(digits.begin(), digits.end());
+            c.addResource(make(u"preview", href.c_str()), true, false, false, nullptr);
+        }
+        KVXResource* r = c.findResourceByHREF(u"r5");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(c.removeResource(r, false), r);
+        k.rename(*r);
+        EXPECT_EQ(c.addResource(r, true, true, true, nullptr), nullptr);
+        const KVXString href = r->href();
+        EXPECT_NE(href, KVXString(u"r5"));
+        EXPECT_EQ(c.findResourceByHREF(href), r);
+        EXPECT_EQ(c.findResourceByHREF(u"r5"), nullptr);
+        // Taken back under its new href, and gone from every index.
+        EXPECT_EQ(c.removeResource(r, false), r);
+        EXPECT_EQ(c.findResourceByHREF(href), nullptr);
+        EXPECT_EQ(c.resourceCount(), 11u);
+        r->setHref(u"r5");
+        EXPECT_EQ(c.addResource(r, true, true, true, nullptr), nullptr);
+        EXPECT_EQ(c.findResourceByHREF(u"r5"), r);
+        EXPECT_EQ(c.findResourceByHREF(href), nullptr);
+    }
+}

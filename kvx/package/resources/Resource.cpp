@@ -48,7 +48,10 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
     KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
         switch (which) {
         case 0: _role.setUTF8(value); break;
-        case 1: _href = value; break;
+        case 1:
+            _href = value;
+            _hrefHash = 0;
+            break;
         case 2: _mimeType.setUTF8(value); break;
         case 3:
             if (_named || *value)

@@ -119,7 +119,16 @@ public:
     const KVXCore::KVXString& mimeType() const { return _mimeType.get(); }
     void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType.set(mimeType); }
     const KVXCore::KVXString& href() const { return _href; }
-    void setHref(const KVXCore::KVXString& href) { _href = href; }
+    void setHref(const KVXCore::KVXString& href)
+    {
+        _href = href;
+        _hrefHash = 0;
+    }
+    // The href's hash as a container's href table works it out, kept so that
+    // one resource's additions, lookups and removals hash it once; 0 while
+    // not known. A new href forgets it.
+    uint32_t hrefHash() const { return _hrefHash; }
+    void keepHrefHash(uint32_t hash) { _hrefHash = hash; }
     const KVXCore::KVXString& objectId() const { return _named ? _named->objectId : KVXSparseText::Empty(); }
     const KVXCore::KVXString& parentObjectId() const
     {
@@ -156,6 +165,8 @@ private:
     _Named& _namedParts();
 
     int32_t _size;
+    // Beside the size, where it costs no room of its own.
+    uint32_t _hrefHash = 0;
     std::unique_ptr<_Rare> _rare;
     std::unique_ptr<_Named> _named;
     // The few roles and MIME types of a package, shared by its resources.

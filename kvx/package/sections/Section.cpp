@@ -506,7 +506,7 @@ Built* KVXSection::_replaceSameHref(Built* built)
     KVXCore::KVXPointer<Built> resource(built);
     if (resource) {
         // Found through the index, so held here: no second lookup.
-        KVXResource* held = findResourceByHREF(resource->href());
+        KVXResource* held = _hrefHolderOf(*resource);
         if (held && held != resource.get())
             _removeResource(held, true);
     }

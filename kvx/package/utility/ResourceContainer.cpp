@@ -13,6 +13,17 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KVX_RESOURCES_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_RESOURCES_POISON 1
+#endif
+#endif
+#ifdef KVX_RESOURCES_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace KVXToolkit {
 
 using KVXCore::KVXString;
@@ -22,6 +33,29 @@ namespace {
 const KVXString& indexText(const KVXResource* resource, bool mime)
 {
     return mime ? resource->mimeType() : resource->role();
+}
+
+// An erased held entry stays in its block for the next one added: under the
+// address checker it is marked unusable meanwhile, so that a use of it is
+// still caught.
+void poisonEntry(void* entry, size_t size)
+{
+#ifdef KVX_RESOURCES_POISON
+    __asan_poison_memory_region(entry, size);
+#else
+    (void)entry;
+    (void)size;
+#endif
+}
+
+void unpoisonEntry(void* entry, size_t size)
+{
+#ifdef KVX_RESOURCES_POISON
+    __asan_unpoison_memory_region(entry, size);
+#else
+    (void)entry;
+    (void)size;
+#endif
 }
 
 } // namespace
@@ -191,9 +225,8 @@ KVXResourceContainer::_Held* KVXResourceContainer::_enterHeld(KVXResource* resou
         held->objectIdShadowed = false;
         held->hasChildLink = false;
     }
-    const KVXString& href = resource->href();
-    _index(_big->byHref, href, hrefKey ? *hrefKey : _KeyedIndex::KeyOf(href), *held, held->hrefShadowed, replace,
-           false);
+    _index(_big->byHref, resource->href(), hrefKey ? *hrefKey : _HrefKeyOf(*resource), *held, held->hrefShadowed,
+           replace, false);
     if (held->objectIdAtAdd) {
         const KVXString& objectId = resource->objectId();
         _index(_big->byObjectId, objectId, _KeyedIndex::KeyOf(objectId), *held, held->objectIdShadowed, replace,
@@ -235,6 +268,27 @@ KVXResource* KVXResourceContainer::_hrefHolder(const KVXString& href) const
         if (sameKey(_small[at].resource->href(), href))
             return _small[at].resource;
     return nullptr;
+}
+
+KVXResource* KVXResourceContainer::_hrefHolderOf(KVXResource& resource)
+{
+    if (!_big)
+        return _hrefHolder(resource.href());
+    KVXResource* const* found = _big->byHref.find(_HrefKeyOf(resource));
+    return found ? *found : nullptr;
+}
+
+KVXResourceContainer::_KeyedIndex::Key KVXResourceContainer::_HrefKeyOf(KVXResource& resource)
+{
+    const KVXString& href = resource.href();
+    if (const uint32_t hash = resource.hrefHash())
+        return _KeyedIndex::Key{href, hash, href.chars()};
+    const _KeyedIndex::Key key = _KeyedIndex::KeyOf(href);
+    // Kept only when the text runs to its count, which then gives the
+    // length; 0 stands for "not known".
+    if (key.length == href.chars() && key.hash != 0)
+        resource.keepHrefHash(key.hash);
+    return key;
 }
 
 KVXResourceContainer::ResourceList::Iterator* KVXResourceContainer::getResourcesByHREF()
@@ -321,12 +375,17 @@ KVXResourceContainer::_HeldIndex::~_HeldIndex()
 {
     if (_slots != _few)
         delete[] _slots;
+    for (_Held* held = _free; held;) {
+        unpoisonEntry(held, sizeof(_Held));
+        held = reinterpret_cast<_Held*>(held->role.next);
+    }
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_take()
 {
     if (_free) {
         _Held* held = _free;
+        unpoisonEntry(held, sizeof(_Held));
         _free = reinterpret_cast<_Held*>(held->role.next);
         *held = _Held();
         return held;
@@ -424,6 +483,7 @@ void KVXResourceContainer::_HeldIndex::erase(_Held* held)
     held->resource = nullptr;
     held->role.next = reinterpret_cast<_Member*>(_free);
     _free = held;
+    poisonEntry(held, sizeof(_Held));
 }
 
 void KVXResourceContainer::_Serializer::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
@@ -533,12 +593,12 @@ bool KVXResourceContainer::_KeyedIndex::insert(const Key& key, KVXResource* reso
     return added;
 }
 
-bool KVXResourceContainer::_KeyedIndex::erase(const KVXString& text, const KVXResource* resource)
+bool KVXResourceContainer::_KeyedIndex::erase(const Key& key, const KVXResource* resource)
 {
-    if (!_lookup.erase(KeyOf(text), resource))
+    if (!_lookup.erase(key, resource))
         return false;
     if (_ordered)
-        _ordered->erase(text);
+        _ordered->erase(key.text);
     return true;
 }
 
@@ -593,8 +653,8 @@ void KVXResourceContainer::_index(_KeyedIndex& index, const KVXString& text, con
     index.insert(key, held.resource, true);
 }
 
-void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _Held& held, bool& shadowed,
-                                    bool objectIds)
+void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, const _KeyedIndex::Key& key,
+                                    _Held& held, bool& shadowed, bool objectIds)
 {
     if (shadowed) {
         _shadows(objectIds).erase(_ShadowKey(text, held.sequence));
@@ -603,7 +663,7 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _
     }
     // An index entry leaves only when it holds this very resource; another
     // resource of the same text is not disturbed.
-    if (!index.erase(text, held.resource))
+    if (!index.erase(key, held.resource))
         return;
     if (!_big->rare)
         return;
@@ -615,7 +675,10 @@ void KVXResourceContainer::_unindex(_KeyedIndex& index, const KVXString& text, _
     shadows.erase(next);
     if (_Held* entry = _find(promoted))
         (objectIds ? entry->objectIdShadowed : entry->hrefShadowed) = false;
-    index.insert(objectIds ? promoted->objectId() : promoted->href(), promoted, true);
+    if (objectIds)
+        index.insert(promoted->objectId(), promoted, true);
+    else
+        index.insert(_HrefKeyOf(*promoted), promoted, true);
 }
 
 KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, bool replace, bool deleteReplaced,
@@ -642,7 +705,7 @@ KVXResource* KVXResourceContainer::addResource(KVXResource* resource, bool own, 
     }
     _promote();
     KVXResource* displaced = nullptr;
-    const _KeyedIndex::Key hrefKey = _KeyedIndex::KeyOf(resource->href());
+    const _KeyedIndex::Key hrefKey = _HrefKeyOf(*resource);
     if (replace) {
         KVXResource** found = _big->byHref.find(hrefKey);
         if (found && *found != resource) {
@@ -673,7 +736,7 @@ KVXResource* KVXResourceContainer::removeResource(KVXResource* resource, bool de
 {
     if (!resource)
         return nullptr;
-    KVXResource* found = _hrefHolder(resource->href());
+    KVXResource* found = _hrefHolderOf(*resource);
     if (!found)
         return nullptr;
     // A resource held beside another of the same href may leave as well.
@@ -823,9 +886,11 @@ KVXResource* KVXResourceContainer::_removeResource(KVXResource* resource, bool d
     } else if (_Held* found = _big->heldIndex.find(static_cast<const KVXCore::KVXOwnable*>(resource))) {
         _big->stamp = newStamp();
         _Held& held = *found;
-        _unindex(_big->byHref, resource->href(), held, held.hrefShadowed, false);
-        if (held.objectIdAtAdd)
-            _unindex(_big->byObjectId, resource->objectId(), held, held.objectIdShadowed, true);
+        _unindex(_big->byHref, resource->href(), _HrefKeyOf(*resource), held, held.hrefShadowed, false);
+        if (held.objectIdAtAdd) {
+            const KVXString& objectId = resource->objectId();
+            _unindex(_big->byObjectId, objectId, _KeyedIndex::KeyOf(objectId), held, held.objectIdShadowed, true);
+        }
         _leave(_big->byRole, _big->lastRole, resource->role(), held.role);
         _leave(_big->byMime, _big->lastMime, resource->mimeType(), held.mime);
         _dropParentLinks(held);

@@ -202,6 +202,9 @@ public:
 protected:
     // Takes the resource out of every index; null when it was deleted.
     virtual KVXResource* _removeResource(KVXResource* resource, bool deleteResource);
+    // As findResourceByHREF of the resource's href, hashed at most once for
+    // all that the container does with the resource.
+    KVXResource* _hrefHolderOf(KVXResource& resource);
 
 private:
     KVXResourceContainer(const KVXResourceContainer&) = delete;
@@ -229,7 +232,7 @@ private:
             return insert(KeyOf(text), resource, replace);
         }
         // Erases the text's entry only while it names that resource; true when it did.
-        bool erase(const KVXCore::KVXString& text, const KVXResource* resource);
+        bool erase(const Key& key, const KVXResource* resource);
         void clear();
         uint32_t size() const { return uint32_t(_lookup.size()); }
         ResourceList::Iterator* iterator();
@@ -384,6 +387,9 @@ private:
     _Held* _enterHeld(KVXResource* resource, bool objectIdAtAdd, bool replace,
                       const _KeyedIndex::Key* hrefKey = nullptr);
     KVXResource* _hrefHolder(const KVXCore::KVXString& href) const;
+    // The key of the resource's href, from the hash it keeps when known;
+    // worked out and kept otherwise.
+    static _KeyedIndex::Key _HrefKeyOf(KVXResource& resource);
     _Held* _find(const KVXResource* resource);
     // Indexes the resource under its text, or, when another holds that text
     // and replace is not set, shadows it; with replace an earlier holder that
@@ -392,8 +398,8 @@ private:
                 bool& shadowed, bool replace, bool objectIds);
     // Takes the resource out of one text index; the earliest shadowed holder
     // of the same text takes its place.
-    void _unindex(_KeyedIndex& index, const KVXCore::KVXString& text, _Held& held, bool& shadowed,
-                  bool objectIds);
+    void _unindex(_KeyedIndex& index, const KVXCore::KVXString& text, const _KeyedIndex::Key& key, _Held& held,
+                  bool& shadowed, bool objectIds);
     _Rare& _rareParts();
     _Shadows& _shadows(bool objectIds)
     {
