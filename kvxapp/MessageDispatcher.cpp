@@ -383,8 +383,15 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
     auto run = _state->runs.find(type);
     if (run == _state->runs.end())
         return;
-    // A walk may stand on these entries: while one runs they are only emptied.
     _Run& all = run->second;
+    if (_state->depth == 0) {
+        // No walk stands on them: the run goes whole, as settling it would.
+        _state->live -= all.held.size() - all.emptied;
+        all = _Run();
+        _settle();
+        return;
+    }
+    // A walk may stand on these entries: while one runs they are only emptied.
     for (uintptr_t& held : all.held)
         if (!(held & 1)) {
             held |= 1;
@@ -392,8 +399,6 @@ void KVXAppMessageDispatcher::_unregisterAllOfType(uint64_t type)
             --_state->live;
         }
     _state->pending = true;
-    if (_state->depth == 0)
-        _settle();
 }
 
 size_t KVXAppMessageDispatcher::handlerCount() const

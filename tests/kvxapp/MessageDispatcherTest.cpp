@@ -251,6 +251,36 @@ TEST_F(DispatcherTest, DroppingATypeDuringItsDelivery)
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
 }
 
+TEST_F(DispatcherTest, DroppingATypeOutsideADeliveryLeavesTheOthers)
+{
+    // Some of the type already left, and one is held twice under a key; the
+    // other type and later registrations of the dropped one are untouched.
+    int key = 0;
+    Listener a(log, "a"), b(log, "b"), c(log, "c"), late(log, "late");
+    struct Pong : PongMessage::Handler {
+    } pong;
+    dispatcher.registerMessageHandler(&a);
+    dispatcher.registerMessageHandler(&pong);
+    dispatcher.registerMessageHandler(&b, &key);
+    dispatcher.registerMessageHandler(&c);
+    dispatcher.registerMessageHandler(&b);
+    dispatcher.unregisterMessageHandler(&a);
+    dispatcher._unregisterAllOfType(PingMessage::classType());
+    EXPECT_EQ(dispatcher.handlerCount(), 1u);
+    EXPECT_TRUE(delivered().empty());
+    EXPECT_THROW(dispatcher.unregisterMessageHandler(&b), KVXCore::KVXDoesNotExistException);
+    dispatcher.registerMessageHandler(&late, &key);
+    dispatcher.registerMessageHandler(&c);
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"late", "c"}));
+    log.clear();
+    dispatcher.dispatch(&ping, nullptr, &key);
+    EXPECT_EQ(log, (std::vector<std::string>{"late", "c"}));
+    EXPECT_EQ(dispatcher.handlerCount(), 3u);
+    dispatcher.unregisterMessageHandler(&pong);
+    dispatcher._unregisterAllOfType(PingMessage::classType());
+    EXPECT_EQ(dispatcher.handlerCount(), 0u);
+}
+
 TEST_F(DispatcherTest, AKeyedDeliveryAsksTheHandlersOfItsKeyAndThoseWithout)
 {
     int sectionA = 0, sectionB = 0;
