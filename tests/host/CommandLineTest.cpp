@@ -38,13 +38,6 @@ Result run(const std::string& arguments, const std::string& input = std::string(
     return result;
 }
 
-// Runs a Python script on the file; its exit status.
-int python(KVXTestTempDir& dir, const std::string& script, const std::string& file)
-{
-    kvxWriteFile(dir.file("script.py"), script);
-    return std::system(("/usr/bin/python3 " + dir.file("script.py") + " '" + file + "'").c_str());
-}
-
 // Python lines that write a package's header to the file named first and
 // open a deflating zip behind it as z, for the lines after them to fill.
 const std::string kOpenPackage = "f=open(sys.argv[1],'wb')\nf.write(b'(KVX V06.20)')\n"
@@ -197,8 +190,7 @@ TEST(CommandLineTest, NamesAndPasswordsAreTakenByteForByte)
     // The password is those bytes, for another reader too.
     const std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\n"
                                "z.setpassword(b'caf\\xe9')\nsys.exit(1 if z.testzip() else 0)\n";
-    kvxWriteFile(dir.file("check.py"), script);
-    EXPECT_EQ(std::system(("python3 " + dir.file("check.py") + " '" + first + "'").c_str()), 0);
+    EXPECT_EQ(kvxRunPython(dir, script, first), 0);
 
     Result info = run("info '" + first + "' --password 'caf\xe9'");
     EXPECT_EQ(info.status, 0) << info.out;
@@ -206,7 +198,7 @@ TEST(CommandLineTest, NamesAndPasswordsAreTakenByteForByte)
     Result saved = run("save '" + first + "' '" + second + "' --password 'caf\xe9'");
     EXPECT_EQ(saved.status, 0) << saved.out;
     EXPECT_TRUE(std::filesystem::exists(second));
-    EXPECT_EQ(std::system(("python3 " + dir.file("check.py") + " '" + second + "'").c_str()), 0);
+    EXPECT_EQ(kvxRunPython(dir, script, second), 0);
 }
 
 TEST(CommandLineTest, InfoRefusesWhatIsNoRegularFile)
@@ -248,7 +240,7 @@ TEST(CommandLineTest, TheSampleThumbnailIsAPngImage)
         "names=[n for n in z.namelist() if n.endswith('.png')]\nassert len(names)==1,z.namelist()\n"
         "image=Image.open(io.BytesIO(z.read(names[0])))\nimage.load()\n"
         "sys.exit(0 if image.format=='PNG' and image.size==(64,48) else 1)\n";
-    EXPECT_EQ(python(dir, script, sample), 0);
+    EXPECT_EQ(kvxRunPython(dir, script, sample), 0);
     Result info = run("info " + sample);
     EXPECT_NE(info.out.find("role \"thumbnail\"  mime image/png"), std::string::npos) << info.out;
 }
@@ -266,7 +258,7 @@ TEST(CommandLineTest, InfoShowsTextsBeyondASCIIAsUTF8)
         "   '</kvx:Toc></kvx:Section></kvx:Sections></kvx:Manifest>')\n"
         + kOpenPackage +
         "    z.writestr('manifest.xml',m)\n    z.writestr('N\\u00e9\\\\\\u00f1.txt','bytes')\n";
-    ASSERT_EQ(python(dir, script, package), 0);
+    ASSERT_EQ(kvxRunPython(dir, script, package), 0);
     Result info = run("info " + package);
     EXPECT_EQ(info.status, 0) << info.out;
     EXPECT_NE(info.out.find("1. T\xc3\xaate \xe4\xb8\xad \xf0\x9f\x98\x80\n   type com.quorvex.kvx.rIrez\n"
@@ -298,7 +290,7 @@ TEST(CommandLineTest, InfoWritesEveryPlotOrderAsPercentGDoes)
         "                   ' name=\"T%d\" plotOrder=\"%s\"/>'%(i,o))\n"
         "f.close()\n"
         "open(sys.argv[1]+'.txt','w').write(''.join('   plot order %g\\n'%float(o) for o in sorted(orders)))\n";
-    ASSERT_EQ(python(dir, script, package), 0);
+    ASSERT_EQ(kvxRunPython(dir, script, package), 0);
     Result info = run("info " + package);
     ASSERT_EQ(info.status, 0) << info.out;
     std::vector<std::string> shown, expected;

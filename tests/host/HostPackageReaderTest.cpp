@@ -241,8 +241,7 @@ TEST(HostPackageReader, ReadsAPackageWrittenByPythonsZipfile)
         "</kvx:Sections></kvx:Manifest>')\n"
         "z.writestr('S\\\\t.png', bytes(range(256))*40)\n"
         "z.close(); f.close()\n";
-    kvxWriteFile(dir.file("make.py"), script);
-    ASSERT_EQ(std::system(("python3 " + dir.file("make.py") + " " + path).c_str()), 0);
+    ASSERT_EQ(kvxRunPython(dir, script, path), 0);
     auto reader = HostPackageReader::Open(path.c_str());
     EXPECT_EQ(reader->version(), 611);
     KVXToolkit::KVXManifest manifest(KVXString(), reader.get());

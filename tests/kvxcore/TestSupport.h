@@ -79,4 +79,12 @@ inline void kvxWriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// Writes the Python script into the folder and runs it on the file (quoted,
+// so it holds no single quote); its exit status.
+inline int kvxRunPython(KVXTestTempDir& dir, const std::string& script, const std::string& file)
+{
+    kvxWriteFile(dir.file("script.py"), script);
+    return std::system(("/usr/bin/python3 '" + dir.file("script.py") + "' '" + file + "'").c_str());
+}
+
 #endif
