@@ -125,28 +125,6 @@ void KVXAppMessageDispatcher::_link(_Chains& chains, uintptr_t value, uint32_t p
     ends.last = place;
 }
 
-void KVXAppMessageDispatcher::_linkKey(_Run& run, uint32_t place)
-{
-    const uintptr_t key = run.keys[place];
-    _Chains::Ends& ends = run.byKey.insert(key, run.keys.data(), ~uintptr_t(0));
-    if (ends.last == kNone) {
-        if (!run.nextOfKey.empty())
-            run.nextOfKey[place] = place;
-    } else {
-        if (run.nextOfKey.empty()) {
-            // A key's second place: the rings of one place become links.
-            std::vector<uint32_t> next(run.keys.size(), kNone);
-            for (size_t at = 0; at < next.size(); ++at)
-                if (run.keys[at])
-                    next[at] = uint32_t(at);
-            run.nextOfKey.swap(next);
-        }
-        run.nextOfKey[place] = run.nextOfKey[ends.last];
-        run.nextOfKey[ends.last] = place;
-    }
-    ends.last = place;
-}
-
 namespace {
 
 // Room for one more element, growing as push_back would; what follows
@@ -160,16 +138,64 @@ void RoomForOne(Vector& vector)
 
 } // namespace
 
-void KVXAppMessageDispatcher::_giveKeys(_Run& run)
+void KVXAppMessageDispatcher::_addKey(_Keys& keys, uintptr_t key)
 {
-    const size_t size = run.held.size();
-    std::vector<uintptr_t> keys(size, 0);
-    std::vector<uint32_t> unkeyed(size);
-    for (size_t place = 0; place < size; ++place)
-        unkeyed[place] = uint32_t(place);
-    run.keys.swap(keys);
-    run.unkeyed.swap(unkeyed);
-    run.keyed = true;
+    // All the room first; the chain's slot is the last thing that may fail
+    // to be made, and from then on nothing can.
+    RoomForOne(keys.of);
+    if (!keys.nextOfKey.empty())
+        RoomForOne(keys.nextOfKey);
+    const uint32_t place = uint32_t(keys.of.size());
+    if (!key) {
+        RoomForOne(keys.unkeyed);
+        keys.of.push_back(0);
+        if (!keys.nextOfKey.empty())
+            keys.nextOfKey.push_back(kNone);
+        keys.unkeyed.push_back(place);
+        return;
+    }
+    _Chains::Ends& ends = keys.byKey.insert(key, keys.of.data(), ~uintptr_t(0));
+    if (ends.last != kNone && keys.nextOfKey.empty()) {
+        // A key's second place: the rings of one place become links.
+        std::vector<uint32_t> next;
+        next.reserve(keys.of.size() + 1);
+        for (size_t at = 0; at < keys.of.size(); ++at)
+            next.push_back(keys.of[at] ? uint32_t(at) : kNone);
+        keys.nextOfKey.swap(next);
+    }
+    keys.of.push_back(key);
+    if (!keys.nextOfKey.empty())
+        keys.nextOfKey.push_back(place);
+    if (ends.last != kNone) {
+        keys.nextOfKey[place] = keys.nextOfKey[ends.last];
+        keys.nextOfKey[ends.last] = place;
+    }
+    ends.last = place;
+}
+
+std::shared_ptr<KVXAppMessageDispatcher::_Keys> KVXAppMessageDispatcher::_keysFor(const _Run& run, uintptr_t key)
+{
+    const size_t places = run.held.size();
+    if (std::shared_ptr<_Keys> recent = _state->recentKeys.lock())
+        if (recent->noneBefore(places) && (recent->of.size() == places || recent->of[places] == key))
+            return recent;
+    std::shared_ptr<_Keys> made = std::make_shared<_Keys>();
+    made->of.assign(places, 0);
+    made->unkeyed.resize(places);
+    for (size_t place = 0; place < places; ++place)
+        made->unkeyed[place] = uint32_t(place);
+    _state->recentKeys = made;
+    return made;
+}
+
+std::shared_ptr<KVXAppMessageDispatcher::_Keys> KVXAppMessageDispatcher::_copyKeys(const _Keys& keys,
+                                                                                   uint32_t places)
+{
+    std::shared_ptr<_Keys> copy = std::make_shared<_Keys>();
+    copy->of.reserve(places);
+    for (uint32_t place = 0; place < places; ++place)
+        _addKey(*copy, keys.of[place]);
+    return copy;
 }
 
 void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr_t key)
@@ -183,36 +209,28 @@ void KVXAppMessageDispatcher::_register(KVXAppMessage::Handler* handler, uintptr
     if (_state->depth == 0)
         _settle(run);
     // All the room first, so that a failure leaves the run as it was.
-    if (key && !run.keyed)
-        _giveKeys(run);
     RoomForOne(run.held);
-    if (run.keyed) {
-        RoomForOne(run.keys);
-        if (!run.nextOfKey.empty())
-            RoomForOne(run.nextOfKey);
-        if (!key)
-            RoomForOne(run.unkeyed);
-    }
     const uint32_t place = uint32_t(run.held.size());
-    run.held.push_back(reinterpret_cast<uintptr_t>(handler));
-    if (run.keyed) {
-        run.keys.push_back(key);
-        if (!run.nextOfKey.empty())
-            run.nextOfKey.push_back(kNone);
-        if (!key)
-            run.unkeyed.push_back(place);
-    }
-    run.heldEnd = uint32_t(run.held.size());
-    if (key) {
-        try {
-            _linkKey(run, place);
-        } catch (...) {
-            // Left emptied: no walk asks it, and it goes with the next settling.
-            run.held[place] |= 1;
-            ++run.emptied;
-            throw;
+    if (key || run.keys) {
+        std::shared_ptr<_Keys> taken;
+        _Keys* keys = run.keys.get();
+        if (!keys) {
+            taken = _keysFor(run, key);
+            keys = taken.get();
         }
+        // Runs sharing these keys went on past this place: with the same key
+        // it is this run's too, with another the run keeps a copy of its own.
+        if (keys->of.size() > place && keys->of[place] != key) {
+            taken = _copyKeys(*keys, place);
+            keys = taken.get();
+        }
+        if (keys->of.size() == place)
+            _addKey(*keys, key);
+        if (taken)
+            run.keys = std::move(taken);
     }
+    run.held.push_back(reinterpret_cast<uintptr_t>(handler));
+    run.heldEnd = uint32_t(run.held.size());
     ++_state->live;
 }
 
@@ -328,32 +346,23 @@ void KVXAppMessageDispatcher::_compact(_Run& run)
         _Run kept;
         const size_t live = run.held.size() - run.emptied;
         size_t keyed = 0;
-        if (run.keyed)
+        if (run.keys)
             for (size_t place = 0; place < run.held.size(); ++place)
-                keyed += run.keys[place] && run.handlerAt(place) ? 1 : 0;
+                keyed += run.keys->of[place] && run.handlerAt(place) ? 1 : 0;
         kept.held.reserve(live);
         if (keyed) {
-            kept.keyed = true;
-            kept.keys.reserve(live);
-            kept.unkeyed.reserve(live - keyed);
+            kept.keys = std::make_shared<_Keys>();
+            kept.keys->of.reserve(live);
+            kept.keys->unkeyed.reserve(live - keyed);
             // At most one chain a key: no growing while relinking.
-            kept.byKey.reserve(keyed);
+            kept.keys->byKey.reserve(keyed);
         }
         for (size_t place = 0; place < run.held.size(); ++place) {
             if (!run.handlerAt(place))
                 continue;
-            const uint32_t at = uint32_t(kept.held.size());
             kept.held.push_back(run.held[place]);
-            if (!kept.keyed)
-                continue;
-            const uintptr_t key = run.keys[place];
-            kept.keys.push_back(key);
-            if (!kept.nextOfKey.empty())
-                kept.nextOfKey.push_back(kNone);
-            if (key)
-                _linkKey(kept, at);
-            else
-                kept.unkeyed.push_back(at);
+            if (kept.keys)
+                _addKey(*kept.keys, run.keys->of[place]);
         }
         kept.heldEnd = uint32_t(kept.held.size());
         run = std::move(kept);
@@ -468,12 +477,14 @@ void KVXAppMessageDispatcher::dispatch(KVXAppMessage* message, KVXAppMessage::Re
                 _settle(*run);
         }
         uint32_t keyed = kNone;
-        if (lastKeyed != kNone) {
-            // The ring goes back to its first place after its last.
-            const uint32_t next = run->nextOfKeyAt(lastKeyed);
-            keyed = next > lastKeyed ? next : kNone;
-        } else if (const _Chains::Ends* ends = run->byKey.find(wanted, run->keys.data(), ~uintptr_t(0))) {
-            keyed = run->nextOfKeyAt(ends->last);
+        if (const _Keys* keys = run->keys.get()) {
+            if (lastKeyed != kNone) {
+                // The ring goes back to its first place after its last.
+                const uint32_t next = keys->nextOfKeyAt(lastKeyed);
+                keyed = next > lastKeyed ? run->ownPlace(next) : kNone;
+            } else if (const _Chains::Ends* ends = keys->byKey.find(wanted, keys->of.data(), ~uintptr_t(0))) {
+                keyed = run->ownPlace(keys->nextOfKeyAt(ends->last));
+            }
         }
         const uint32_t unkeyed = run->unkeyedAt(open);
         if (keyed == kNone && unkeyed == kNone)

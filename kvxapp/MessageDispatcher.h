@@ -63,22 +63,37 @@ private:
         std::vector<Ends> _table;
         size_t _used = 0;
     };
+    // The keys of a run's places, once a registration came with one. Runs
+    // that take the same keys in the same order (each section's handlers of
+    // several types, all under the section) share one: a run reads only the
+    // places it holds, and a run that takes another key at a place, or is
+    // rebuilt, goes on with a copy of its own.
+    struct _Keys {
+        // The key of every place (0 for none), and the places without one.
+        std::vector<uintptr_t> of;
+        std::vector<uint32_t> unkeyed;
+        // The next place of each place's key chain, once a key has two
+        // places; until then each keyed place is a ring of its own.
+        std::vector<uint32_t> nextOfKey;
+        _Chains byKey;
+
+        uint32_t nextOfKeyAt(uint32_t place) const { return nextOfKey.empty() ? place : nextOfKey[place]; }
+        // Whether the first `places` places are all without a key.
+        bool noneBefore(size_t places) const
+        {
+            return of.size() >= places &&
+                   (places == 0 || (unkeyed.size() >= places && unkeyed[places - 1] == places - 1));
+        }
+    };
     // The registrations of one type. A place is a registration order; the
     // per-place facts are kept side by side, each only once it is needed.
     struct _Run {
         // The handler's address; bit 0 is set once the place is emptied, so
         // the chain through it still knows whose it was.
         std::vector<uintptr_t> held;
-        // Once a registration came with a key: the key of every place (0 for
-        // none) and the places without a key. Before, every place is without
-        // one.
-        bool keyed = false;
-        std::vector<uintptr_t> keys;
-        std::vector<uint32_t> unkeyed;
-        // The next place of each place's key chain, once a key has two
-        // places; until then each keyed place is a ring of its own.
-        std::vector<uint32_t> nextOfKey;
-        _Chains byKey;
+        // Null until a registration came with a key: before, every place is
+        // without one. It may hold places beyond this run's.
+        std::shared_ptr<_Keys> keys;
         // Linked up to the place `indexed` only, when a handler leaves that
         // is not the earliest still held: handlers that leave in the order
         // they came (a document closing) never need it.
@@ -100,17 +115,20 @@ private:
         {
             return held[place] & 1 ? nullptr : reinterpret_cast<KVXAppMessage::Handler*>(held[place]);
         }
-        uint32_t nextOfKeyAt(uint32_t place) const { return nextOfKey.empty() ? place : nextOfKey[place]; }
+        // Places past this run's own belong to runs sharing its keys.
+        uint32_t ownPlace(uint32_t place) const { return place < held.size() ? place : kNone; }
         // The place of the open-th registration without a key, or kNone.
         uint32_t unkeyedAt(size_t open) const
         {
-            if (keyed)
-                return open < unkeyed.size() ? unkeyed[open] : kNone;
+            if (keys)
+                return open < keys->unkeyed.size() ? ownPlace(keys->unkeyed[open]) : kNone;
             return open < held.size() ? uint32_t(open) : kNone;
         }
     };
     struct _State {
         std::map<uint64_t, _Run> runs;
+        // The keys made last, which the next run to take a key may share.
+        std::weak_ptr<_Keys> recentKeys;
         size_t live = 0;
         // Nesting depth of dispatch calls: emptied entries are dropped only
         // when the outermost one ends. Without a state a dispatch asks no
@@ -120,10 +138,14 @@ private:
     };
 
     void _register(KVXAppMessage::Handler* handler, uintptr_t key);
-    // Gives the run its per-place keys; raises only with the run unchanged.
-    static void _giveKeys(_Run& run);
-    // Links a keyed place into its key's chain.
-    static void _linkKey(_Run& run, uint32_t place);
+    // The keys a run takes at its first keyed registration: shared when the
+    // recent ones begin as the run does. Raises only with nothing changed.
+    std::shared_ptr<_Keys> _keysFor(const _Run& run, uintptr_t key);
+    // A copy of the first places of some keys.
+    static std::shared_ptr<_Keys> _copyKeys(const _Keys& keys, uint32_t places);
+    // Gives the next place its key, linking it into its key's chain; raises
+    // only with the keys as they were.
+    static void _addKey(_Keys& keys, uintptr_t key);
     static void _link(_Chains& chains, uintptr_t value, uint32_t place, const uintptr_t* values, uintptr_t mask,
                       std::vector<uint32_t>& next);
     void _empty(_Run& run, uint32_t place);

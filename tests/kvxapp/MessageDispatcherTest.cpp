@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -529,11 +530,119 @@ TEST_F(DispatcherTest, LeavingTakesTheEarliestRegistrationWhateverTheOrder)
     EXPECT_EQ(dispatcher.handlerCount(), 0u);
 }
 
+namespace {
+
+// A message and handler of any type id, so one test can hold several runs.
+struct KindMessage : KVXAppMessage {
+    explicit KindMessage(uint64_t kind) : kind(kind) {}
+    uint64_t type() const override { return kind; }
+    uint64_t kind;
+};
+
+struct KindListener : KVXAppMessage::Handler {
+    KindListener(std::vector<std::string>& log, uint64_t kind, std::string name)
+        : log(log), kind(kind), name(std::move(name))
+    {
+    }
+    uint64_t type() const override { return kind; }
+    KVXAppMessage::Response* handle(KVXAppMessage*) override
+    {
+        log.push_back(name);
+        if (during)
+            during();
+        return nullptr;
+    }
+    std::vector<std::string>& log;
+    uint64_t kind;
+    std::string name;
+    std::function<void()> during;
+};
+
+
+// Runs a script of steps against a fresh dispatcher: "+A2" registers A under
+// key 2 ("+A": no key), "-A" takes A's earliest registration away, "+40x1"
+// and "-30x" register and take away that many numbered handlers; a leading
+// digit names one of three types. After every step each type's plain and
+// keyed deliveries must reach what a plain list says it holds, and at the end
+// every registration leaves.
+void RunScript(const std::string& script)
+{
+    SCOPED_TRACE(script);
+    std::vector<std::string> log;
+    KVXAppMessageDispatcher types;
+    int keys[3] = {};
+    std::map<std::string, std::unique_ptr<KindListener>> listeners;
+    std::vector<std::pair<std::string, int>> held[3];
+    auto listener = [&](int type, const std::string& name) {
+        auto& made = listeners[std::to_string(type) + name];
+        if (!made)
+            made.reset(new KindListener(log, 100 + type, name));
+        return made.get();
+    };
+    auto add = [&](int type, const std::string& name, int key) {
+        if (key)
+            types.registerMessageHandler(listener(type, name), &keys[key]);
+        else
+            types.registerMessageHandler(listener(type, name));
+        held[type].emplace_back(name, key);
+    };
+    auto take = [&](int type, const std::string& name) {
+        types.unregisterMessageHandler(listener(type, name));
+        auto& list = held[type];
+        list.erase(std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == name; }));
+    };
+    auto check = [&](const std::string& step) {
+        size_t count = 0;
+        for (int kind = 0; kind < 3; ++kind) {
+            KindMessage message(100 + kind);
+            count += held[kind].size();
+            for (int key = 0; key < 3; ++key) {
+                std::vector<std::string> expected;
+                for (const auto& entry : held[kind])
+                    if (key == 0 || entry.second == 0 || entry.second == key)
+                        expected.push_back(entry.first);
+                log.clear();
+                types.dispatch(&message, nullptr, key ? &keys[key] : nullptr);
+                EXPECT_EQ(log, expected) << "after " << step << ", type " << kind << ", key " << key;
+            }
+        }
+        EXPECT_EQ(types.handlerCount(), count) << "after " << step;
+    };
+    size_t at = 0;
+    while (at < script.size()) {
+        const size_t end = std::min(script.find(' ', at), script.size());
+        std::string step = script.substr(at, end - at);
+        at = end + 1;
+        const int type = std::isdigit(static_cast<unsigned char>(step[0])) ? step[0] - '0' : 0;
+        const std::string rest = std::isdigit(static_cast<unsigned char>(step[0])) ? step.substr(1) : step;
+        const size_t times = rest.find('x');
+        if (times != std::string::npos) {
+            const int count = std::stoi(rest.substr(1, times - 1));
+            const int key = times + 1 < rest.size() ? rest[times + 1] - '0' : 0;
+            for (int i = 0; i < count; ++i) {
+                if (rest[0] == '+')
+                    add(type, "n" + std::to_string(i), key);
+                else
+                    take(type, "n" + std::to_string(i));
+            }
+        } else if (rest[0] == '+') {
+            add(type, rest.substr(1, 1), rest.size() > 2 ? rest[2] - '0' : 0);
+        } else {
+            take(type, rest.substr(1, 1));
+        }
+        check(step);
+    }
+    for (int type = 0; type < 3; ++type)
+        while (!held[type].empty())
+            take(type, held[type].back().first);
+    check("the end");
+}
+
+} // namespace
+
 TEST_F(DispatcherTest, KeyedDeliveriesFollowEveryRegistrationWhenKeysComeLate)
 {
-    // "+A" registers A without a key, "+A1" under key 1, "-A" takes A's
-    // earliest registration away. After every step, a plain delivery and one
-    // for each key must reach what a plain list says is held.
+    // One type whose keys come after registrations without one.
     const std::vector<std::string> scripts = {
         "+A +B +C +D1 +E",
         "+A +B -A +C1 +D +E1 -B",
@@ -541,45 +650,9 @@ TEST_F(DispatcherTest, KeyedDeliveriesFollowEveryRegistrationWhenKeysComeLate)
         "+A +A1 +B2 +A -A -A +C1 -A",
         "+A +B +C +D +E +F -A -B -C +G1 -D +H1 -E -F -G",
     };
+    for (const std::string& script : scripts)
+        RunScript(script);
     int keys[3] = {};
-    for (const std::string& script : scripts) {
-        SCOPED_TRACE(script);
-        std::map<char, std::unique_ptr<Listener>> listeners;
-        std::vector<std::pair<std::string, int>> held;
-        size_t at = 0;
-        while (at < script.size()) {
-            const size_t end = std::min(script.find(' ', at), script.size());
-            const std::string step = script.substr(at, end - at);
-            at = end + 1;
-            const std::string name(1, step[1]);
-            auto& listener = listeners[step[1]];
-            if (!listener)
-                listener.reset(new Listener(log, name));
-            if (step[0] == '+') {
-                const int key = step.size() > 2 ? step[2] - '0' : 0;
-                if (key)
-                    dispatcher.registerMessageHandler(listener.get(), &keys[key]);
-                else
-                    dispatcher.registerMessageHandler(listener.get());
-                held.emplace_back(name, key);
-            } else {
-                dispatcher.unregisterMessageHandler(listener.get());
-                held.erase(std::find_if(held.begin(), held.end(), [&](const auto& e) { return e.first == name; }));
-            }
-            for (int key = 0; key < 3; ++key) {
-                std::vector<std::string> expected;
-                for (const auto& entry : held)
-                    if (key == 0 || entry.second == 0 || entry.second == key)
-                        expected.push_back(entry.first);
-                log.clear();
-                dispatcher.dispatch(&ping, nullptr, key ? &keys[key] : nullptr);
-                EXPECT_EQ(log, expected) << "after " << step << ", key " << key;
-            }
-        }
-        for (const auto& entry : std::vector<std::pair<std::string, int>>(held))
-            dispatcher.unregisterMessageHandler(listeners[entry.first[0]].get());
-        EXPECT_EQ(dispatcher.handlerCount(), 0u);
-    }
     // The first keyed registration of a type, made while a keyed delivery of
     // it walks handlers without keys, joins that walk in its place.
     Listener first(log, "first"), second(log, "second"), keyed(log, "keyed"), open(log, "open"),
@@ -596,4 +669,58 @@ TEST_F(DispatcherTest, KeyedDeliveriesFollowEveryRegistrationWhenKeysComeLate)
     log.clear();
     dispatcher.dispatch(&ping, nullptr, &keys[1]);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "keyed", "open"}));
+}
+
+TEST(DispatcherTypesTest, TypesRegisteredUnderTheSameKeysKeepTheirOwnDeliveries)
+{
+    // The types take the same keys in step, fall out of step, run ahead and
+    // fall behind, drop every handler and gather enough leavers to be rebuilt.
+    for (const char* script : {
+             "0+A1 1+A1 2+A1 0+B2 1+B2 2+B2 0+C 1+C 2+C 0+D1 1+D1 2+D1 1-B 0-A 2-D",
+             "0+A1 1+A1 0+B2 1+B1 0+C1 1+C2 2+A1 2+B2 2+C2",
+             "0+A1 0+B1 0+C2 0+D 1+A1 1+B1 1+C1 1+D 2+A1 2+B1 2+C2 2+D2",
+             "0+A 1+A 0+B1 1+B1 2+A1 2+B 0+C 1+C2",
+             "0+A1 1+A1 0-A 0+B1 1+B2 0+C2 0+D1 1+E1 1-A 1+F1",
+             "0+A 0+B 1+A 1+B 2+A1 0+C1 1+C1 0+D 1+D 2+B",
+             "0+40x1 1+40x1 2+20x2 0-30x 0+E1 1+E1 2+E2 1-35x 1+F 0+F 2+F 0+G2 1+G2",
+             "0+36x2 1+36x2 0-36x 1+H1 0+H1 0+I2 1+I2 1-36x 0+J1 1+J1",
+             "0+A1 0+B1 1+A 1+B 1+C1 1+D 0+C2",
+             "0+16x1 1+16x1 0+A2 0+B 1+C 1+D2",
+         })
+        RunScript(script);
+}
+
+TEST_F(DispatcherTest, AKeyedDeliveryOfATypeBehindAnotherTakesInWhatJoinsIt)
+{
+    // Type 1 walks key 1 while type 0, under the same keys, is two places
+    // ahead; what type 1 takes during the walk, under key 1 or another, is
+    // reached in its place, and type 0 keeps its own.
+    int keys[3] = {};
+    KindListener a0(log, 100, "a0"), b0(log, 100, "b0"), c0(log, 100, "c0"), d0(log, 100, "d0");
+    KindListener a1(log, 101, "a1"), b1(log, 101, "b1"), c1(log, 101, "c1"), d1(log, 101, "d1");
+    dispatcher.registerMessageHandler(&a0, &keys[1]);
+    dispatcher.registerMessageHandler(&a1, &keys[1]);
+    dispatcher.registerMessageHandler(&b0, &keys[1]);
+    dispatcher.registerMessageHandler(&c0, &keys[1]);
+    a1.during = [&] {
+        if (log.size() == 1) {
+            dispatcher.registerMessageHandler(&b1, &keys[2]);
+            dispatcher.registerMessageHandler(&c1, &keys[1]);
+            dispatcher.registerMessageHandler(&d1);
+        }
+    };
+    KindMessage one(101), zero(100);
+    dispatcher.dispatch(&one, nullptr, &keys[1]);
+    EXPECT_EQ(log, (std::vector<std::string>{"a1", "c1", "d1"}));
+    dispatcher.registerMessageHandler(&d0, &keys[2]);
+    log.clear();
+    dispatcher.dispatch(&zero, nullptr, &keys[1]);
+    EXPECT_EQ(log, (std::vector<std::string>{"a0", "b0", "c0"}));
+    log.clear();
+    dispatcher.dispatch(&zero, nullptr, &keys[2]);
+    EXPECT_EQ(log, (std::vector<std::string>{"d0"}));
+    log.clear();
+    dispatcher.dispatch(&one, nullptr, &keys[2]);
+    EXPECT_EQ(log, (std::vector<std::string>{"b1", "d1"}));
+    EXPECT_EQ(dispatcher.handlerCount(), 8u);
 }

@@ -312,10 +312,27 @@ TEST(Manifest, ContentManagerOwnershipFollowsTheFlags)
     KVXManifest manifest(u"id");
     KVXContentManager* first = manifest.contentManager();
     EXPECT_EQ(first->owner(), static_cast<KVXOwner*>(&manifest));
+    // Held sections of either list follow the manager that replaces the
+    // deleted one; a section already gone is not asked.
+    KVXOwner other;
+    auto observed = [&](KVXSection* section) {
+        section->own(&other);
+        return manifest.provideSection(section);
+    };
+    KVXSection* plain = observed(new KVXEPlotSection(u"s", u"t", nullptr));
+    KVXSection* global = observed(new KVXEPlotGlobalSection(u"g", u"t", nullptr));
+    delete observed(new KVXEPlotSection(u"gone", u"t", nullptr));
+    EXPECT_EQ(plain->contentManager(), first);
 
     KVXContentManager lent;
     manifest.setContentManager(&lent, false, true); // the owned one is deleted
     EXPECT_EQ(manifest.contentManager(), &lent);
+    EXPECT_EQ(plain->contentManager(), &lent);
+    EXPECT_EQ(global->contentManager(), &lent);
+    delete plain;
+    delete global;
+    EXPECT_TRUE(manifest.sections().empty());
+    EXPECT_TRUE(manifest.globalSections().empty());
     EXPECT_EQ(lent.owner(), nullptr);
     EXPECT_TRUE(lent.isObservedBy(&manifest));
 

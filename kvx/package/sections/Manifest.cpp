@@ -111,11 +111,10 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
     if (fresh) {
         try {
             _Held& place = held->second;
-            place.section = section;
             place.global = _isGlobal(section);
             SectionList& list = place.global ? _globalSections : _sections;
             list.push_back(section);
-            place.slot = list.size() - 1;
+            place.slot = uint32_t(list.size() - 1);
             try {
                 place.byType = _sectionsByType.insert(section->type(), section);
             } catch (...) {
@@ -184,13 +183,18 @@ void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
     KVXPropertyContainer::ownableDeleted(ownable);
 }
 
+KVXSection* KVXManifest::_SectionOf(const _HeldIndex::value_type& held)
+{
+    return static_cast<KVXSection*>(const_cast<KVXCore::KVXOwnable*>(held.first));
+}
+
 void KVXManifest::_forgetSection(_HeldIndex::iterator held)
 {
     const _Held& place = held->second;
     // A section tells its owners of its end before its own fields go, so its
     // name is still there: the entry under it is the usual one to drop. The
     // entries of names it was provided under before are looked for among all.
-    KVXSection* const section = place.section;
+    KVXSection* const section = _SectionOf(*held);
     KVXSection** named = _sectionsByName.find(section->name());
     size_t left = place.names;
     if (named && *named == section) {
@@ -216,7 +220,7 @@ void KVXManifest::_compact() const
                 continue;
             auto held = _held.find(static_cast<const KVXCore::KVXOwnable*>(section));
             if (held != _held.end())
-                const_cast<_Held&>(held->second).slot = kept;
+                const_cast<_Held&>(held->second).slot = uint32_t(kept);
             (*list)[kept++] = section;
         }
         list->resize(kept);
@@ -256,8 +260,8 @@ void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool d
             if (previous->owner() == this) {
                 // Sections must not keep a manager that is deleted here.
                 for (auto& entry : _held)
-                    if (entry.second.section->contentManager() == previous)
-                        entry.second.section->setContentManager(manager);
+                    if (_SectionOf(entry)->contentManager() == previous)
+                        _SectionOf(entry)->setContentManager(manager);
                 _letGo(previous);
                 delete previous;
             } else {

@@ -71,20 +71,21 @@ public:
 
 private:
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
-    // Where a held section stands, so that it leaves every list at once.
-    // Ordered and sized so that a hash node, with its link and key, takes
-    // 56 bytes: there is one for every section.
+    // Where a held section stands, so that it leaves every list at once. The
+    // section is the one whose ownable part is the key, so that a hash node,
+    // with its link and key, takes 40 bytes: there is one for every section.
     struct _Held {
-        KVXSection* section;
-        size_t slot;
         _ByType::Place byType;
+        uint32_t slot;
         // Entries of the name index that lead here: more than one once the
         // section is provided again after a rename.
-        uint32_t names = 0;
-        bool global;
+        uint32_t names : 31;
+        uint32_t global : 1;
+        _Held() : slot(0), names(0), global(0) {}
     };
     // Keyed by the ownable part, as deletion notices name it.
     typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
+    static KVXSection* _SectionOf(const _HeldIndex::value_type& held);
 
     void _forgetSection(_HeldIndex::iterator held);
     // Drops the places of forgotten sections from the two lists.
