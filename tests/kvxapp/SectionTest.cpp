@@ -262,6 +262,46 @@ TEST_F(SectionFixture, AMalformedDescriptorRaisesTheParserError)
     EXPECT_THROW(available(descriptorHref), KVXCore::KVXIOException);
 }
 
+TEST_F(SectionFixture, AnHrefHashKnownForOneMessageServesThatMessageAlone)
+{
+    // Enough resources that the section finds them by hash.
+    std::vector<std::string> hrefs;
+    for (int i = 0; i < 12; ++i)
+        hrefs.push_back("S1\\r" + std::to_string(i) + ".y2d");
+    build(descriptorOf(hrefs));
+    manifestReady();
+    ASSERT_TRUE(isAvailable(available(descriptorHref)));
+    ASSERT_TRUE(section->descriptorRead());
+    KVXResource* a = toolkit->findResourceByHREF(u"S1\\r3.y2d");
+    KVXResource* b = toolkit->findResourceByHREF(u"S1\\r7.y2d");
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(a->hrefHash(), 0u);
+    ASSERT_NE(b->hrefHash(), 0u);
+    auto hear = [&](KVXAppResourceAvailableMessage& message) {
+        return std::unique_ptr<KVXAppMessage::Response>(
+            static_cast<KVXAppResourceAvailableMessage::Handler&>(*section).handle(&message));
+    };
+    KVXAppResourceAvailableMessage ofA(toolkit, a->href());
+    KVXAppResourceAvailableMessage ofB(toolkit, b->href());
+    {
+        const KVXAppSection::KnownHrefHash knownA(ofA, a->hrefHash());
+        EXPECT_TRUE(isAvailable(hear(ofA)));
+        // Other messages heard meanwhile are looked up by their own text.
+        EXPECT_TRUE(isAvailable(hear(ofB)));
+        EXPECT_TRUE(isAvailable(available("S1\\r9.y2d")));
+        EXPECT_FALSE(isAvailable(available("S1\\nothing.bin")));
+        {
+            const KVXAppSection::KnownHrefHash knownB(ofB, b->hrefHash());
+            EXPECT_TRUE(isAvailable(hear(ofB)));
+            EXPECT_TRUE(isAvailable(hear(ofA)));
+        }
+        EXPECT_TRUE(isAvailable(hear(ofA)));
+    }
+    // Unknown, the hash is worked out.
+    const KVXAppSection::KnownHrefHash none(ofB, 0);
+    EXPECT_TRUE(isAvailable(hear(ofB)));
+}
+
 TEST_F(SectionFixture, ReadyOnceEveryListedResourceWasFound)
 {
     build(descriptorOf({"S1\\a.y2d"}));
