@@ -402,9 +402,9 @@ bool HostDocument::_loadSections()
             toolkit->resourcesOfRole(descriptorRole));
         if (descriptors && descriptors->valid()) {
             const KVXToolkit::KVXResource* held = descriptors->get();
-            KVXAppResourceAvailableMessage descriptor(toolkit, held->href());
             // A few resources are found without a hash: none is read then.
-            const KVXAppSection::KnownHrefHash known(descriptor, toolkit->heldStamp() ? held->hrefHash() : 0);
+            KVXAppResourceAvailableMessage descriptor(toolkit, held->href(),
+                                                      toolkit->heldStamp() ? held->hrefHash() : 0);
             if (!_send(&descriptor, toolkit))
                 return false;
         }
@@ -437,12 +437,9 @@ bool HostDocument::_loadSections()
         }
         for (size_t i = 0; i < hrefs.size(); ++i) {
             const KVXString& held = hrefs.get(i, href);
-            KVXAppResourceAvailableMessage available(toolkit, held);
-            {
-                const KVXAppSection::KnownHrefHash known(available, hrefs.hash(i));
-                if (!_send(&available, toolkit))
-                    return false;
-            }
+            KVXAppResourceAvailableMessage available(toolkit, held, hrefs.hash(i));
+            if (!_send(&available, toolkit))
+                return false;
             KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(held, hrefs.hash(i));
             if (!resource)
                 continue;

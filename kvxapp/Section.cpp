@@ -35,24 +35,7 @@ struct ReadinessScope {
     }
 };
 
-struct KnownHash {
-    const KVXAppResourceAvailableMessage* message;
-    uint32_t hash;
-};
-thread_local KnownHash tKnownHrefHash = {nullptr, 0};
-
 } // namespace
-
-KVXAppSection::KnownHrefHash::KnownHrefHash(const KVXAppResourceAvailableMessage& message, uint32_t hrefHash)
-    : _message(tKnownHrefHash.message), _hash(tKnownHrefHash.hash)
-{
-    tKnownHrefHash = {&message, hrefHash};
-}
-
-KVXAppSection::KnownHrefHash::~KnownHrefHash()
-{
-    tKnownHrefHash = {_message, _hash};
-}
 
 KVXAppSection::KVXAppSection(const KVXString& sectionType)
     : _toolkitSection(nullptr),
@@ -179,7 +162,7 @@ KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceAvailableMessage* m
     else
         answer.reset(new KVXAppResourceAvailableMessage::Response(false));
 
-    const uint32_t hash = tKnownHrefHash.message == message ? tKnownHrefHash.hash : 0;
+    const uint32_t hash = message->hrefHash();
     KVXResource* resource = nullptr;
     if (_descriptorRead) {
         resource = _toolkitSection->findResourceByHREF(message->href(), hash);

@@ -72,22 +72,6 @@ public:
     // section's registrations at once.
     static std::array<uint64_t, 6> LoadingMessageTypes();
 
-    // While one lives, on its thread, hearing the given message finds the
-    // href by the hash that the resource it was copied from kept for it
-    // (KVXResource::hrefHash; 0 for none), without hashing it again.
-    class KnownHrefHash {
-    public:
-        KnownHrefHash(const KVXAppResourceAvailableMessage& message, uint32_t hrefHash);
-        ~KnownHrefHash();
-        KnownHrefHash(const KnownHrefHash&) = delete;
-        KnownHrefHash& operator=(const KnownHrefHash&) = delete;
-
-    private:
-        // The one it stands in for, put back as it goes.
-        const KVXAppResourceAvailableMessage* _message;
-        uint32_t _hash;
-    };
-
 protected:
     void setParentDispatcher(KVXAppMessageDispatcher* parent) { _parentDispatcher = parent; }
 

@@ -262,7 +262,7 @@ TEST_F(SectionFixture, AMalformedDescriptorRaisesTheParserError)
     EXPECT_THROW(available(descriptorHref), KVXCore::KVXIOException);
 }
 
-TEST_F(SectionFixture, AnHrefHashKnownForOneMessageServesThatMessageAlone)
+TEST_F(SectionFixture, AMessageCarryingItsHrefHashGetsTheAnswerOfOneWithout)
 {
     // Enough resources that the section finds them by hash.
     std::vector<std::string> hrefs;
@@ -277,29 +277,15 @@ TEST_F(SectionFixture, AnHrefHashKnownForOneMessageServesThatMessageAlone)
     ASSERT_TRUE(a && b);
     ASSERT_NE(a->hrefHash(), 0u);
     ASSERT_NE(b->hrefHash(), 0u);
-    auto hear = [&](KVXAppResourceAvailableMessage& message) {
-        return std::unique_ptr<KVXAppMessage::Response>(
-            static_cast<KVXAppResourceAvailableMessage::Handler&>(*section).handle(&message));
+    auto hear = [&](const KVXString& href, uint32_t hash) {
+        KVXAppResourceAvailableMessage message(toolkit, href, hash);
+        return isAvailable(std::unique_ptr<KVXAppMessage::Response>(
+            static_cast<KVXAppResourceAvailableMessage::Handler&>(*section).handle(&message)));
     };
-    KVXAppResourceAvailableMessage ofA(toolkit, a->href());
-    KVXAppResourceAvailableMessage ofB(toolkit, b->href());
-    {
-        const KVXAppSection::KnownHrefHash knownA(ofA, a->hrefHash());
-        EXPECT_TRUE(isAvailable(hear(ofA)));
-        // Other messages heard meanwhile are looked up by their own text.
-        EXPECT_TRUE(isAvailable(hear(ofB)));
-        EXPECT_TRUE(isAvailable(available("S1\\r9.y2d")));
-        EXPECT_FALSE(isAvailable(available("S1\\nothing.bin")));
-        {
-            const KVXAppSection::KnownHrefHash knownB(ofB, b->hrefHash());
-            EXPECT_TRUE(isAvailable(hear(ofB)));
-            EXPECT_TRUE(isAvailable(hear(ofA)));
-        }
-        EXPECT_TRUE(isAvailable(hear(ofA)));
-    }
-    // Unknown, the hash is worked out.
-    const KVXAppSection::KnownHrefHash none(ofB, 0);
-    EXPECT_TRUE(isAvailable(hear(ofB)));
+    EXPECT_TRUE(hear(a->href(), a->hrefHash()));
+    EXPECT_TRUE(hear(b->href(), b->hrefHash()));
+    EXPECT_TRUE(hear(a->href(), 0));
+    EXPECT_FALSE(hear(u"S1\\nothing.bin", 0));
 }
 
 TEST_F(SectionFixture, ReadyOnceEveryListedResourceWasFound)
