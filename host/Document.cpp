@@ -35,15 +35,16 @@ const size_t kKeptOrderLeast = 64;
 // block, each with its terminator, and only the others as strings.
 class HrefSnapshot {
 public:
-    // Takes the hrefs in place of those held, in the room they had.
-    void take(const std::vector<KVXToolkit::KVXResource*>& resources)
+    // Takes the hrefs in place of those held, in the room they had, and
+    // with them their kept hashes when asked (0 otherwise).
+    void take(const std::vector<KVXToolkit::KVXResource*>& resources, bool hashes)
     {
         _entries.clear();
         _strings = 0;
         _used = 0;
         if (resources.size() < kKeptOrderLeast) {
             for (const KVXToolkit::KVXResource* resource : resources)
-                _entries.push_back(_keepString(resource->href()));
+                _entries.push_back(_Entry{_keepString(resource->href()), hashes ? resource->hrefHash() : 0});
             return;
         }
         size_t units = 0;
@@ -54,7 +55,9 @@ public:
         _entries.reserve(resources.size());
         for (const KVXToolkit::KVXResource* resource : resources) {
             const KVXCore::KVXString& href = resource->href();
-            _entries.push_back(_takeWide(href) ? uint32_t(_used - href.chars() - 1) : _keepString(href));
+            _entries.push_back(
+                _Entry{_takeWide(href) ? uint32_t(_used - href.chars() - 1) : _keepString(href),
+                       hashes ? resource->hrefHash() : 0});
         }
     }
 
@@ -63,12 +66,15 @@ public:
     // (which may be reused from one href to the next).
     const KVXCore::KVXString& get(size_t i, KVXCore::KVXString& href) const
     {
-        const uint32_t entry = _entries[i];
+        const uint32_t entry = _entries[i].place;
         if (entry & kString)
             return _held[entry & ~kString];
         href = static_cast<const KVXCore::KVXWChar*>(_units.data() + entry);
         return href;
     }
+    // The hash the resource kept for that href when it was taken (0 when
+    // none): it is the text's, so it holds for the copy.
+    uint32_t hash(size_t i) const { return _entries[i].hash; }
 
 private:
     static constexpr uint32_t kString = 0x80000000u;
@@ -115,8 +121,12 @@ private:
 
     std::vector<KVXCore::KVXWChar> _units;
     size_t _used = 0;
-    // Where a wide href starts in the block, or (with kString) which string.
-    std::vector<uint32_t> _entries;
+    struct _Entry {
+        // Where a wide href starts in the block, or (with kString) which string.
+        uint32_t place;
+        uint32_t hash;
+    };
+    std::vector<_Entry> _entries;
     // Only the first are this section's; the rest keep their room.
     std::vector<KVXCore::KVXString> _held;
     size_t _strings = 0;
@@ -383,14 +393,18 @@ bool HostDocument::_loadSections()
 {
     // The descriptors first: reading one completes the section's resources
     // and gives its plot order, by which the sections are then shown.
+    const KVXString descriptorRole(KVXToolkit::KVXResourceRole::kDescriptor);
     for (KVXAppSection* section : sections()) {
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
         KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
-            toolkit->resourcesOfRole(KVXString(KVXToolkit::KVXResourceRole::kDescriptor)));
+            toolkit->resourcesOfRole(descriptorRole));
         if (descriptors && descriptors->valid()) {
-            KVXAppResourceAvailableMessage descriptor(toolkit, descriptors->get()->href());
+            const KVXToolkit::KVXResource* held = descriptors->get();
+            // A few resources are found without a hash: none is read then.
+            KVXAppResourceAvailableMessage descriptor(toolkit, held->href(),
+                                                      toolkit->heldStamp() ? held->hrefHash() : 0);
             if (!_send(&descriptor, toolkit))
                 return false;
         }
@@ -407,7 +421,7 @@ bool HostDocument::_loadSections()
         bool oneEach = false;
         const uint64_t stamp = toolkit->heldStamp();
         std::vector<KVXToolkit::KVXResource*> inOrder = _inOrder(*toolkit, oneEach);
-        hrefs.take(inOrder);
+        hrefs.take(inOrder, stamp != 0);
         // Sorting is what costs, and only with many resources.
         if (stamp != 0 && oneEach && inOrder.size() >= kKeptOrderLeast) {
             try {
@@ -423,10 +437,10 @@ bool HostDocument::_loadSections()
         }
         for (size_t i = 0; i < hrefs.size(); ++i) {
             const KVXString& held = hrefs.get(i, href);
-            KVXAppResourceAvailableMessage available(toolkit, held);
+            KVXAppResourceAvailableMessage available(toolkit, held, hrefs.hash(i));
             if (!_send(&available, toolkit))
                 return false;
-            KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(held);
+            KVXToolkit::KVXResource* resource = toolkit->findResourceByHREF(held, hrefs.hash(i));
             if (!resource)
                 continue;
             KVXAppResourceReadyMessage ready(toolkit, resource);

@@ -65,16 +65,21 @@ public:
         bool _available;
     };
 
-    KVXAppResourceAvailableMessage(KVXToolkit::KVXSection* section, const KVXCore::KVXString& href)
-        : _section(section), _href(href)
+    // hrefHash is the hash the href's resource kept for it (KVXResource::
+    // hrefHash), or 0: a hearer that knows it need not hash the href again.
+    KVXAppResourceAvailableMessage(KVXToolkit::KVXSection* section, const KVXCore::KVXString& href,
+                                   uint32_t hrefHash = 0)
+        : _section(section), _href(href), _hrefHash(hrefHash)
     {
     }
     KVXToolkit::KVXSection* section() const { return _section; }
     const KVXCore::KVXString& href() const { return _href; }
+    uint32_t hrefHash() const { return _hrefHash; }
 
 private:
     KVXToolkit::KVXSection* _section;
     KVXCore::KVXString _href;
+    uint32_t _hrefHash;
 };
 
 class KVXAppResourceReadyMessage : public KVXAppMessage {

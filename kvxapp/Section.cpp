@@ -162,12 +162,13 @@ KVXAppMessage::Response* KVXAppSection::handle(KVXAppResourceAvailableMessage* m
     else
         answer.reset(new KVXAppResourceAvailableMessage::Response(false));
 
+    const uint32_t hash = message->hrefHash();
     KVXResource* resource = nullptr;
     if (_descriptorRead) {
-        resource = _toolkitSection->findResourceByHREF(message->href());
+        resource = _toolkitSection->findResourceByHREF(message->href(), hash);
     } else if (_manifest) {
         if (KVXToolkit::KVXSection* listed = _manifest->findSection(_toolkitSection->name()))
-            resource = listed->findResourceByHREF(message->href());
+            resource = listed->findResourceByHREF(message->href(), hash);
     }
     if (!resource) {
         answer->setAvailable(false);

@@ -282,32 +282,60 @@ TEST(HostDocumentTest, ResourcesInOrderIsTheOrderOfTheIndexByHref)
 TEST(HostDocumentTest, SheetsListedAgainstTheirPlotOrderAreShownByIt)
 {
     // Hand-made: the manifest lists the sheets against the plot orders their
-    // descriptors give, as packages from other writers may.
-    KVXTestTempDir dir;
-    const std::string path = dir.file("reversed.kvx");
-    {
-        KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
-        package.open();
-        auto entry = [&](const std::string& name, const std::string& bytes) { zipEntry(package, name, bytes); };
-        const std::vector<std::pair<std::string, int>> sheets = {{"C", 3}, {"B", 2}, {"A", 1}, {"D", 4}};
-        std::string manifest = kSheetsManifestStart;
-        for (const auto& sheet : sheets) {
-            const std::string name = "com.quorvex.kvx.rIrez_" + sheet.first;
-            manifest += "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name + "\" title=\"" + sheet.first +
-                        "\"><kvx:Source/><kvx:Toc><kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"" +
-                        name + "\\descriptor.xml\"/></kvx:Toc></kvx:Section>";
+    // descriptors give, as packages from other writers may. Equal plot
+    // orders keep the manifest's order.
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> sheets; // title, plot order
+        std::vector<std::u16string> shown;
+    };
+    std::vector<Case> cases = {
+        {{{"C", "3"}, {"B", "2"}, {"A", "1"}, {"D", "4"}}, {u"A", u"B", u"C", u"D"}},
+        {{{"A", "2"}, {"B", "1"}, {"C", "2"}, {"D", "1"}, {"E", "0"}}, {u"E", u"B", u"D", u"A", u"C"}},
+        {{{"A", "5"}, {"B", "4"}, {"C", "1"}, {"D", "2"}, {"E", "3"}, {"F", "0"}, {"G", "6"}},
+         {u"F", u"C", u"D", u"E", u"B", u"A", u"G"}},
+        {{{"A", "0"}, {"B", "-0"}, {"C", "-1"}, {"D", "0.5"}, {"E", "-0"}}, {u"C", u"A", u"B", u"E", u"D"}},
+    };
+    // Enough sheets, four to a plot order, that a sort which does not keep
+    // equal ones in place shows it.
+    Case many;
+    auto title = [](int i) { return std::string{'S', char('A' + i / 26), char('a' + i % 26)}; };
+    for (int i = 0; i < 40; ++i)
+        many.sheets.emplace_back(title(i), std::to_string((39 - i) % 4));
+    for (int key = 0; key < 4; ++key)
+        for (int i = 0; i < 40; ++i)
+            if ((39 - i) % 4 == key) {
+                const std::string t = title(i);
+                many.shown.emplace_back(t.begin(), t.end());
+            }
+    cases.push_back(many);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheets.front().first + c.sheets.front().second);
+        KVXTestTempDir dir;
+        const std::string path = dir.file("reversed.kvx");
+        {
+            KVXToolkit::KVXPackageFileDescriptor package(KVXCore::KVXFile(path.c_str()), 1, 6, 0);
+            package.open();
+            auto entry = [&](const std::string& name, const std::string& bytes) { zipEntry(package, name, bytes); };
+            std::string manifest = kSheetsManifestStart;
+            for (const auto& sheet : c.sheets) {
+                const std::string name = "com.quorvex.kvx.rIrez_" + sheet.first;
+                manifest += "<kvx:Section type=\"com.quorvex.kvx.rIrez\" name=\"" + name + "\" title=\"" +
+                            sheet.first +
+                            "\"><kvx:Source/><kvx:Toc><kvx:Resource role=\"descriptor\" mime=\"text/xml\" href=\"" +
+                            name + "\\descriptor.xml\"/></kvx:Toc></kvx:Section>";
+            }
+            entry("manifest.xml", manifest + "</kvx:Sections></kvx:Manifest>");
+            for (const auto& sheet : c.sheets)
+                entry("com.quorvex.kvx.rIrez_" + sheet.first + "\\descriptor.xml",
+                      "<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\" name=\"" + sheet.first +
+                          "\" plotOrder=\"" + sheet.second + "\"/>");
+            package.close();
         }
-        entry("manifest.xml", manifest + "</kvx:Sections></kvx:Manifest>");
-        for (const auto& sheet : sheets)
-            entry("com.quorvex.kvx.rIrez_" + sheet.first + "\\descriptor.xml",
-                  "<rIrez:Page xmlns:rIrez=\"KVX-rIrez:1.2\" version=\"1.2\" name=\"" + sheet.first +
-                      "\" plotOrder=\"" + std::to_string(sheet.second) + "\"/>");
-        package.close();
+        HostDocument document;
+        ASSERT_TRUE(document.load(KVXString(path.c_str())));
+        EXPECT_EQ(titlesOf(document), c.shown);
+        EXPECT_EQ(document.sectionsOfType(KVXString(KVXToolkit::KVXEPlotSection::kType)), document.sections());
     }
-    HostDocument document;
-    ASSERT_TRUE(document.load(KVXString(path.c_str())));
-    EXPECT_EQ(titlesOf(document), (std::vector<std::u16string>{u"A", u"B", u"C", u"D"}));
-    EXPECT_EQ(document.sectionsOfType(KVXString(KVXToolkit::KVXEPlotSection::kType)), document.sections());
 }
 
 TEST(HostDocumentTest, TheLoadsOrderOfResourcesServesOnlyWhileTheSameResourcesAreHeld)

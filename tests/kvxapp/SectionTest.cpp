@@ -262,6 +262,32 @@ TEST_F(SectionFixture, AMalformedDescriptorRaisesTheParserError)
     EXPECT_THROW(available(descriptorHref), KVXCore::KVXIOException);
 }
 
+TEST_F(SectionFixture, AMessageCarryingItsHrefHashGetsTheAnswerOfOneWithout)
+{
+    // Enough resources that the section finds them by hash.
+    std::vector<std::string> hrefs;
+    for (int i = 0; i < 12; ++i)
+        hrefs.push_back("S1\\r" + std::to_string(i) + ".y2d");
+    build(descriptorOf(hrefs));
+    manifestReady();
+    ASSERT_TRUE(isAvailable(available(descriptorHref)));
+    ASSERT_TRUE(section->descriptorRead());
+    KVXResource* a = toolkit->findResourceByHREF(u"S1\\r3.y2d");
+    KVXResource* b = toolkit->findResourceByHREF(u"S1\\r7.y2d");
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(a->hrefHash(), 0u);
+    ASSERT_NE(b->hrefHash(), 0u);
+    auto hear = [&](const KVXString& href, uint32_t hash) {
+        KVXAppResourceAvailableMessage message(toolkit, href, hash);
+        return isAvailable(std::unique_ptr<KVXAppMessage::Response>(
+            static_cast<KVXAppResourceAvailableMessage::Handler&>(*section).handle(&message)));
+    };
+    EXPECT_TRUE(hear(a->href(), a->hrefHash()));
+    EXPECT_TRUE(hear(b->href(), b->hrefHash()));
+    EXPECT_TRUE(hear(a->href(), 0));
+    EXPECT_FALSE(hear(u"S1\\nothing.bin", 0));
+}
+
 TEST_F(SectionFixture, ReadyOnceEveryListedResourceWasFound)
 {
     build(descriptorOf({"S1\\a.y2d"}));

@@ -540,6 +540,9 @@ void expectAnswers(KVXResourceContainer& c, const Expected& e, size_t count)
         EXPECT_EQ(drain(c.resourcesOfRole(role)), e.ofRole(role));
     for (KVXResource* r : e.added) {
         EXPECT_EQ(c.findResourceByHREF(r->href()), r);
+        // Past the small form the hash is kept, and finds the same.
+        EXPECT_EQ(r->hrefHash() != 0, count > 8);
+        EXPECT_EQ(c.findResourceByHREF(r->href(), r->hrefHash()), r);
         EXPECT_TRUE(c.holdsResource(r));
         if (!r->objectId().isEmpty()) {
             EXPECT_EQ(c.findResourceByObjectID(r->objectId()), r);
@@ -572,8 +575,10 @@ TEST(ResourceContainerTest, FewOrManyResourcesGiveTheSameAnswers)
         for (size_t i = 0; i < e.added.size(); i += 2) {
             KVXResource* gone = e.added[i];
             const std::u16string href = wide(gone->href());
+            const uint32_t hash = gone->hrefHash();
             EXPECT_EQ(c.removeResource(gone, true), nullptr);
             EXPECT_EQ(c.findResourceByHREF(KVXString(href.c_str())), nullptr);
+            EXPECT_EQ(c.findResourceByHREF(KVXString(href.c_str()), hash), nullptr);
         }
         Expected left;
         for (size_t i = 1; i < e.added.size(); i += 2)

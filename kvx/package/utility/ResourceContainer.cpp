@@ -831,6 +831,15 @@ KVXResource* KVXResourceContainer::findResourceByHREF(const KVXString& href) con
     return _hrefHolder(href);
 }
 
+KVXResource* KVXResourceContainer::findResourceByHREF(const KVXString& href, uint32_t hrefHash) const
+{
+    // A kept hash stands for the whole text, so its length is the count.
+    if (!_big || hrefHash == 0)
+        return _hrefHolder(href);
+    KVXResource* const* found = _big->byHref.find(_KeyedIndex::Key{href, hrefHash, href.chars()});
+    return found ? *found : nullptr;
+}
+
 KVXResource* KVXResourceContainer::findResourceByObjectID(const KVXString& objectId) const
 {
     if (objectId.isEmpty())

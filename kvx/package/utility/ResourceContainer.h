@@ -184,6 +184,10 @@ public:
     ResourceIterator* resourcesOfMimeType(const KVXCore::KVXString& mimeType);
     ResourceKVIterator* allResourcesByMimeType();
     KVXResource* findResourceByHREF(const KVXCore::KVXString& href) const;
+    // The same, given the hash a resource kept for this very text
+    // (KVXResource::hrefHash, read together with it), which spares hashing
+    // it again; 0 works it out.
+    KVXResource* findResourceByHREF(const KVXCore::KVXString& href, uint32_t hrefHash) const;
     KVXResource* findResourceByObjectID(const KVXCore::KVXString& objectId) const;
     uint32_t resourceCount() const { return _big ? _big->byHref.size() : _smallCount; }
     // Past the small form, a number that no container gave before and that
