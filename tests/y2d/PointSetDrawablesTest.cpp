@@ -100,8 +100,19 @@ TEST(PointSetDrawables, PolylinesThatContinueEachOtherAreMergedByTheTable)
         EXPECT_EQ(points_of(pending), c.merged.empty() ? a : c.merged);
     }
 
-    // Through the stream: one opcode for two polylines, written when
-    // something else is.
+    // Through the stream, the same table: the pending polyline takes the
+    // points, or is written and the next one is held in its place.
+    for (const Case& c : cases) {
+        Y2DWriter out(601, false);
+        ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
+        ASSERT_EQ(WT_Polyline(int32_t(c.next.size()), c.next.data(), false).serialize(out.stream), OK);
+        const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(points_of(*pending), c.merged.empty() ? c.next : c.merged);
+        EXPECT_EQ(out.written(), c.merged.empty() ? "\r\n   L 0,0 10,0" : "");
+    }
+
+    // One opcode for two polylines, written when something else is.
     Y2DWriter out(601, false);
     ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
     ASSERT_EQ(WT_Polyline(2, cases[2].next.data(), false).serialize(out.stream), OK);
