@@ -282,6 +282,17 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
     ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
+
+    // Written because a segment does not continue it: the segment is held
+    // in a copy of its own size, not in the line's room.
+    Points segment = {{5, 5}, {6, 6}};
+    ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+    const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(points_of(*pending), segment);
+    EXPECT_EQ(pending->point_set().room_held(), 0u);
+    EXPECT_EQ(out.stream.spare_drawable(), nullptr);
 }
 
 // A drawable set pending by hand is not the last delay's kind: once

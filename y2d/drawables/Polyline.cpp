@@ -160,8 +160,7 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
         } catch (WT_Result thrown) {
             return thrown;
         }
-        WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
-        return WT_Polyline::delay(stream);
+        return flush_and_delay_copy<WT_Polyline>(stream);
     }
     return stream.merge_or_delay_drawable(*this);
 }

@@ -455,6 +455,10 @@ public:
     void pend_spare_drawable() { _pending_drawable.swap(_spare_drawable); }
     // Writes the pending drawable and drops it; on failure it stays.
     WT_Result flush_pending_drawable();
+    // Writes the pending drawable as a flush does, but leaves it pending,
+    // for a caller that refills or drops it at once. written: false when
+    // nothing was written (none pending, or a flush under way or failed).
+    WT_Result write_pending_drawable(bool& written);
     // With merging on, offers the drawable to the pending one of its kind,
     // else writes what is pending and holds a copy of this one back; with
     // merging off, writes it at once.
