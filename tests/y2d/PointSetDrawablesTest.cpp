@@ -309,6 +309,17 @@ TEST(PointSetDrawables, ADrawableSetPendingByHandIsNotKeptOnceWritten)
     ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
     ASSERT_NE(out.stream.pending_drawable(), nullptr);
     EXPECT_EQ(typeid(*out.stream.pending_drawable()), typeid(WT_Polyline));
+
+    // A polyline set by hand goes the same way once a segment that does
+    // not continue it is written: the segment is held in a delay's copy.
+    Points apart = {{5, 5}, {6, 6}};
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    out.stream.set_pending_drawable(std::make_unique<WT_Polyline>(2, segment.data(), true));
+    ASSERT_EQ(WT_Polyline(2, apart.data(), false).serialize(out.stream), OK);
+    EXPECT_NE(out.stream.spare_keeper(), nullptr);
+    const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(points_of(*pending), apart);
 }
 
 TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)

@@ -82,15 +82,16 @@ protected:
 
     // After the pending drawable, of exactly this kind, refused to merge
     // this one: it is written, and refilled with this one's points where
-    // it would be kept as the spare. What the flush and delay_copy leave,
-    // without the spare's round trip.
+    // it would be kept as the spare (a copy a delay of the kind made, of
+    // no more room than a short line needs). What the flush and
+    // delay_copy leave, without the spare's round trip.
     template <typename Kind>
     WT_Result flush_and_delay_copy(WT_Stream& stream) const
     {
         bool written = false;
         WT_RETURN_IF_FAILED(stream.write_pending_drawable(written));
         auto* held = static_cast<WT_Point_Set_Drawable*>(stream.pending_drawable());
-        if (written && kept_as_spare(*held)) {
+        if (written && stream.spare_keeper() == &keep_as_spare<Kind> && kept_as_spare(*held)) {
             try {
                 held->refill(count(), points());
             } catch (const std::bad_alloc&) {

@@ -450,6 +450,7 @@ public:
     // itself, of its own kind, sets one after it.
     using Spare_Keeper = bool (*)(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare);
     void set_spare_keeper(Spare_Keeper keeper) { _spare_keeper = keeper; }
+    Spare_Keeper spare_keeper() const { return _spare_keeper; }
     WT_Geometry* spare_drawable() const { return _spare_drawable.get(); }
     // The spare becomes the pending drawable; only while none is pending.
     void pend_spare_drawable() { _pending_drawable.swap(_spare_drawable); }
