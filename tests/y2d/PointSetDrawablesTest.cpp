@@ -100,8 +100,19 @@ TEST(PointSetDrawables, PolylinesThatContinueEachOtherAreMergedByTheTable)
         EXPECT_EQ(points_of(pending), c.merged.empty() ? a : c.merged);
     }
 
-    // Through the stream: one opcode for two polylines, written when
-    // something else is.
+    // Through the stream, the same table: the pending polyline takes the
+    // points, or is written and the next one is held in its place.
+    for (const Case& c : cases) {
+        Y2DWriter out(601, false);
+        ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
+        ASSERT_EQ(WT_Polyline(int32_t(c.next.size()), c.next.data(), false).serialize(out.stream), OK);
+        const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(points_of(*pending), c.merged.empty() ? c.next : c.merged);
+        EXPECT_EQ(out.written(), c.merged.empty() ? "\r\n   L 0,0 10,0" : "");
+    }
+
+    // One opcode for two polylines, written when something else is.
     Y2DWriter out(601, false);
     ASSERT_EQ(WT_Polyline(2, a.data(), false).serialize(out.stream), OK);
     ASSERT_EQ(WT_Polyline(2, cases[2].next.data(), false).serialize(out.stream), OK);
@@ -271,6 +282,17 @@ TEST(PointSetDrawables, ALongLineIsNotKeptOnceWritten)
     ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
     ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
+
+    // Written because a segment does not continue it: the segment is held
+    // in a copy of its own size, not in the line's room.
+    Points segment = {{5, 5}, {6, 6}};
+    ASSERT_EQ(WT_Polyline(int32_t(line.size()), line.data(), false).serialize(out.stream), OK);
+    ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
+    const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(points_of(*pending), segment);
+    EXPECT_EQ(pending->point_set().room_held(), 0u);
+    EXPECT_EQ(out.stream.spare_drawable(), nullptr);
 }
 
 // A drawable set pending by hand is not the last delay's kind: once
@@ -287,6 +309,17 @@ TEST(PointSetDrawables, ADrawableSetPendingByHandIsNotKeptOnceWritten)
     ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
     ASSERT_NE(out.stream.pending_drawable(), nullptr);
     EXPECT_EQ(typeid(*out.stream.pending_drawable()), typeid(WT_Polyline));
+
+    // A polyline set by hand goes the same way once a segment that does
+    // not continue it is written: the segment is held in a delay's copy.
+    Points apart = {{5, 5}, {6, 6}};
+    ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+    out.stream.set_pending_drawable(std::make_unique<WT_Polyline>(2, segment.data(), true));
+    ASSERT_EQ(WT_Polyline(2, apart.data(), false).serialize(out.stream), OK);
+    EXPECT_NE(out.stream.spare_keeper(), nullptr);
+    const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(points_of(*pending), apart);
 }
 
 TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)

@@ -80,6 +80,35 @@ protected:
         return WT_Result::Success;
     }
 
+    // After the pending drawable, of exactly this kind, refused to merge
+    // this one: it is written, and refilled with this one's points where
+    // it would be kept as the spare (a copy a delay of the kind made, of
+    // no more room than a short line needs). What the flush and
+    // delay_copy leave, without the spare's round trip.
+    template <typename Kind>
+    WT_Result flush_and_delay_copy(WT_Stream& stream) const
+    {
+        bool written = false;
+        WT_RETURN_IF_FAILED(stream.write_pending_drawable(written));
+        auto* held = static_cast<WT_Point_Set_Drawable*>(stream.pending_drawable());
+        if (written && stream.spare_keeper() == &keep_as_spare<Kind> && kept_as_spare(*held)) {
+            try {
+                held->refill(count(), points());
+            } catch (const std::bad_alloc&) {
+                // As a failed refill of the spare leaves it.
+                stream.pend_spare_drawable();
+                return WT_Result::Out_Of_Memory;
+            } catch (WT_Result thrown) {
+                stream.pend_spare_drawable();
+                return thrown;
+            }
+            return WT_Result::Success;
+        }
+        if (written)
+            stream.set_pending_drawable(nullptr);
+        return delay_copy<Kind>(stream);
+    }
+
     WT_Point_Set_Data _point_set;
 
 private:
@@ -89,19 +118,22 @@ private:
     // it), so what was written is of its kind. Under the memory checkers
     // nothing is kept: they see every copy deleted.
     static constexpr size_t Spare_Room = 256;
-    template <typename Kind>
-    static bool keep_as_spare(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare)
+    static bool kept_as_spare(const WT_Point_Set_Drawable& written)
     {
 #ifdef WT_PLAIN_BLOCKS
         (void)written;
-        (void)spare;
         return false;
 #else
-        if (static_cast<const WT_Point_Set_Drawable&>(*written)._point_set.room_held() > Spare_Room)
+        return written._point_set.room_held() <= Spare_Room;
+#endif
+    }
+    template <typename Kind>
+    static bool keep_as_spare(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare)
+    {
+        if (!kept_as_spare(static_cast<const WT_Point_Set_Drawable&>(*written)))
             return false;
         spare = std::move(written);
         return true;
-#endif
     }
     // As made by the constructor with the copy flag set.
     void refill(int32_t count, const WT_Point* points)

@@ -3,6 +3,8 @@
 #include "y2d/stream/Stream.h"
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,38 @@ inline WT_Result WT_Polyline::read_two_points(const WT_Opcode& opcode, WT_Stream
     return WT_Result::Success;
 }
 
+// The shared end is looked for in a fixed order: first to first, last to
+// first, last to last, first to last.
+// Inline in both callers: with a segment's count known, most of it folds
+// away.
+inline __attribute__((always_inline)) bool WT_Polyline::join(const WT_Point* b, int32_t m)
+{
+    int32_t n = count();
+    if (n < 1 || m < 1 || int64_t(n) + m - 1 > INT32_MAX)
+        return false;
+    const WT_Point* a = points();
+    int32_t added = m - 1;
+    if (a[0] == b[0]) {
+        WT_Point* room = _point_set.make_room(added, true);
+        for (int32_t k = 0; k < added; ++k)
+            room[k] = b[m - 1 - k];
+    } else if (a[n - 1] == b[0]) {
+        WT_Point* room = _point_set.make_room(added, false);
+        copy_points(b + 1, added, room);
+    } else if (a[n - 1] == b[m - 1]) {
+        WT_Point* room = _point_set.make_room(added, false);
+        for (int32_t k = 0; k < added; ++k)
+            room[k] = b[m - 2 - k];
+    } else if (a[0] == b[m - 1]) {
+        WT_Point* room = _point_set.make_room(added, true);
+        copy_points(b, added, room);
+    } else {
+        return false;
+    }
+    _bounds_computed = false;
+    return true;
+}
+
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() == WT_Opcode::Single_Byte &&
@@ -113,6 +147,21 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
     if (std::as_const(stream.rendition()).fill().fill())
         desired.fill() = WT_Fill(false);
     WT_RETURN_IF_FAILED(sync_required(stream, desired, Required_Attributes));
+    // A plain segment after a plain pending polyline: what the stream's
+    // merge would do, without its round of virtual calls.
+    WT_Geometry* pending = stream.pending_drawable();
+    if (pending && pending != this && count() == 2 && stream.options().allow_drawable_merging &&
+        typeid(*pending) == typeid(WT_Polyline) && typeid(*this) == typeid(WT_Polyline)) {
+        try {
+            if (static_cast<WT_Polyline&>(*pending).join(points(), 2))
+                return WT_Result::Success;
+        } catch (const std::bad_alloc&) {
+            return WT_Result::Out_Of_Memory;
+        } catch (WT_Result thrown) {
+            return thrown;
+        }
+        return flush_and_delay_copy<WT_Polyline>(stream);
+    }
     return stream.merge_or_delay_drawable(*this);
 }
 
@@ -175,30 +224,5 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
 bool WT_Polyline::merge(const WT_Geometry& other)
 {
     const WT_Polyline& next = static_cast<const WT_Polyline&>(other);
-    int32_t n = count();
-    int32_t m = next.count();
-    if (&next == this || n < 1 || m < 1 || int64_t(n) + m - 1 > INT32_MAX)
-        return false;
-    const WT_Point* a = points();
-    const WT_Point* b = next.points();
-    int32_t added = m - 1;
-    if (a[0] == b[0]) {
-        WT_Point* room = _point_set.make_room(added, true);
-        for (int32_t k = 0; k < added; ++k)
-            room[k] = b[m - 1 - k];
-    } else if (a[n - 1] == b[0]) {
-        WT_Point* room = _point_set.make_room(added, false);
-        copy_points(b + 1, added, room);
-    } else if (a[n - 1] == b[m - 1]) {
-        WT_Point* room = _point_set.make_room(added, false);
-        for (int32_t k = 0; k < added; ++k)
-            room[k] = b[m - 2 - k];
-    } else if (a[0] == b[m - 1]) {
-        WT_Point* room = _point_set.make_room(added, true);
-        copy_points(b, added, room);
-    } else {
-        return false;
-    }
-    _bounds_computed = false;
-    return true;
+    return &next != this && join(next.points(), next.count());
 }

@@ -35,6 +35,8 @@ protected:
 private:
     WT_Result read_two_points(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result dump_two_points(WT_Stream& stream) const;
+    // Joins the points at an end this line shares with them.
+    bool join(const WT_Point* points, int32_t count);
 };
 
 #endif

@@ -333,6 +333,16 @@ void WT_Stream::set_pending_drawable(std::unique_ptr<WT_Geometry> drawable)
 
 WT_Result WT_Stream::flush_pending_drawable()
 {
+    bool written = false;
+    WT_RETURN_IF_FAILED(write_pending_drawable(written));
+    if (written && !(_spare_keeper && _spare_keeper(_pending_drawable, _spare_drawable)))
+        _pending_drawable.reset();
+    return WT_Result::Success;
+}
+
+WT_Result WT_Stream::write_pending_drawable(bool& written)
+{
+    written = false;
     if (!_pending_drawable || _flushing_pending)
         return WT_Result::Success;
     _flushing_pending = true;
@@ -342,8 +352,7 @@ WT_Result WT_Stream::flush_pending_drawable()
         return result;
     }
     _flushing_pending = false;
-    if (!_spare_keeper || !_spare_keeper(_pending_drawable, _spare_drawable))
-        _pending_drawable.reset();
+    written = true;
     return WT_Result::Success;
 }
 

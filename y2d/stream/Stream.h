@@ -450,11 +450,16 @@ public:
     // itself, of its own kind, sets one after it.
     using Spare_Keeper = bool (*)(std::unique_ptr<WT_Geometry>& written, std::unique_ptr<WT_Geometry>& spare);
     void set_spare_keeper(Spare_Keeper keeper) { _spare_keeper = keeper; }
+    Spare_Keeper spare_keeper() const { return _spare_keeper; }
     WT_Geometry* spare_drawable() const { return _spare_drawable.get(); }
     // The spare becomes the pending drawable; only while none is pending.
     void pend_spare_drawable() { _pending_drawable.swap(_spare_drawable); }
     // Writes the pending drawable and drops it; on failure it stays.
     WT_Result flush_pending_drawable();
+    // Writes the pending drawable as a flush does, but leaves it pending,
+    // for a caller that refills or drops it at once. written: false when
+    // nothing was written (none pending, or a flush under way or failed).
+    WT_Result write_pending_drawable(bool& written);
     // With merging on, offers the drawable to the pending one of its kind,
     // else writes what is pending and holds a copy of this one back; with
     // merging off, writes it at once.

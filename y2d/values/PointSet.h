@@ -214,8 +214,9 @@ public:
     WT_Point* mutable_points();
     // Room for count more points in front of the others or after them;
     // answers where they go. The caller fills all of them. Throws
-    // Out_Of_Memory.
-    WT_Point* make_room(int32_t count, bool in_front)
+    // Out_Of_Memory. Always inline: a merge of one point is a few
+    // compares and a store.
+    __attribute__((always_inline)) WT_Point* make_room(int32_t count, bool in_front)
     {
         // Storage with the room already there: a merge of lines that
         // continue one another, most of the time.
