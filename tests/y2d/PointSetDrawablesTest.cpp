@@ -322,6 +322,48 @@ TEST(PointSetDrawables, ADrawableSetPendingByHandIsNotKeptOnceWritten)
     EXPECT_EQ(points_of(*pending), apart);
 }
 
+TEST(PointSetDrawables, TheHeldBackDrawableWrittenAgainGoesOutTwice)
+{
+    Points points = {{0, 0}, {4, 4}, {9, 0}};
+    struct Kind {
+        const char* name;
+        int32_t version;
+        std::unique_ptr<WT_Geometry> (*make)(const Points&);
+    } kinds[] = {
+        {"polyline", 601, [](const Points& p) -> std::unique_ptr<WT_Geometry> {
+             return std::make_unique<WT_Polyline>(2, p.data(), true);
+         }},
+        {"two-point polyline", 601, [](const Points& p) -> std::unique_ptr<WT_Geometry> {
+             return std::make_unique<WT_Polyline>(2, p.data() + 1, true);
+         }},
+        {"polymarker", 600, [](const Points& p) -> std::unique_ptr<WT_Geometry> {
+             return std::make_unique<WT_Polymarker>(3, p.data(), true);
+         }},
+        {"strip", 601, [](const Points& p) -> std::unique_ptr<WT_Geometry> {
+             return std::make_unique<WT_Triangle_Strip>(3, p.data(), true);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (bool binary : {true, false}) {
+            Y2DWriter out(kind.version, binary);
+            std::unique_ptr<WT_Geometry> made = kind.make(points);
+            const int32_t id = made->object_id();
+            const Points expected = points_of(static_cast<const WT_Point_Set_Drawable&>(*made));
+            out.stream.set_pending_drawable(std::move(made));
+            ASSERT_EQ(out.stream.pending_drawable()->serialize(out.stream), OK) << kind.name;
+            ASSERT_EQ(out.stream.flush_pending_drawable(), OK) << kind.name;
+            std::vector<std::unique_ptr<WT_Object>> objects = read_all(kind.version, out.written());
+            std::vector<const WT_Object*> drawn;
+            for (const auto& object : objects)
+                if (object->object_id() == id)
+                    drawn.push_back(object.get());
+            ASSERT_EQ(drawn.size(), 2u) << kind.name << " " << binary << " " << out.written();
+            for (const WT_Object* object : drawn)
+                EXPECT_EQ(points_of(static_cast<const WT_Point_Set_Drawable&>(*object)), expected) << kind.name;
+        }
+    }
+}
+
 TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)
 {
     Points points = {{0, 0}, {1, 1}, {2, 0}};

@@ -358,6 +358,13 @@ WT_Result WT_Stream::write_pending_drawable(bool& written)
 
 WT_Result WT_Stream::merge_or_delay_drawable(const WT_Geometry& drawable)
 {
+    // The held-back drawable itself, written again: a flush would free it
+    // under the caller, so it is written once now and stays held for the
+    // second time.
+    if (&drawable == _pending_drawable.get()) {
+        bool written = false;
+        return write_pending_drawable(written);
+    }
     // A drawable held back while merging was on goes first, so that the
     // drawables keep their order.
     if (!_options.allow_drawable_merging) {
