@@ -252,12 +252,17 @@ public:
     size_t size() const { return _size; }
     bool empty() const { return _size == 0; }
 
+    // A key hashed once, for lookups of the same key in several tables of
+    // one layout; it reads the key's own text, so the key outlives it.
+    typedef typename Layout::Probe Probe;
+    static Probe probeOf(const KVXString& key) { return Layout::probe(_text(key)); }
+
     V* find(const KVXString& key) { return const_cast<V*>(static_cast<const KVXIdTable*>(this)->find(key)); }
-    const V* find(const KVXString& key) const
+    const V* find(const KVXString& key) const { return _size == 0 ? nullptr : find(probeOf(key)); }
+    const V* find(const Probe& probe) const
     {
         if (_size == 0)
             return nullptr;
-        const Probe probe = Layout::probe(_text(key));
         for (size_t i = probe.hash & _mask;; i = (i + 1) & _mask) {
             const Slot& slot = _slots[i];
             if (slot.ref == KVXIdSlots::kEmpty)
@@ -336,6 +341,14 @@ public:
         _gone = 0;
     }
 
+    // Starts reading the slot where a lookup of the probe begins, so that
+    // the lookups of one key in several tables wait for memory once.
+    void prefetch(const Probe& probe) const
+    {
+        if (_size != 0)
+            __builtin_prefetch(&_slots[probe.hash & _mask]);
+    }
+
     // Room for that many keys without a rehash.
     void reserve(size_t keys)
     {
@@ -345,7 +358,6 @@ public:
 
 private:
     typedef typename Layout::template Slot<V> Slot;
-    typedef typename Layout::Probe Probe;
 
     static KVXIdSlots::Text _text(const KVXString& key)
     {

@@ -281,3 +281,52 @@ TEST(ContentLoadTest, SetReferencesKeepEveryOwnersOrderAcrossALongDocument)
         EXPECT_EQ(got, expected[size_t(c)]) << "class c" << c;
     }
 }
+
+TEST(ContentLoadTest, BaseClassesAndChildEntitiesKeepEveryOwnersOrderAcrossALongDocument)
+{
+    // Each owner names ids further on, one before it and one nobody holds,
+    // in its own order; the counts put owners on both sides of those whose
+    // ids are read ahead of them.
+    for (int owners : {1, 8, 9, 30}) {
+        SCOPED_TRACE(owners);
+        std::string classes, entities;
+        std::vector<std::string> expected;
+        for (int c = 0; c < owners; ++c) {
+            std::vector<std::string> refs;
+            if (c + 2 < owners)
+                refs.push_back(std::to_string(c + 2));
+            refs.push_back("none");
+            if (c > 0)
+                refs.push_back("0");
+            if (c + 1 < owners)
+                refs.push_back(std::to_string(c + 1));
+            std::string classRefs, entityRefs, kept;
+            for (const std::string& r : refs) {
+                classRefs += "c" + r + " ";
+                entityRefs += " e" + r;
+                if (r != "none")
+                    kept += (kept.empty() ? "" : " ") + r;
+            }
+            expected.push_back(kept);
+            classes += "<Class id=\"c" + std::to_string(c) + "\" classRefs=\"" + classRefs + "\"/>";
+            entities += "<Entity id=\"e" + std::to_string(c) + "\" entityRefs=\"" + entityRefs + "\"/>";
+        }
+        KVXTestContent test("<Content><Classes>" + classes + "</Classes><Entities>" + entities +
+                            "</Entities></Content>");
+        KVXContent& content = test.loaded();
+        for (int c = 0; c < owners; ++c) {
+            const std::string n = std::to_string(c);
+            const KVXClass* owner = content.findClass(KVXString(("c" + n).c_str()));
+            const KVXEntity* const* entity = content.entities().find(KVXString(("e" + n).c_str()));
+            ASSERT_NE(owner, nullptr);
+            ASSERT_NE(entity, nullptr);
+            std::string bases, children;
+            for (const KVXClass* base : owner->baseClasses().elements())
+                bases += (bases.empty() ? "" : " ") + kvxText(base->id()).substr(1);
+            for (const KVXEntity* child : (*entity)->childEntities().elements())
+                children += (children.empty() ? "" : " ") + kvxText(child->id()).substr(1);
+            EXPECT_EQ(bases, expected[size_t(c)]) << "class c" << c;
+            EXPECT_EQ(children, expected[size_t(c)]) << "entity e" << c;
+        }
+    }
+}

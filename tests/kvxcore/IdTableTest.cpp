@@ -94,6 +94,10 @@ TYPED_TEST(IdTable, FindsWhatAStandardMapFinds)
                     it = it->second % 3 == 0 ? model.erase(it) : std::next(it);
             }
             const int* found = table.find(k);
+            // A key hashed once finds the same entry.
+            const auto probe = KVXIdTable<int, TypeParam>::probeOf(k);
+            table.prefetch(probe);
+            ASSERT_EQ(table.find(probe), found) << round;
             auto expected = model.find(text);
             ASSERT_EQ(found != nullptr, expected != model.end()) << round;
             if (found) {
@@ -112,6 +116,8 @@ TYPED_TEST(IdTable, FindsWhatAStandardMapFinds)
         table.clear();
         EXPECT_TRUE(table.empty());
         EXPECT_EQ(table.find(key(7)), nullptr);
+        table.prefetch(KVXIdTable<int, TypeParam>::probeOf(key(7)));
+        EXPECT_EQ(table.find(KVXIdTable<int, TypeParam>::probeOf(key(7))), nullptr);
     }
 }
 

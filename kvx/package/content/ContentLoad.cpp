@@ -70,6 +70,36 @@ void roomForOneMore(Vector& vector)
         vector.reserve(2 * vector.size() + 1);
 }
 
+// Resolves deferred (owner, id) entries in their order: add(owner, found)
+// for each id the kind holds. By the end of the document the owners and the
+// table slots of the ids lie all over the heap: the owner (near(owner) is
+// what add will touch) and the id's slot are fetched a few entries ahead,
+// the id hashed once, so the misses overlap instead of queueing.
+template <typename Owner, typename Element, typename Near, typename Add>
+void resolveDeferred(const KVXContentIdIndex& ids, KVXContentIdIndex::Kind<Element> kind,
+                     const std::vector<std::pair<Owner*, KVXString>>& entries, Near near, Add add)
+{
+    typedef KVXContentIdIndex::Probe Probe;
+    constexpr size_t kAhead = 8;
+    auto ahead = [&](const std::pair<Owner*, KVXString>& entry) {
+        __builtin_prefetch(near(entry.first));
+        const Probe probe = KVXContentIdIndex::probeOf(entry.second);
+        ids.prefetch(kind, probe);
+        return probe;
+    };
+    Probe probes[kAhead] = {};
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count && i < kAhead; ++i)
+        probes[i] = ahead(entries[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const Probe probe = probes[i % kAhead];
+        if (i + kAhead < count)
+            probes[i % kAhead] = ahead(entries[i + kAhead]);
+        if (Element* found = ids.find(kind, probe))
+            add(entries[i].first, found);
+    }
+}
+
 } // namespace
 
 KVXCore::KVXInputStream* KVXContent::_openDocument(const char* function)
@@ -340,18 +370,18 @@ void KVXContent::resolveClasses()
 {
     DeferredList<KVXClass> entries;
     entries.swap(_deferredBaseClasses);
-    for (auto& entry : entries)
-        if (KVXClass* base = _held(_classes, entry.second))
-            entry.first->addBaseClass(base);
+    resolveDeferred(
+        _ids, _kindOf(_classes), entries, [](KVXClass* owner) { return &owner->baseClasses(); },
+        [](KVXClass* owner, KVXClass* base) { owner->addBaseClass(base); });
 }
 
 void KVXContent::resolveEntities()
 {
     DeferredList<KVXEntity> entries;
     entries.swap(_deferredChildEntities);
-    for (auto& entry : entries)
-        if (KVXEntity* child = _held(_entities, entry.second))
-            entry.first->addChildEntity(child);
+    resolveDeferred(
+        _ids, _kindOf(_entities), entries, [](KVXEntity* owner) { return owner; },
+        [](KVXEntity* owner, KVXEntity* child) { owner->addChildEntity(child); });
 }
 
 void KVXContent::resolveGroups()

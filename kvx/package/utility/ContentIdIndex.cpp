@@ -10,22 +10,42 @@ namespace KVXToolkit {
 
 KVXContentElement* KVXContentIdIndex::findElement(const KVXCore::KVXString& id) const
 {
-    if (KVXObject* object = find(&KVXContentIdIndex::objects, id))
+    // Hashed once and asked of the five kinds together: a group's members
+    // are mostly of a later kind, so most of these lookups go through
+    // several tables.
+    const Probe probe = probeOf(id);
+    prefetchElement(probe);
+    return findElement(probe);
+}
+
+KVXContentElement* KVXContentIdIndex::findElement(const Probe& probe) const
+{
+    if (KVXObject* object = find(&KVXContentIdIndex::objects, probe))
         return object;
-    if (KVXGroup* group = find(&KVXContentIdIndex::groups, id))
+    if (KVXGroup* group = find(&KVXContentIdIndex::groups, probe))
         return group;
-    if (KVXEntity* entity = find(&KVXContentIdIndex::entities, id))
+    if (KVXEntity* entity = find(&KVXContentIdIndex::entities, probe))
         return entity;
-    if (KVXFeature* feature = find(&KVXContentIdIndex::features, id))
+    if (KVXFeature* feature = find(&KVXContentIdIndex::features, probe))
         return feature;
-    return find(&KVXContentIdIndex::classes, id);
+    return find(&KVXContentIdIndex::classes, probe);
+}
+
+void KVXContentIdIndex::prefetchElement(const Probe& probe) const
+{
+    objects.prefetch(probe);
+    groups.prefetch(probe);
+    entities.prefetch(probe);
+    features.prefetch(probe);
+    classes.prefetch(probe);
 }
 
 KVXPropertySet* KVXContentIdIndex::findPropertySet(const KVXCore::KVXString& id) const
 {
-    if (KVXPropertySet* set = find(&KVXContentIdIndex::sharedSets, id))
+    const Probe probe = probeOf(id);
+    if (KVXPropertySet* set = find(&KVXContentIdIndex::sharedSets, probe))
         return set;
-    return find(&KVXContentIdIndex::nestedSets, id);
+    return find(&KVXContentIdIndex::nestedSets, probe);
 }
 
 void KVXContentIdIndex::clear()

@@ -24,6 +24,8 @@ public:
     // Short ids sit in their slots, so most lookups read nothing else.
     template <typename Element>
     using Table = KVXCore::KVXIdTable<Element*, KVXCore::KVXIdSlots::ShortKeysInSlot>;
+    // An id hashed once, for the lookups that search several kinds.
+    typedef KVXCore::KVXIdSlots::ShortKeysInSlot::Probe Probe;
     // One kind of what the index holds.
     template <typename Element>
     using Kind = Table<Element> KVXContentIdIndex::*;
@@ -38,15 +40,34 @@ public:
     // The nested sets of the parse under way; owned by their owners.
     Table<KVXPropertySet> nestedSets;
 
+    static Probe probeOf(const KVXCore::KVXString& id) { return Table<KVXClass>::probeOf(id); }
+
     template <typename Element>
     Element* find(Kind<Element> kind, const KVXCore::KVXString& id) const
     {
         Element* const* found = (this->*kind).find(id);
         return found ? *found : nullptr;
     }
+    // The same for an id hashed already; the probe's id is still held.
+    template <typename Element>
+    Element* find(Kind<Element> kind, const Probe& probe) const
+    {
+        Element* const* found = (this->*kind).find(probe);
+        return found ? *found : nullptr;
+    }
+    // Starts reading where a lookup of the probe in the kind begins.
+    template <typename Element>
+    void prefetch(Kind<Element> kind, const Probe& probe) const
+    {
+        (this->*kind).prefetch(probe);
+    }
     // The object, group, entity, feature or class of the id, in this order
     // of precedence.
     KVXContentElement* findElement(const KVXCore::KVXString& id) const;
+    KVXContentElement* findElement(const Probe& probe) const;
+    // Starts reading where findElement(probe) looks, in every kind at once,
+    // so that its lookups wait for memory once.
+    void prefetchElement(const Probe& probe) const;
     // The shared set of the id, else the nested set of the parse under way.
     KVXPropertySet* findPropertySet(const KVXCore::KVXString& id) const;
 
