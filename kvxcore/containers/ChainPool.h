@@ -39,11 +39,13 @@ public:
         } else {
             if (_nodes.size() >= size_t(kNone))
                 throw std::bad_alloc();
+            // Made before the block may move: the value may be one of its own.
+            _Node fresh{value, kNone, kNone};
             // Past 1 KB a block grows fourfold: each large block asked for
             // makes the allocator sweep its small free chunks first.
             if (_nodes.size() == _nodes.capacity())
                 _nodes.reserve(_nodes.size() < 64 ? std::max<size_t>(8, _nodes.size() * 2) : _nodes.size() * 4);
-            _nodes.push_back(_Node{value, kNone, kNone});
+            _nodes.push_back(std::move(fresh));
             node = Node(_nodes.size() - 1);
         }
         _link(chain, node, before);

@@ -113,6 +113,23 @@ TEST(GroupedIndexTest, ChainsOverOnePoolFollowAListModelThroughReuseOfFreedNodes
     EXPECT_EQ(seen, std::size(steps));
 }
 
+TEST(GroupedIndexTest, APoolsOwnValueInsertedAgainIsCopiedThroughTheBlocksGrowth)
+{
+    typedef KVXCore::KVXChainPool<std::string> Pool;
+    Pool pool;
+    Pool::Chain chain;
+    const Pool::Node first = pool.insert(chain, Pool::kNone, std::string(40, 'v'));
+    std::vector<std::string> expected(1, std::string(40, 'v'));
+    // Past 8, 16, 64 and 256 nodes the block moves while the value is read.
+    for (int i = 0; i < 300; ++i) {
+        pool.insert(chain, i % 2 ? first : Pool::kNone, pool.value(first));
+        expected.push_back(expected.front());
+    }
+    std::vector<std::string> walked;
+    pool.forEach(chain, [&walked](const std::string& value) { walked.push_back(value); });
+    EXPECT_EQ(walked, expected);
+}
+
 TEST(GroupedIndexTest, AnIndexEmptiedAndFilledAgainKeepsItsGroupsApart)
 {
     typedef KVXGroupedIndex<std::string, int> Index;

@@ -195,6 +195,16 @@ TEST(BookmarkTest, TreesAndRoundTrip)
                      u"No attributes provided");
 }
 
+TEST(BookmarkTest, ABookmarkGivenItselfAsAChildStaysAsItWas)
+{
+    auto* chapter = new KVXBookmark(u"Chapter", u"#c1");
+    chapter->addChildBookmark(new KVXBookmark(u"Section", u"#s1"));
+    chapter->addChildBookmark(chapter);
+    ASSERT_EQ(chapter->children().size(), 1u);
+    EXPECT_EQ(wide(chapter->children()[0]->name()), u"Section");
+    delete chapter;
+}
+
 TEST(BookmarkTest, DeepTreesNeitherOverflowTheStackWhenWrittenNorWhenDeleted)
 {
     auto* root = new KVXBookmark;

@@ -91,6 +91,22 @@ TEST(Gouraud, AReadResumesAtTheVertexAndThePartWhereItStopped)
     }
 }
 
+TEST(Gouraud, SetFromItsOwnVerticesKeepsThem)
+{
+    const Vertices vertices(9);
+    for (bool copy : {true, false}) {
+        WT_Gouraud_Point_Set_Data set(vertices.count(), vertices.points.data(), vertices.colors.data(), true);
+        set.set(5, set.points() + 4, set.colors() + 4, copy);
+        ASSERT_EQ(set.count(), 5);
+        EXPECT_EQ(std::vector<WT_Point>(set.points(), set.points() + 5),
+                  std::vector<WT_Point>(vertices.points.begin() + 4, vertices.points.end()))
+            << copy;
+        EXPECT_EQ(std::vector<WT_Color_Value>(set.colors(), set.colors() + 5),
+                  std::vector<WT_Color_Value>(vertices.colors.begin() + 4, vertices.colors.end()))
+            << copy;
+    }
+}
+
 TEST(Gouraud, TheFillIsSwitchedAndTheColourLeftAlone)
 {
     Vertices vertices(3);

@@ -187,6 +187,25 @@ TEST(Contours, CountsAreCheckedAndCapped)
     }
 }
 
+TEST(Contours, SetFromItsOwnArraysKeepsTheirContours)
+{
+    const std::vector<WT_Point> points = {{0, 0}, {4, 0}, {4, 4}, {9, 9}, {9, 12}, {12, 9}, {20, 20}};
+    const std::vector<int32_t> counts = {3, 4};
+    for (bool copy : {true, false}) {
+        WT_Contour set(2, counts.data(), int32_t(points.size()), points.data(), true);
+        // Whole, and the second contour alone.
+        ASSERT_EQ(set.set(5, set.contours(), set.counts(), set.total_points(), set.points(), copy), OK);
+        EXPECT_EQ(std::vector<WT_Point>(set.points(), set.points() + set.total_points()), points) << copy;
+        EXPECT_EQ(std::vector<int32_t>(set.counts(), set.counts() + set.contours()), counts) << copy;
+        ASSERT_EQ(set.set(6, 1, set.counts() + 1, 4, set.points() + 3, copy), OK);
+        EXPECT_EQ(std::vector<WT_Point>(set.points(), set.points() + set.total_points()),
+                  std::vector<WT_Point>(points.begin() + 3, points.end()))
+            << copy;
+        ASSERT_EQ(set.contours(), 1);
+        EXPECT_EQ(set.counts()[0], 4) << copy;
+    }
+}
+
 TEST(Contours, ATransformedStreamTransformsOnce)
 {
     WT_Contour contour = contourOf({WT_Point(1, 1), WT_Point(2, 3)});

@@ -280,6 +280,33 @@ TEST(PointSets, BinaryDifferencesAddUpAlikeWhateverTheListsLength)
 // Lists read and dropped one after another, and copies held meanwhile,
 // each keep their own points: storage that one set gives up serves another
 // only once it is free, whatever the lengths.
+TEST(PointSets, SetFromItsOwnPointsOrAPartOfThemKeepsThosePoints)
+{
+    struct Case {
+        size_t held;
+        int32_t from;
+        int32_t count;
+        bool copy;
+    };
+    const Case cases[] = {
+        {2, 0, 2, true},   {2, 0, 2, false},  {3, 1, 2, false},    {10, 0, 10, true},
+        {10, 0, 10, false}, {10, 3, 6, false}, {10, 7, 3, false},   {600, 100, 400, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<WT_Point> points = line_of(c.held, 3);
+        WT_Point_Set_Data set(int32_t(c.held), points.data(), true);
+        // Room in front as a merge leaves it, so that the points do not start the block.
+        *set.make_room(1, true) = WT_Point(-9, 9);
+        points.insert(points.begin(), WT_Point(-9, 9));
+        set.set(c.count, set.points() + c.from, c.copy);
+        std::vector<WT_Point> expected(points.begin() + c.from, points.begin() + c.from + c.count);
+        std::vector<WT_Point> read(set.points(), set.points() + set.count());
+        EXPECT_EQ(read, expected) << c.held << " " << c.from << " " << c.copy;
+        *set.make_room(1, false) = WT_Point(1, 1);
+        EXPECT_EQ(set.points()[set.count() - 1], WT_Point(1, 1));
+    }
+}
+
 TEST(PointSets, SetsReadDroppedAndHeldInTurnKeepTheirOwnPoints)
 {
     std::vector<std::unique_ptr<WT_Point_Set_Data>> held;

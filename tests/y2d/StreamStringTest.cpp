@@ -59,6 +59,36 @@ TEST(StreamString, ClassifiesAndConvertsOnDemand)
     EXPECT_EQ(WT_Stream_String::wide_length(nullptr), 0);
 }
 
+TEST(StreamString, SetFromItsOwnTextOrAPartOfItKeepsThatText)
+{
+    struct Case {
+        const char16_t* held;
+        int32_t from;
+        int32_t length;
+        bool viaASCII;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"line weight", 0, 11, true, u"line weight"},
+        {u"line weight", 5, 6, true, u"weight"},
+        {u"caf\u00e9 \u03a9", 0, 6, false, u"caf\u00e9 \u03a9"},
+        {u"caf\u00e9 \u03a9", 5, 1, false, u"\u03a9"},
+        {u"caf\u00e9 \u03a9", 0, 3, false, u"caf"},
+    };
+    for (const Case& c : cases) {
+        WT_Stream_String text = fromWide(c.held);
+        if (c.viaASCII)
+            text.set(text.ascii() + c.from, c.length);
+        else
+            text.set(text.unicode() + c.from, c.length);
+        EXPECT_EQ(wide(text), c.expected) << c.from << "+" << c.length;
+        EXPECT_EQ(text.length(), int32_t(c.expected.size()));
+    }
+    WT_Stream_String named("layer");
+    named = named.ascii();
+    EXPECT_EQ(wide(named), u"layer");
+}
+
 TEST(StreamString, ComparesWithAndWithoutCase)
 {
     WT_Stream_String lower("layer one");

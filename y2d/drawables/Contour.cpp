@@ -70,6 +70,10 @@ WT_Result WT_Contour::set(int32_t incarnation, int32_t contours, const int32_t* 
         sum += counts[kept];
     }
     int32_t last = trimmed && kept < Max_Points && sum < usable ? int32_t(usable - sum) : -1;
+    // Arrays of the set's own would go with the vectors they stand in.
+    if (wt_lies_within(counts, _owned_counts.data(), _owned_counts.size()) ||
+        wt_lies_within(points, _owned_points.data(), _owned_points.size()))
+        copy = true;
     try {
         std::vector<int32_t> owned_counts;
         std::vector<WT_Point> owned_points;

@@ -30,6 +30,9 @@ void WT_Gouraud_Point_Set_Data::set(int32_t count, const WT_Point* points, const
         count = 0;
     WT_Point_Set_Data::set(count, points, copy);
     _stage = 0;
+    // Colours of the set's own would go with the vector they stand in.
+    if (!copy && wt_lies_within(colors, _owned_colors.data(), _owned_colors.size()))
+        copy = true;
     if (!copy) {
         std::vector<WT_Color_Value>().swap(_owned_colors);
         _colors = colors;

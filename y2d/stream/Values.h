@@ -2,7 +2,9 @@
 #define Y2D_VALUES_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct WT_Transform;
 
@@ -13,6 +15,15 @@ struct WT_Transform;
 inline bool wt_decimal_writable(double value)
 {
     return std::fabs(value) <= 1.79769313485e308;
+}
+
+// Whether the value stands among the count values from first on: an array
+// a set is given that is its own, and goes when the set lets its room go.
+template <typename T>
+bool wt_lies_within(const T* value, const T* first, size_t count)
+{
+    std::less<const T*> before;
+    return first && !before(value, first) && before(value, first + count);
 }
 
 // A point of the drawing: two signed 32-bit coordinates, x then y.

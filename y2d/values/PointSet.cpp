@@ -269,6 +269,9 @@ void WT_Point_Set_Data::set_apart(int32_t count, const WT_Point* points, bool co
     _relative = false;
     _stage = 0;
     _progress = 0;
+    // Points of the set's own would go with the room they stand in.
+    if (!copy && holds(points))
+        copy = true;
     if (!copy) {
         // Most sets made over a caller's array never held storage.
         if (_storage.capacity())
@@ -286,6 +289,12 @@ void WT_Point_Set_Data::set_apart(int32_t count, const WT_Point* points, bool co
     _count = count;
     _owned = false;
     own();
+}
+
+bool WT_Point_Set_Data::holds(const WT_Point* points) const
+{
+    return wt_lies_within(points, _storage.data(), _storage.capacity()) ||
+           wt_lies_within(points, _in_place, size_t(In_Place_Count));
 }
 
 void WT_Point_Set_Data::own()

@@ -290,6 +290,8 @@ private:
         _owned = true;
     }
     void set_apart(int32_t count, const WT_Point* points, bool copy);
+    // Whether the points stand in room the set holds.
+    bool holds(const WT_Point* points) const;
     // The binary form: start, then the points.
     WT_Result write_binary(WT_Stream& stream, uint8_t opcode_32, uint8_t opcode_16) const;
     WT_Point* grow_room(int32_t count, bool in_front);

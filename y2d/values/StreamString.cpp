@@ -100,22 +100,28 @@ WT_Stream_String& WT_Stream_String::operator=(const char* text)
     return *this;
 }
 
+// The text may be this string's own: it is copied before the old text goes.
 void WT_Stream_String::set(const char* text, int32_t length)
 {
-    clear();
-    if (!text || length <= 0)
+    if (!text || length <= 0) {
+        clear();
         return;
+    }
     bool narrow = true;
     for (int32_t i = 0; i < length; ++i)
         narrow = narrow && uint8_t(text[i]) < 128;
     if (narrow) {
-        _narrow = allocate<char>(length);
-        std::memcpy(_narrow.get(), text, size_t(length));
+        std::unique_ptr<char[]> copy = allocate<char>(length);
+        std::memcpy(copy.get(), text, size_t(length));
+        clear();
+        _narrow = std::move(copy);
         _format = ASCII;
     } else {
-        _wide = allocate<char16_t>(length);
+        std::unique_ptr<char16_t[]> copy = allocate<char16_t>(length);
         for (int32_t i = 0; i < length; ++i)
-            _wide[i] = char16_t(uint8_t(text[i]));
+            copy[i] = char16_t(uint8_t(text[i]));
+        clear();
+        _wide = std::move(copy);
         _format = Unicode;
     }
     _length = length;
@@ -123,20 +129,25 @@ void WT_Stream_String::set(const char* text, int32_t length)
 
 void WT_Stream_String::set(const char16_t* text, int32_t length)
 {
-    clear();
-    if (!text || length <= 0)
+    if (!text || length <= 0) {
+        clear();
         return;
+    }
     bool narrow = true;
     for (int32_t i = 0; i < length; ++i)
         narrow = narrow && text[i] < 128;
     if (narrow) {
-        _narrow = allocate<char>(length);
+        std::unique_ptr<char[]> copy = allocate<char>(length);
         for (int32_t i = 0; i < length; ++i)
-            _narrow[i] = char(text[i]);
+            copy[i] = char(text[i]);
+        clear();
+        _narrow = std::move(copy);
         _format = ASCII;
     } else {
-        _wide = allocate<char16_t>(length);
-        std::memcpy(_wide.get(), text, size_t(length) * sizeof(char16_t));
+        std::unique_ptr<char16_t[]> copy = allocate<char16_t>(length);
+        std::memcpy(copy.get(), text, size_t(length) * sizeof(char16_t));
+        clear();
+        _wide = std::move(copy);
         _format = Unicode;
     }
     _length = length;

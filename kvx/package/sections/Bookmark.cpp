@@ -24,7 +24,8 @@ KVXBookmark::~KVXBookmark()
 
 void KVXBookmark::addChildBookmark(KVXBookmark* child)
 {
-    if (child)
+    // Itself as its own child would be deleted from within its own deletion.
+    if (child && child != this)
         _children.push_back(child);
 }
 

@@ -21,7 +21,7 @@ public:
     // Writes the root's children, nothing when it has none.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    // Takes ownership; a null bookmark is ignored.
+    // Takes ownership; a null bookmark, or this one, is ignored.
     void addChildBookmark(KVXBookmark* child);
     const std::vector<KVXBookmark*>& children() const { return _children; }
 
