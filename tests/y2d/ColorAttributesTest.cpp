@@ -285,6 +285,12 @@ TEST(ColorMaps, CopiesAndAssignmentsCarryTheEntriesEitherWay)
     EXPECT_TRUE(holds(copy, palette));
     EXPECT_TRUE(holds(WT_Color_Map(38), palette));
     EXPECT_EQ(WT_Color_Map(38).map(1), WT_Color_Value(128, 0, 0));
+    // A map set from a part of its own entries holds that part.
+    WT_Color_Map own;
+    own.set(palette.size(), palette.entries(), stream);
+    own.set(2, own.entries() + 1, stream);
+    ASSERT_EQ(own.size(), 2);
+    EXPECT_TRUE(std::equal(own.entries(), own.entries() + 2, palette.entries() + 1));
 }
 
 TEST(ColorMaps, FormsAndRoundTrips)

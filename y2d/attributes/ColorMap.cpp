@@ -47,7 +47,10 @@ void WT_Color_Map::reset()
 void WT_Color_Map::set(int32_t count, const WT_Color_Value* entries, WT_Stream& stream)
 {
     try {
-        _entries.assign(entries, entries + (count > 0 ? count : 0));
+        // Through a copy: the entries may be this map's own, which assign
+        // may not be given.
+        std::vector<WT_Color_Value> copy(entries, entries + (count > 0 ? count : 0));
+        _entries.swap(copy);
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
