@@ -364,6 +364,38 @@ TEST(PointSetDrawables, TheHeldBackDrawableWrittenAgainGoesOutTwice)
     }
 }
 
+TEST(PointSetDrawables, ASegmentOverThePendingLinesOwnPointsJoinsIt)
+{
+    // The segment's points stand in the room the join grows or shifts.
+    for (int32_t n : {2, 3, 4, 5, 8, 100, 1000}) {
+        for (bool at_end : {true, false}) {
+            Points line;
+            for (int32_t i = 0; i < n; ++i)
+                line.push_back({i, i % 3});
+            Y2DWriter out(601, true);
+            ASSERT_EQ(WT_Polyline(n, line.data(), true).serialize(out.stream), OK);
+            const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+            ASSERT_NE(pending, nullptr);
+            // Its last two points (shared last to last) or its first two
+            // (shared first to first, which is tried first: a line of two
+            // is both).
+            const WT_Point* own = pending->points() + (at_end ? n - 2 : 0);
+            Points expected = line;
+            if (at_end && n > 2)
+                expected.push_back(line[size_t(n) - 2]);
+            else
+                expected.insert(expected.begin(), line[1]);
+            ASSERT_EQ(WT_Polyline(2, own, false).serialize(out.stream), OK);
+            ASSERT_EQ(out.stream.flush_pending_drawable(), OK);
+            std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, out.written());
+            ASSERT_FALSE(objects.empty());
+            const auto* read = dynamic_cast<const WT_Polyline*>(objects.back().get());
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(points_of(*read), expected) << n << " " << at_end;
+        }
+    }
+}
+
 TEST(PointSetDrawables, WhatChangedGoesOutBeforeADrawable)
 {
     Points points = {{0, 0}, {1, 1}, {2, 0}};

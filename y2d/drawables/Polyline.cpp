@@ -99,6 +99,17 @@ inline __attribute__((always_inline)) bool WT_Polyline::join(const WT_Point* b, 
     int32_t n = count();
     if (n < 1 || m < 1 || int64_t(n) + m - 1 > INT32_MAX)
         return false;
+    // The points may be this line's own, whose room moves as it grows: a
+    // segment's are taken first (for a known count, into registers), a
+    // longer line's copied.
+    WT_Point ends[2];
+    if (m <= 2) {
+        ends[0] = b[0];
+        ends[1] = b[m - 1];
+        b = ends;
+    } else if (__builtin_expect(_point_set.holds(b), false)) {
+        return join_copy(b, m);
+    }
     const WT_Point* a = points();
     int32_t added = m - 1;
     if (a[0] == b[0]) {
@@ -120,6 +131,12 @@ inline __attribute__((always_inline)) bool WT_Polyline::join(const WT_Point* b, 
     }
     _bounds_computed = false;
     return true;
+}
+
+bool WT_Polyline::join_copy(const WT_Point* b, int32_t m)
+{
+    const std::vector<WT_Point> apart(b, b + m);
+    return join(apart.data(), m);
 }
 
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)

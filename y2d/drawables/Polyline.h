@@ -37,6 +37,7 @@ private:
     WT_Result dump_two_points(WT_Stream& stream) const;
     // Joins the points at an end this line shares with them.
     bool join(const WT_Point* points, int32_t count);
+    __attribute__((noinline)) bool join_copy(const WT_Point* points, int32_t count);
 };
 
 #endif

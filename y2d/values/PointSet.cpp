@@ -291,12 +291,6 @@ void WT_Point_Set_Data::set_apart(int32_t count, const WT_Point* points, bool co
     own();
 }
 
-bool WT_Point_Set_Data::holds(const WT_Point* points) const
-{
-    return wt_lies_within(points, _storage.data(), _storage.capacity()) ||
-           wt_lies_within(points, _in_place, size_t(In_Place_Count));
-}
-
 void WT_Point_Set_Data::own()
 {
     if (_owned)

@@ -212,6 +212,13 @@ public:
 
     // Owned points that may be changed in place.
     WT_Point* mutable_points();
+    // Whether the points stand in room the set holds, which moves or goes
+    // as the set grows.
+    bool holds(const WT_Point* points) const
+    {
+        return wt_lies_within(points, _storage.data(), _storage.capacity()) ||
+               wt_lies_within(points, _in_place, size_t(In_Place_Count));
+    }
     // Room for count more points in front of the others or after them;
     // answers where they go. The caller fills all of them. Throws
     // Out_Of_Memory. Always inline: a merge of one point is a few
@@ -290,8 +297,6 @@ private:
         _owned = true;
     }
     void set_apart(int32_t count, const WT_Point* points, bool copy);
-    // Whether the points stand in room the set holds.
-    bool holds(const WT_Point* points) const;
     // The binary form: start, then the points.
     WT_Result write_binary(WT_Stream& stream, uint8_t opcode_32, uint8_t opcode_16) const;
     WT_Point* grow_room(int32_t count, bool in_front);
