@@ -10,16 +10,9 @@ namespace KVXToolkit {
 
 KVXContentElement* KVXContentIdIndex::findElement(const KVXCore::KVXString& id) const
 {
-    // Hashed once and asked of the five kinds together: a group's members
-    // are mostly of a later kind, so most of these lookups go through
-    // several tables.
+    // Hashed once for the five kinds: a group's members are mostly of a
+    // later kind, so most of these lookups go through several tables.
     const Probe probe = probeOf(id);
-    prefetchElement(probe);
-    return findElement(probe);
-}
-
-KVXContentElement* KVXContentIdIndex::findElement(const Probe& probe) const
-{
     if (KVXObject* object = find(&KVXContentIdIndex::objects, probe))
         return object;
     if (KVXGroup* group = find(&KVXContentIdIndex::groups, probe))
@@ -29,15 +22,6 @@ KVXContentElement* KVXContentIdIndex::findElement(const Probe& probe) const
     if (KVXFeature* feature = find(&KVXContentIdIndex::features, probe))
         return feature;
     return find(&KVXContentIdIndex::classes, probe);
-}
-
-void KVXContentIdIndex::prefetchElement(const Probe& probe) const
-{
-    objects.prefetch(probe);
-    groups.prefetch(probe);
-    entities.prefetch(probe);
-    features.prefetch(probe);
-    classes.prefetch(probe);
 }
 
 KVXPropertySet* KVXContentIdIndex::findPropertySet(const KVXCore::KVXString& id) const

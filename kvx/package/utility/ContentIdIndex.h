@@ -64,10 +64,6 @@ public:
     // The object, group, entity, feature or class of the id, in this order
     // of precedence.
     KVXContentElement* findElement(const KVXCore::KVXString& id) const;
-    KVXContentElement* findElement(const Probe& probe) const;
-    // Starts reading where findElement(probe) looks, in every kind at once,
-    // so that its lookups wait for memory once.
-    void prefetchElement(const Probe& probe) const;
     // The shared set of the id, else the nested set of the parse under way.
     KVXPropertySet* findPropertySet(const KVXCore::KVXString& id) const;
 
