@@ -71,3 +71,75 @@ TEST(SharedTextTest, CopiesOutliveTheThreadThatMadeThem)
     kept.clear();
     EXPECT_EQ(wide(copy.get()), u"markup preview");
 }
+
+TEST(SharedTextTest, APairSetsWhatItIsGivenAndLeavesTheOtherText)
+{
+    const std::string longText(200, 'q');
+    struct Case {
+        const char* name;
+        const char* startFirst;
+        const char* startSecond;
+        const char* first; // null: kept
+        const char* second;
+        std::string wantFirst;
+        std::string wantSecond;
+    };
+    const Case cases[] = {
+        {"both on none", nullptr, nullptr, "descriptor", "text/xml", "descriptor", "text/xml"},
+        {"first only", "a", "b", "x", nullptr, "x", "b"},
+        {"second only", "a", "b", nullptr, "y", "a", "y"},
+        {"neither", "a", "b", nullptr, nullptr, "a", "b"},
+        {"both cleared", "a", "b", "", "", "", ""},
+        {"first cleared", "a", "b", "", nullptr, "", "b"},
+        {"second cleared, first was none", nullptr, "b", nullptr, "", "", ""},
+        {"the same again", "a", "b", "a", "b", "a", "b"},
+        {"non-ASCII and long", "a", "b", "r\xC3\xA9le", longText.c_str(), "r\xC3\xA9le", longText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVXSharedTextPair before;
+        before.setUTF8(c.startFirst, c.startSecond);
+        KVXSharedTextPair pair;
+        pair.setUTF8(c.startFirst, c.startSecond);
+        pair.setUTF8(c.first, c.second);
+        EXPECT_TRUE(pair.first() == KVXString(c.wantFirst.c_str()));
+        EXPECT_TRUE(pair.second() == KVXString(c.wantSecond.c_str()));
+        // The pair held before the change is another's and stays as it was.
+        EXPECT_TRUE(before.first() == KVXString(c.startFirst ? c.startFirst : ""));
+        EXPECT_TRUE(before.second() == KVXString(c.startSecond ? c.startSecond : ""));
+        // One text at a time ends where both at once do.
+        KVXSharedTextPair stepwise(KVXString(c.startFirst ? c.startFirst : ""),
+                                   KVXString(c.startSecond ? c.startSecond : ""));
+        if (c.first)
+            stepwise.setFirst(KVXString(c.first));
+        if (c.second)
+            stepwise.setSecond(KVXString(c.second));
+        EXPECT_TRUE(stepwise.first() == pair.first());
+        EXPECT_TRUE(stepwise.second() == pair.second());
+    }
+}
+
+TEST(SharedTextTest, AResourceKeepsTheRoleOrMimeTypeItIsNotGiven)
+{
+    std::unique_ptr<KVXResource> resource = parsed("<Resource role=\"thumbnail\" mime=\"image/png\" href=\"a\"/>");
+    KVXAttributeList mimeOnly{"kvx:mime", "image/jpeg", "mime", "image/gif"};
+    resource->parseAttributeList(mimeOnly);
+    EXPECT_EQ(wide(resource->role()), u"thumbnail");
+    EXPECT_EQ(wide(resource->mimeType()), u"image/jpeg");
+    KVXAttributeList roleOnly{"role", "preview", "href", "b"};
+    resource->parseAttributeList(roleOnly);
+    EXPECT_EQ(wide(resource->role()), u"preview");
+    EXPECT_EQ(wide(resource->mimeType()), u"image/jpeg");
+    KVXAttributeList cleared{"mime", "", "role", ""};
+    resource->parseAttributeList(cleared);
+    EXPECT_TRUE(resource->role().isEmpty());
+    EXPECT_TRUE(resource->mimeType().isEmpty());
+    // Its other texts hang from one block, which the rare ones share.
+    resource->setTitle(KVXString(u"t"));
+    resource->setInternalHref(KVXString(u"s\\a.png"));
+    resource->setParentObjectId(KVXString(u"p"));
+    EXPECT_EQ(wide(resource->title()), u"t");
+    EXPECT_EQ(wide(resource->internalHref()), u"s\\a.png");
+    EXPECT_EQ(wide(resource->parentObjectId()), u"p");
+    EXPECT_TRUE(resource->objectId().isEmpty());
+}

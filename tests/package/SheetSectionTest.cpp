@@ -195,3 +195,28 @@ TEST(SheetSectionTest, InterfaceAndFactory)
     EXPECT_FALSE(dynamic_cast<KVXEPlotSection*>(plain.get()));
     EXPECT_EQ(wide(plain->type()), u"other");
 }
+
+TEST(SheetSectionTest, PaperAndColourChangeWithoutTouchingTheRareParts)
+{
+    KVXEPlotSection sheet(u"n", u"t", nullptr);
+    EXPECT_FALSE(sheet.paper());
+    sheet.setPaper(nullptr);
+    EXPECT_FALSE(sheet.paper());
+    KVXPaper given(100, 50, KVXPaper::kInches, 0x0000FF, nullptr, 1);
+    sheet.setPaper(&given);
+    given.setSize(1, 1);
+    ASSERT_TRUE(sheet.paper());
+    EXPECT_NE(sheet.paper(), &given);
+    EXPECT_EQ(sheet.paper()->width(), 100);
+    sheet.setLabel(u"L");
+    sheet.setInitialURI(u"view://top");
+    sheet.setColor(0x123456);
+    sheet.setPaper(nullptr);
+    EXPECT_FALSE(sheet.paper());
+    EXPECT_EQ(wide(sheet.label()), u"L");
+    EXPECT_EQ(wide(sheet.initialURI()), u"view://top");
+    EXPECT_EQ(sheet.color(), 0x123456u);
+    sheet.setPaper(&given);
+    EXPECT_EQ(sheet.paper()->width(), 1);
+    EXPECT_EQ(wide(sheet.label()), u"L");
+}

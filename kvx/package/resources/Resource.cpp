@@ -22,8 +22,7 @@ KVXResource::KVXResource(const KVXString& title, const KVXString& role, const KV
                          const KVXString& href)
     : KVXPropertyContainer(KVXString()),
       _size(0),
-      _role(role),
-      _mimeType(mimeType),
+      _roleAndMimeType(role, mimeType),
       _href(href),
       _packageReader(nullptr)
 {
@@ -45,40 +44,51 @@ void KVXResource::parseAttributeList(KVXXMLAttributes attributes)
     static const char* const kNames[] = {"role",     "href",           "mime",       "title",    "size",
                                          "objectId", "parentObjectId", "contentIds", "contentId"};
     bool contentTaken = false;
-    KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
-        switch (which) {
-        case 0: _role.setUTF8(value); break;
-        case 1:
-            _href = value;
-            _hrefHash = 0;
-            break;
-        case 2: _mimeType.setUTF8(value); break;
-        case 3:
-            if (_named || *value)
-                _namedParts().title = value;
-            break;
-        case 4: KVXXMLParseIntegers(value, &_size, 1); break;
-        case 5:
-            if (_named || *value)
-                _namedParts().objectId = value;
-            break;
-        case 6: setParentObjectId(value); break;
-        default:
-            // Whichever of the two spellings comes first is the one read.
-            if (contentTaken)
+    // Role and MIME type are set together, in one step.
+    const char* role = nullptr;
+    const char* mimeType = nullptr;
+    try {
+        KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 9, [&](size_t which, const char* value) {
+            switch (which) {
+            case 0: role = value; break;
+            case 1:
+                _href = value;
+                _hrefHash = 0;
                 break;
-            contentTaken = true;
-            KVXForEachBlankSeparated(value, [this](const KVXString& id) { contentIds().append(id); });
-            break;
-        }
-    });
+            case 2: mimeType = value; break;
+            case 3:
+                if (_named || *value)
+                    _namedParts().title = value;
+                break;
+            case 4: KVXXMLParseIntegers(value, &_size, 1); break;
+            case 5:
+                if (_named || *value)
+                    _namedParts().objectId = value;
+                break;
+            case 6: setParentObjectId(value); break;
+            default:
+                // Whichever of the two spellings comes first is the one read.
+                if (contentTaken)
+                    break;
+                contentTaken = true;
+                KVXForEachBlankSeparated(value, [this](const KVXString& id) { contentIds().append(id); });
+                break;
+            }
+        });
+    } catch (...) {
+        // What was read before the failure stays read, as with every other attribute.
+        _roleAndMimeType.setUTF8(role, mimeType);
+        throw;
+    }
+    _roleAndMimeType.setUTF8(role, mimeType);
 }
 
 KVXResource::_Rare& KVXResource::_rareParts()
 {
-    if (!_rare)
-        _rare.reset(new _Rare());
-    return *_rare;
+    _Named& named = _namedParts();
+    if (!named.rare)
+        named.rare.reset(new _Rare());
+    return *named.rare;
 }
 
 KVXResource::_Named& KVXResource::_namedParts()
@@ -104,13 +114,13 @@ KVXCore::KVXOrderedVector<KVXString>& KVXResource::contentIds()
 
 void KVXResource::setInternalHref(const KVXString& href)
 {
-    if (_rare || !href.isEmpty())
+    if (_rare() || !href.isEmpty())
         _rareParts().internalHref = href;
 }
 
 void KVXResource::setParentObjectId(const KVXString& id)
 {
-    if (_rare || !id.isEmpty())
+    if (_rare() || !id.isEmpty())
         _rareParts().parentObjectId = id;
 }
 
@@ -133,7 +143,7 @@ void KVXResource::setPublishedName(const KVXString& folder, const KVXString& ent
     KVXString href(folder);
     href.append(u"\\");
     href.append(entryName);
-    const KVXCore::KVXWChar* extension = _mimeType.isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(mimeType());
+    const KVXCore::KVXWChar* extension = mimeType().isEmpty() ? nullptr : KVXCore::KVXMIME::GetExtension(mimeType());
     if (extension && *extension) {
         href.append(u".");
         href.append(extension);
@@ -144,7 +154,7 @@ void KVXResource::setPublishedName(const KVXString& folder, const KVXString& ent
 KVXCore::KVXInputStream* KVXResource::getInputStream(bool flag)
 {
     if (KVXCore::KVXInputStream* stream = _attached()) {
-        _rare->attached = nullptr;
+        _rare()->attached = nullptr;
         return stream;
     }
     if (_packageReader)
@@ -161,7 +171,7 @@ KVXCore::KVXInputStream* KVXResource::getStoredInputStream(const KVXString& pass
 
 void KVXResource::attachInputStream(KVXCore::KVXInputStream* stream, int32_t size)
 {
-    if (_rare || stream)
+    if (_rare() || stream)
         _rareParts().attached = stream;
     if (size == 0 && stream) {
         // A stream too large for the declared size leaves it "not given"
@@ -180,7 +190,8 @@ void KVXResource::setParentResource(const KVXResource* parent)
 bool KVXResource::insertContentID(const KVXString& id)
 {
     uint32_t index = 0;
-    if (_rare && _rare->contentIds && _rare->contentIds->findFirst(id, index))
+    const _Rare* rare = _rare();
+    if (rare && rare->contentIds && rare->contentIds->findFirst(id, index))
         return false;
     contentIds().append(id);
     return true;

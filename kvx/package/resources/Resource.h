@@ -104,20 +104,20 @@ public:
     void setSize(int32_t size) { _size = size; }
     const KVXCore::KVXString& internalHref() const
     {
-        return _rare ? _rare->internalHref.get() : KVXSparseText::Empty();
+        return _rare() ? _rare()->internalHref.get() : KVXSparseText::Empty();
     }
     void setInternalHref(const KVXCore::KVXString& href);
     const KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds() const
     {
-        return _rare && _rare->contentIds ? *_rare->contentIds : _NoContentIds();
+        return _rare() && _rare()->contentIds ? *_rare()->contentIds : _NoContentIds();
     }
     KVXCore::KVXOrderedVector<KVXCore::KVXString>& contentIds();
     const KVXCore::KVXString& title() const { return _named ? _named->title : KVXSparseText::Empty(); }
     void setTitle(const KVXCore::KVXString& title);
-    const KVXCore::KVXString& role() const { return _role.get(); }
-    void setRole(const KVXCore::KVXString& role) { _role.set(role); }
-    const KVXCore::KVXString& mimeType() const { return _mimeType.get(); }
-    void setMimeType(const KVXCore::KVXString& mimeType) { _mimeType.set(mimeType); }
+    const KVXCore::KVXString& role() const { return _roleAndMimeType.first(); }
+    void setRole(const KVXCore::KVXString& role) { _roleAndMimeType.setFirst(role); }
+    const KVXCore::KVXString& mimeType() const { return _roleAndMimeType.second(); }
+    void setMimeType(const KVXCore::KVXString& mimeType) { _roleAndMimeType.setSecond(mimeType); }
     const KVXCore::KVXString& href() const { return _href; }
     void setHref(const KVXCore::KVXString& href)
     {
@@ -132,12 +132,12 @@ public:
     const KVXCore::KVXString& objectId() const { return _named ? _named->objectId : KVXSparseText::Empty(); }
     const KVXCore::KVXString& parentObjectId() const
     {
-        return _rare ? _rare->parentObjectId.get() : KVXSparseText::Empty();
+        return _rare() ? _rare()->parentObjectId.get() : KVXSparseText::Empty();
     }
     void setParentObjectId(const KVXCore::KVXString& id);
     KVXPackageReader* packageReader() const { return _packageReader; }
     void setPackageReader(KVXPackageReader* reader) { _packageReader = reader; }
-    bool hasAttachedStream() const { return _rare && _rare->attached; }
+    bool hasAttachedStream() const { return _rare() && _rare()->attached; }
 
 private:
     KVXResource(const KVXResource&) = delete;
@@ -154,24 +154,26 @@ private:
         KVXCore::KVXInputStream* attached = nullptr;
     };
     _Rare& _rareParts();
-    KVXCore::KVXInputStream* _attached() const { return _rare ? _rare->attached : nullptr; }
+    KVXCore::KVXInputStream* _attached() const { return _rare() ? _rare()->attached : nullptr; }
 
     // The title and object id, made when either is first given: the
     // entries of a manifest have neither, those of a descriptor mostly both.
+    // The rare parts hang from it, where they cost the block no larger
+    // allocation and the resource no pointer of its own.
     struct _Named {
         KVXCore::KVXString title;
         KVXCore::KVXString objectId;
+        std::unique_ptr<_Rare> rare;
     };
     _Named& _namedParts();
+    _Rare* _rare() const { return _named ? _named->rare.get() : nullptr; }
 
     int32_t _size;
     // Beside the size, where it costs no room of its own.
     uint32_t _hrefHash = 0;
-    std::unique_ptr<_Rare> _rare;
     std::unique_ptr<_Named> _named;
     // The few roles and MIME types of a package, shared by its resources.
-    KVXSharedText _role;
-    KVXSharedText _mimeType;
+    KVXSharedTextPair _roleAndMimeType;
     KVXCore::KVXString _href;
     KVXPackageReader* _packageReader;
 };

@@ -7,6 +7,7 @@
 #include "kvx/package/resources/GraphicResource.h"
 #include "kvx/package/resources/ImageResource.h"
 #include "kvx/package/sections/Interface.h"
+#include "kvx/package/sections/Paper.h"
 #include "kvx/package/resources/ObjectDefinition.h"
 #include "kvx/package/content/Property.h"
 #include "kvx/package/resources/Resource.h"
@@ -61,7 +62,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& title, const KVXS
       _rare(_IsEmpty(source) ? nullptr : new _Rare(source)),
       _packageReader(nullptr),
       _contentManager(nullptr),
-      _presentationsRead(false)
+      _presentationsRead(false),
+      _kindWord(0)
 {
     setObjectId(objectId);
 }
@@ -74,7 +76,8 @@ KVXSection::KVXSection(const KVXString& type, const KVXString& name, const KVXSt
       _plotOrder(-1.0),
       _packageReader(reader),
       _contentManager(nullptr),
-      _presentationsRead(false)
+      _presentationsRead(false),
+      _kindWord(0)
 {
 }
 
@@ -90,6 +93,12 @@ const KVXSection::ContentMap& KVXSection::_NoContents()
     return *none;
 }
 
+KVXSection::_Rare::_Rare() = default;
+
+KVXSection::_Rare::_Rare(const KVXSource& from) : source(from) {}
+
+KVXSection::_Rare::~_Rare() = default;
+
 const KVXSection::_Rare& KVXSection::_NoRare()
 {
     // Never destroyed, like the empty content map.
@@ -102,6 +111,13 @@ KVXSection::_Rare& KVXSection::_rareParts()
     if (!_rare)
         _rare.reset(new _Rare);
     return *_rare;
+}
+
+void KVXSection::_keepPaper(KVXPaper* paper)
+{
+    std::unique_ptr<KVXPaper> kept(paper);
+    if (_rare || kept)
+        _rareParts().paper = std::move(kept);
 }
 
 bool KVXSection::_IsEmpty(const KVXSource& source)

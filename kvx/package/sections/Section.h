@@ -34,6 +34,7 @@ class KVXInterface;
 class KVXObjectDefinition;
 class KVXObjectDefinitionReader;
 class KVXPackageReader;
+class KVXPaper;
 class KVXProperty;
 class KVXResource;
 class KVXSectionDescriptorReader;
@@ -271,6 +272,11 @@ protected:
     // interface" names the function when there is no memory for it.
     static KVXInterface* _NewInterface(const KVXCore::KVXWChar* name, const KVXCore::KVXWChar* objectId,
                                        const char* function);
+    // The paper of a kind that has one, kept with the rare parts; null for none.
+    const KVXPaper* _keptPaper() const { return _rare ? _rare->paper.get() : nullptr; }
+    KVXPaper* _keptPaper() { return _rare ? _rare->paper.get() : nullptr; }
+    // Takes the paper over; null removes the one kept.
+    void _keepPaper(KVXPaper* paper);
 
 private:
     KVXSection(const KVXSection&) = delete;
@@ -291,11 +297,14 @@ private:
     ContentMap& _contents();
 
     // What a section read from a package seldom holds: where it came from,
-    // its label, its initial URI, an object id (a package gives none) and
-    // the content ids of its resources. Made when one of them is first set.
+    // its label, its initial URI, an object id (a package gives none), the
+    // content ids of its resources and a paper. Made when one of them is
+    // first set.
     struct _Rare {
-        _Rare() = default;
-        explicit _Rare(const KVXSource& from) : source(from) {}
+        // Where the paper is whole.
+        _Rare();
+        explicit _Rare(const KVXSource& from);
+        ~_Rare();
         KVXSource source;
         KVXSparseText label;
         KVXSparseText labelIconResourceId;
@@ -303,6 +312,7 @@ private:
         KVXResource* labelIconResource = nullptr;
         KVXSparseText objectId;
         std::unique_ptr<ContentMap> contentMap;
+        std::unique_ptr<KVXPaper> paper;
     };
     _Rare& _rareParts();
     const _Rare& _rareOrNone() const { return _rare ? *_rare : _NoRare(); }
@@ -319,6 +329,11 @@ private:
     KVXContentManager* _contentManager;
     tPublishOptions _publishOptions;
     bool _presentationsRead;
+
+protected:
+    // A word of the kind's own (a sheet's colour), in the room the
+    // section's own fields leave at their end.
+    uint32_t _kindWord;
 };
 
 } // namespace KVXToolkit

@@ -16,29 +16,27 @@ using KVXCore::KVXString;
 
 KVXEPlotSection::KVXEPlotSection(const KVXString& title, const KVXString& objectId, double plotOrder,
                                  const KVXSource& source, uint32_t color, const KVXPaper* paper)
-    : KVXDescriptorSection(KVXKindTypeText<kType>(), title, objectId, double(1.2f), plotOrder, source, 0xFFFF),
-      _paper(paper ? new KVXPaper(*paper) : nullptr),
-      _color(color)
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), title, objectId, double(1.2f), plotOrder, source, 0xFFFF)
 {
+    _kindWord = color;
+    setPaper(paper);
 }
 
 KVXEPlotSection::KVXEPlotSection(const KVXString& name, const KVXString& title, KVXPackageReader* reader)
-    : KVXDescriptorSection(KVXKindTypeText<kType>(), name, title, reader, 0xFFFF), _paper(nullptr), _color(kWhite)
+    : KVXDescriptorSection(KVXKindTypeText<kType>(), name, title, reader, 0xFFFF)
 {
+    _kindWord = kWhite;
 }
 
 KVXEPlotSection::~KVXEPlotSection()
 {
     // Observers are told while the object is still a whole sheet.
     _notifyDelete();
-    delete _paper;
 }
 
 void KVXEPlotSection::setPaper(const KVXPaper* paper)
 {
-    KVXPaper* copy = paper ? new KVXPaper(*paper) : nullptr;
-    delete _paper;
-    _paper = copy;
+    _keepPaper(paper ? new KVXPaper(*paper) : nullptr);
 }
 
 KVXInterface* KVXEPlotSection::buildInterface()
@@ -57,14 +55,15 @@ void KVXEPlotSection::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)
     serializer.addAttribute(u"objectId", objectId());
     serializer.addAttribute(u"name", title());
     serializer.addAttribute(u"plotOrder", plotOrder());
-    if (_color != kWhite) {
+    const uint32_t color = _kindWord;
+    if (color != kWhite) {
         char text[48];
-        std::snprintf(text, sizeof text, "%d %d %d", int((_color >> 16) & 0xFF), int((_color >> 8) & 0xFF),
-                      int(_color & 0xFF));
+        std::snprintf(text, sizeof text, "%d %d %d", int((color >> 16) & 0xFF), int((color >> 8) & 0xFF),
+                      int(color & 0xFF));
         serializer.addAttribute(u"color", KVXString(text));
     }
-    if (_paper)
-        _paper->serializeXML(serializer, flags);
+    if (KVXPaper* paper = _keptPaper())
+        paper->serializeXML(serializer, flags);
     KVXSection::serializeXML(serializer, flags);
     serializer.endElement();
 }
@@ -83,7 +82,7 @@ double KVXEPlotSection::providePlotOrder(double plotOrder)
 
 uint32_t KVXEPlotSection::provideColor(uint32_t color)
 {
-    _color = color;
+    _kindWord = color;
     return color;
 }
 

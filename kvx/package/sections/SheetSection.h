@@ -43,16 +43,12 @@ public:
         KVXContentPresentationResource* resource) override;
 
     // Owned; null for none.
-    const KVXPaper* paper() const { return _paper; }
+    const KVXPaper* paper() const { return _keptPaper(); }
     // Keeps a copy; null removes the paper.
     void setPaper(const KVXPaper* paper);
     // Red in bits 16 to 23, green in 8 to 15, blue in 0 to 7.
-    uint32_t color() const { return _color; }
-    void setColor(uint32_t color) { _color = color; }
-
-private:
-    KVXPaper* _paper;
-    uint32_t _color;
+    uint32_t color() const { return _kindWord; }
+    void setColor(uint32_t color) { _kindWord = color; }
 };
 
 } // namespace KVXToolkit

@@ -37,6 +37,35 @@ private:
     _Body* _body;
 };
 
+// Two shared texts through one pointer, as a resource holds its role and
+// MIME type: a package holds as few pairs as texts, so each pair is one
+// counted copy too, remembered per thread like the texts. Setting either
+// text never changes the pair that others hold.
+class KVXSharedTextPair {
+public:
+    KVXSharedTextPair() : _body(nullptr) {}
+    KVXSharedTextPair(const KVXCore::KVXString& first, const KVXCore::KVXString& second);
+    KVXSharedTextPair(const KVXSharedTextPair&) = delete;
+    KVXSharedTextPair& operator=(const KVXSharedTextPair&) = delete;
+    ~KVXSharedTextPair() { _Release(_body); }
+
+    const KVXCore::KVXString& first() const;
+    const KVXCore::KVXString& second() const;
+    void setFirst(const KVXCore::KVXString& text);
+    void setSecond(const KVXCore::KVXString& text);
+    // UTF-8 as KVXSharedText::setUTF8 takes it, for both texts at once; a
+    // null one leaves that text as it is, an empty one clears it.
+    void setUTF8(const char* first, const char* second);
+
+    struct _Body;
+
+private:
+    void _take(const KVXSharedText& first, const KVXSharedText& second);
+    static void _Release(_Body* body);
+
+    _Body* _body;
+};
+
 } // namespace KVXToolkit
 
 #endif
