@@ -398,10 +398,7 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
-            toolkit->resourcesOfRole(descriptorRole));
-        if (descriptors && descriptors->valid()) {
-            const KVXToolkit::KVXResource* held = descriptors->get();
+        if (const KVXToolkit::KVXResource* held = toolkit->firstResourceOfRole(descriptorRole)) {
             // A few resources are found without a hash: none is read then.
             KVXAppResourceAvailableMessage descriptor(toolkit, held->href(),
                                                       toolkit->heldStamp() ? held->hrefHash() : 0);

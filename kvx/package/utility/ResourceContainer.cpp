@@ -811,6 +811,12 @@ KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfRole(co
     return newIterator<ResourceIterator>(this, false, role);
 }
 
+KVXResource* KVXResourceContainer::firstResourceOfRole(const KVXString& role)
+{
+    const KVXCore::KVXWChar* key = nullptr;
+    return _first(false, &role, key);
+}
+
 KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRole()
 {
     return newIterator<ResourceKVIterator>(this, false);
