@@ -817,6 +817,12 @@ KVXResource* KVXResourceContainer::firstResourceOfRole(const KVXString& role)
     return _first(false, &role, key);
 }
 
+KVXResource* KVXResourceContainer::firstResource()
+{
+    const KVXCore::KVXWChar* key = nullptr;
+    return _first(false, nullptr, key);
+}
+
 KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRole()
 {
     return newIterator<ResourceKVIterator>(this, false);

@@ -182,6 +182,8 @@ public:
     // The one resourcesOfRole would walk first, or null; made no iterator.
     KVXResource* firstResourceOfRole(const KVXCore::KVXString& role);
     ResourceKVIterator* allResourcesByRole();
+    // The one allResourcesByRole would walk first, or null; made no iterator.
+    KVXResource* firstResource();
     // The same over the MIME index.
     ResourceIterator* resourcesOfMimeType(const KVXCore::KVXString& mimeType);
     ResourceKVIterator* allResourcesByMimeType();
