@@ -367,6 +367,12 @@ std::vector<KVXToolkit::KVXResource*> HostDocument::resourcesInOrder(KVXToolkit:
 
 std::vector<KVXToolkit::KVXResource*> HostDocument::_inOrder(KVXToolkit::KVXSection& section, bool& oneEach)
 {
+    // One resource held apart from the indexes, as a sheet's descriptor
+    // often is: it is its own order.
+    if (section.heldStamp() == 0 && section.resourceCount() == 1) {
+        oneEach = true;
+        return std::vector<KVXToolkit::KVXResource*>{section.firstResource()};
+    }
     typedef std::pair<const KVXCore::KVXWChar*, KVXToolkit::KVXResource*> Held;
     std::vector<Held> held;
     held.reserve(section.resourceCount());
@@ -398,10 +404,7 @@ bool HostDocument::_loadSections()
         KVXToolkit::KVXSection* toolkit = section->toolkitSection();
         if (!toolkit)
             continue;
-        KVXPointer<KVXToolkit::KVXResourceContainer::ResourceIterator> descriptors(
-            toolkit->resourcesOfRole(descriptorRole));
-        if (descriptors && descriptors->valid()) {
-            const KVXToolkit::KVXResource* held = descriptors->get();
+        if (const KVXToolkit::KVXResource* held = toolkit->firstResourceOfRole(descriptorRole)) {
             // A few resources are found without a hash: none is read then.
             KVXAppResourceAvailableMessage descriptor(toolkit, held->href(),
                                                       toolkit->heldStamp() ? held->hrefHash() : 0);

@@ -41,7 +41,8 @@ public:
             _size = _long.size();
             return;
         }
-        _size = href.getUTF8(_block, room);
+        if (!_narrowASCII(href))
+            _size = href.getUTF8(_block, room);
         _block[_size] = 0;
     }
     EntryName(const EntryName&) = delete;
@@ -50,6 +51,40 @@ public:
     bool findIn(const HostZipArchive& archive, uint64_t* index) const { return archive.find(_data, _size, index); }
 
 private:
+    // Units from 1 to 0x7F, as nearly every href's are, are their own UTF-8:
+    // narrowed four a step; false, for the general encoder, otherwise.
+    bool _narrowASCII(const KVXString& href)
+    {
+        if (href.isFixedASCII())
+            return false;
+        const KVXCore::KVXWChar* units = href;
+        const size_t count = href.chars();
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint64_t word;
+            std::memcpy(&word, units + i, 8);
+            // A unit of 0x80 or more, or a zero one (found where taking one
+            // from each unit borrows out of a unit below 0x80).
+            if ((word & 0xFF80FF80FF80FF80ull) || ((word - 0x0001000100010001ull) & 0x8000800080008000ull))
+                return false;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            const uint32_t bytes = uint32_t(word & 0xFF) | uint32_t(word >> 8 & 0xFF00) |
+                                   uint32_t(word >> 16 & 0xFF0000) | uint32_t(word >> 24 & 0xFF000000);
+            std::memcpy(_block + i, &bytes, 4);
+#else
+            for (size_t k = 0; k < 4; ++k)
+                _block[i + k] = char(units[i + k]);
+#endif
+        }
+        for (; i < count; ++i) {
+            if (uint16_t(units[i] - 1) >= 0x7F)
+                return false;
+            _block[i] = char(units[i]);
+        }
+        _size = count;
+        return true;
+    }
+
     char _block[256];
     std::string _long;
     const char* _data = _block;

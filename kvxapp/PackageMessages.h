@@ -4,6 +4,8 @@
 #include "kvxapp/Message.h"
 #include "kvxcore/strings/String.h"
 
+#include <utility>
+
 namespace KVXToolkit {
 class KVXManifest;
 class KVXSection;
@@ -69,14 +71,39 @@ public:
     // hrefHash), or 0: a hearer that knows it need not hash the href again.
     KVXAppResourceAvailableMessage(KVXToolkit::KVXSection* section, const KVXCore::KVXString& href,
                                    uint32_t hrefHash = 0)
-        : _section(section), _href(href), _hrefHash(hrefHash)
+        : _section(section), _href(_CopyOf(href)), _hrefHash(hrefHash)
     {
     }
+    ~KVXAppResourceAvailableMessage() override { _KeepSpare(_href); }
     KVXToolkit::KVXSection* section() const { return _section; }
     const KVXCore::KVXString& href() const { return _href; }
     uint32_t hrefHash() const { return _hrefHash; }
 
 private:
+    // A load sends one of these for every resource, each gone before the
+    // next is made: an href too long to sit inline is copied into the heap
+    // block the one before left behind, in place of a block of its own.
+    static constexpr uint32_t kSpareUnits = 64;
+    static KVXCore::KVXString& _Spare()
+    {
+        static thread_local KVXCore::KVXString spare;
+        return spare;
+    }
+    static KVXCore::KVXString _CopyOf(const KVXCore::KVXString& href)
+    {
+        if (!href.onHeap() || href.chars() >= kSpareUnits)
+            return href;
+        KVXCore::KVXString copy(std::move(_Spare()));
+        copy = href;
+        return copy;
+    }
+    static void _KeepSpare(KVXCore::KVXString& href) noexcept
+    {
+        KVXCore::KVXString& spare = _Spare();
+        if (href.onHeap() && href.capacity() != 0 && href.capacity() <= kSpareUnits && spare.capacity() == 0)
+            spare = std::move(href);
+    }
+
     KVXToolkit::KVXSection* _section;
     KVXCore::KVXString _href;
     uint32_t _hrefHash;

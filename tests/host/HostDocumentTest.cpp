@@ -254,29 +254,45 @@ TEST(HostDocumentTest, TheSamplesModelIsAThreeDStreamOfTheMIMETable)
 
 TEST(HostDocumentTest, ResourcesInOrderIsTheOrderOfTheIndexByHref)
 {
-    struct Holder : KVXCore::KVXOwner {
-    } holder;
-    KVXToolkit::KVXSection* section =
-        new KVXToolkit::KVXSection(u"com.quorvex.kvx.rIrez", u"Sheet", KVXString(), 1.2, 1.0, KVXToolkit::KVXSource());
-    section->own(&holder);
     // Code-unit order ("B" before "a"), a prefix before its longer texts, and
-    // two resources of one href, which is listed once.
-    for (const char16_t* href : {u"s\\b2", u"s\\a", u"s\\B", u"s\\b10", u"s\\a", u"s\\b"}) {
-        auto* resource = new KVXToolkit::KVXResource(KVXString(), u"2d streaming graphics", u"application/x-y2d",
-                                                     KVXString(href));
-        section->addResource(resource, true, false, true, nullptr);
+    // resources of one href, which is listed once: among others, alone, two
+    // held apart from the indexes and ten in them.
+    struct Case {
+        std::vector<std::u16string> added;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        {{u"s\\b2", u"s\\a", u"s\\B", u"s\\b10", u"s\\a", u"s\\b"}, {"s\\B", "s\\a", "s\\b", "s\\b10", "s\\b2"}},
+        {{u"s\\a"}, {"s\\a"}},
+        {{u"s\\a", u"s\\a"}, {"s\\a"}},
+        {std::vector<std::u16string>(10, u"s\\a"), {"s\\a"}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.size());
+        struct Holder : KVXCore::KVXOwner {
+        } holder;
+        KVXToolkit::KVXSection* section = new KVXToolkit::KVXSection(u"com.quorvex.kvx.rIrez", u"Sheet", KVXString(),
+                                                                     1.2, 1.0, KVXToolkit::KVXSource());
+        section->own(&holder);
+        for (const std::u16string& href : c.added) {
+            auto* resource = new KVXToolkit::KVXResource(KVXString(), u"2d streaming graphics", u"application/x-y2d",
+                                                         KVXString(href.c_str()));
+            section->addResource(resource, true, false, true, nullptr);
+        }
+        std::vector<KVXToolkit::KVXResource*> sorted = HostDocument::ResourcesInOrder(*section);
+        std::vector<std::string> hrefs;
+        for (KVXToolkit::KVXResource* resource : sorted)
+            hrefs.push_back(resource->href().toUTF8<std::string>());
+        std::vector<KVXToolkit::KVXResource*> indexed;
+        KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(
+            section->getResourcesByHREF());
+        for (; all && all->valid(); all->next())
+            indexed.push_back(all->value());
+        EXPECT_EQ(hrefs, c.listed);
+        EXPECT_EQ(sorted, indexed);
+        delete section;
     }
-    std::vector<KVXToolkit::KVXResource*> sorted = HostDocument::ResourcesInOrder(*section);
-    std::vector<std::string> hrefs;
-    for (KVXToolkit::KVXResource* resource : sorted)
-        hrefs.push_back(resource->href().toUTF8<std::string>());
-    std::vector<KVXToolkit::KVXResource*> indexed;
-    KVXCore::KVXPointer<KVXToolkit::KVXResourceContainer::ResourceList::Iterator> all(section->getResourcesByHREF());
-    for (; all && all->valid(); all->next())
-        indexed.push_back(all->value());
-    EXPECT_EQ(hrefs, (std::vector<std::string>{"s\\B", "s\\a", "s\\b", "s\\b10", "s\\b2"}));
-    EXPECT_EQ(sorted, indexed);
-    delete section;
 }
 
 TEST(HostDocumentTest, SheetsListedAgainstTheirPlotOrderAreShownByIt)

@@ -59,6 +59,36 @@ std::string sampleBytes(size_t n)
 
 const std::string kManifest = "<kvx:Manifest version=\"6.0\"><kvx:Interfaces/></kvx:Manifest>";
 
+// A package of the names held, entry i of i + 1 bytes: each is found whole
+// by its href, and none of those absent.
+std::unique_ptr<HostPackageReader> expectFoundExactly(KVXTestTempDir& dir, const std::vector<std::u16string>& held,
+                                                      const std::vector<std::u16string>& absent)
+{
+    const std::string path = dir.file("p.kvx");
+    Entries entries = {{u"manifest.xml", kManifest}};
+    for (size_t i = 0; i < held.size(); ++i)
+        entries.push_back({held[i], std::string(i + 1, 'x')});
+    writePackage(path, entries, KVXString());
+    auto reader = HostPackageReader::Open(path.c_str());
+    for (size_t i = 0; i < held.size(); ++i) {
+        const KVXString href(held[i].c_str());
+        uint64_t size = 0;
+        EXPECT_TRUE(reader->hasEntry(href)) << i;
+        EXPECT_TRUE(reader->entrySize(href, size)) << i;
+        EXPECT_EQ(size, i + 1) << i;
+        EXPECT_EQ(kvxDrain(reader->extract(href, false)), std::string(i + 1, 'x')) << i;
+    }
+    for (size_t i = 0; i < absent.size(); ++i) {
+        const KVXString href(absent[i].c_str());
+        uint64_t size = 0;
+        EXPECT_FALSE(reader->hasEntry(href)) << i;
+        EXPECT_FALSE(reader->entrySize(href, size)) << i;
+        KVXPointer<KVXInputStream> none(reader->extract(href, false));
+        EXPECT_EQ(none.get(), nullptr) << i;
+    }
+    return reader;
+}
+
 } // namespace
 
 TEST(HostPackageReader, HandsOutEntriesByExactHref)
@@ -114,29 +144,12 @@ TEST(HostPackageReader, LongAndWideHrefsAreFoundWhole)
     // Names of two- and three-byte characters, either side of the length
     // where the lookup's encoding leaves the stack.
     auto name = [](size_t count, char16_t unit, const char16_t* tail) { return std::u16string(count, unit) + tail; };
-    const std::vector<std::u16string> held = {name(85, u'\u20ac', u""), name(86, u'\u20ac', u""),
-                                              name(130, u'\u00e9', u".b"), name(300, u'a', u"")};
     KVXTestTempDir dir;
-    const std::string path = dir.file("p.kvx");
-    Entries entries = {{u"manifest.xml", kManifest}};
-    for (size_t i = 0; i < held.size(); ++i)
-        entries.push_back({held[i], std::string(i + 1, 'x')});
-    writePackage(path, entries, KVXString());
-    auto reader = HostPackageReader::Open(path.c_str());
-    for (size_t i = 0; i < held.size(); ++i) {
-        const KVXString href(held[i].c_str());
-        uint64_t size = 0;
-        EXPECT_TRUE(reader->entrySize(href, size)) << i;
-        EXPECT_EQ(size, i + 1);
-        EXPECT_EQ(kvxDrain(reader->extract(href, false)), std::string(i + 1, 'x'));
-    }
-    for (const std::u16string& absent :
-         {name(87, u'\u20ac', u""), name(86, u'\u20ac', u"x"), name(130, u'\u00e9', u".c"), name(299, u'a', u"")}) {
-        const KVXString href(absent.c_str());
-        EXPECT_FALSE(reader->hasEntry(href));
-        KVXPointer<KVXInputStream> none(reader->extract(href, false));
-        EXPECT_EQ(none.get(), nullptr);
-    }
+    expectFoundExactly(dir,
+                       {name(85, u'\u20ac', u""), name(86, u'\u20ac', u""), name(130, u'\u00e9', u".b"),
+                        name(300, u'a', u"")},
+                       {name(87, u'\u20ac', u""), name(86, u'\u20ac', u"x"), name(130, u'\u00e9', u".c"),
+                        name(299, u'a', u"")});
 }
 
 TEST(HostPackageReader, StreamsOutliveTheReader)
@@ -292,4 +305,20 @@ TEST(HostPackageReader, APasswordGivenAsBytesStaysThoseBytes)
     EXPECT_NO_THROW(reader->checkPassword());
     reader->setPassword(u"caf\u00e9");
     EXPECT_KVX_THROW(reader->checkPassword(), KVXIOException, u"Wrong password");
+}
+
+TEST(HostPackageReader, HrefsOfEveryUnitMixAreFoundByTheirOwnBytes)
+{
+    // Plain ASCII is narrowed four units a step: units past ASCII, in each
+    // place of a step and in the tail, still take the general encoding.
+    KVXTestTempDir dir;
+    auto reader = expectFoundExactly(
+        dir,
+        {u"a", u"abc", u"abcd", u"abcde", u"S\\abcdefgh", u"S\\abcdefghi", u"\u007fbcd", u"abc\u0080",
+         u"\u00e9bcd", u"ab\u00ffdefg", u"abcd\u0100", u"abcdefg\u20ac", u"abcdefgh\u00e9"},
+        {u"b", u"ab", u"abce", u"abcdf", u"S\\abcdefgi", u"\u00ffbcd", u"abc\u0081", u"abC", u"abcd\u0101",
+         u"abcdefgh\u00ea", u"abcdefgh"});
+    // Bytes kept unchanged are looked up as they are.
+    KVXPointer<KVXString> bytes(KVXString::BuildFixedASCIIString("abcde"));
+    EXPECT_EQ(kvxDrain(reader->extract(*bytes, false)), std::string(4, 'x'));
 }

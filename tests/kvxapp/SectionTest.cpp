@@ -366,3 +366,32 @@ TEST(AppSectionTest, ReplacingTheToolkitSectionDeletesTheOwnedOne)
     section.setToolkitSection(second);
     EXPECT_EQ(section.toolkitSection(), second);
 }
+
+TEST(AppResourceAvailableMessageTest, EachMessageKeepsItsOwnHrefWhateverWasMadeBefore)
+{
+    // Messages made one after another, and one inside another's life, from
+    // hrefs inline, on the heap (short and long) and temporary.
+    auto text = [](size_t count, char16_t unit) { return std::u16string(count, unit); };
+    const std::vector<std::u16string> hrefs = {text(40, u'a'), text(30, u'b'), text(3, u'c'),  text(63, u'd'),
+                                               text(64, u'e'), text(16, u'f'), text(15, u'g'), text(62, u'h')};
+    for (size_t outer = 0; outer < hrefs.size(); ++outer) {
+        for (size_t inner = 0; inner < hrefs.size(); ++inner) {
+            SCOPED_TRACE(std::to_string(outer) + " " + std::to_string(inner));
+            auto first = std::make_unique<KVXAppResourceAvailableMessage>(nullptr, KVXString(hrefs[outer].c_str()));
+            {
+                KVXAppResourceAvailableMessage second(nullptr, KVXString(hrefs[inner].c_str()), 7);
+                EXPECT_EQ(std::u16string(static_cast<const char16_t*>(first->href())), hrefs[outer]);
+                EXPECT_EQ(std::u16string(static_cast<const char16_t*>(second.href())), hrefs[inner]);
+                EXPECT_EQ(second.hrefHash(), 7u);
+                first.reset();
+                EXPECT_EQ(std::u16string(static_cast<const char16_t*>(second.href())), hrefs[inner]);
+                KVXAppResourceAvailableMessage third(nullptr, KVXString(hrefs[outer].c_str()));
+                EXPECT_EQ(std::u16string(static_cast<const char16_t*>(second.href())), hrefs[inner]);
+                EXPECT_EQ(std::u16string(static_cast<const char16_t*>(third.href())), hrefs[outer]);
+            }
+            const KVXString held(hrefs[inner].c_str());
+            KVXAppResourceAvailableMessage last(nullptr, held);
+            EXPECT_EQ(last.href(), held);
+        }
+    }
+}

@@ -536,8 +536,11 @@ void expectAnswers(KVXResourceContainer& c, const Expected& e, size_t count)
     EXPECT_EQ(c.resourceCount(), e.added.size());
     EXPECT_EQ(byRole(c), e.by(false));
     EXPECT_EQ(pairs(c.allResourcesByMimeType()), e.by(true));
-    for (const char16_t* role : {u"b", u"a", u"c", u"absent"})
-        EXPECT_EQ(drain(c.resourcesOfRole(role)), e.ofRole(role));
+    for (const char16_t* role : {u"b", u"a", u"c", u"absent"}) {
+        const std::vector<KVXResource*> ofRole = e.ofRole(role);
+        EXPECT_EQ(drain(c.resourcesOfRole(role)), ofRole);
+        EXPECT_EQ(c.firstResourceOfRole(role), ofRole.empty() ? nullptr : ofRole.front());
+    }
     for (KVXResource* r : e.added) {
         EXPECT_EQ(c.findResourceByHREF(r->href()), r);
         // Past the small form the hash is kept, and finds the same.

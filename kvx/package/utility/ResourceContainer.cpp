@@ -811,6 +811,18 @@ KVXResourceContainer::ResourceIterator* KVXResourceContainer::resourcesOfRole(co
     return newIterator<ResourceIterator>(this, false, role);
 }
 
+KVXResource* KVXResourceContainer::firstResourceOfRole(const KVXString& role)
+{
+    const KVXCore::KVXWChar* key = nullptr;
+    return _first(false, &role, key);
+}
+
+KVXResource* KVXResourceContainer::firstResource()
+{
+    const KVXCore::KVXWChar* key = nullptr;
+    return _first(false, nullptr, key);
+}
+
 KVXResourceContainer::ResourceKVIterator* KVXResourceContainer::allResourcesByRole()
 {
     return newIterator<ResourceKVIterator>(this, false);

@@ -179,7 +179,11 @@ public:
     // In insertion order within a role; roles in code-unit order. New
     // iterators the caller deletes; null when they cannot be allocated.
     ResourceIterator* resourcesOfRole(const KVXCore::KVXString& role);
+    // The one resourcesOfRole would walk first, or null; made no iterator.
+    KVXResource* firstResourceOfRole(const KVXCore::KVXString& role);
     ResourceKVIterator* allResourcesByRole();
+    // The one allResourcesByRole would walk first, or null; made no iterator.
+    KVXResource* firstResource();
     // The same over the MIME index.
     ResourceIterator* resourcesOfMimeType(const KVXCore::KVXString& mimeType);
     ResourceKVIterator* allResourcesByMimeType();
