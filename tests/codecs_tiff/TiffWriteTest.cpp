@@ -246,6 +246,43 @@ TEST(TiffWrite, SmallSamplesArePackedAndReadBack)
     EXPECT_EQ(decoded.rows, grays.rows);
 }
 
+TEST(TiffWrite, PaletteColoursKeepTheirFullRange)
+{
+    SIDEFILE_REQUIRE_TOOL("convert");
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    // Fewer entries than 2^4, white among them: the tools read each colour as given.
+    const std::vector<uint8_t> rgb = {255, 255, 255, 0, 0, 0, 10, 128, 254, 1, 254, 255, 200, 100, 50};
+    struct Case {
+        int32_t bitsUsed;
+        const char* name;
+    } cases[] = {{8, "eight.tif"}, {4, "four.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image palette{2, 8, c.bitsUsed, 5, {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}}, 5};
+        const std::string path = folder.file(c.name);
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, palette));
+        frame->setPaletteCount(5);
+        frame->setPalette(rgb.data());
+        HeldRows rows(5, 5, palette.rows);
+        ASSERT_EQ(file->writeFrame(frame.get(), &rows), 1);
+        frame.reset();
+        file.reset();
+        std::string expected = "P6\n5 2\n255\n";
+        for (const auto& row : palette.rows)
+            for (uint8_t index : row)
+                expected.append(reinterpret_cast<const char*>(&rgb[3 * index]), 3);
+        SideFileTest::ToolRun converted = runTool({"convert", path, "-depth", "8", "ppm:-"});
+        ASSERT_EQ(converted.status, 0) << converted.output;
+        EXPECT_EQ(converted.output, expected);
+        Decoded decoded;
+        ASSERT_TRUE(decode(codec, path, 0, decoded));
+        EXPECT_EQ(decoded.rows, palette.rows);
+    }
+}
+
 TEST(TiffWrite, TwoFramesGiveTwoDirectories)
 {
     SIDEFILE_REQUIRE_TOOL("tiffinfo");

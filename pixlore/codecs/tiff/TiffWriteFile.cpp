@@ -162,10 +162,11 @@ void TiffWriteFileFrame::setPalette(const uint8_t* rgb)
     size_t entries = size_t(1) << bits;
     std::vector<uint16_t> red(entries, 0), green(entries, 0), blue(entries, 0);
     size_t given = std::min<size_t>(entries, size_t(std::max(0, _paletteCount)));
+    // 255 becomes 65535, full intensity, whether a reader shifts or divides by 257.
     for (size_t index = 0; index < given; ++index) {
-        red[index] = uint16_t(rgb[3 * index] * 256);
-        green[index] = uint16_t(rgb[3 * index + 1] * 256);
-        blue[index] = uint16_t(rgb[3 * index + 2] * 256);
+        red[index] = uint16_t(rgb[3 * index] * 257);
+        green[index] = uint16_t(rgb[3 * index + 1] * 257);
+        blue[index] = uint16_t(rgb[3 * index + 2] * 257);
     }
     TIFFSetField(_tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
