@@ -344,6 +344,61 @@ TEST(TiffWrite, RowsOfAnotherSizeAreNotWritten)
     EXPECT_EQ(file->writeFrame(frame.get(), &rows), 1);
 }
 
+TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
+{
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    // JPEG takes neither 4-bit samples nor a palette; the palette frames get
+    // the compression chosen for a gray one.
+    std::unique_ptr<FormatCodecPropertyInterface> grayJpeg;
+    {
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file("gray.tif"))));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, grayImage(4, 4)));
+        grayJpeg.reset(frame->getProperty(2));
+        auto* set = dynamic_cast<TiffCompression*>(grayJpeg.get());
+        ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+    }
+    struct Case {
+        const char* name;
+        Image image;
+        bool ownCompression;
+        int32_t organization;
+    } cases[] = {
+        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, true,
+         TiffDataOrganization::kSingleBlock},
+        {"tiles.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9}, false,
+         TiffDataOrganization::kTiles},
+        {"strips.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(300, std::vector<uint8_t>(9, 1)), 9}, false,
+         TiffDataOrganization::kStrips},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+            std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, c.image));
+            std::vector<uint8_t> rgb(3 * 256, 128);
+            frame->setPaletteCount(256);
+            frame->setPalette(rgb.data());
+            std::unique_ptr<FormatCodecPropertyInterface> compression(c.ownCompression ? frame->getProperty(2)
+                                                                                       : grayJpeg->clone());
+            auto* set = dynamic_cast<TiffCompression*>(compression.get());
+            ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+            EXPECT_TRUE(frame->setProperty(set));
+            std::unique_ptr<FormatCodecPropertyInterface> layout(frame->getProperty(4));
+            auto* organization = dynamic_cast<TiffDataOrganization*>(layout.get());
+            ASSERT_TRUE(organization && organization->setOrganization(c.organization));
+            ASSERT_TRUE(frame->setProperty(organization));
+            HeldRows rows(c.image.width, c.image.bytesPerRow, c.image.rows);
+            EXPECT_EQ(file->writeFrame(frame.get(), &rows), 0);
+        }
+        struct stat status;
+        EXPECT_NE(stat(path.c_str(), &status), 0);
+    }
+}
+
 TEST(TiffWrite, CorrelationsGoIntoTheFileOrBesideIt)
 {
     SIDEFILE_REQUIRE_TOOL("gdalinfo");
