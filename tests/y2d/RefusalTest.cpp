@@ -13,6 +13,8 @@
 #include "y2d/blocks/BlockRef.h"
 #include "y2d/drawables/Contour.h"
 #include "y2d/info/Group.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/info/UserData.h"
 #include "y2d/nodes/Node.h"
 #include "y2d/nodes/URL.h"
 #include "y2d/info/NamedView.h"
@@ -320,6 +322,29 @@ const std::vector<Refusal>& refusals()
         {"a named view named longer than a token", 601, {true, false},
          [](WT_Stream& s) {
              return WT_Named_View(WT_Box(WT_Point(0, 0), WT_Point(5, 5)), longName()).serialize(s);
+         }},
+        {"a URL named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_URL url;
+             url.url().add(WT_URL_Item(3, WT_Stream_String("a"), longName()));
+             return url.serialize(s);
+         }},
+        {"a group named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Group_Begin(longName()).serialize(s); }},
+        {"units named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Units(longName(), WT_Transform_4x4()).serialize(s); }},
+        {"a font named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Font font;
+             font.font_name().set(longName());
+             return font.serialize(s);
+         }},
+        {"a viewport named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Viewport(longName(), square()).serialize(s); }},
+        {"user data described longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_User_Data(longName(), {1, 2}).serialize(s); }},
+        {"a creation time described longer than a token", 601, {false},
+         [](WT_Stream& s) {
+             WT_Created created;
+             created.set(5, longName(), WT_Stream_String("id"));
+             return created.serialize(s);
          }},
     };
     return table;
