@@ -28,7 +28,10 @@
 #include "y2d/settings/InkedArea.h"
 #include "y2d/settings/View.h"
 #include "y2d/settings/Viewport.h"
+#include "y2d/text/Embed.h"
 #include "y2d/text/EmbeddedFont.h"
+#include "y2d/text/FontExtension.h"
+#include "y2d/text/TrustedFontList.h"
 #include "y2d/text/Font.h"
 #include "y2d/text/Text.h"
 
@@ -340,6 +343,23 @@ const std::vector<Refusal>& refusals()
         {"a viewport named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Viewport(longName(), square()).serialize(s); }},
         {"user data described longer than a token", 601, {true, false},
          [](WT_Stream& s) { return WT_User_Data(longName(), {1, 2}).serialize(s); }},
+        {"an embed of a type longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Embed embed;
+             embed.mime_type() = longName();
+             return embed.serialize(s);
+         }},
+        {"a font extension named longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_Font_Extension(longName(), WT_Stream_String("b")).serialize(s); }},
+        {"a trusted font named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Trusted_Font_List fonts;
+             fonts.add(longName());
+             return fonts.serialize(s);
+         }},
+        {"a view named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_View(longName()).serialize(s); }},
+        {"a group named longer than a token in an old stream", 550, {true, false},
+         [](WT_Stream& s) { return WT_Group_Begin(longName()).serialize(s); }},
         {"a creation time described longer than a token", 601, {false},
          [](WT_Stream& s) {
              WT_Created created;
