@@ -34,14 +34,15 @@ void check_string_round_trip(const WT_Stream_String& text)
     for (bool binary : {true, false}) {
         Raw out(std::string(), std::string::npos);
         out.stream.options().allow_binary_data = binary;
-        if (text.serialize(out.stream) != WT_Result::Success)
+        WT_Result written = text.serialize(out.stream);
+        // Text longer than the readers take is refused whole, never mangled.
+        if (written == WT_Result::Not_Valid_Here && !text.fits_one_operand(binary) && out.file.data.empty())
+            continue;
+        if (written != WT_Result::Success)
             std::abort();
         Raw in(out.file.data + " ", std::string::npos);
         WT_Stream_String back;
         WT_Result result = back.materialize(in.stream);
-        // Text longer than the readers take is refused, never mangled.
-        if (result == WT_Result::Corrupt_Data && text.length() >= WT_Stream_String::Max_Count / 4)
-            continue;
         if (result != WT_Result::Success || !(back == text))
             std::abort();
     }

@@ -246,6 +246,43 @@ TEST(TiffWrite, SmallSamplesArePackedAndReadBack)
     EXPECT_EQ(decoded.rows, grays.rows);
 }
 
+TEST(TiffWrite, PaletteColoursKeepTheirFullRange)
+{
+    SIDEFILE_REQUIRE_TOOL("convert");
+    ScratchFolder folder;
+    TiffFormatCodec codec(0);
+    // Fewer entries than 2^4, white among them: the tools read each colour as given.
+    const std::vector<uint8_t> rgb = {255, 255, 255, 0, 0, 0, 10, 128, 254, 1, 254, 255, 200, 100, 50};
+    struct Case {
+        int32_t bitsUsed;
+        const char* name;
+    } cases[] = {{8, "eight.tif"}, {4, "four.tif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image palette{2, 8, c.bitsUsed, 5, {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}}, 5};
+        const std::string path = folder.file(c.name);
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, palette));
+        frame->setPaletteCount(5);
+        frame->setPalette(rgb.data());
+        HeldRows rows(5, 5, palette.rows);
+        ASSERT_EQ(file->writeFrame(frame.get(), &rows), 1);
+        frame.reset();
+        file.reset();
+        std::string expected = "P6\n5 2\n255\n";
+        for (const auto& row : palette.rows)
+            for (uint8_t index : row)
+                expected.append(reinterpret_cast<const char*>(&rgb[3 * index]), 3);
+        SideFileTest::ToolRun converted = runTool({"convert", path, "-depth", "8", "ppm:-"});
+        ASSERT_EQ(converted.status, 0) << converted.output;
+        EXPECT_EQ(converted.output, expected);
+        Decoded decoded;
+        ASSERT_TRUE(decode(codec, path, 0, decoded));
+        EXPECT_EQ(decoded.rows, palette.rows);
+    }
+}
+
 TEST(TiffWrite, TwoFramesGiveTwoDirectories)
 {
     SIDEFILE_REQUIRE_TOOL("tiffinfo");
@@ -305,6 +342,61 @@ TEST(TiffWrite, RowsOfAnotherSizeAreNotWritten)
     HeldRows rows(10, 10, gray.rows);
     EXPECT_EQ(file->writeFrame(frame.get(), &rows), 1);
     EXPECT_EQ(file->writeFrame(frame.get(), &rows), 1);
+}
+
+TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
+{
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    // JPEG takes neither 4-bit samples nor a palette; the palette frames get
+    // the compression chosen for a gray one.
+    std::unique_ptr<FormatCodecPropertyInterface> grayJpeg;
+    {
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file("gray.tif"))));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, grayImage(4, 4)));
+        grayJpeg.reset(frame->getProperty(2));
+        auto* set = dynamic_cast<TiffCompression*>(grayJpeg.get());
+        ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+    }
+    struct Case {
+        const char* name;
+        Image image;
+        bool ownCompression;
+        int32_t organization;
+    } cases[] = {
+        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, true,
+         TiffDataOrganization::kSingleBlock},
+        {"tiles.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9}, false,
+         TiffDataOrganization::kTiles},
+        {"strips.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(300, std::vector<uint8_t>(9, 1)), 9}, false,
+         TiffDataOrganization::kStrips},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+            std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, c.image));
+            std::vector<uint8_t> rgb(3 * 256, 128);
+            frame->setPaletteCount(256);
+            frame->setPalette(rgb.data());
+            std::unique_ptr<FormatCodecPropertyInterface> compression(c.ownCompression ? frame->getProperty(2)
+                                                                                       : grayJpeg->clone());
+            auto* set = dynamic_cast<TiffCompression*>(compression.get());
+            ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+            EXPECT_TRUE(frame->setProperty(set));
+            std::unique_ptr<FormatCodecPropertyInterface> layout(frame->getProperty(4));
+            auto* organization = dynamic_cast<TiffDataOrganization*>(layout.get());
+            ASSERT_TRUE(organization && organization->setOrganization(c.organization));
+            ASSERT_TRUE(frame->setProperty(organization));
+            HeldRows rows(c.image.width, c.image.bytesPerRow, c.image.rows);
+            EXPECT_EQ(file->writeFrame(frame.get(), &rows), 0);
+        }
+        struct stat status;
+        EXPECT_NE(stat(path.c_str(), &status), 0);
+    }
 }
 
 TEST(TiffWrite, CorrelationsGoIntoTheFileOrBesideIt)

@@ -44,6 +44,26 @@ TEST(Metadata, TextForms)
     EXPECT_EQ(written_ascii(wide, true), std::string("(Title {\x02\x00\x00\x00\xAC\x20\x31\x00})", 18));
 }
 
+TEST(Metadata, ATextLongerThanAReaderTakesIsRefusedWhole)
+{
+    // One byte below the token limit reads back; at it, nothing goes out.
+    for (size_t length : {size_t(65535), size_t(65536)}) {
+        SCOPED_TRACE(length);
+        const std::string long_text(length, 'k');
+        WT_Title title = text<WT_Title>(long_text.c_str());
+        Y2DWriter out(601, false);
+        if (length == 65535) {
+            EXPECT_EQ(y2dRoundTrip(title, 601, false).string(), title.string());
+            continue;
+        }
+        EXPECT_EQ(title.serialize(out.stream), WT_Result::Not_Valid_Here);
+        EXPECT_EQ(out.written(), "");
+        // Written by itself, the string refuses too.
+        EXPECT_EQ(title.string().serialize(out.stream), WT_Result::Not_Valid_Here);
+        EXPECT_EQ(out.written(), "");
+    }
+}
+
 TEST(Metadata, AnyCommentWordReadsAsCommentsAndIsWrittenSo)
 {
     Y2DReader in(601, "(Comment 'a b')(Comments c)(EndOfKVX)");

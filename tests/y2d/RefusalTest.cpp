@@ -5,6 +5,7 @@
 
 #include "y2d/attributes/Color.h"
 #include "y2d/attributes/Delineate.h"
+#include "y2d/attributes/Layer.h"
 #include "y2d/attributes/MacroScale.h"
 #include "y2d/attributes/MarkerGlyph.h"
 #include "y2d/attributes/Projection.h"
@@ -12,6 +13,9 @@
 #include "y2d/blocks/BlockRef.h"
 #include "y2d/drawables/Contour.h"
 #include "y2d/info/Group.h"
+#include "y2d/info/Metadata.h"
+#include "y2d/info/UserData.h"
+#include "y2d/nodes/Node.h"
 #include "y2d/nodes/URL.h"
 #include "y2d/info/NamedView.h"
 #include "y2d/info/PlotInfo.h"
@@ -24,7 +28,10 @@
 #include "y2d/settings/InkedArea.h"
 #include "y2d/settings/View.h"
 #include "y2d/settings/Viewport.h"
+#include "y2d/text/Embed.h"
 #include "y2d/text/EmbeddedFont.h"
+#include "y2d/text/FontExtension.h"
+#include "y2d/text/TrustedFontList.h"
 #include "y2d/text/Font.h"
 #include "y2d/text/Text.h"
 
@@ -135,6 +142,13 @@ void turn(WT_Stream& stream, int32_t degrees)
 }
 
 const WT_Point kTwo[2] = {{1, 2}, {30, 40}};
+
+// A name one byte longer than a reader takes as one token.
+WT_Stream_String longName()
+{
+    const std::string text(65536, 'n');
+    return WT_Stream_String(text.c_str());
+}
 
 // A group that holds a line and then an object the version refuses.
 template <typename Group>
@@ -297,6 +311,61 @@ const std::vector<Refusal>& refusals()
          [](WT_Stream& s) { return WT_Marker_Glyph(1).serialize(s); }},
         {"a group end in a new stream", 600, {true, false}, [](WT_Stream& s) { return WT_Group_End().serialize(s); }},
         {"an alignment without a name", 550, {false}, [](WT_Stream& s) { return WT_Alignment(3).serialize(s); }},
+        {"a text longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_Text(WT_Point(1, 2), longName()).serialize(s); }},
+        {"a layer named longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_Layer(4, longName()).serialize(s); }},
+        {"a node named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Node node;
+             node.set_node_num(4);
+             node.set_node_name(longName());
+             return node.serialize(s);
+         }},
+        {"a named view named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             return WT_Named_View(WT_Box(WT_Point(0, 0), WT_Point(5, 5)), longName()).serialize(s);
+         }},
+        {"a URL named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_URL url;
+             url.url().add(WT_URL_Item(3, WT_Stream_String("a"), longName()));
+             return url.serialize(s);
+         }},
+        {"a group named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Group_Begin(longName()).serialize(s); }},
+        {"units named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Units(longName(), WT_Transform_4x4()).serialize(s); }},
+        {"a font named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Font font;
+             font.font_name().set(longName());
+             return font.serialize(s);
+         }},
+        {"a viewport named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_Viewport(longName(), square()).serialize(s); }},
+        {"user data described longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_User_Data(longName(), {1, 2}).serialize(s); }},
+        {"an embed of a type longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Embed embed;
+             embed.mime_type() = longName();
+             return embed.serialize(s);
+         }},
+        {"a font extension named longer than a token", 601, {true, false},
+         [](WT_Stream& s) { return WT_Font_Extension(longName(), WT_Stream_String("b")).serialize(s); }},
+        {"a trusted font named longer than a token", 601, {true, false},
+         [](WT_Stream& s) {
+             WT_Trusted_Font_List fonts;
+             fonts.add(longName());
+             return fonts.serialize(s);
+         }},
+        {"a view named longer than a token", 601, {true, false}, [](WT_Stream& s) { return WT_View(longName()).serialize(s); }},
+        {"a group named longer than a token in an old stream", 550, {true, false},
+         [](WT_Stream& s) { return WT_Group_Begin(longName()).serialize(s); }},
+        {"a creation time described longer than a token", 601, {false},
+         [](WT_Stream& s) {
+             WT_Created created;
+             created.set(5, longName(), WT_Stream_String("id"));
+             return created.serialize(s);
+         }},
     };
     return table;
 }

@@ -179,6 +179,35 @@ TEST(Text, RefusedBeforeAnythingIsWritten)
     EXPECT_EQ(ascii.written(), "\r\n   (Text 1,2 ab (Underscore (1 1)))");
 }
 
+TEST(Text, ALongerTextThanAReaderTakesIsRefused)
+{
+    // Narrow texts go out as a token, wide ones as hexadecimal digits or counted.
+    struct Case {
+        bool binary;
+        char16_t character;
+        int32_t length;
+        bool fits;
+    } cases[] = {{false, u'q', 65535, true},      {false, u'q', 65536, false},     {true, u'q', 65535, true},
+                 {true, u'q', 65536, false},      {false, 0x00E9, 16383, true},    {false, 0x00E9, 16384, false},
+                 {true, 0x4E00, 65536, true},     {true, 0x4E00, 65537, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.binary) + " " + std::to_string(int(c.character)) + " " +
+                     std::to_string(c.length));
+        const std::u16string characters(size_t(c.length), c.character);
+        WT_Stream_String string;
+        string.set(characters.data(), c.length);
+        WT_Text sample(WT_Point(1, 2), string);
+        if (c.fits) {
+            std::string written;
+            EXPECT_EQ(round_trip(sample, 601, c.binary, written).string(), string);
+            continue;
+        }
+        Y2DWriter out(601, c.binary);
+        EXPECT_EQ(sample.serialize(out.stream), WT_Result::Not_Valid_Here);
+        EXPECT_EQ(out.written(), "");
+    }
+}
+
 TEST(Text, EveryFormReadsBack)
 {
     std::vector<WT_Text> texts = {every_option(), text(0, 0, ""), text(INT32_MAX, INT32_MIN, "x")};

@@ -79,9 +79,13 @@ WT_Result WT_Layer::process(WT_Stream& stream)
 
 WT_Result WT_Layer::serialize(WT_Stream& stream) const
 {
-    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_Layer_List& layers = stream.layer_list();
-    if (!layers.find_layer_from_index(_number)) {
+    // A new layer goes out with its name, which a reader must take back.
+    const bool known = layers.find_layer_from_index(_number) != nullptr;
+    if (!known && !_name.fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
+    WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
+    if (!known) {
         WT_RETURN_IF_FAILED(stream.write_new_line());
         WT_RETURN_IF_FAILED(stream.write_text("(Layer "));
         WT_RETURN_IF_FAILED(stream.write_ascii_integer(_number));

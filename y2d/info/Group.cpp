@@ -79,6 +79,8 @@ WT_Result WT_Group_Begin::process(WT_Stream& stream)
 
 WT_Result WT_Group_Begin::serialize(WT_Stream& stream) const
 {
+    if (!_name.fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(write_group_opening(stream));
     WT_RETURN_IF_FAILED(stream.write_text("(GroupBegin "));
     WT_RETURN_IF_FAILED(_name.serialize(stream));

@@ -122,6 +122,8 @@ WT_Result WT_Metadata_Text::serialize(WT_Stream& stream) const
 {
     if (_text.length() == 0)
         return WT_Result::Success;
+    if (!_text.fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(write_opening(stream, name()));
     WT_RETURN_IF_FAILED(_text.serialize(stream));
     return stream.write_text(")");
@@ -181,6 +183,9 @@ WT_Result WT_Metadata_Time::materialize(const WT_Opcode& opcode, WT_Stream& stre
 
 WT_Result WT_Metadata_Time::serialize(WT_Stream& stream) const
 {
+    const bool binary_data = stream.options().allow_binary_data;
+    if (!_first.fits_one_operand(binary_data) || !_second.fits_one_operand(binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(write_opening(stream, name()));
     WT_RETURN_IF_FAILED(stream.write_ascii_integer(_time));
     WT_RETURN_IF_FAILED(stream.write_text(" "));

@@ -107,7 +107,7 @@ WT_Result WT_Named_View::serialize(WT_Stream& stream) const
 {
     if (_written)
         return WT_Result::Success;
-    if (!_box)
+    if (!_box || !_name.fits_one_operand(stream.options().allow_binary_data))
         return WT_Result::Not_Valid_Here;
     WT_Point low = _box->min;
     WT_Point high = _box->max;

@@ -67,6 +67,8 @@ WT_Result WT_Units::serialize(WT_Stream& stream) const
     }
     if (!written.writable())
         return WT_Result::Internal_Error;
+    if (!_units_name.fits_one_operand(options.allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(Units "));

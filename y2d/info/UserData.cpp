@@ -93,6 +93,8 @@ WT_Result WT_User_Data::serialize(WT_Stream& stream) const
     WT_RETURN_IF_FAILED(stream.desired_rendition().sync(stream, Required_Attributes));
     if (data().size() > size_t(INT32_MAX))
         return WT_Result::Internal_Error;
+    if (!_description.fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     if (stream.options().allow_binary_data) {
         // The code, the description, the count, the bytes and "}".
         int64_t size = 2 + written_size(_description) + 4 + int64_t(data().size()) + 1;

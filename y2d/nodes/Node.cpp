@@ -125,6 +125,8 @@ WT_Result WT_Node::serialize(WT_Stream& stream) const
             WT_RETURN_IF_FAILED(stream.write_text(")"));
         }
     } else {
+        if (!_name.fits_one_operand(stream.options().allow_binary_data))
+            return WT_Result::Not_Valid_Here;
         WT_RETURN_IF_FAILED(stream.write_new_line());
         WT_RETURN_IF_FAILED(stream.write_text("(Node "));
         WT_RETURN_IF_FAILED(stream.write_ascii_integer(_number));

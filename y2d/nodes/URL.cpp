@@ -293,6 +293,12 @@ WT_Result WT_URL_Base::materialize_items(const WT_Opcode& opcode, WT_Stream& str
 
 WT_Result WT_URL_Base::serialize(WT_Stream& stream) const
 {
+    const bool binary_data = stream.options().allow_binary_data;
+    for (const WT_Item* item = _items.head(); item; item = item->next()) {
+        const WT_URL_Item& url = *static_cast<const WT_URL_Item*>(item);
+        if (!url.address().fits_one_operand(binary_data) || !url.friendly_name().fits_one_operand(binary_data))
+            return WT_Result::Not_Valid_Here;
+    }
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.desired_rendition().sync(stream, WT_Attribute_State::Code_Page_Bit));
     WT_RETURN_IF_FAILED(stream.write_new_line());

@@ -84,6 +84,8 @@ WT_Result WT_View::serialize(WT_Stream& stream) const
             return thrown;
         }
     }
+    if (_is_named && !_name.fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(View "));

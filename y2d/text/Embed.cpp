@@ -85,6 +85,12 @@ WT_Result WT_Embed::serialize(WT_Stream& stream) const
     } catch (...) {
         return WT_Result::Out_Of_Memory;
     }
+    const bool binary_data = stream.options().allow_binary_data;
+    for (const WT_Stream_String* text : first_texts)
+        if (!text->fits_one_operand(binary_data))
+            return WT_Result::Not_Valid_Here;
+    if (!_extra_3.fits_one_operand(binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(Embed "));
     for (const WT_Stream_String* text : first_texts) {

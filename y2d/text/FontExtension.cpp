@@ -52,6 +52,9 @@ WT_Result WT_Font_Extension::process(WT_Stream& stream)
 
 WT_Result WT_Font_Extension::serialize(WT_Stream& stream) const
 {
+    const bool binary_data = stream.options().allow_binary_data;
+    if (!_first_name.fits_one_operand(binary_data) || !_second_name.fits_one_operand(binary_data))
+        return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(FontExtension "));

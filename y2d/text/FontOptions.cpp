@@ -75,6 +75,18 @@ bool has_ascii_form(WT_Font_Family_Kind, uint8_t value)
     return name_of(kFamilies, value) != nullptr;
 }
 
+// Whether a reader takes the value back as written.
+template <typename Kind, typename Value>
+bool reads_back(Kind, const Value&, const WT_Stream&)
+{
+    return true;
+}
+
+bool reads_back(WT_Font_Name_Kind, const WT_Stream_String& name, const WT_Stream& stream)
+{
+    return name.fits_one_operand(stream.options().allow_binary_data);
+}
+
 // Pitch and family have only their words.
 template <size_t N>
 WT_Result write_word(WT_Stream& stream, const Value_Name (&table)[N], uint8_t value)
@@ -366,7 +378,8 @@ WT_Result WT_Font_Option<Kind>::serialize(const WT_Object&, WT_Stream& stream) c
 template <typename Kind>
 bool WT_Font_Option<Kind>::writable(const WT_Stream& stream) const
 {
-    return wt_font_writes_binary(stream.options()) || has_ascii_form(Kind(), _value);
+    return reads_back(Kind(), _value, stream) &&
+           (wt_font_writes_binary(stream.options()) || has_ascii_form(Kind(), _value));
 }
 
 template class WT_Font_Option<WT_Font_Name_Kind>;

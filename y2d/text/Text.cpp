@@ -393,6 +393,9 @@ WT_Result WT_Text::serialize(WT_Stream& stream) const
     // an opcode behind.
     if (binary && scored && !has_corners)
         return WT_Result::Not_Valid_Here;
+    // A text no reader could take back would leave the rest of the stream unreadable.
+    if (!_string.fits_one_operand(options.allow_binary_data))
+        return WT_Result::Not_Valid_Here;
 
     WT_RETURN_IF_FAILED(stream.flush_pending_drawable());
     WT_Attribute_State& desired = stream.desired_rendition();

@@ -74,6 +74,9 @@ WT_Result WT_Trusted_Font_List::process(WT_Stream& stream)
 
 WT_Result WT_Trusted_Font_List::serialize(WT_Stream& stream) const
 {
+    for (const auto& item : _items)
+        if (!item.name.fits_one_operand(stream.options().allow_binary_data))
+            return WT_Result::Not_Valid_Here;
     WT_RETURN_IF_FAILED(wt_write_attribute_preamble(stream));
     WT_RETURN_IF_FAILED(stream.write_new_line());
     WT_RETURN_IF_FAILED(stream.write_text("(TrustedFontList "));

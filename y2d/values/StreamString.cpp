@@ -223,8 +223,24 @@ int32_t WT_Stream_String::wide_length(const char16_t* text)
     return length;
 }
 
+bool WT_Stream_String::fits_one_operand(bool binary_data) const
+{
+    // A token holds at most Max_Count bytes with its closing delimiter; a
+    // wide text in it takes four digits a character.
+    switch (_format) {
+    case ASCII:
+        return _length < Max_Count;
+    case Unicode:
+        return _length <= (binary_data ? Max_Count : (Max_Count - 1) / 4);
+    default:
+        return true;
+    }
+}
+
 WT_Result WT_Stream_String::serialize(WT_Stream& stream, bool always_quote) const
 {
+    if (!fits_one_operand(stream.options().allow_binary_data))
+        return WT_Result::Not_Valid_Here;
     switch (_format) {
     case ASCII:
         return stream.write_quoted_text(ascii(), size_t(_length), always_quote);

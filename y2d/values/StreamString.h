@@ -40,6 +40,9 @@ public:
     bool is_ascii() const { return _format == ASCII; }
     Format format() const { return _format; }
     int32_t length() const { return _length; }
+    // Whether a reader takes the text back as one operand, in the form a
+    // stream that does (or does not) allow binary data writes it.
+    bool fits_one_operand(bool binary_data) const;
 
     bool equals(const WT_Stream_String& other, bool case_sensitive = true) const;
     bool equals(const char* text, bool case_sensitive = true) const;

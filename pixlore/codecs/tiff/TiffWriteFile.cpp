@@ -162,10 +162,11 @@ void TiffWriteFileFrame::setPalette(const uint8_t* rgb)
     size_t entries = size_t(1) << bits;
     std::vector<uint16_t> red(entries, 0), green(entries, 0), blue(entries, 0);
     size_t given = std::min<size_t>(entries, size_t(std::max(0, _paletteCount)));
+    // 255 becomes 65535, full intensity, whether a reader shifts or divides by 257.
     for (size_t index = 0; index < given; ++index) {
-        red[index] = uint16_t(rgb[3 * index] * 256);
-        green[index] = uint16_t(rgb[3 * index + 1] * 256);
-        blue[index] = uint16_t(rgb[3 * index + 2] * 256);
+        red[index] = uint16_t(rgb[3 * index] * 257);
+        green[index] = uint16_t(rgb[3 * index + 1] * 257);
+        blue[index] = uint16_t(rgb[3 * index + 2] * 257);
     }
     TIFFSetField(_tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
 }
@@ -294,13 +295,13 @@ bool TiffWriteFileFrame::writeRows(RowIteratorInterface& rows)
     _written = true;
     uint32_t rowsPerStrip = 1;
     TIFFGetFieldDefaulted(_tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    // Rows the library could not encode (a compression the samples do not
+    // allow, a full disk) make the frame unwritten, not a damaged image.
     if (_tiled && TIFFIsTiled(_tiff))
-        _writeTiles(rows, prepare.get(), rowBytes);
-    else if (rowsPerStrip > 0 && rowsPerStrip < uint32_t(_rows))
-        _writeStrips(rows, prepare.get(), rowBytes, rowsPerStrip);
-    else
-        _writeScanlines(rows, prepare.get());
-    return true;
+        return _writeTiles(rows, prepare.get(), rowBytes);
+    if (rowsPerStrip > 0 && rowsPerStrip < uint32_t(_rows))
+        return _writeStrips(rows, prepare.get(), rowBytes, rowsPerStrip);
+    return _writeScanlines(rows, prepare.get());
 }
 
 bool TiffWriteFileFrame::_writeTiles(RowIteratorInterface& rows, const TiffPrepareRow* prepare, size_t rowBytes)
@@ -317,15 +318,16 @@ bool TiffWriteFileFrame::_writeTiles(RowIteratorInterface& rows, const TiffPrepa
     DataBuffer row(uint32_t(rows.getBytesPerRow()));
     rows.start();
     uint32_t tileRow = 0, inTile = 0;
+    bool written = true;
     auto flush = [&] {
-        for (uint32_t tile = 0; tile < tilesAcross; ++tile)
-            TIFFWriteEncodedTile(_tiff, tileRow * tilesAcross + tile, tiles.data() + tile * tileBytes,
-                                 tmsize_t(tileBytes));
+        for (uint32_t tile = 0; tile < tilesAcross && written; ++tile)
+            written = TIFFWriteEncodedTile(_tiff, tileRow * tilesAcross + tile, tiles.data() + tile * tileBytes,
+                                           tmsize_t(tileBytes)) >= 0;
         std::fill(tiles.begin(), tiles.end(), 0);
         ++tileRow;
         inTile = 0;
     };
-    for (int32_t index = 0; index < _rows; ++index) {
+    for (int32_t index = 0; index < _rows && written; ++index) {
         rows.getRow(row);
         if (prepare)
             prepare->prepare(row.data());
@@ -338,10 +340,10 @@ bool TiffWriteFileFrame::_writeTiles(RowIteratorInterface& rows, const TiffPrepa
             flush();
         rows.next();
     }
-    if (inTile > 0)
+    if (inTile > 0 && written)
         flush();
     rows.finish();
-    return true;
+    return written;
 }
 
 bool TiffWriteFileFrame::_writeStrips(RowIteratorInterface& rows, const TiffPrepareRow* prepare, size_t rowBytes,
@@ -351,36 +353,37 @@ bool TiffWriteFileFrame::_writeStrips(RowIteratorInterface& rows, const TiffPrep
     DataBuffer row(uint32_t(rows.getBytesPerRow()));
     rows.start();
     uint32_t stripIndex = 0, inStrip = 0;
-    for (int32_t index = 0; index < _rows; ++index) {
+    bool written = true;
+    for (int32_t index = 0; index < _rows && written; ++index) {
         rows.getRow(row);
         if (prepare)
             prepare->prepare(row.data());
         std::memcpy(strip.data() + inStrip * rowBytes, row.data(), rowBytes);
         if (++inStrip == rowsPerStrip || index + 1 == _rows) {
-            TIFFWriteEncodedStrip(_tiff, stripIndex++, strip.data(), tmsize_t(strip.size()));
+            written = TIFFWriteEncodedStrip(_tiff, stripIndex++, strip.data(), tmsize_t(strip.size())) >= 0;
             std::fill(strip.begin(), strip.end(), 0);
             inStrip = 0;
         }
         rows.next();
     }
     rows.finish();
-    return true;
+    return written;
 }
 
 bool TiffWriteFileFrame::_writeScanlines(RowIteratorInterface& rows, const TiffPrepareRow* prepare)
 {
     DataBuffer row(uint32_t(rows.getBytesPerRow()));
     rows.start();
-    for (int32_t index = 0; index < _rows; ++index) {
+    bool written = true;
+    for (int32_t index = 0; index < _rows && written; ++index) {
         rows.getRow(row);
         if (prepare)
             prepare->prepare(row.data());
-        if (TIFFWriteScanline(_tiff, row.data(), uint32_t(index), 0) < 0)
-            break;
+        written = TIFFWriteScanline(_tiff, row.data(), uint32_t(index), 0) >= 0;
         rows.next();
     }
     rows.finish();
-    return true;
+    return written;
 }
 
 TiffWriteFile::TiffWriteFile(TiffFormatCodec* codec)
