@@ -63,6 +63,56 @@ TEST(PropertyTest, ParsingAndWrittenForms)
     EXPECT_EQ(kvxSerialize(copy, 0x10), "<kvx:Property name=\"n\" aa:a=\"1\" aa:c=\"3\" zz:b=\"2\"/>");
 }
 
+TEST(PropertyTest, TypeUnitsAndExtrasFollowEverySetAndStayApartInCopies)
+{
+    struct Case {
+        const char16_t* type;
+        const char16_t* units;
+        bool extra;
+        std::string written;
+    } const cases[] = {
+        {u"", u"", false, "<kvx:Property name=\"n\" value=\"v\" category=\"c\"/>"},
+        {u"number", u"", false, "<kvx:Property name=\"n\" value=\"v\" category=\"c\" type=\"number\"/>"},
+        {u"", u"mm", false, "<kvx:Property name=\"n\" value=\"v\" category=\"c\" units=\"mm\"/>"},
+        {u"", u"", true, "<kvx:Property name=\"n\" value=\"v\" category=\"c\" x:a=\"1\"/>"},
+        {u"number", u"mm", true,
+         "<kvx:Property name=\"n\" value=\"v\" category=\"c\" type=\"number\" units=\"mm\" x:a=\"1\"/>"},
+    };
+    for (const Case& c : cases) {
+        KVXProperty p(u"n", u"v", u"c", c.type, c.units);
+        if (c.extra)
+            p.extraAttributes()[KVXString(u"x")].emplace_back(KVXString(u"a"), KVXString(u"1"));
+        const KVXProperty& view = p;
+        EXPECT_EQ(wide(view.type()), c.type);
+        EXPECT_EQ(wide(view.units()), c.units);
+        EXPECT_EQ(view.extraAttributes().size(), c.extra ? 1u : 0u);
+        EXPECT_EQ(kvxSerialize(p, 0x10), c.written);
+
+        // A copy carries everything, and changing it leaves the original as it was.
+        KVXProperty copy(p);
+        EXPECT_EQ(kvxSerialize(copy, 0x10), c.written);
+        copy.setType(u"text");
+        copy.setUnits(u"cm");
+        copy.extraAttributes()[KVXString(u"y")].emplace_back(KVXString(u"b"), KVXString(u"2"));
+        EXPECT_EQ(kvxSerialize(p, 0x10), c.written);
+        EXPECT_EQ(kvxSerialize(copy, 0x10), "<kvx:Property name=\"n\" value=\"v\" category=\"c\" type=\"text\" "
+                                            "units=\"cm\"" + std::string(c.extra ? " x:a=\"1\"" : "") + " y:b=\"2\"/>");
+
+        // Clearing takes the text away again; a field given its own or another's text keeps it.
+        copy.setType(u"");
+        copy.setUnits(copy.units());
+        EXPECT_EQ(wide(copy.type()), u"");
+        EXPECT_EQ(wide(copy.units()), u"cm");
+        p.setUnits(p.type());
+        EXPECT_EQ(wide(p.units()), c.type);
+    }
+
+    KVXProperty parsed;
+    parsed.parseAttributeList(KVXAttributeList{"type", "", "units", "in", "type", "late", "kvx:units", "cm"});
+    EXPECT_EQ(wide(parsed.type()), u"");
+    EXPECT_EQ(wide(parsed.units()), u"in");
+}
+
 TEST(PropertyContainerTest, AddingReplacesByCategoryAndName)
 {
     KVXPropertyContainer c;

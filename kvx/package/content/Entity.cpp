@@ -45,22 +45,25 @@ void KVXEntity::DeleteAll(const std::vector<KVXEntity*>& entities)
 
 bool KVXEntity::Links::contains(const KVXEntity* entity) const
 {
-    if (!index.empty())
-        return index.count(entity) != 0;
+    if (index)
+        return index->count(entity) != 0;
     const auto& elements = list.elements();
     return std::find(elements.begin(), elements.end(), entity) != elements.end();
 }
 
 bool KVXEntity::Links::insert(KVXEntity* entity)
 {
-    if (!index.empty()) {
-        if (!index.insert(entity).second)
+    if (index) {
+        if (!index->insert(entity).second)
             return false;
     } else if (contains(entity)) {
         return false;
     } else if (list.size() == kSearched) {
-        index.insert(list.elements().begin(), list.elements().end());
-        index.insert(entity);
+        std::unique_ptr<Index> made(new Index(list.elements().begin(), list.elements().end()));
+        made->insert(entity);
+        list.append(entity);
+        index = std::move(made);
+        return true;
     }
     list.append(entity);
     return true;
@@ -69,14 +72,15 @@ bool KVXEntity::Links::insert(KVXEntity* entity)
 void KVXEntity::Links::clear()
 {
     list.clear();
-    index.clear();
+    index.reset();
 }
 
 void KVXEntity::Links::erase(const KVXEntity* entity)
 {
     if (!contains(entity))
         return;
-    index.erase(entity);
+    if (index)
+        index->erase(entity);
     list.erase(const_cast<KVXEntity*>(entity));
 }
 

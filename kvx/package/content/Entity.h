@@ -7,6 +7,7 @@
 
 #include "kvxcore/containers/Vector.h"
 
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -56,11 +57,13 @@ public:
 private:
     // One side of the hierarchy: the entities in the order linked, each
     // once. Most lists are short and are searched in place; a long one
-    // keeps an index, so linking stays constant time.
+    // keeps an index, so linking stays constant time. Only a long one pays
+    // for the index.
     struct Links {
         static constexpr size_t kSearched = 16;
+        typedef std::unordered_set<const KVXEntity*> Index;
         EntityList list;
-        std::unordered_set<const KVXEntity*> index;
+        std::unique_ptr<Index> index;
 
         bool contains(const KVXEntity* entity) const;
         bool insert(KVXEntity* entity);

@@ -6,6 +6,7 @@
 #include "kvxcore/base/Owner.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,26 +35,35 @@ public:
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& value() const { return _value; }
     const KVXCore::KVXString& category() const { return _category; }
-    const KVXCore::KVXString& type() const { return _type; }
+    const KVXCore::KVXString& type() const { return _rare ? _rare->type : _Empty(); }
     const KVXCore::KVXString& units() const { return _units; }
     // Name and category are the key under which a container holds the
     // property; they are set before it is added.
     void setName(const KVXCore::KVXString& name) { _name = name; }
     void setCategory(const KVXCore::KVXString& category) { _category = category; }
     void setValue(const KVXCore::KVXString& value) { _value = value; }
-    void setType(const KVXCore::KVXString& type) { _type = type; }
+    void setType(const KVXCore::KVXString& type);
     void setUnits(const KVXCore::KVXString& units) { _units = units; }
 
-    ExtraAttributes& extraAttributes() { return _extra; }
-    const ExtraAttributes& extraAttributes() const { return _extra; }
+    ExtraAttributes& extraAttributes() { return _held().extra; }
+    const ExtraAttributes& extraAttributes() const;
 
 private:
+    // The type and the extra attributes are set on few properties, so they
+    // live apart and only once one of them is set.
+    struct _Rare {
+        KVXCore::KVXString type;
+        ExtraAttributes extra;
+    };
+
+    static const KVXCore::KVXString& _Empty();
+    _Rare& _held();
+
     KVXCore::KVXString _name;
     KVXCore::KVXString _value;
     KVXCore::KVXString _category;
-    KVXCore::KVXString _type;
     KVXCore::KVXString _units;
-    ExtraAttributes _extra;
+    std::unique_ptr<_Rare> _rare;
 };
 
 } // namespace KVXToolkit
