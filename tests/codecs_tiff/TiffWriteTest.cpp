@@ -8,6 +8,7 @@
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace Pixlore;
@@ -348,8 +349,8 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
 {
     ScratchFolder folder;
     TiffFormatCodec codec(2);
-    // JPEG takes neither 4-bit samples nor a palette; the palette frames get
-    // the compression chosen for a gray one.
+    // JPEG takes neither 4-bit samples nor a palette, and neither frame offers
+    // it; they get the compression chosen for an 8-bit gray one.
     std::unique_ptr<FormatCodecPropertyInterface> grayJpeg;
     {
         std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
@@ -365,7 +366,7 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
         bool ownCompression;
         int32_t organization;
     } cases[] = {
-        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, true,
+        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, false,
          TiffDataOrganization::kSingleBlock},
         {"tiles.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9}, false,
          TiffDataOrganization::kTiles},
@@ -396,6 +397,62 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
         }
         struct stat status;
         EXPECT_NE(stat(path.c_str(), &status), 0);
+    }
+}
+
+TEST(TiffWrite, EveryOfferedCompressionCanBeWritten)
+{
+    SIDEFILE_REQUIRE_TOOL("tiffinfo");
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    auto filled = [](int32_t height, int32_t bytes, uint8_t value) {
+        return std::vector<std::vector<uint8_t>>(size_t(height), std::vector<uint8_t>(size_t(bytes), value));
+    };
+    struct Case {
+        const char* name;
+        Image image;
+        bool jpeg;
+    } cases[] = {
+        {"bitonal", {4, 1, 1, 12, filled(5, 2, 0x5A), 2}, false},
+        {"gray2", {3, 8, 2, 9, filled(5, 9, 2), 9}, false},
+        {"gray4", {3, 8, 4, 9, filled(5, 9, 7), 9}, false},
+        {"gray8", grayImage(9, 5), true},
+        {"data16", {0, 16, 16, 9, filled(5, 18, 0x31), 18}, false},
+        {"palette4", {2, 8, 4, 9, filled(5, 9, 3), 9}, false},
+        {"palette8", {2, 8, 8, 9, filled(5, 9, 200), 9}, false},
+        {"rgb", rgbImage(9, 5, 24), true},
+        {"rgba", rgbImage(9, 5, 32), true},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> types;
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file(std::string(c.name) + ".tif"))));
+            std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, c.image));
+            std::unique_ptr<FormatCodecPropertyInterface> offer(frame->getProperty(2));
+            auto* set = dynamic_cast<TiffCompression*>(offer.get());
+            ASSERT_TRUE(set) << c.name;
+            for (int32_t at = 0; at < set->getCount(); ++at)
+                if (auto* member = dynamic_cast<const TiffCompressionType*>(set->getProperty(at)))
+                    types.push_back(member->getCompressionType());
+        }
+        EXPECT_EQ(std::count(types.begin(), types.end(), TiffCompressionType::kJpeg), c.jpeg ? 1 : 0) << c.name;
+        for (int32_t type : types) {
+            const std::string path = folder.file(std::string(c.name) + "-" + std::to_string(type) + ".tif");
+            SCOPED_TRACE(path);
+            std::vector<uint8_t> rgb(3 * 256, 90);
+            EXPECT_EQ(writeImage(codec, path, c.image,
+                                 [&](TiffWriteFileFrame& frame) {
+                                     frame.setPaletteCount(256);
+                                     frame.setPalette(rgb.data());
+                                     std::unique_ptr<FormatCodecPropertyInterface> offer(frame.getProperty(2));
+                                     auto* set = dynamic_cast<TiffCompression*>(offer.get());
+                                     ASSERT_TRUE(set && set->selectCompressionType(type));
+                                     EXPECT_TRUE(frame.setProperty(set));
+                                 }),
+                      1);
+            EXPECT_EQ(runTool({"tiffinfo", "-D", path}).status, 0);
+        }
     }
 }
 
