@@ -456,6 +456,74 @@ TEST(TiffWrite, EveryOfferedCompressionCanBeWritten)
     }
 }
 
+TEST(TiffWrite, AFrameAfterAFailedOneStartsClean)
+{
+    SIDEFILE_REQUIRE_TOOL("tiffinfo");
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    // A tiled JPEG palette frame the library refuses, around frames given no properties.
+    Image failing{2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9};
+    Image gray = grayImage(10, 4);
+    std::unique_ptr<FormatCodecPropertyInterface> jpeg;
+    {
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file("offer.tif"))));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, gray));
+        jpeg.reset(frame->getProperty(2));
+        auto* set = dynamic_cast<TiffCompression*>(jpeg.get());
+        ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+    }
+    struct Case {
+        const char* name;
+        std::vector<bool> fails;
+    } cases[] = {
+        {"first.tif", {true, false}},
+        {"middle.tif", {false, true, false}},
+        {"last.tif", {false, true}},
+        {"twice.tif", {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        int32_t expected = 0;
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+            for (bool fails : c.fails) {
+                const Image& image = fails ? failing : gray;
+                std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, image));
+                if (fails) {
+                    std::vector<uint8_t> rgb(3 * 256, 128);
+                    frame->setPaletteCount(256);
+                    frame->setPalette(rgb.data());
+                    ASSERT_TRUE(frame->setProperty(jpeg.get()));
+                    std::unique_ptr<FormatCodecPropertyInterface> layout(frame->getProperty(4));
+                    auto* organization = dynamic_cast<TiffDataOrganization*>(layout.get());
+                    ASSERT_TRUE(organization && organization->setOrganization(TiffDataOrganization::kTiles));
+                    ASSERT_TRUE(frame->setProperty(organization));
+                } else {
+                    ++expected;
+                }
+                HeldRows rows(image.width, image.bytesPerRow, image.rows);
+                EXPECT_EQ(file->writeFrame(frame.get(), &rows), expected);
+            }
+        }
+        SideFileTest::ToolRun info = runTool({"tiffinfo", path});
+        EXPECT_EQ(info.status, 0) << info.output;
+        size_t directories = 0;
+        for (size_t at = 0; (at = info.output.find("TIFF Directory", at)) != std::string::npos; ++at)
+            ++directories;
+        EXPECT_EQ(directories, size_t(expected)) << info.output;
+        for (const char* left : {"JPEG", "Tile", "Palette", "Color Map"})
+            EXPECT_FALSE(contains(info.output, left)) << left << "\n" << info.output;
+        for (int32_t index = 0; index < expected; ++index) {
+            Decoded decoded;
+            EXPECT_TRUE(decode(codec, path, index, decoded));
+            EXPECT_EQ(decoded.rows, gray.rows);
+        }
+    }
+}
+
 TEST(TiffWrite, CorrelationsGoIntoTheFileOrBesideIt)
 {
     SIDEFILE_REQUIRE_TOOL("gdalinfo");
