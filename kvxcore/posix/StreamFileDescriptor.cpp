@@ -2,9 +2,26 @@
 
 #include "kvxcore/base/Exception.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace KVXCore {
+
+namespace {
+
+// The system's reason goes after the text: a full disk and a size limit read alike otherwise.
+KVXString withReason(const char16_t* text, int error)
+{
+    KVXString message(text);
+    if (error != 0) {
+        message.append(u": ");
+        message.append(std::strerror(error));
+    }
+    return message;
+}
+
+} // namespace
 
 KVXStreamFileDescriptor::KVXStreamFileDescriptor(const KVXFile& file, const KVXString& mode)
     : KVXFileDescriptor(file), _stream(nullptr), _size(0), _mode(mode)
@@ -30,9 +47,10 @@ void KVXStreamFileDescriptor::open()
     _size = 0;
     std::string name = KVXFileNameToUTF8(_file.name());
     std::string mode = _mode.toUTF8<std::string>();
+    errno = 0;
     _stream = name.empty() ? nullptr : std::fopen(name.c_str(), mode.c_str());
     if (!_stream)
-        KVX_THROW(KVXIOException, u"Failed to open file", "KVXCore::KVXStreamFileDescriptor::open");
+        KVX_THROW(KVXIOException, withReason(u"Failed to open file", errno), "KVXCore::KVXStreamFileDescriptor::open");
     _recordSize("KVXCore::KVXStreamFileDescriptor::open");
 }
 
@@ -63,7 +81,7 @@ void KVXStreamFileDescriptor::close()
         _size = 0;
         // A failed close can lose buffered bytes: never let that pass as written.
         if (std::fclose(stream) != 0)
-            KVX_THROW(KVXIOException, u"File write error", "KVXCore::KVXStreamFileDescriptor::close");
+            KVX_THROW(KVXIOException, withReason(u"File write error", errno), "KVXCore::KVXStreamFileDescriptor::close");
     }
 }
 
@@ -78,9 +96,10 @@ size_t KVXStreamFileDescriptor::read(void* buffer, size_t count)
     _requireOpen("KVXCore::KVXStreamFileDescriptor::read");
     size_t n = std::fread(buffer, 1, count, _stream);
     if (n < count && std::ferror(_stream)) {
+        const int error = errno;
         // The indicator is sticky: a later short read at the end must not be reported again.
         std::clearerr(_stream);
-        KVX_THROW(KVXIOException, u"File read error", "KVXCore::KVXStreamFileDescriptor::read");
+        KVX_THROW(KVXIOException, withReason(u"File read error", error), "KVXCore::KVXStreamFileDescriptor::read");
     }
     return n;
 }
@@ -106,8 +125,9 @@ size_t KVXStreamFileDescriptor::write(const void* buffer, size_t count)
     _requireOpen("KVXCore::KVXStreamFileDescriptor::write");
     size_t n = std::fwrite(buffer, 1, count, _stream);
     if (n < count && std::ferror(_stream)) {
+        const int error = errno;
         std::clearerr(_stream);
-        KVX_THROW(KVXIOException, u"File write error", "KVXCore::KVXStreamFileDescriptor::write");
+        KVX_THROW(KVXIOException, withReason(u"File write error", error), "KVXCore::KVXStreamFileDescriptor::write");
     }
     return n;
 }
@@ -116,7 +136,7 @@ void KVXStreamFileDescriptor::flush()
 {
     _requireOpen("KVXCore::KVXStreamFileDescriptor::flush");
     if (std::fflush(_stream) != 0)
-        KVX_THROW(KVXIOException, u"File flush error", "KVXCore::KVXStreamFileDescriptor::flush");
+        KVX_THROW(KVXIOException, withReason(u"File flush error", errno), "KVXCore::KVXStreamFileDescriptor::flush");
 }
 
 } // namespace KVXCore

@@ -8,6 +8,7 @@
 #include "pixlore/codecs/tiff/TiffProperties.h"
 #include "pixlore/codecs/tiff/TiffWriteFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 using namespace Pixlore;
@@ -348,8 +349,8 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
 {
     ScratchFolder folder;
     TiffFormatCodec codec(2);
-    // JPEG takes neither 4-bit samples nor a palette; the palette frames get
-    // the compression chosen for a gray one.
+    // JPEG takes neither 4-bit samples nor a palette, and neither frame offers
+    // it; they get the compression chosen for an 8-bit gray one.
     std::unique_ptr<FormatCodecPropertyInterface> grayJpeg;
     {
         std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
@@ -365,7 +366,7 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
         bool ownCompression;
         int32_t organization;
     } cases[] = {
-        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, true,
+        {"four.tif", {3, 8, 4, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 3)), 9}, false,
          TiffDataOrganization::kSingleBlock},
         {"tiles.tif", {2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9}, false,
          TiffDataOrganization::kTiles},
@@ -396,6 +397,130 @@ TEST(TiffWrite, RowsTheLibraryCannotEncodeLeaveTheFrameUnwritten)
         }
         struct stat status;
         EXPECT_NE(stat(path.c_str(), &status), 0);
+    }
+}
+
+TEST(TiffWrite, EveryOfferedCompressionCanBeWritten)
+{
+    SIDEFILE_REQUIRE_TOOL("tiffinfo");
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    auto filled = [](int32_t height, int32_t bytes, uint8_t value) {
+        return std::vector<std::vector<uint8_t>>(size_t(height), std::vector<uint8_t>(size_t(bytes), value));
+    };
+    struct Case {
+        const char* name;
+        Image image;
+        bool jpeg;
+    } cases[] = {
+        {"bitonal", {4, 1, 1, 12, filled(5, 2, 0x5A), 2}, false},
+        {"gray2", {3, 8, 2, 9, filled(5, 9, 2), 9}, false},
+        {"gray4", {3, 8, 4, 9, filled(5, 9, 7), 9}, false},
+        {"gray8", grayImage(9, 5), true},
+        {"data16", {0, 16, 16, 9, filled(5, 18, 0x31), 18}, false},
+        {"palette4", {2, 8, 4, 9, filled(5, 9, 3), 9}, false},
+        {"palette8", {2, 8, 8, 9, filled(5, 9, 200), 9}, false},
+        {"rgb", rgbImage(9, 5, 24), true},
+        {"rgba", rgbImage(9, 5, 32), true},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> types;
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file(std::string(c.name) + ".tif"))));
+            std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, c.image));
+            std::unique_ptr<FormatCodecPropertyInterface> offer(frame->getProperty(2));
+            auto* set = dynamic_cast<TiffCompression*>(offer.get());
+            ASSERT_TRUE(set) << c.name;
+            for (int32_t at = 0; at < set->getCount(); ++at)
+                if (auto* member = dynamic_cast<const TiffCompressionType*>(set->getProperty(at)))
+                    types.push_back(member->getCompressionType());
+        }
+        EXPECT_EQ(std::count(types.begin(), types.end(), TiffCompressionType::kJpeg), c.jpeg ? 1 : 0) << c.name;
+        for (int32_t type : types) {
+            const std::string path = folder.file(std::string(c.name) + "-" + std::to_string(type) + ".tif");
+            SCOPED_TRACE(path);
+            std::vector<uint8_t> rgb(3 * 256, 90);
+            EXPECT_EQ(writeImage(codec, path, c.image,
+                                 [&](TiffWriteFileFrame& frame) {
+                                     frame.setPaletteCount(256);
+                                     frame.setPalette(rgb.data());
+                                     std::unique_ptr<FormatCodecPropertyInterface> offer(frame.getProperty(2));
+                                     auto* set = dynamic_cast<TiffCompression*>(offer.get());
+                                     ASSERT_TRUE(set && set->selectCompressionType(type));
+                                     EXPECT_TRUE(frame.setProperty(set));
+                                 }),
+                      1);
+            EXPECT_EQ(runTool({"tiffinfo", "-D", path}).status, 0);
+        }
+    }
+}
+
+TEST(TiffWrite, AFrameAfterAFailedOneStartsClean)
+{
+    SIDEFILE_REQUIRE_TOOL("tiffinfo");
+    ScratchFolder folder;
+    TiffFormatCodec codec(2);
+    // A tiled JPEG palette frame the library refuses, around frames given no properties.
+    Image failing{2, 8, 8, 9, std::vector<std::vector<uint8_t>>(5, std::vector<uint8_t>(9, 1)), 9};
+    Image gray = grayImage(10, 4);
+    std::unique_ptr<FormatCodecPropertyInterface> jpeg;
+    {
+        std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+        ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(folder.file("offer.tif"))));
+        std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, gray));
+        jpeg.reset(frame->getProperty(2));
+        auto* set = dynamic_cast<TiffCompression*>(jpeg.get());
+        ASSERT_TRUE(set && set->selectCompressionType(TiffCompressionType::kJpeg));
+    }
+    struct Case {
+        const char* name;
+        std::vector<bool> fails;
+    } cases[] = {
+        {"first.tif", {true, false}},
+        {"middle.tif", {false, true, false}},
+        {"last.tif", {false, true}},
+        {"twice.tif", {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        int32_t expected = 0;
+        {
+            std::unique_ptr<WriteImageFileInterface> file(codec.createWriteFile());
+            ASSERT_TRUE(file->setFileSpecifier(PixloreTest::pathSpecifier(path)));
+            for (bool fails : c.fails) {
+                const Image& image = fails ? failing : gray;
+                std::unique_ptr<TiffWriteFileFrame> frame(describe(*file, image));
+                if (fails) {
+                    std::vector<uint8_t> rgb(3 * 256, 128);
+                    frame->setPaletteCount(256);
+                    frame->setPalette(rgb.data());
+                    ASSERT_TRUE(frame->setProperty(jpeg.get()));
+                    std::unique_ptr<FormatCodecPropertyInterface> layout(frame->getProperty(4));
+                    auto* organization = dynamic_cast<TiffDataOrganization*>(layout.get());
+                    ASSERT_TRUE(organization && organization->setOrganization(TiffDataOrganization::kTiles));
+                    ASSERT_TRUE(frame->setProperty(organization));
+                } else {
+                    ++expected;
+                }
+                HeldRows rows(image.width, image.bytesPerRow, image.rows);
+                EXPECT_EQ(file->writeFrame(frame.get(), &rows), expected);
+            }
+        }
+        SideFileTest::ToolRun info = runTool({"tiffinfo", path});
+        EXPECT_EQ(info.status, 0) << info.output;
+        size_t directories = 0;
+        for (size_t at = 0; (at = info.output.find("TIFF Directory", at)) != std::string::npos; ++at)
+            ++directories;
+        EXPECT_EQ(directories, size_t(expected)) << info.output;
+        for (const char* left : {"JPEG", "Tile", "Palette", "Color Map"})
+            EXPECT_FALSE(contains(info.output, left)) << left << "\n" << info.output;
+        for (int32_t index = 0; index < expected; ++index) {
+            Decoded decoded;
+            EXPECT_TRUE(decode(codec, path, index, decoded));
+            EXPECT_EQ(decoded.rows, gray.rows);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "kvxcore/streams/FileStream.h"
 #include "kvxcore/streams/StreamFileDescriptor.h"
 
+#include <functional>
 #include <memory>
 
 using namespace KVXCore;
@@ -81,7 +82,7 @@ TEST_F(HundredByteFile, ReadingPastTheEndReturnsWhatIsLeft)
 TEST_F(HundredByteFile, DescriptorErrors)
 {
     KVXStreamFileDescriptor missing(KVXFile(name(dir.file("missing.bin"))), KVXString(u"rb"));
-    EXPECT_KVX_THROW(missing.open(), KVXIOException, u"Failed to open file");
+    EXPECT_KVX_THROW(missing.open(), KVXIOException, u"Failed to open file: No such file or directory");
     EXPECT_FALSE(missing.isOpen());
     char b;
     EXPECT_KVX_THROW(missing.read(&b, 1), KVXIOException, u"No file currently open");
@@ -150,20 +151,35 @@ TEST(FileStreamTest, OutputStreamOwnershipDecidesWhoCloses)
     EXPECT_EQ(kvxReadFile(path), "hello world!");
 }
 
-TEST(FileStreamTest, WriteErrorsAreReported)
+TEST(FileStreamTest, FailuresNameTheSystemsReason)
 {
-    // /dev/full accepts the open and fails every write that reaches it.
+    // /dev/full accepts the open and fails every write that reaches it; a folder opens for reading and
+    // fails every read.
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
-    KVXStreamFileDescriptor full(KVXFile("/dev/full"), KVXString(u"wb"));
-    full.open();
-    std::string block(1 << 16, 'x');
-    bool raised = false;
-    try {
-        full.write(block.data(), block.size());
-        full.flush();
-    } catch (const KVXIOException&) {
-        raised = true;
+    KVXTestTempDir dir;
+    const std::string block(1 << 16, 'x');
+    struct Case {
+        const char* what;
+        std::string path;
+        const char16_t* mode;
+        std::function<void(KVXStreamFileDescriptor&)> act;
+        std::u16string message;
+    } cases[] = {
+        {"large write", "/dev/full", u"wb", [&](KVXStreamFileDescriptor& d) { d.write(block.data(), block.size()); },
+         u"File write error: No space left on device"},
+        {"flush", "/dev/full", u"wb", [](KVXStreamFileDescriptor& d) { d.write("x", 1), d.flush(); },
+         u"File flush error: No space left on device"},
+        {"close", "/dev/full", u"wb", [](KVXStreamFileDescriptor& d) { d.write("x", 1), d.close(); },
+         u"File write error: No space left on device"},
+        {"read", dir.path().string(), u"rb", [](KVXStreamFileDescriptor& d) { char b[4]; d.read(b, sizeof b); },
+         u"File read error: Is a directory"},
+        {"open", dir.file("missing/a.bin"), u"wb", [](KVXStreamFileDescriptor&) {},
+         u"Failed to open file: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KVXStreamFileDescriptor d(KVXFile(name(c.path)), KVXString(c.mode));
+        EXPECT_KVX_THROW(d.open(); c.act(d), KVXIOException, c.message);
     }
-    EXPECT_TRUE(raised);
 }

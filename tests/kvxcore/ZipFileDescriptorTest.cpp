@@ -62,7 +62,7 @@ TEST(ZipFileDescriptor, AFailedOpenLeavesTheDescriptorClosed)
 {
     KVXTestTempDir dir;
     KVXZipFileDescriptor zip(KVXFile(dir.file("missing/a.zip").c_str()), -1);
-    EXPECT_KVX_THROW(zip.open(), KVXIOException, u"Failed to open file");
+    EXPECT_KVX_THROW(zip.open(), KVXIOException, u"Failed to open file: No such file or directory");
     EXPECT_FALSE(zip.isOpenForZipping());
     EXPECT_KVX_THROW(zip.zip(KVXString("a"), KVXString(), true), KVXIOException, u"No archive open for zipping");
 

@@ -133,7 +133,7 @@ TEST(ZipWriter, AFailedOpenLeavesNoDescriptorBehind)
     EXPECT_EQ(zipOpenDescriptorWithPrefix(nullptr, nullptr, 0), nullptr);
     KVXTestTempDir dir;
     EXPECT_KVX_THROW(zipOpenWithHeader(KVXString(dir.file("missing/a.kvx").c_str()), 6, 20), KVXIOException,
-                     u"Failed to open file");
+                     u"Failed to open file: No such file or directory");
 }
 
 TEST(ZipWriter, OneEntryByteForByte)

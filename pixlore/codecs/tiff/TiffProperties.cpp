@@ -180,8 +180,9 @@ TiffCompression::TiffCompression(int32_t colourBits, int32_t photometric, int32_
         types.insert(types.end(), {TiffCompressionType::kGroup4, TiffCompressionType::kGroup3,
                                    TiffCompressionType::kModifiedHuffman,
                                    TiffCompressionType::kModifiedHuffmanWordAligned});
-    } else if ((colourBits <= 8 && photometric != PHOTOMETRIC_PALETTE) ||
-               (colourBits <= 24 && photometric == PHOTOMETRIC_RGB)) {
+    } else if ((colourBits == 8 && photometric != PHOTOMETRIC_PALETTE) ||
+               (colourBits == 24 && photometric == PHOTOMETRIC_RGB)) {
+        // The library encodes JPEG from 8-bit samples only.
         types.push_back(TiffCompressionType::kJpeg);
     }
     if (!(colourBits > 8 && samplesPerPixel < 2))

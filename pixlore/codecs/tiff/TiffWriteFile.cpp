@@ -387,7 +387,8 @@ bool TiffWriteFileFrame::_writeScanlines(RowIteratorInterface& rows, const TiffP
 }
 
 TiffWriteFile::TiffWriteFile(TiffFormatCodec* codec)
-    : _codec(codec), _file(StringBuffer(), 1), _tiff(nullptr), _framesWritten(0), _device(0), _inode(0)
+    : _codec(codec), _file(StringBuffer(), 1), _tiff(nullptr), _framesWritten(0), _directoryUsed(false), _device(0),
+      _inode(0)
 {
 }
 
@@ -395,6 +396,8 @@ TiffWriteFile::~TiffWriteFile()
 {
     if (!_tiff)
         return;
+    if (_directoryUsed && _framesWritten > 0)
+        _discardDirectory();
     XTIFFClose(_tiff);
     // Nothing written: the file goes, if it is still the one created here.
     struct stat status;
@@ -403,12 +406,40 @@ TiffWriteFile::~TiffWriteFile()
         unlink(_path.c_str());
 }
 
+// A frame that was not written leaves no directory, and nothing of its tags for the next one. Once rows
+// went to the library its tags are fixed until a directory is written, so that one is written and taken
+// out of the chain again.
+void TiffWriteFile::_discardDirectory()
+{
+    if (_framesWritten > 0) {
+        if (TIFFWriteDirectory(_tiff))
+            TIFFUnlinkDirectory(_tiff, tdir_t(_framesWritten + 1));
+        return;
+    }
+    // Nothing to keep yet: the file starts again, if it is still the one created here.
+    XTIFFClose(_tiff);
+    _tiff = nullptr;
+    int descriptor = ::open(_path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || status.st_dev != _device || status.st_ino != _inode ||
+        !(_tiff = XTIFFFdOpen(descriptor, _path.c_str(), "w")))
+        ::close(descriptor);
+}
+
 WriteImageFileFrameInterface* TiffWriteFile::createFrame()
 {
     if (!_tiff)
         return nullptr;
-    if (_framesWritten > 0)
+    if (_directoryUsed) {
+        _discardDirectory();
+        if (!_tiff)
+            return nullptr;
+    } else if (_framesWritten > 0) {
         TIFFWriteDirectory(_tiff);
+    }
+    _directoryUsed = true;
     return new TiffWriteFileFrame(_codec, _tiff,
                                   std::make_unique<CorrelationPropertySetIterator>(true, _codec, _file, nullptr),
                                   _codec->getMode() == 2);
@@ -468,6 +499,7 @@ int32_t TiffWriteFile::writeFrame(WriteImageFileFrameInterface* frame, RowIterat
         return _framesWritten;
     // The image is written; a side file that fails afterwards does not undo it.
     ++_framesWritten;
+    _directoryUsed = false;
     std::unique_ptr<FormatCodecPropertySetIterator> pending(own->takePending());
     for (pending->start(); !pending->isDone(); pending->next()) {
         saveSideFileCorrelation(pending->getCurrent(), own->rows(), own->columns(), own->bitsUsed());

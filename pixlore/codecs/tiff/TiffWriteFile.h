@@ -140,10 +140,14 @@ public:
     int32_t writeFrame(WriteImageFileFrameInterface* frame, RowIteratorInterface* rows) override;
 
 private:
+    void _discardDirectory();
+
     TiffFormatCodec* _codec;
     FileSpecifier _file;
     TIFF* _tiff;
     int32_t _framesWritten;
+    // Frames given out since the last one written: their tags are still in the open directory.
+    bool _directoryUsed;
     std::string _path;
     dev_t _device;
     ino_t _inode;
