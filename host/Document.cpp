@@ -157,6 +157,10 @@ HostDocument::~HostDocument()
 void HostDocument::_clear(bool oneByOne)
 {
     _keptOrders.clear();
+    // Going unwatched, nobody reads the lists between two deletions: the
+    // manifest and the document forget every section at once.
+    if (!oneByOne && !_watched() && (!_manifest || _manifest->forgetSectionsOwnedElsewhere()))
+        _removeAllSections();
     for (KVXAppSection* section : sections()) {
         // A section added by hand, not loaded here, never registered any.
         if (oneByOne) {

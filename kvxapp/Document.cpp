@@ -35,11 +35,7 @@ KVXAppDocument::~KVXAppDocument()
             sections.push_back(global.second);
     for (const auto& removed : _removedOwned)
         sections.push_back(removed.second);
-    _orderNodes.clear();
-    _documentOrder = _Order::Chain();
-    _unsettled.clear();
-    _sectionIndex.clear();
-    _sectionsByType.clear();
+    _clearSectionLists();
     _globalSections.clear();
     _removedOwned.clear();
     for (KVXAppSection* section : sections) {
@@ -47,6 +43,27 @@ KVXAppDocument::~KVXAppDocument()
             delete section;
         else
             _letGo(section);
+    }
+}
+
+void KVXAppDocument::_clearSectionLists()
+{
+    _orderNodes.clear();
+    _documentOrder = _Order::Chain();
+    _unsettled.clear();
+    _sectionIndex.clear();
+    _sectionsByType.clear();
+}
+
+void KVXAppDocument::_removeAllSections()
+{
+    const std::vector<KVXAppSection*> held = sections();
+    _clearSectionLists();
+    for (KVXAppSection* section : held) {
+        if (section->owner() == this)
+            delete section;
+        else
+            section->unobserve(this);
     }
 }
 

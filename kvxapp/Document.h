@@ -92,6 +92,12 @@ protected:
     // order would (the sections by type follow it too), in one pass and
     // without telling the watchers: the sections stay in the document.
     void _reorderSections(const std::vector<KVXAppSection*>& order);
+    // Whether any watcher is told of sections coming and going.
+    bool _watched() const { return !_watchers.empty(); }
+    // For a document no watcher watches: removes every held section (not
+    // the global ones) as removeSection one at a time front to back would,
+    // deleting those owned here, with the lists emptied at once.
+    void _removeAllSections();
 
 private:
     typedef KVXCore::KVXChainPool<KVXAppSection*> _Order;
@@ -119,6 +125,8 @@ private:
     void _settleOrder() const;
     // The order as it stands, settled or not.
     std::vector<KVXAppSection*> _orderedSections() const;
+    // Empties every list of held sections, the global ones apart.
+    void _clearSectionLists();
 
     _Index _sectionIndex;
     KVXCore::KVXKindTest<KVXAppGlobalSection> _isGlobal;

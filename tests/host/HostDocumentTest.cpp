@@ -8,6 +8,7 @@
 #include "kvxapp/PackageMessages.h"
 #include "kvxcore/base/Pointer.h"
 #include "kvx/package/resources/Resource.h"
+#include "kvx/package/sections/Manifest.h"
 #include "kvx/package/sections/Section.h"
 #include "kvx/package/sections/SheetSection.h"
 #include "kvx/package/utility/KVXPackageFileDescriptor.h"
@@ -512,5 +513,52 @@ TEST(HostDocumentTest, EveryHrefOfTheLoadIsAnnouncedAsItWasThoughAListenerTakesR
         }
         EXPECT_EQ(heard, expected) << filler;
         EXPECT_EQ(document.sections()[0]->toolkitSection()->resourceCount(), hrefs.size() + 1 - gone) << filler;
+    }
+}
+
+TEST(HostDocumentTest, ClosingDeletesTheSectionsFrontToBackAndTellsAWatcherOfEachAsItGoes)
+{
+    KVXTestTempDir dir;
+    const std::string path = dir.file("sample.kvx");
+    writeSamplePackage(KVXString(path.c_str()), KVXString());
+    struct Gone : KVXCore::KVXOwner {
+        std::vector<const KVXCore::KVXOwnable*> order;
+        void ownableDeleted(KVXCore::KVXOwnable* ownable) override { order.push_back(ownable); }
+    };
+    // What a watcher sees as each section leaves: the sections the document
+    // and its manifest still hold.
+    struct Seen : KVXAppDocument::Watcher {
+        HostDocument* document = nullptr;
+        std::vector<std::pair<uint32_t, size_t>> held;
+        bool ended = false;
+        void sectionAdded(KVXAppSection*) override {}
+        void sectionRemoved(KVXAppSection*) override
+        {
+            held.emplace_back(document->sectionCount(), document->manifest()->sections().size());
+        }
+        void documentEnded() override { ended = true; }
+    };
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched);
+        Gone gone;
+        Seen seen;
+        std::vector<const KVXCore::KVXOwnable*> expected;
+        {
+            HostDocument document;
+            ASSERT_TRUE(document.load(KVXString(path.c_str())));
+            for (KVXAppSection* section : document.sections())
+                expected.push_back(section->toolkitSection());
+            for (KVXAppGlobalSection* global : document.globalSections())
+                expected.push_back(global->toolkitSection());
+            for (const KVXCore::KVXOwnable* section : expected)
+                const_cast<KVXCore::KVXOwnable*>(section)->observe(&gone);
+            seen.document = &document;
+            if (watched)
+                document.addWatcher(&seen);
+        }
+        EXPECT_EQ(gone.order, expected);
+        EXPECT_EQ(seen.ended, watched);
+        const std::vector<std::pair<uint32_t, size_t>> held{{3, 3}, {2, 2}, {1, 1}};
+        EXPECT_EQ(seen.held, watched ? held : decltype(held){});
     }
 }

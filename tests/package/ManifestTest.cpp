@@ -409,3 +409,48 @@ TEST(Manifest, SectionsOfMixedKindsGoToTheirLists)
     EXPECT_EQ(manifest.sections(), sections);
     EXPECT_EQ(manifest.globalSections(), globals);
 }
+
+TEST(Manifest, ForgetsEverySectionAtOnceOnlyWhenItOwnsNone)
+{
+    // Observed plain and global sections, one deleted before; with or without
+    // one the manifest owns.
+    for (bool ownsOne : {false, true}) {
+        SCOPED_TRACE(ownsOne);
+        KVXOwner other;
+        std::vector<KVXSection*> made;
+        {
+            KVXManifest manifest(u"OBJ");
+            for (const char16_t* name : {u"a", u"b", u"c"})
+                made.push_back(ProvideObserved(manifest, other, name));
+            KVXSection* global = new KVXEPlotGlobalSection(KVXString(u"g"), KVXString(), nullptr);
+            global->own(&other);
+            made.push_back(manifest.provideSection(global));
+            delete made[1];
+            made.erase(made.begin() + 1);
+            if (ownsOne)
+                manifest.provideSection(new KVXEPlotSection(u"m", u"t", nullptr));
+            const KVXManifest::SectionList before = manifest.sections();
+            EXPECT_EQ(manifest.forgetSectionsOwnedElsewhere(), !ownsOne);
+            for (KVXSection* section : made)
+                EXPECT_EQ(section->isObservedBy(&manifest), ownsOne);
+            if (ownsOne) {
+                EXPECT_EQ(manifest.sections(), before);
+                EXPECT_EQ(manifest.globalSections(), KVXManifest::SectionList{made.back()});
+                EXPECT_EQ(manifest.findSection(u"c"), made[1]);
+                EXPECT_EQ(manifest.sectionsOfType(made[0]->type()).size(), 3u);
+            } else {
+                EXPECT_TRUE(manifest.sections().empty());
+                EXPECT_TRUE(manifest.globalSections().empty());
+                EXPECT_EQ(manifest.findSection(u"a"), nullptr);
+                EXPECT_FALSE(manifest.holdsSection(made[0]));
+                EXPECT_TRUE(manifest.sectionsOfType(made[0]->type()).empty());
+                // Deleted now, they reach a manifest that no longer holds them.
+                for (KVXSection* section : made)
+                    delete section;
+                made.clear();
+            }
+        }
+        for (KVXSection* section : made)
+            delete section;
+    }
+}

@@ -209,6 +209,24 @@ void KVXManifest::_forgetSection(_HeldIndex::iterator held)
     _held.erase(held);
 }
 
+bool KVXManifest::forgetSectionsOwnedElsewhere()
+{
+    _compact();
+    for (const SectionList* list : {&_globalSections, &_sections})
+        for (const KVXSection* section : *list)
+            if (section->owner() == this)
+                return false;
+    for (SectionList* list : {&_globalSections, &_sections}) {
+        for (KVXSection* section : *list)
+            section->unobserve(this);
+        list->clear();
+    }
+    _held.clear();
+    _sectionsByName.clear();
+    _sectionsByType.clear();
+    return true;
+}
+
 void KVXManifest::_compact() const
 {
     if (_holes == 0)

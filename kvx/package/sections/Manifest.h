@@ -45,6 +45,11 @@ public:
     void ownershipReleased(KVXCore::KVXOwnable* ownable) override;
     void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
 
+    // For an owner about to delete every section held here: when the
+    // manifest owns none of them, it stops observing them and forgets them
+    // all at once, not one deletion at a time, and returns true. Otherwise it
+    // changes nothing and returns false.
+    bool forgetSectionsOwnedElsewhere();
     // The latest section provided under that name, or null.
     KVXSection* findSection(const KVXCore::KVXString& name) const;
     void setContentManager(KVXContentManager* manager, bool own, bool deletePrevious);
