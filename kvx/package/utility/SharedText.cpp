@@ -22,15 +22,24 @@ namespace {
 const size_t kMostRememberedBytes = 64;
 const size_t kRemembered = 8;
 
-KVXSharedText::_Body* retain(KVXSharedText::_Body* body)
+template <typename Body>
+Body* retain(Body* body)
 {
     if (body)
         body->refs.fetch_add(1, std::memory_order_relaxed);
     return body;
 }
 
-// The texts this thread met last, each with its UTF-8 form; the oldest
-// makes way for a new one.
+template <typename Body>
+void release(Body* body)
+{
+    if (body && body->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete body;
+}
+
+// The copies this thread met last, each with the UTF-8 of its texts; the
+// oldest makes way for a new one.
+template <typename Body, size_t Texts>
 class Recent {
 public:
     ~Recent()
@@ -39,51 +48,53 @@ public:
             release(entry.body);
     }
 
-    KVXSharedText::_Body* find(const KVXString& text) const
+    template <typename Match>
+    Body* findIf(Match match) const
     {
         for (const Entry& entry : _entries)
-            if (entry.body && entry.body->text == text)
+            if (entry.body && match(*entry.body))
                 return entry.body;
         return nullptr;
     }
-    KVXSharedText::_Body* find(const char* utf8, size_t bytes) const
+    Body* find(const char* const (&utf8)[Texts], const size_t (&bytes)[Texts]) const
     {
-        for (const Entry& entry : _entries)
-            if (entry.body && entry.utf8.size() == bytes && std::memcmp(entry.utf8.data(), utf8, bytes) == 0)
+        for (const Entry& entry : _entries) {
+            if (!entry.body)
+                continue;
+            size_t same = 0;
+            while (same < Texts && entry.utf8[same].size() == bytes[same] &&
+                   std::memcmp(entry.utf8[same].data(), utf8[same], bytes[same]) == 0)
+                ++same;
+            if (same == Texts)
                 return entry.body;
+        }
         return nullptr;
     }
-    void remember(KVXSharedText::_Body* body, const char* utf8, size_t bytes)
+    void remember(Body* body, std::string (&utf8)[Texts])
     {
-        if (bytes > kMostRememberedBytes)
-            return;
+        for (const std::string& text : utf8)
+            if (text.size() > kMostRememberedBytes)
+                return;
         Entry& entry = _entries[_next];
         _next = (_next + 1) % kRemembered;
         release(entry.body);
         entry.body = retain(body);
-        entry.utf8.assign(utf8, bytes);
+        for (size_t i = 0; i < Texts; ++i)
+            entry.utf8[i].swap(utf8[i]);
     }
-
-    static void release(KVXSharedText::_Body* body);
 
 private:
     struct Entry {
-        KVXSharedText::_Body* body = nullptr;
-        std::string utf8;
+        Body* body = nullptr;
+        std::string utf8[Texts];
     };
     Entry _entries[kRemembered];
     size_t _next = 0;
 };
 
-void Recent::release(KVXSharedText::_Body* body)
+Recent<KVXSharedText::_Body, 1>& recent()
 {
-    if (body && body->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete body;
-}
-
-Recent& recent()
-{
-    static thread_local Recent texts;
+    static thread_local Recent<KVXSharedText::_Body, 1> texts;
     return texts;
 }
 
@@ -91,7 +102,7 @@ Recent& recent()
 
 void KVXSharedText::_Release(_Body* body)
 {
-    Recent::release(body);
+    release(body);
 }
 
 KVXSharedText::KVXSharedText(const KVXSharedText& other) : _body(retain(other._body)) {}
@@ -139,14 +150,14 @@ void KVXSharedText::set(const KVXString& text)
     }
     if (_body && _body->text == text)
         return;
-    Recent& texts = recent();
-    _Body* body = retain(texts.find(text));
+    auto& texts = recent();
+    _Body* body = retain(texts.findIf([&text](const _Body& held) { return held.text == text; }));
     if (!body) {
         body = new _Body(text);
         // A fixed-ASCII text has no UTF-8 form to be found by.
         if (!text.isFixedASCII() && text.chars() * 3 <= kMostRememberedBytes) {
-            const std::string utf8 = text.toUTF8<std::string>();
-            texts.remember(body, utf8.data(), utf8.size());
+            std::string utf8[1] = {text.toUTF8<std::string>()};
+            texts.remember(body, utf8);
         }
     }
     _Release(_body);
@@ -160,11 +171,14 @@ void KVXSharedText::setUTF8(const char* utf8)
         clear();
         return;
     }
-    Recent& texts = recent();
-    _Body* body = retain(texts.find(utf8, bytes));
+    auto& texts = recent();
+    _Body* body = retain(texts.find({utf8}, {bytes}));
     if (!body) {
         body = new _Body(KVXString(utf8));
-        texts.remember(body, utf8, bytes);
+        if (bytes <= kMostRememberedBytes) {
+            std::string key[1] = {std::string(utf8, bytes)};
+            texts.remember(body, key);
+        }
     }
     _Release(_body);
     _body = body;
@@ -179,98 +193,43 @@ struct KVXSharedTextPair::_Body {
 
 namespace {
 
-KVXSharedTextPair::_Body* retainPair(KVXSharedTextPair::_Body* body)
-{
-    if (body)
-        body->refs.fetch_add(1, std::memory_order_relaxed);
-    return body;
-}
-
-void releasePair(KVXSharedTextPair::_Body* body)
-{
-    if (body && body->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete body;
-}
-
-bool sameTexts(const KVXSharedTextPair::_Body* body, const KVXSharedText& first, const KVXSharedText& second)
+bool sameTexts(const KVXSharedTextPair::_Body& body, const KVXSharedText& first, const KVXSharedText& second)
 {
     // Shared copies are told apart by where they lie.
-    return &body->first.get() == &first.get() && &body->second.get() == &second.get();
+    return &body.first.get() == &first.get() && &body.second.get() == &second.get();
 }
 
-// The pairs this thread met last, each with the UTF-8 of its two texts.
-class RecentPairs {
-public:
-    ~RecentPairs()
-    {
-        for (Entry& entry : _entries)
-            releasePair(entry.body);
-    }
-
-    KVXSharedTextPair::_Body* find(const char* first, size_t firstBytes, const char* second,
-                                   size_t secondBytes) const
-    {
-        for (const Entry& entry : _entries)
-            if (entry.body && entry.first.size() == firstBytes && entry.second.size() == secondBytes &&
-                std::memcmp(entry.first.data(), first, firstBytes) == 0 &&
-                std::memcmp(entry.second.data(), second, secondBytes) == 0)
-                return entry.body;
-        return nullptr;
-    }
-    KVXSharedTextPair::_Body* find(const KVXSharedText& first, const KVXSharedText& second) const
-    {
-        for (const Entry& entry : _entries)
-            if (entry.body && sameTexts(entry.body, first, second))
-                return entry.body;
-        return nullptr;
-    }
-    // Only pairs of short wide texts: those are the ones found again by
-    // their UTF-8.
-    void remember(KVXSharedTextPair::_Body* body)
-    {
-        const KVXString& first = body->first.get();
-        const KVXString& second = body->second.get();
-        if (first.isFixedASCII() || second.isFixedASCII() || first.chars() * 3 > kMostRememberedBytes ||
-            second.chars() * 3 > kMostRememberedBytes)
-            return;
-        std::string firstUTF8;
-        std::string secondUTF8;
-        try {
-            firstUTF8 = first.toUTF8<std::string>();
-            secondUTF8 = second.toUTF8<std::string>();
-        } catch (const std::bad_alloc&) {
-            // Only the remembering is lost.
-            return;
-        }
-        Entry& entry = _entries[_next];
-        _next = (_next + 1) % kRemembered;
-        releasePair(entry.body);
-        entry.body = retainPair(body);
-        entry.first.swap(firstUTF8);
-        entry.second.swap(secondUTF8);
-    }
-
-private:
-    struct Entry {
-        KVXSharedTextPair::_Body* body = nullptr;
-        std::string first;
-        std::string second;
-    };
-    Entry _entries[kRemembered];
-    size_t _next = 0;
-};
-
-RecentPairs& recentPairs()
+Recent<KVXSharedTextPair::_Body, 2>& recentPairs()
 {
-    static thread_local RecentPairs pairs;
+    static thread_local Recent<KVXSharedTextPair::_Body, 2> pairs;
     return pairs;
+}
+
+// Only pairs of short wide texts: those are the ones found again by their
+// UTF-8.
+void rememberPair(KVXSharedTextPair::_Body* body)
+{
+    const KVXString& first = body->first.get();
+    const KVXString& second = body->second.get();
+    if (first.isFixedASCII() || second.isFixedASCII() || first.chars() * 3 > kMostRememberedBytes ||
+        second.chars() * 3 > kMostRememberedBytes)
+        return;
+    std::string utf8[2];
+    try {
+        utf8[0] = first.toUTF8<std::string>();
+        utf8[1] = second.toUTF8<std::string>();
+    } catch (const std::bad_alloc&) {
+        // Only the remembering is lost.
+        return;
+    }
+    recentPairs().remember(body, utf8);
 }
 
 } // namespace
 
 void KVXSharedTextPair::_Release(_Body* body)
 {
-    releasePair(body);
+    release(body);
 }
 
 KVXSharedTextPair::KVXSharedTextPair(const KVXString& first, const KVXString& second) : _body(nullptr)
@@ -310,7 +269,7 @@ void KVXSharedTextPair::setUTF8(const char* first, const char* second)
             _body = nullptr;
             return;
         }
-        if (_Body* body = retainPair(recentPairs().find(first, firstBytes, second, secondBytes))) {
+        if (_Body* body = retain(recentPairs().find({first, second}, {firstBytes, secondBytes}))) {
             _Release(_body);
             _body = body;
             return;
@@ -332,13 +291,13 @@ void KVXSharedTextPair::_take(const KVXSharedText& first, const KVXSharedText& s
         _body = nullptr;
         return;
     }
-    if (_body && sameTexts(_body, first, second))
+    if (_body && sameTexts(*_body, first, second))
         return;
-    RecentPairs& pairs = recentPairs();
-    _Body* body = retainPair(pairs.find(first, second));
+    _Body* body =
+        retain(recentPairs().findIf([&](const _Body& held) { return sameTexts(held, first, second); }));
     if (!body) {
         body = new _Body(first, second);
-        pairs.remember(body);
+        rememberPair(body);
     }
     _Release(_body);
     _body = body;
