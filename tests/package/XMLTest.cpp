@@ -321,3 +321,34 @@ TEST(XMLParseDriverTest, EachDocumentStartsAfreshWhateverTheOneBeforeDid)
     EXPECT_EQ(clean.events.size(), 4u);
     EXPECT_EQ(clean.depth(), 0);
 }
+
+TEST(XMLParseDriverTest, AParseFromACallbackLeavesTheOuterParseItsMemory)
+{
+    // The inner documents are large enough to take blocks of every kind; the
+    // outer one meets many new names and long texts after each, so that its
+    // parser grows its own tables and pools once the inner ones are gone.
+    std::string inner = "<i>";
+    for (int i = 0; i < 2000; ++i)
+        inner += "<n" + std::to_string(i) + " v=\"" + std::string(size_t(i % 97), 'q') + "\"/>";
+    inner += "</i>";
+    std::string outer = "<o>";
+    for (int i = 0; i < 300; ++i)
+        outer += "<nest/><m" + std::to_string(i) + " a" + std::to_string(i) + "=\"" + std::string(size_t(i * 13), 'z') +
+                 "\">" + std::string(size_t(i), 't') + "</m" + std::to_string(i) + ">";
+    outer += "</o>";
+    size_t innerEvents = 0;
+    KVXRecordingCallback events;
+    events.onStart = [&](const char* name, KVXXMLAttributes) {
+        if (std::string(name) != "nest")
+            return;
+        KVXRecordingCallback nested;
+        kvxParse(inner, nested);
+        innerEvents += nested.events.size();
+    };
+    kvxParse(outer, events);
+    EXPECT_EQ(innerEvents, size_t(300) * 4002);
+    ASSERT_EQ(events.events.back().what, "-o");
+    const KVXXMLEvent* last = events.first("m299");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->attributes, (std::vector<std::pair<std::string, std::string>>{{"a299", std::string(299 * 13, 'z')}}));
+}

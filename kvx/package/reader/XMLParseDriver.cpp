@@ -1,5 +1,7 @@
 #include "kvx/package/reader/XMLParseDriver.h"
 
+#include "kvx/package/reader/XMLParseArena.h"
+
 #include "kvxcore/base/Exception.h"
 
 #include <expat.h>
@@ -91,12 +93,32 @@ void XMLCALL onText(void* data, const XML_Char* text, int length)
     s->guard([&] { s->callback->onCharacterData(text, length); });
 }
 
-// Making and freeing a parser costs more than parsing a small descriptor, so
-// each thread keeps one idle parser and resets it for the next document. A
-// parse started while another runs on the thread (from its callback) makes
-// its own. A parser that took a large document goes, so its buffer is not
-// kept for the thread's life.
-const uint64_t kKeptParserBytes = uint64_t(1) << 20;
+// Making a parser and freeing its blocks one by one, or resetting it, costs
+// more than parsing a small descriptor: each parser lives in an arena of its
+// own for one document, made there afresh and given up with the arena, never
+// freed block by block. Expat's memory calls name no parser, so they go to
+// the arena of the parse running on the thread; a parse started from a
+// callback of another takes an arena of its own and gives the thread the
+// outer one back when it ends. Each thread keeps one idle arena.
+thread_local KVXXMLParseArena* tArena = nullptr;
+thread_local std::unique_ptr<KVXXMLParseArena> tIdleArena;
+
+void* XMLCALL arenaAllocate(size_t bytes)
+{
+    return tArena->allocate(bytes);
+}
+
+void* XMLCALL arenaReallocate(void* block, size_t bytes)
+{
+    return tArena->reallocate(block, bytes);
+}
+
+void XMLCALL arenaFree(void* block)
+{
+    tArena->free(block);
+}
+
+const XML_Memory_Handling_Suite kArenaSuite = {arenaAllocate, arenaReallocate, arenaFree};
 
 // Left to itself, expat draws a fresh hash salt for every parse, and reads
 // its debugging variables from the environment to do it. One salt drawn
@@ -117,7 +139,7 @@ unsigned long drawSalt()
     return 0;
 }
 
-// A reset parser has lost its salt, so every parse sets it again.
+// Every parser is new, so every parse sets the salt.
 void setSalt(XML_Parser parser)
 {
     static const unsigned long salt = drawSalt();
@@ -125,47 +147,44 @@ void setSalt(XML_Parser parser)
         XML_SetHashSalt(parser, salt);
 }
 
-struct IdleParser {
-    XML_Parser parser = nullptr;
-    ~IdleParser()
-    {
-        if (parser)
-            XML_ParserFree(parser);
-    }
-};
-thread_local IdleParser tIdle;
-
 class ParserLease {
 public:
-    ParserLease()
+    ParserLease() : _arena(std::move(tIdleArena)), _outer(tArena)
     {
-        std::swap(_parser, tIdle.parser);
-        if (_parser && !XML_ParserReset(_parser, nullptr)) {
-            XML_ParserFree(_parser);
-            _parser = nullptr;
+        if (!_arena)
+            _arena.reset(new (std::nothrow) KVXXMLParseArena());
+        if (_arena) {
+            tArena = _arena.get();
+            _parser = XML_ParserCreate_MM(nullptr, &kArenaSuite, nullptr);
         }
-        if (!_parser)
-            _parser = XML_ParserCreate(nullptr);
-        if (!_parser)
+        if (!_parser) {
+            _giveBack();
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate parser", "KVXToolkit::KVXXMLParseDocument");
+        }
         setSalt(_parser);
     }
-    ~ParserLease()
-    {
-        if (!tIdle.parser && _bytes <= kKeptParserBytes)
-            std::swap(_parser, tIdle.parser);
-        if (_parser)
-            XML_ParserFree(_parser);
-    }
+    ~ParserLease() { _giveBack(); }
     ParserLease(const ParserLease&) = delete;
     ParserLease& operator=(const ParserLease&) = delete;
 
     XML_Parser get() const { return _parser; }
-    void took(uint64_t bytes) { _bytes = bytes; }
 
 private:
+    // The parser goes with the arena's blocks.
+    void _giveBack()
+    {
+        _parser = nullptr;
+        tArena = _outer;
+        if (!_arena)
+            return;
+        _arena->release();
+        if (!tIdleArena)
+            tIdleArena = std::move(_arena);
+    }
+
+    std::unique_ptr<KVXXMLParseArena> _arena;
+    KVXXMLParseArena* _outer;
     XML_Parser _parser = nullptr;
-    uint64_t _bytes = 0;
 };
 
 // The filter reads from the document only for the length of the parse.
@@ -234,7 +253,6 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     // goes on in pieces that double with what has arrived, each a block of
     // its own, so the room then follows the bytes given.
     const uint64_t claim = source->available();
-    parser.took(claim);
     char* direct = claim > 0 ? static_cast<char*>(XML_GetBuffer(parser.get(), int(claim))) : nullptr;
     uint64_t total = 0;
     bool ended = claim == 0;
@@ -262,7 +280,6 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
         }
     }
     // Every byte goes to the parser, a zero byte included: it is no XML.
-    parser.took(std::max(claim, total));
     const int length = int(total);
     XML_Status status;
     if (length == 0) {
