@@ -269,10 +269,17 @@ TEST_F(ReferenceDecode, Tiff)
                   {"32bit_unassociated", "convert src.png -define tiff:alpha=unassociated -compress None TIFF:", true},
                   {"32bit_unassociated_lzw", "convert src.png -define tiff:alpha=unassociated -compress LZW TIFF:",
                    true},
-                  // Compressed tiles come through libtiff's RGBA reader, which premultiplies the alpha.
                   {"32bit_tiled",
                    "convert src.png -define tiff:alpha=unassociated -compress None -define tiff:tile-geometry=16x16 "
                    "TIFF:",
+                   true},
+                  {"32bit_tiled_zip",
+                   "convert src.png -define tiff:alpha=unassociated -compress Zip -define tiff:tile-geometry=16x16 "
+                   "TIFF:",
+                   true},
+                  {"32bit_tiled_lzw_ragged",
+                   "convert src.png -define tiff:alpha=unassociated -compress None t6.tif && "
+                   "tiffcp -t -w 32 -l 16 -c lzw t6.tif",
                    true},
                   {"tiffcp_strips", "convert src.ppm -compress None t1.tif && tiffcp -r 3 -c packbits t1.tif"},
                   {"tiffcp_gray_tiles", "convert src.pgm -compress None t2.tif && tiffcp -t -w 16 -l 16 -c lzw t2.tif"},

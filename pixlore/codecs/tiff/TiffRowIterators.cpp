@@ -157,8 +157,10 @@ TiffRowIterator* TiffRowIterator::Create(TIFF* tiff, const TiffLayout& layout)
     Source source;
     if (layout.dataType == 3 && !samples) {
         bool rgb = layout.photometric == PHOTOMETRIC_RGB;
+        // RGB tiles are read decoded, as RGB strips are: libtiff's RGBA tile
+        // reader premultiplies an unassociated alpha into the colours.
         if (layout.tiled)
-            source = rgb && !compressed ? kTiles : kRgbaTiles;
+            source = rgb ? kTiles : kRgbaTiles;
         else
             source = !rgb ? kRgbaStrips : compressed ? kStrips : kScanlines;
     } else if (layout.tiled) {
