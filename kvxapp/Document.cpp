@@ -52,6 +52,7 @@ void KVXAppDocument::_clearSectionLists()
     _documentOrder = _Order::Chain();
     _unsettled.clear();
     _sectionIndex.clear();
+    std::vector<_ByType::Place>().swap(_typePlaces);
     _sectionsByType.clear();
 }
 
@@ -80,6 +81,11 @@ const KVXCore::KVXOwnable* KVXAppDocument::_Key(const KVXAppSection* section)
     return static_cast<const KVXCore::KVXOwnable*>(section);
 }
 
+KVXAppDocument::_Order::Node KVXAppDocument::_heldNode(const KVXCore::KVXOwnable* key) const
+{
+    return key ? _sectionIndex.find(key, _keyOfNode()) : _Order::kNone;
+}
+
 void KVXAppDocument::addWatcher(Watcher* watcher)
 {
     if (watcher && std::find(_watchers.begin(), _watchers.end(), watcher) == _watchers.end())
@@ -93,7 +99,7 @@ void KVXAppDocument::removeWatcher(Watcher* watcher)
 
 bool KVXAppDocument::holdsSection(const KVXAppSection* section) const
 {
-    return section && _sectionIndex.count(_Key(section)) != 0;
+    return section && _heldNode(_Key(section)) != _Order::kNone;
 }
 
 void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection* reference, bool after)
@@ -111,30 +117,30 @@ void KVXAppDocument::addSection(KVXAppSection* section, bool own, KVXAppSection*
                   "KVXApplicationFramework::KVXAppDocument::addSection");
     _Order::Node position = after ? _Order::kNone : _documentOrder.head;
     if (reference) {
-        auto held = _sectionIndex.find(_Key(reference));
-        if (held == _sectionIndex.end())
+        const _Order::Node held = _heldNode(_Key(reference));
+        if (held == _Order::kNone)
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Reference section does not belong to this document",
                       "KVXApplicationFramework::KVXAppDocument::addSection");
         // Beside the reference where the user sees it.
         _settleOrder();
-        position = held->second.order;
+        position = held;
         if (after)
             position = _orderNodes.next(position);
     }
-    _Place place;
-    place.order = _orderNodes.insert(_documentOrder, position, section);
+    // The room in the index and in the type places first: the node is
+    // known once the section is in the order, and then nothing may fail
+    // but the entry among its type.
+    _sectionIndex.reserveOne(_keyOfNode());
+    const _Order::Node order = _orderNodes.insert(_documentOrder, position, section);
     try {
-        place.byType = _sectionsByType.insert(section->sectionType(), section);
-        try {
-            _sectionIndex.emplace(_Key(section), place);
-        } catch (...) {
-            _sectionsByType.erase(place.byType);
-            throw;
-        }
+        if (_typePlaces.size() <= order)
+            _typePlaces.resize(size_t(order) + 1);
+        _typePlaces[order] = _sectionsByType.insert(section->sectionType(), section);
     } catch (...) {
-        _orderNodes.erase(_documentOrder, place.order);
+        _orderNodes.erase(_documentOrder, order);
         throw;
     }
+    _sectionIndex.insert(order, _keyOfNode());
     for (const auto& global : _globalSections) {
         if (global.second && global.second->sectionType() == section->sectionType()) {
             section->setGlobalSection(global.second);
@@ -202,15 +208,17 @@ bool KVXAppDocument::holdsGlobalSection(const KVXAppGlobalSection* globalSection
     return found != _globalSections.end() && found->second == globalSection;
 }
 
-void KVXAppDocument::_forget(_Index::iterator held)
+void KVXAppDocument::_forget(_Order::Node held)
 {
-    KVXAppSection* section = _orderNodes.value(held->second.order);
+    KVXAppSection* section = _orderNodes.value(held);
     for (Watcher* watcher : _watchers)
         watcher->sectionRemoved(section);
-    _orderNodes.erase(_documentOrder, held->second.order);
-    _unsettled.erase(held->first);
-    _sectionsByType.erase(held->second.byType);
-    _sectionIndex.erase(held);
+    const KVXCore::KVXOwnable* key = _Key(section);
+    // Out of the index while the node still leads to the section.
+    _sectionIndex.erase(key, _keyOfNode());
+    _orderNodes.erase(_documentOrder, held);
+    _unsettled.erase(key);
+    _sectionsByType.erase(_typePlaces[held]);
 }
 
 KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool deleteSection)
@@ -219,8 +227,8 @@ KVXAppSection* KVXAppDocument::removeSection(KVXAppSection* section, bool delete
     if (global && holdsGlobalSection(global)) {
         _forgetGlobalSection(global);
     } else {
-        auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
-        if (held == _sectionIndex.end())
+        const _Order::Node held = section ? _heldNode(_Key(section)) : _Order::kNone;
+        if (held == _Order::kNone)
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
                       "KVXApplicationFramework::KVXAppDocument::removeSection");
         _forget(held);
@@ -249,8 +257,8 @@ void KVXAppDocument::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
     // A section deleted elsewhere leaves the document; found by address, as
     // nothing more may be asked of an object being taken apart.
-    auto held = _sectionIndex.find(ownable);
-    if (held != _sectionIndex.end())
+    const _Order::Node held = _heldNode(ownable);
+    if (held != _Order::kNone)
         _forget(held);
     else
         _forgetGlobalSection(ownable);
@@ -262,26 +270,23 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
     // Everything that may fail first, so that a failure changes nothing.
     // One lookup a section: a held section's place is its own, so repeats
     // show as equal places.
-    std::vector<_Place*> places;
+    std::vector<_Order::Node> places;
     places.reserve(order.size());
     for (KVXAppSection* section : order) {
-        auto held = section ? _sectionIndex.find(_Key(section)) : _sectionIndex.end();
-        if (held == _sectionIndex.end())
+        const _Order::Node held = section ? _heldNode(_Key(section)) : _Order::kNone;
+        if (held == _Order::kNone)
             KVX_THROW(KVXCore::KVXDoesNotExistException, u"Section not in document",
                       "KVXApplicationFramework::KVXAppDocument::_reorderSections");
-        places.push_back(&held->second);
+        places.push_back(held);
     }
     {
         // A held section's order node is its own: a bit a node shows a
         // repeat, in far less room than a sorted copy of the places.
         bool once = places.size() == _sectionIndex.size();
-        _Order::Node last = 0;
-        for (const _Place* place : places)
-            last = std::max(last, place->order);
-        std::vector<bool> named(once ? size_t(last) + 1 : 0);
+        std::vector<bool> named(once ? _typePlaces.size() : 0);
         for (size_t i = 0; once && i < places.size(); ++i) {
-            once = !named[places[i]->order];
-            named[places[i]->order] = true;
+            once = !named[places[i]];
+            named[places[i]] = true;
         }
         if (!once)
             KVX_THROW(KVXCore::KVXInvalidArgumentException, u"The order must name every section once",
@@ -291,9 +296,9 @@ void KVXAppDocument::_reorderSections(const std::vector<KVXAppSection*>& order)
     // The nodes move, in the order and in their type groups, so every held
     // place stays valid and nothing can fail from here.
     _Order::Chain settled;
-    for (_Place* place : places) {
-        _orderNodes.moveToBack(settled, _documentOrder, place->order);
-        _sectionsByType.moveToBack(place->byType);
+    for (_Order::Node place : places) {
+        _orderNodes.moveToBack(settled, _documentOrder, place);
+        _sectionsByType.moveToBack(_typePlaces[place]);
     }
     _documentOrder = settled;
 }

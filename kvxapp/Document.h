@@ -7,9 +7,9 @@
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/strings/String.h"
+#include "kvxapp/NodeIndex.h"
 
 #include <map>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -102,16 +102,16 @@ protected:
 private:
     typedef KVXCore::KVXChainPool<KVXAppSection*> _Order;
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXAppSection*> _ByType;
-    // Where a held section stands in the other lists, so it leaves them at once.
-    struct _Place {
-        _ByType::Place byType;
-        _Order::Node order;
-    };
-    // Keyed by the ownable part, as deletion notices name it; never walked.
-    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Place> _Index;
 
     static const KVXCore::KVXOwnable* _Key(const KVXAppSection* section);
-    void _forget(_Index::iterator held);
+    // The order node of the held section whose ownable part that is, or kNone.
+    _Order::Node _heldNode(const KVXCore::KVXOwnable* key) const;
+    // The key of a held section's order node, by which the index finds it.
+    auto _keyOfNode() const
+    {
+        return [this](_Order::Node node) -> const void* { return _Key(_orderNodes.value(node)); };
+    }
+    void _forget(_Order::Node held);
     void _addGlobalSection(KVXAppGlobalSection* globalSection, bool own);
     // The section as a global section, or null; cast only for a class of
     // global sections, as thousands of plain ones come and go.
@@ -128,7 +128,12 @@ private:
     // Empties every list of held sections, the global ones apart.
     void _clearSectionLists();
 
-    _Index _sectionIndex;
+    // The held sections by their ownable part, as deletion notices name them:
+    // their order nodes, each leading to its section; never walked.
+    KVXAppNodeIndex _sectionIndex;
+    // Where each held section stands among the sections of its type, by its
+    // order node, so it leaves them at once.
+    std::vector<_ByType::Place> _typePlaces;
     KVXCore::KVXKindTest<KVXAppGlobalSection> _isGlobal;
     std::map<KVXCore::KVXString, KVXAppGlobalSection*> _globalSections;
     _ByType _sectionsByType;
