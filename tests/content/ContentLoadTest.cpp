@@ -330,3 +330,48 @@ TEST(ContentLoadTest, BaseClassesAndChildEntitiesKeepEveryOwnersOrderAcrossALong
         }
     }
 }
+
+TEST(ContentLoadTest, LongReferenceListsKeepTheirOrderAndSkipWhatIsNotHeld)
+{
+    // Lists of one id up to many: every third id names nothing, blanks run
+    // double, and a group's members mix the kinds until one names a later
+    // group, from where on all wait.
+    for (int count : {1, 7, 8, 9, 16, 17, 30}) {
+        SCOPED_TRACE(count);
+        std::string classes, features, refs, kept, members, keptMembers;
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            classes += "<Class id=\"c" + n + "\"/>";
+            features += "<Feature id=\"f" + n + "\"/>";
+            const bool held = i % 3 != 1;
+            const std::string c = held ? "c" + n : "gone" + n;
+            refs += (i % 2 ? "  " : " ") + c;
+            if (held)
+                kept += (kept.empty() ? "" : " ") + c;
+            const std::string member = i % 3 == 0 ? "c" + n : i % 3 == 1 ? "nobody" + n : "f" + n;
+            members += member + " ";
+            if (i % 3 != 1)
+                keptMembers += (keptMembers.empty() ? "" : " ") + member;
+        }
+        std::string featureRefs = refs;
+        for (size_t at = 0; (at = featureRefs.find('c', at)) != std::string::npos;)
+            featureRefs[at] = 'f';
+        std::string keptFeatures = kept;
+        for (char& ch : keptFeatures)
+            if (ch == 'c')
+                ch = 'f';
+        KVXTestContent test("<Content><Classes>" + classes + "</Classes><Features>" + features +
+                            "<Feature id=\"fx\" classRefs=\"" + refs + "\"/></Features><Entities>" +
+                            "<Entity id=\"e\" classRefs=\"" + refs + "\" featureRefs=\"" + featureRefs +
+                            "\"/></Entities><Objects><Object id=\"o\" entityRef=\"e\" featureRefs=\"" +
+                            featureRefs + "\"/></Objects><Groups><Group id=\"g\" contentElementRefs=\"" + members +
+                            "later o\"/><Group id=\"later\"/></Groups></Content>");
+        KVXContent& content = test.loaded();
+        EXPECT_EQ(ids((*content.features().find(u"fx"))->classes().elements()), kept);
+        KVXEntity* entity = *content.entities().find(u"e");
+        EXPECT_EQ(ids(entity->classes().elements()), kept);
+        EXPECT_EQ(memberIds(entity->features().elements()), keptFeatures);
+        EXPECT_EQ(memberIds((*content.objects().find(u"o"))->features().elements()), keptFeatures);
+        EXPECT_EQ(memberIds((*content.groups().find(u"g"))->members().elements()), keptMembers + " later o");
+    }
+}

@@ -232,12 +232,6 @@ private:
     {
         return _ids.find(_kindOf(map), id);
     }
-    // What finds an element of the map's kind by id.
-    template <typename Element>
-    auto _finder(const KVXCore::KVXStringKeySkipList<Element*>& map) const
-    {
-        return [this, &map](const KVXCore::KVXString& id) { return _held(map, id); };
-    }
     // Puts the element under the id in the map and the index; an element
     // held there already gives way only with replace. True when the element
     // is now held. A failure changes nothing.

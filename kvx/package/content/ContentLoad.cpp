@@ -24,11 +24,10 @@ using KVXCore::KVXString;
 
 namespace {
 
-// Calls take(id) for every id of a reference text: only U+0020 separates,
-// and runs of it give no empty ids. Each id is a string of its own, which
-// take may keep.
-template <typename Take>
-void forEachId(const KVXString& text, Take take)
+// Calls cut(start, end) for every id of a reference text, as the range of
+// its units: only U+0020 separates, and runs of it give no empty ids.
+template <typename Cut>
+void splitIds(const KVXString& text, Cut cut)
 {
     const KVXCore::KVXWChar* chars = text;
     const uint32_t length = text.chars();
@@ -39,8 +38,28 @@ void forEachId(const KVXString& text, Take take)
         while (i < length && chars[i] != u' ')
             ++i;
         if (i > start)
-            take(start == 0 && i == length ? KVXString(text) : text.substring(start, i - start));
+            cut(start, i);
     }
+}
+
+// The id of a reference text between the units start and end, as a string of its own.
+KVXString idAt(const KVXString& text, uint32_t start, uint32_t end)
+{
+    return start == 0 && end == text.chars() ? KVXString(text) : text.substring(start, end - start);
+}
+
+// The units of a reference text between start and end.
+KVXCore::KVXIdSlots::Text unitsAt(const KVXString& text, uint32_t start, uint32_t end)
+{
+    return KVXCore::KVXIdSlots::Text(static_cast<const KVXCore::KVXWChar*>(text) + start, end - start);
+}
+
+// Calls take(id) for every id of a reference text. Each id is a string of
+// its own, which take may keep.
+template <typename Take>
+void forEachId(const KVXString& text, Take take)
+{
+    splitIds(text, [&](uint32_t start, uint32_t end) { take(idAt(text, start, end)); });
 }
 
 // Appends (owner, id) to the list for every id of a reference text, each id
@@ -51,13 +70,14 @@ void deferEachId(const KVXString& text, Defer& list, typename Defer::value_type:
     forEachId(text, [&](KVXString&& id) { list.emplace_back(owner, std::move(id)); });
 }
 
-// Calls add(found) for every id of a reference text that find(id) finds;
-// ids it does not find are passed over.
-template <typename Find, typename Add>
-void forEachFound(const KVXString& text, Find find, Add add)
+// Calls add(found) for every id of a reference text that the kind holds, in
+// the text's order; ids it does not hold are passed over. Each id is hashed
+// where it stands in the text, without a string of its own.
+template <typename Element, typename Add>
+void addEachHeld(const KVXContentIdIndex& ids, KVXContentIdIndex::Kind<Element> kind, const KVXString& text, Add add)
 {
-    forEachId(text, [&](const KVXString& id) {
-        if (auto* found = find(id))
+    splitIds(text, [&](uint32_t start, uint32_t end) {
+        if (Element* found = ids.find(kind, KVXContentIdIndex::probeOf(unitsAt(text, start, end))))
             add(found);
     });
 }
@@ -225,7 +245,7 @@ KVXFeature* KVXContent::provideFeature(KVXFeature* element, KVXXMLBuildable::tUn
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 1)
-            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
+            addEachHeld(_ids, _kindOf(_classes), entry.text, [&](KVXClass* found) { element->addClass(found); });
     }
     return element;
 }
@@ -245,10 +265,11 @@ KVXEntity* KVXContent::provideEntity(KVXEntity* element, KVXXMLBuildable::tUnres
             deferEachId(entry.text, _deferredChildEntities, element);
             break;
         case 2:
-            forEachFound(entry.text, _finder(_classes), [&](KVXClass* found) { element->addClass(found); });
+            addEachHeld(_ids, _kindOf(_classes), entry.text, [&](KVXClass* found) { element->addClass(found); });
             break;
         case 3:
-            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
+            addEachHeld(_ids, _kindOf(_features), entry.text,
+                        [&](KVXFeature* found) { element->addFeature(found); });
             break;
         default:
             break;
@@ -288,7 +309,8 @@ KVXObject* KVXContent::provideObject(KVXObject* element, KVXXMLBuildable::tUnres
         if (entry.kind == 0)
             _deferSets(element, entry.text);
         else if (entry.kind == 2)
-            forEachFound(entry.text, _finder(_features), [&](KVXFeature* found) { element->addFeature(found); });
+            addEachHeld(_ids, _kindOf(_features), entry.text,
+                        [&](KVXFeature* found) { element->addFeature(found); });
     }
     return element;
 }

@@ -41,6 +41,8 @@ public:
     Table<KVXPropertySet> nestedSets;
 
     static Probe probeOf(const KVXCore::KVXString& id) { return Table<KVXClass>::probeOf(id); }
+    // The same for a part of a text, which must outlive the probe.
+    static Probe probeOf(KVXCore::KVXIdSlots::Text id) { return KVXCore::KVXIdSlots::ShortKeysInSlot::probe(id); }
 
     template <typename Element>
     Element* find(Kind<Element> kind, const KVXCore::KVXString& id) const
