@@ -88,6 +88,22 @@ inline __attribute__((always_inline)) size_t format_decimal(char* out, int64_t v
     return sign + put_long_digits(at, magnitude);
 }
 
+// The same for a coordinate, whose magnitude takes 32 bits.
+inline __attribute__((always_inline)) size_t format_decimal(char* out, int32_t value)
+{
+    uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
+    out[0] = '-';
+    size_t sign = value < 0 ? 1 : 0;
+    char* at = out + sign;
+    if (magnitude < 100) {
+        std::memcpy(at, kDigitPairs + 2 * magnitude + (magnitude < 10 ? 1 : 0), 2);
+        return sign + (magnitude < 10 ? 1 : 2);
+    }
+    if (magnitude < 100000000)
+        return sign + put_digits(at, magnitude);
+    return sign + put_long_digits(at, magnitude);
+}
+
 // The printf forms the stream uses, built on to_chars, which never consults
 // the locale. Returns the length written into out (at least 40 bytes, of
 // which more than the length may be overwritten).
@@ -341,19 +357,19 @@ WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* poin
     char text[per_run * per_point];
     for (size_t done = 0; done < count; done += per_run) {
         size_t run = std::min(per_run, count - done);
-        size_t at = 0;
+        char* at = text;
         for (size_t i = done; i < done + run; ++i) {
-            if (i % 4 == 0 && i) {
-                std::memcpy(text + at, "    ", 4);
-                at += 4;
-            } else if (i) {
-                text[at++] = ' ';
-            }
-            at += format_decimal(text + at, points[i].x);
-            text[at++] = ',';
-            at += format_decimal(text + at, points[i].y);
+            // Four blanks before a group, one between its points: all four
+            // stored, the separator's length kept, without a branch.
+            std::memcpy(at, "    ", 4);
+            size_t blanks = i % 4 == 0 ? 4 : 1;
+            at += i ? blanks : 0;
+            WT_Point point = points[i];
+            at += format_decimal(at, point.x);
+            *at++ = ',';
+            at += format_decimal(at, point.y);
         }
-        WT_RETURN_IF_FAILED(write(at, text));
+        WT_RETURN_IF_FAILED(write(size_t(at - text), text));
     }
     return WT_Result::Success;
 }
