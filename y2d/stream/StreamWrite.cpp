@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -72,10 +73,13 @@ __attribute__((noinline)) size_t put_long_digits(char* out, uint64_t magnitude)
     return length + 8;
 }
 
-// "%d" of a value. Up to seven bytes past its end may be overwritten.
-inline __attribute__((always_inline)) size_t format_decimal(char* out, int64_t value)
+// "%d" of a value. Up to seven bytes past its end may be overwritten. A
+// coordinate's magnitude is worked out in 32 bits.
+template <typename Int>
+inline __attribute__((always_inline)) size_t format_decimal(char* out, Int value)
 {
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    using Magnitude = std::make_unsigned_t<Int>;
+    Magnitude magnitude = value < 0 ? Magnitude(0 - Magnitude(value)) : Magnitude(value);
     out[0] = '-';
     size_t sign = value < 0 ? 1 : 0;
     char* at = out + sign;
@@ -85,22 +89,6 @@ inline __attribute__((always_inline)) size_t format_decimal(char* out, int64_t v
     }
     if (magnitude < 100000000)
         return sign + put_digits(at, uint32_t(magnitude));
-    return sign + put_long_digits(at, magnitude);
-}
-
-// The same for a coordinate, whose magnitude takes 32 bits.
-inline __attribute__((always_inline)) size_t format_decimal(char* out, int32_t value)
-{
-    uint32_t magnitude = value < 0 ? 0 - uint32_t(value) : uint32_t(value);
-    out[0] = '-';
-    size_t sign = value < 0 ? 1 : 0;
-    char* at = out + sign;
-    if (magnitude < 100) {
-        std::memcpy(at, kDigitPairs + 2 * magnitude + (magnitude < 10 ? 1 : 0), 2);
-        return sign + (magnitude < 10 ? 1 : 2);
-    }
-    if (magnitude < 100000000)
-        return sign + put_digits(at, magnitude);
     return sign + put_long_digits(at, magnitude);
 }
 
