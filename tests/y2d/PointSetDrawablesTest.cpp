@@ -121,6 +121,41 @@ TEST(PointSetDrawables, PolylinesThatContinueEachOtherAreMergedByTheTable)
     EXPECT_EQ(out.written(), "\r\n   P 3 0,0 10,0 20,0");
 }
 
+// Segments after a line of several points, through the stream: the end
+// tests keep their order (first to first before last to first) however
+// the line's points are held, and a segment that shares no end writes the
+// line and is held in its place.
+TEST(PointSetDrawables, SegmentsAfterALongerLineJoinInTheTablesOrder)
+{
+    struct Case {
+        Points line;     // sent one segment at a time
+        Points next;     // the segment after them
+        Points pending;  // what is held afterwards
+        bool written;    // the line went out before it
+    } cases[] = {
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, {{4, 0}, {5, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, false},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 0}, {0, 7}}, {{0, 7}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        // A closed line: its first point is its last, so the first test wins.
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{0, 0}, {5, 5}}, {{5, 5}, {0, 0}, {1, 0}, {1, 1}, {0, 0}}, false},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{9, 9}, {3, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {9, 9}}, false},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{9, 9}, {0, 0}}, {{9, 9}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
+        {{{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{9, 9}, {8, 8}}, {{9, 9}, {8, 8}}, true},
+    };
+    for (const Case& c : cases) {
+        Y2DWriter out(601, false);
+        for (size_t i = 0; i + 1 < c.line.size(); ++i)
+            ASSERT_EQ(WT_Polyline(2, c.line.data() + i, false).serialize(out.stream), OK);
+        ASSERT_EQ(WT_Polyline(2, c.next.data(), false).serialize(out.stream), OK);
+        const auto* pending = dynamic_cast<const WT_Polyline*>(out.stream.pending_drawable());
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(points_of(*pending), c.pending) << c.next[0].x << "," << c.next[0].y;
+        EXPECT_EQ(out.written().empty(), !c.written) << out.written();
+        if (c.written) {
+            EXPECT_EQ(out.written(), "\r\n   P 4 0,0 1,0 2,0 3,0");
+        }
+    }
+}
+
 TEST(PointSetDrawables, MergingInFrontStaysCheapAndKeepsTheOrder)
 {
     // Each polyline ends where the pending one starts: points go in front.

@@ -84,12 +84,15 @@ protected:
     // this one: it is written, and refilled with this one's points where
     // it would be kept as the spare (a copy a delay of the kind made, of
     // no more room than a short line needs). What the flush and
-    // delay_copy leave, without the spare's round trip.
+    // delay_copy leave, without the spare's round trip. The pending
+    // drawable is written by its kind's dump, without a virtual call.
     template <typename Kind>
     WT_Result flush_and_delay_copy(WT_Stream& stream) const
     {
         bool written = false;
-        WT_RETURN_IF_FAILED(stream.write_pending_drawable(written));
+        WT_RETURN_IF_FAILED(stream.write_pending_drawable_by(written, [&stream] {
+            return static_cast<const Kind&>(*stream.pending_drawable()).Kind::dump(stream);
+        }));
         auto* held = static_cast<WT_Point_Set_Drawable*>(stream.pending_drawable());
         if (written && stream.spare_keeper() == &keep_as_spare<Kind> && kept_as_spare(*held)) {
             try {

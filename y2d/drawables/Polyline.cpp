@@ -29,6 +29,23 @@ void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
         std::copy(from, from + count, to);
 }
 
+// The 16-bit form when all four relative coordinates fit it, else the
+// 32-bit one; coded straight into the output buffer when the bytes would
+// only be gathered there.
+inline __attribute__((always_inline)) WT_Result write_binary_segment(WT_Stream& stream, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    // Shifted by 2^15, a coordinate in range is below 2^16 unsigned.
+    bool short_form = ((x0 + 0x8000u) | (y0 + 0x8000u) | (x1 + 0x8000u) | (y1 + 0x8000u)) <= 0xFFFFu;
+    size_t length = short_form ? 9 : 17;
+    uint8_t coded[17];
+    uint8_t* bytes = stream.gathering_room(length);
+    uint8_t* at = bytes ? bytes : coded;
+    *at++ = uint8_t(short_form ? 0x0C : 'l');
+    at += WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x0), int32_t(y0)), short_form);
+    WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x1), int32_t(y1)), short_form);
+    return bytes ? WT_Result::Success : stream.write(length, coded);
+}
+
 } // namespace
 
 // Each form is read in one piece (the ASCII box keeps its own stage), so a
@@ -133,6 +150,29 @@ inline __attribute__((always_inline)) bool WT_Polyline::join(const WT_Point* b, 
     return true;
 }
 
+// What join does for a segment that continues this line, with the room
+// already there: the first-to-first test, then one point stored.
+inline bool WT_Polyline::append_segment(WT_Point first, WT_Point second)
+{
+    int32_t n = count();
+    if (n < 2)
+        return false;
+    const WT_Point* a = points();
+    if (a[0] == first || !(a[n - 1] == first) || !_point_set.append_in_room(second))
+        return false;
+    _bounds_computed = false;
+    return true;
+}
+
+inline bool WT_Polyline::shares_end(WT_Point first, WT_Point second) const
+{
+    int32_t n = count();
+    if (n < 1)
+        return false;
+    const WT_Point* a = points();
+    return a[0] == first || a[n - 1] == first || a[n - 1] == second || a[0] == second;
+}
+
 bool WT_Polyline::join_copy(const WT_Point* b, int32_t m)
 {
     const std::vector<WT_Point> apart(b, b + m);
@@ -169,17 +209,30 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
     WT_Geometry* pending = stream.pending_drawable();
     if (pending && pending != this && count() == 2 && stream.options().allow_drawable_merging &&
         typeid(*pending) == typeid(WT_Polyline) && typeid(*this) == typeid(WT_Polyline)) {
-        try {
-            if (static_cast<WT_Polyline&>(*pending).join(points(), 2))
-                return WT_Result::Success;
-        } catch (const std::bad_alloc&) {
-            return WT_Result::Out_Of_Memory;
-        } catch (WT_Result thrown) {
-            return thrown;
-        }
-        return flush_and_delay_copy<WT_Polyline>(stream);
+        auto& held = static_cast<WT_Polyline&>(*pending);
+        WT_Point first = points()[0];
+        WT_Point second = points()[1];
+        if (held.append_segment(first, second))
+            return WT_Result::Success;
+        // No end shared, so no join: the pending line is written.
+        if (!held.shares_end(first, second))
+            return flush_and_delay_copy<WT_Polyline>(stream);
+        return join_or_follow(held, stream);
     }
     return stream.merge_or_delay_drawable(*this);
+}
+
+WT_Result WT_Polyline::join_or_follow(WT_Polyline& pending, WT_Stream& stream) const
+{
+    try {
+        if (pending.join(points(), 2))
+            return WT_Result::Success;
+    } catch (const std::bad_alloc&) {
+        return WT_Result::Out_Of_Memory;
+    } catch (WT_Result thrown) {
+        return thrown;
+    }
+    return flush_and_delay_copy<WT_Polyline>(stream);
 }
 
 WT_Result WT_Polyline::skip_operand(const WT_Opcode& opcode, WT_Stream& stream)
@@ -212,6 +265,21 @@ WT_Result WT_Polyline::dump(WT_Stream& stream) const
 WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
 {
     bool binary = stream.options().allow_binary_data;
+    if (binary && !(stream.options().apply_transform && !_point_set.transformed())) {
+        // Binary and as held, the common case: in scalars, not through
+        // an array on the stack.
+        const WT_Point* held = _point_set.points();
+        uint32_t x0 = uint32_t(held[0].x), y0 = uint32_t(held[0].y);
+        uint32_t x1 = uint32_t(held[1].x), y1 = uint32_t(held[1].y);
+        if (!_point_set.relative()) {
+            x1 -= x0;
+            y1 -= y0;
+            x0 -= uint32_t(stream.current_point().x);
+            y0 -= uint32_t(stream.current_point().y);
+            stream.set_current_point(held[1]);
+        }
+        return write_binary_segment(stream, x0, y0, x1, y1);
+    }
     WT_Point points[2] = {_point_set.points()[0], _point_set.points()[1]};
     if (stream.options().apply_transform && !_point_set.transformed())
         WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));
@@ -225,17 +293,8 @@ WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(stream.write_text(" "));
         return stream.write_ascii_point(points[1]);
     }
-    bool short_form = WT_Point_Set_Data::fits_16(points[0]) && WT_Point_Set_Data::fits_16(points[1]);
-    size_t length = short_form ? 9 : 17;
-    // Coded straight into the output buffer when the bytes would only be
-    // gathered there.
-    uint8_t coded[17];
-    uint8_t* bytes = stream.gathering_room(length);
-    uint8_t* at = bytes ? bytes : coded;
-    *at++ = uint8_t(short_form ? 0x0C : 'l');
-    for (const WT_Point& point : points)
-        at += WT_Point_Set_Data::put_point(at, point, short_form);
-    return bytes ? WT_Result::Success : stream.write(length, coded);
+    return write_binary_segment(stream, uint32_t(points[0].x), uint32_t(points[0].y), uint32_t(points[1].x),
+                                uint32_t(points[1].y));
 }
 
 bool WT_Polyline::merge(const WT_Geometry& other)

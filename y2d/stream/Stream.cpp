@@ -342,18 +342,7 @@ WT_Result WT_Stream::flush_pending_drawable()
 
 WT_Result WT_Stream::write_pending_drawable(bool& written)
 {
-    written = false;
-    if (!_pending_drawable || _flushing_pending)
-        return WT_Result::Success;
-    _flushing_pending = true;
-    WT_Result result = _pending_drawable->dump(*this);
-    if (result != WT_Result::Success) {
-        _pending_failure = result;
-        return result;
-    }
-    _flushing_pending = false;
-    written = true;
-    return WT_Result::Success;
+    return write_pending_drawable_by(written, [this] { return _pending_drawable->dump(*this); });
 }
 
 WT_Result WT_Stream::merge_or_delay_drawable(const WT_Geometry& drawable)

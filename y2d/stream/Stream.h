@@ -460,6 +460,24 @@ public:
     // for a caller that refills or drops it at once. written: false when
     // nothing was written (none pending, or a flush under way or failed).
     WT_Result write_pending_drawable(bool& written);
+    // The same, with the pending drawable written by dump: for a caller
+    // that knows its class and so spares the virtual call.
+    template <typename Dump>
+    WT_Result write_pending_drawable_by(bool& written, Dump dump)
+    {
+        written = false;
+        if (!_pending_drawable || _flushing_pending)
+            return WT_Result::Success;
+        _flushing_pending = true;
+        WT_Result result = dump();
+        if (result != WT_Result::Success) {
+            _pending_failure = result;
+            return result;
+        }
+        _flushing_pending = false;
+        written = true;
+        return WT_Result::Success;
+    }
     // With merging on, offers the drawable to the pending one of its kind,
     // else writes what is pending and holds a copy of this one back; with
     // merging off, writes it at once.

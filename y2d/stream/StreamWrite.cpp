@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -72,10 +73,13 @@ __attribute__((noinline)) size_t put_long_digits(char* out, uint64_t magnitude)
     return length + 8;
 }
 
-// "%d" of a value. Up to seven bytes past its end may be overwritten.
-inline __attribute__((always_inline)) size_t format_decimal(char* out, int64_t value)
+// "%d" of a value. Up to seven bytes past its end may be overwritten. A
+// coordinate's magnitude is worked out in 32 bits.
+template <typename Int>
+inline __attribute__((always_inline)) size_t format_decimal(char* out, Int value)
 {
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    using Magnitude = std::make_unsigned_t<Int>;
+    Magnitude magnitude = value < 0 ? Magnitude(0 - Magnitude(value)) : Magnitude(value);
     out[0] = '-';
     size_t sign = value < 0 ? 1 : 0;
     char* at = out + sign;
@@ -341,19 +345,19 @@ WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* poin
     char text[per_run * per_point];
     for (size_t done = 0; done < count; done += per_run) {
         size_t run = std::min(per_run, count - done);
-        size_t at = 0;
+        char* at = text;
         for (size_t i = done; i < done + run; ++i) {
-            if (i % 4 == 0 && i) {
-                std::memcpy(text + at, "    ", 4);
-                at += 4;
-            } else if (i) {
-                text[at++] = ' ';
-            }
-            at += format_decimal(text + at, points[i].x);
-            text[at++] = ',';
-            at += format_decimal(text + at, points[i].y);
+            // Four blanks before a group, one between its points: all four
+            // stored, the separator's length kept, without a branch.
+            std::memcpy(at, "    ", 4);
+            size_t blanks = i % 4 == 0 ? 4 : 1;
+            at += i ? blanks : 0;
+            WT_Point point = points[i];
+            at += format_decimal(at, point.x);
+            *at++ = ',';
+            at += format_decimal(at, point.y);
         }
-        WT_RETURN_IF_FAILED(write(at, text));
+        WT_RETURN_IF_FAILED(write(size_t(at - text), text));
     }
     return WT_Result::Success;
 }

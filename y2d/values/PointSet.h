@@ -156,7 +156,8 @@ public:
     // Both coordinates within the 16-bit range.
     static bool fits_16(const WT_Point& point)
     {
-        return point.x >= INT16_MIN && point.x <= INT16_MAX && point.y >= INT16_MIN && point.y <= INT16_MAX;
+        // Shifted by 2^15, a coordinate in range is below 2^16 unsigned.
+        return ((uint32_t(point.x) + 0x8000u) | (uint32_t(point.y) + 0x8000u)) <= 0xFFFFu;
     }
     // The point's coordinates, 16 or 32 bits each, little-endian.
     static void put_point(std::vector<uint8_t>& bytes, const WT_Point& point, bool short_form);
@@ -242,6 +243,18 @@ public:
             }
         }
         return grow_room(count, in_front);
+    }
+
+    // One point after the others, where the room for it is already there
+    // (a merge of lines that continue one another, most of the time);
+    // false, and nothing changed, where it is not.
+    bool append_in_room(WT_Point point)
+    {
+        if (!_owned || _in_place_used || _count == INT32_MAX || _storage.size() - _begin <= size_t(_count))
+            return false;
+        _storage.data()[_begin + size_t(_count)] = point;
+        ++_count;
+        return true;
     }
 
 protected:
