@@ -342,8 +342,9 @@ TEST(PointSetDrawables, ADrawableSetPendingByHandIsNotKeptOnceWritten)
     EXPECT_EQ(out.stream.spare_drawable(), nullptr);
     // The next segment is a polyline of its own.
     ASSERT_EQ(WT_Polyline(2, segment.data(), false).serialize(out.stream), OK);
-    ASSERT_NE(out.stream.pending_drawable(), nullptr);
-    EXPECT_EQ(typeid(*out.stream.pending_drawable()), typeid(WT_Polyline));
+    const auto* polyline = out.stream.pending_drawable();
+    ASSERT_NE(polyline, nullptr);
+    EXPECT_EQ(typeid(*polyline), typeid(WT_Polyline));
 
     // A polyline set by hand goes the same way once a segment that does
     // not continue it is written: the segment is held in a delay's copy.
