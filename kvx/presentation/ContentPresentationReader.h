@@ -126,7 +126,7 @@ private:
     KVXContentPresentationReferenceNode* _provideReferenceNode(KVXContentPresentationReferenceNode* node);
     KVXContentPresentationModelViewNode* _provideModelViewNode(KVXContentPresentationModelViewNode* node);
 
-    KVXPackageReader* _packageReader;
+    [[maybe_unused]] KVXPackageReader* _packageReader;
     KVXXMLElementBuilder _elementBuilder;
     KVXXMLElementBuilder* _builder;
     uint8_t _providerMask;

@@ -20,7 +20,8 @@ std::vector<const std::type_info*> typesOf(FormatCodecPropertySetIterator& set)
 {
     std::vector<const std::type_info*> types;
     for (set.start(); !set.isDone(); set.next()) {
-        types.push_back(&typeid(*set.getCurrent()));
+        const auto* current = set.getCurrent();
+        types.push_back(&typeid(*current));
         set.releaseCurrent();
     }
     return types;

@@ -125,7 +125,7 @@ TEST_F(PcxFiles, GrayByPaletteInformationReadsTheRedOfEachEntry)
     bytes[68] = 2;
     std::string palette(768, '\0');
     palette[3] = 100, palette[4] = 1, palette[5] = 2;
-    palette[6] = 200, palette[7] = 3, palette[8] = 4;
+    palette[6] = char(200), palette[7] = 3, palette[8] = 4;
     EXPECT_EQ(rows(bytes + '\x0C' + palette), (std::vector<std::string>{std::string("\x64\xC8", 2)}));
     EXPECT_EQ(_back.frame->getColorModelKind(), Pixlore::kGrayKind);
     // Without the end palette the gray map is the header's 16 entries and

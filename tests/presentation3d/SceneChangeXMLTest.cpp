@@ -179,7 +179,8 @@ TEST(SceneChangeXML, CopiesKeepTheValuesButNoUserAttributes)
         change->addUserAttribute(u"a", u"1", u"x:");
         std::unique_ptr<KVXModelSceneChangeHandler> other(change->copy());
         ASSERT_NE(other, nullptr);
-        EXPECT_EQ(typeid(*other), typeid(*change));
+        const KVXModelSceneChangeHandler& copied = *other;
+        EXPECT_EQ(typeid(copied), typeid(*change));
         EXPECT_EQ(other->needsInstance(), change->needsInstance());
         EXPECT_EQ(xml(*other), plain);
     }

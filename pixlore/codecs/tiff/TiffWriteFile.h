@@ -106,7 +106,7 @@ private:
                       uint32_t rowsPerStrip);
     bool _writeScanlines(RowIteratorInterface& rows, const TiffPrepareRow* prepare);
 
-    TiffFormatCodec* _codec;
+    [[maybe_unused]] TiffFormatCodec* _codec;
     TIFF* _tiff; // the write file's
     int32_t _columns;
     int32_t _rows;
