@@ -343,6 +343,70 @@ TEST(StringTest, DecodesAsciiRunsAroundOtherBytesAtEveryPosition)
     EXPECT_EQ(std::u16string(ten, 9), u"abcdefghi");
 }
 
+// Long ASCII runs, with bytes next to the high-bit boundary, around one
+// multi-byte or malformed sequence at every offset: each side widens unit for
+// unit whatever the chunk it falls in, and the sequence decodes as on its own.
+TEST(StringTest, DecodesLongAsciiRunsAroundMalformedSequencesAtEveryOffset)
+{
+    const struct {
+        const char* name;
+        const char* bytes;
+        std::u16string units;
+    } odd[] = {
+        {"two-byte", "\xc3\xa9", u"\u00e9"},
+        {"four-byte", "\xf0\x9f\x98\x80", u"\U0001F600"},
+        {"surrogate pair of an older file", "\xed\xa0\xbd\xed\xb8\x80", u"\U0001F600"},
+        {"never a lead", "\xff", u"\ufffd"},
+        {"stray continuation", "\x80", u"\ufffd"},
+        {"cut-off three-byte", "\xe2\x82", u"\ufffd"},
+        {"overlong", "\xc0\xaf", u"\ufffd\ufffd"},
+    };
+    // 0x7F and 0x01 sit at the ends of the ASCII range.
+    auto filler = [](size_t i) { return char(i % 3 == 0 ? 0x7F : i % 3 == 1 ? 0x01 : 'a' + i % 26); };
+    for (const auto& c : odd) {
+        for (size_t length = 0; length <= 72; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                std::string text;
+                std::u16string expected;
+                for (size_t i = 0; i <= length; ++i) {
+                    if (i == at) {
+                        text += c.bytes;
+                        expected += c.units;
+                    }
+                    if (i < length) {
+                        text += filler(i);
+                        expected += char16_t(static_cast<unsigned char>(filler(i)));
+                    }
+                }
+                // The exact buffer, then each way a string takes narrow text.
+                std::vector<KVXWChar> exact(expected.size() + 1);
+                const size_t bytes = KVXString::DecodeUTF8(text.data(), text.size(), exact.data(), exact.size() * 2);
+                ASSERT_EQ(std::u16string(exact.data(), bytes / 2), expected) << c.name << " " << length << " " << at;
+                KVXString built(text.c_str());
+                KVXString appended("x");
+                appended.append(text.c_str());
+                EXPECT_EQ(wide(built), expected) << c.name << " " << length << " " << at;
+                EXPECT_EQ(wide(appended), u"x" + expected) << c.name << " " << length << " " << at;
+            }
+        }
+    }
+    // Sequences packed between short runs of every width.
+    for (size_t run = 1; run <= 20; ++run) {
+        std::string text;
+        std::u16string expected;
+        for (size_t i = 0; i < 200; ++i) {
+            if (i % run == 0) {
+                text += odd[i % (sizeof odd / sizeof odd[0])].bytes;
+                expected += odd[i % (sizeof odd / sizeof odd[0])].units;
+            }
+            text += filler(i);
+            expected += char16_t(static_cast<unsigned char>(filler(i)));
+        }
+        EXPECT_EQ(decoded(text), expected) << run;
+        EXPECT_EQ(wide(KVXString(text.c_str())), expected) << run;
+    }
+}
+
 TEST(StringTest, GetUtf8)
 {
     KVXString empty;
