@@ -10,6 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace KVXCore {
 
@@ -77,11 +80,18 @@ size_t copyAscii(Char* out, const char* text)
     return n;
 }
 
-// How many of the first n bytes are ASCII: eight at a time while no high
-// bit is set, then byte by byte.
+// How many of the first n bytes are ASCII: sixteen or eight at a time while
+// no high bit is set, then byte by byte.
 size_t asciiPrefix(const uint8_t* in, size_t n)
 {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(chunk) != 0)
+            break;
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t word;
         std::memcpy(&word, in + i, 8);
@@ -93,11 +103,32 @@ size_t asciiPrefix(const uint8_t* in, size_t n)
     return i;
 }
 
-// ASCII bytes to units; a plain loop the compiler vectorises.
-void widenAscii(KVXWChar* out, const uint8_t* in, size_t n)
+// The ASCII run at the start of the first n bytes, widened to units; gives
+// its length. Whole chunks are checked and widened at once, which the
+// compiler does not do for a plain loop at the usual optimisation level.
+size_t widenAsciiRun(KVXWChar* out, const uint8_t* in, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(chunk) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i chunk = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(chunk) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+            i += 8;
+        }
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i)
         out[i] = KVXWChar(in[i]);
+    return i;
 }
 
 const char* namedEntity(uint32_t c)
@@ -324,7 +355,7 @@ void KVXString::_store(const void* data, size_t byteCount, bool decodeUTF8, bool
         // into place, without a decoding buffer.
         const uint8_t* in = static_cast<const uint8_t*>(data);
         if (asciiPrefix(in, byteCount) == byteCount) {
-            widenAscii(_reserve(byteCount, byteCount * 2, false), in, byteCount);
+            widenAsciiRun(_reserve(byteCount, byteCount * 2, false), in, byteCount);
             return;
         }
     }
@@ -632,13 +663,12 @@ size_t KVXString::DecodeUTF8(const char* bytes, size_t byteCount, KVXWChar* buff
             // An ASCII run in one step, as far as the buffer holds it; a
             // short buffer then fails at the same unit as before.
             const size_t room = bufferSize / 2 > units + 1 ? bufferSize / 2 - units - 1 : 0;
-            const size_t run = asciiPrefix(in + i, std::min(byteCount - i, room));
+            const size_t run = widenAsciiRun(buffer + units, in + i, std::min(byteCount - i, room));
             if (run == 0) {
                 emit(b0);
                 ++i;
                 continue;
             }
-            widenAscii(buffer + units, in + i, run);
             units += run;
             i += run;
             continue;

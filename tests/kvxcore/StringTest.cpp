@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace KVXCore;
@@ -38,6 +40,51 @@ std::u16string decoded(const std::string& bytes)
     std::vector<KVXWChar> buffer(bytes.size() + 2);
     size_t n = KVXString::DecodeUTF8(bytes.data(), bytes.size(), buffer.data(), buffer.size() * 2);
     return std::u16string(buffer.data(), n / 2);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string bytes;
+    std::u16string expected;
+};
+
+// Multi-byte and malformed sequences, each with ASCII or not around it.
+const MalformedCase kMalformed[] = {
+    {"lead before a folder separator", "d\xe9/a/b.kvx", u"d\ufffd/a/b.kvx"},
+    {"lead at the end of a name", "caf\xe9.kvx", u"caf\ufffd.kvx"},
+    {"two-byte lead before ASCII", "\xc3" "A", u"\ufffdA"},
+    {"three-byte lead, one good continuation", "\xe2\x82" "A", u"\ufffdA"},
+    {"four-byte lead, two good continuations", "\xf0\x9f\x98!", u"\ufffd!"},
+    {"stray continuation bytes", "\x80\xbfx", u"\ufffd\ufffdx"},
+    {"overlong two-byte form", "\xc0\xaf", u"\ufffd\ufffd"},
+    {"overlong three-byte form", "\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},
+    {"overlong four-byte form", "\xf0\x8f\xbf\xbf", u"\ufffd\ufffd\ufffd\ufffd"},
+    {"bytes that never lead", "\xf5\xff\xfe", u"\ufffd\ufffd\ufffd"},
+    {"lead followed by a lead", "\xe9\xc3\xa9", u"\ufffd\u00e9"},
+    {"highest code point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+    {"lone surrogate of an older file", "\xed\xa0\x80", std::u16string(1, char16_t(0xD800))},
+    {"surrogate pair of an older file", "\xed\xa0\xbd\xed\xb8\x80", u"\U0001F600"},
+};
+
+// ASCII text of the given length from filler (position to byte), with the
+// odd bytes placed before position at (nowhere when at > length), and the
+// units it decodes to.
+template <typename Filler>
+std::pair<std::string, std::u16string> asciiAround(size_t length, size_t at, const char* odd,
+                                                   const std::u16string& oddUnits, Filler filler)
+{
+    std::pair<std::string, std::u16string> made;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == at) {
+            made.first += odd;
+            made.second += oddUnits;
+        }
+        if (i < length) {
+            made.first += filler(i);
+            made.second += char16_t(static_cast<unsigned char>(filler(i)));
+        }
+    }
+    return made;
 }
 
 } // namespace
@@ -242,26 +289,7 @@ TEST(StringTest, Utf8DecodeChecksEveryContinuationByte)
 {
     // A bad byte ends the sequence as one U+FFFD and starts anew: nothing
     // that follows is swallowed.
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::u16string expected;
-    } const cases[] = {
-        {"lead before a folder separator", "d\xe9/a/b.kvx", u"d\ufffd/a/b.kvx"},
-        {"lead at the end of a name", "caf\xe9.kvx", u"caf\ufffd.kvx"},
-        {"two-byte lead before ASCII", "\xc3" "A", u"\ufffdA"},
-        {"three-byte lead, one good continuation", "\xe2\x82" "A", u"\ufffdA"},
-        {"four-byte lead, two good continuations", "\xf0\x9f\x98!", u"\ufffd!"},
-        {"stray continuation bytes", "\x80\xbfx", u"\ufffd\ufffdx"},
-        {"overlong two-byte form", "\xc0\xaf", u"\ufffd\ufffd"},
-        {"overlong three-byte form", "\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},
-        {"overlong four-byte form", "\xf0\x8f\xbf\xbf", u"\ufffd\ufffd\ufffd\ufffd"},
-        {"bytes that never lead", "\xf5\xff\xfe", u"\ufffd\ufffd\ufffd"},
-        {"lead followed by a lead", "\xe9\xc3\xa9", u"\ufffd\u00e9"},
-        {"highest code point", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
-        {"lone surrogate of an older file", "\xed\xa0\x80", std::u16string(1, char16_t(0xD800))},
-    };
-    for (const Case& c : cases)
+    for (const MalformedCase& c : kMalformed)
         EXPECT_EQ(decoded(c.bytes), c.expected) << c.name;
     // The constructor from narrow text decodes the same way.
     EXPECT_EQ(wide(KVXString("d\xe9/a/b.kvx")), u"d\ufffd/a/b.kvx");
@@ -312,18 +340,8 @@ TEST(StringTest, DecodesAsciiRunsAroundOtherBytesAtEveryPosition)
         for (size_t length = 0; length <= 40; ++length) {
             // at == length + 1: no odd byte at all
             for (size_t at = 0; at <= length + 1; ++at) {
-                std::string text;
-                std::u16string expected;
-                for (size_t i = 0; i <= length; ++i) {
-                    if (i == at) {
-                        text += c.bytes;
-                        expected += c.unit;
-                    }
-                    if (i < length) {
-                        text += char('a' + i % 26);
-                        expected += char16_t('a' + i % 26);
-                    }
-                }
+                const auto [text, expected] = asciiAround(length, at, c.bytes, std::u16string(1, c.unit),
+                                                          [](size_t i) { return char('a' + i % 26); });
                 KVXString built(text.c_str());
                 KVXString assigned;
                 assigned = text.c_str();
@@ -341,6 +359,46 @@ TEST(StringTest, DecodesAsciiRunsAroundOtherBytesAtEveryPosition)
     EXPECT_KVX_THROW(KVXString::DecodeUTF8("abcdefghijklmnopqrst", 20, ten, sizeof ten), KVXOverflowException,
                      u"Buffer too small.");
     EXPECT_EQ(std::u16string(ten, 9), u"abcdefghi");
+}
+
+// Long ASCII runs, with bytes next to the high-bit boundary, around one
+// multi-byte or malformed sequence at every offset: each side widens unit for
+// unit whatever the chunk it falls in, and the sequence decodes as on its own.
+TEST(StringTest, DecodesLongAsciiRunsAroundMalformedSequencesAtEveryOffset)
+{
+    // 0x7F and 0x01 sit at the ends of the ASCII range.
+    auto filler = [](size_t i) { return char(i % 3 == 0 ? 0x7F : i % 3 == 1 ? 0x01 : 'a' + i % 26); };
+    for (const MalformedCase& c : kMalformed) {
+        for (size_t length = 0; length <= 72; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                const auto [text, expected] = asciiAround(length, at, c.bytes.c_str(), c.expected, filler);
+                // The exact buffer, then each way a string takes narrow text.
+                std::vector<KVXWChar> exact(expected.size() + 1);
+                const size_t bytes = KVXString::DecodeUTF8(text.data(), text.size(), exact.data(), exact.size() * 2);
+                ASSERT_EQ(std::u16string(exact.data(), bytes / 2), expected) << c.name << " " << length << " " << at;
+                KVXString built(text.c_str());
+                KVXString appended("x");
+                appended.append(text.c_str());
+                EXPECT_EQ(wide(built), expected) << c.name << " " << length << " " << at;
+                EXPECT_EQ(wide(appended), u"x" + expected) << c.name << " " << length << " " << at;
+            }
+        }
+    }
+    // Sequences packed between short runs of every width.
+    for (size_t run = 1; run <= 20; ++run) {
+        std::string text;
+        std::u16string expected;
+        for (size_t i = 0; i < 200; ++i) {
+            if (i % run == 0) {
+                text += kMalformed[i % std::size(kMalformed)].bytes;
+                expected += kMalformed[i % std::size(kMalformed)].expected;
+            }
+            text += filler(i);
+            expected += char16_t(static_cast<unsigned char>(filler(i)));
+        }
+        EXPECT_EQ(decoded(text), expected) << run;
+        EXPECT_EQ(wide(KVXString(text.c_str())), expected) << run;
+    }
 }
 
 TEST(StringTest, GetUtf8)
