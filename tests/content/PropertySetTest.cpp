@@ -413,3 +413,44 @@ TEST(PropertySetTest, ReadsItsAttributesExactly)
     EXPECT_EQ(kvxText(set.getSetId()), "st");
     EXPECT_EQ(kvxUnresolved(unresolved), "0:a  b ");
 }
+
+TEST(PropertySetTest, LabelAndKeysAreHeldApartFromEachOther)
+{
+    // Each text set alone, together, and set then emptied again: the others keep theirs.
+    struct Case {
+        const char* label;
+        const char* schemaId;
+        const char* setId;
+    } const cases[] = {
+        {"", "", ""}, {"l", "", ""}, {"", "sc", ""}, {"", "", "st"}, {"l", "sc", "st"}, {"l", "", "st"},
+    };
+    for (const Case& c : cases) {
+        for (bool labelFirst : {true, false}) {
+            KVXPropertySet set(labelFirst ? KVXString(c.label) : KVXString());
+            set.setSetId(c.setId);
+            set.setSchemaId(c.schemaId);
+            if (!labelFirst)
+                set.setLabel(c.label);
+            const std::string where = std::string(c.label) + "/" + c.schemaId + "/" + c.setId;
+            EXPECT_EQ(kvxText(set.getLabel()), c.label) << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), c.schemaId) << where;
+            EXPECT_EQ(kvxText(set.getSetId()), c.setId) << where;
+
+            KVXPropertySet other(u"other");
+            other.setClosed(u"taken");
+            set.takeSetIdentity(other);
+            EXPECT_EQ(kvxText(set.getLabel()), c.label) << where;
+            EXPECT_TRUE(set.getSchemaId().isEmpty()) << where;
+            EXPECT_EQ(kvxText(set.getSetId()), "taken") << where;
+
+            KVXXMLBuildable::tUnresolvedList unresolved;
+            set.parseAttributeList(KVXAttributeList{"label", "", "schemaId", "again"}, unresolved);
+            EXPECT_TRUE(set.getLabel().isEmpty()) << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), "again") << where;
+            EXPECT_EQ(kvxText(set.getSetId()), "taken") << where;
+            set.setLabel(u"back");
+            EXPECT_EQ(kvxText(set.getLabel()), "back") << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), "again") << where;
+        }
+    }
+}
