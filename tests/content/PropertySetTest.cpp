@@ -454,3 +454,47 @@ TEST(PropertySetTest, LabelAndKeysAreHeldApartFromEachOther)
         }
     }
 }
+
+TEST(PropertySetTest, HeldListsKeepTheirOrderPastTheFirstEntry)
+{
+    // Lists of every length up to past the first growth, each losing its first and then its last entry.
+    for (size_t count = 0; count <= 5; ++count) {
+        Pool pool;
+        KVXPropertySet set(u"s");
+        std::string ids;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string id = std::to_string(i);
+            ids += id + " ";
+            put(&set, id.c_str(), id.c_str());
+            owned(&set, "owned", ("o" + id).c_str());
+            set.referencePropertySet(pool.make("referenced", ("r" + id).c_str()));
+        }
+        auto names = [](const KVXPropertyContainer::HeldProperties& list) {
+            std::string out;
+            for (KVXProperty* p : list)
+                out += kvxText(p->name()) + " ";
+            return out;
+        };
+        auto held = [](const KVXPropertyContainer::HeldContainers& list, char kind) {
+            std::string out;
+            for (KVXPropertyContainer* c : list)
+                out += kvxText(c->id()).substr(1) + (kvxText(c->id())[0] == kind ? " " : "? ");
+            return out;
+        };
+        EXPECT_EQ(names(set.propertiesInOrder()), ids) << count;
+        EXPECT_EQ(held(set.ownedContainers(), 'o'), ids) << count;
+        EXPECT_EQ(held(set.referencedContainers(), 'r'), ids) << count;
+        if (count < 2)
+            continue;
+        set.removeProperty(set.propertiesInOrder()[0], true);
+        EXPECT_TRUE(set.removePropertyContainer(set.referencedContainers()[count - 1]));
+        std::unique_ptr<KVXPropertyContainer> first(set.ownedContainers()[0]);
+        EXPECT_TRUE(set.removePropertyContainer(first.get()));
+        const std::string rest = ids.substr(ids.find(' ') + 1);
+        const std::string front = ids.substr(0, ids.rfind(' ', ids.size() - 2) + 1);
+        EXPECT_EQ(names(set.propertiesInOrder()), rest) << count;
+        EXPECT_EQ(held(set.ownedContainers(), 'o'), rest) << count;
+        EXPECT_EQ(held(set.referencedContainers(), 'r'), front) << count;
+        EXPECT_EQ(set.propertyCount(), count - 1) << count;
+    }
+}
