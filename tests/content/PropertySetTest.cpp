@@ -413,3 +413,88 @@ TEST(PropertySetTest, ReadsItsAttributesExactly)
     EXPECT_EQ(kvxText(set.getSetId()), "st");
     EXPECT_EQ(kvxUnresolved(unresolved), "0:a  b ");
 }
+
+TEST(PropertySetTest, LabelAndKeysAreHeldApartFromEachOther)
+{
+    // Each text set alone, together, and set then emptied again: the others keep theirs.
+    struct Case {
+        const char* label;
+        const char* schemaId;
+        const char* setId;
+    } const cases[] = {
+        {"", "", ""}, {"l", "", ""}, {"", "sc", ""}, {"", "", "st"}, {"l", "sc", "st"}, {"l", "", "st"},
+    };
+    for (const Case& c : cases) {
+        for (bool labelFirst : {true, false}) {
+            KVXPropertySet set(labelFirst ? KVXString(c.label) : KVXString());
+            set.setSetId(c.setId);
+            set.setSchemaId(c.schemaId);
+            if (!labelFirst)
+                set.setLabel(c.label);
+            const std::string where = std::string(c.label) + "/" + c.schemaId + "/" + c.setId;
+            EXPECT_EQ(kvxText(set.getLabel()), c.label) << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), c.schemaId) << where;
+            EXPECT_EQ(kvxText(set.getSetId()), c.setId) << where;
+
+            KVXPropertySet other(u"other");
+            other.setClosed(u"taken");
+            set.takeSetIdentity(other);
+            EXPECT_EQ(kvxText(set.getLabel()), c.label) << where;
+            EXPECT_TRUE(set.getSchemaId().isEmpty()) << where;
+            EXPECT_EQ(kvxText(set.getSetId()), "taken") << where;
+
+            KVXXMLBuildable::tUnresolvedList unresolved;
+            set.parseAttributeList(KVXAttributeList{"label", "", "schemaId", "again"}, unresolved);
+            EXPECT_TRUE(set.getLabel().isEmpty()) << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), "again") << where;
+            EXPECT_EQ(kvxText(set.getSetId()), "taken") << where;
+            set.setLabel(u"back");
+            EXPECT_EQ(kvxText(set.getLabel()), "back") << where;
+            EXPECT_EQ(kvxText(set.getSchemaId()), "again") << where;
+        }
+    }
+}
+
+TEST(PropertySetTest, HeldListsKeepTheirOrderPastTheFirstEntry)
+{
+    // Lists of every length up to past the first growth, each losing its first and then its last entry.
+    for (size_t count = 0; count <= 5; ++count) {
+        Pool pool;
+        KVXPropertySet set(u"s");
+        std::string ids;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string id = std::to_string(i);
+            ids += id + " ";
+            put(&set, id.c_str(), id.c_str());
+            owned(&set, "owned", ("o" + id).c_str());
+            set.referencePropertySet(pool.make("referenced", ("r" + id).c_str()));
+        }
+        auto names = [](const KVXPropertyContainer::HeldProperties& list) {
+            std::string out;
+            for (KVXProperty* p : list)
+                out += kvxText(p->name()) + " ";
+            return out;
+        };
+        auto held = [](const KVXPropertyContainer::HeldContainers& list, char kind) {
+            std::string out;
+            for (KVXPropertyContainer* c : list)
+                out += kvxText(c->id()).substr(1) + (kvxText(c->id())[0] == kind ? " " : "? ");
+            return out;
+        };
+        EXPECT_EQ(names(set.propertiesInOrder()), ids) << count;
+        EXPECT_EQ(held(set.ownedContainers(), 'o'), ids) << count;
+        EXPECT_EQ(held(set.referencedContainers(), 'r'), ids) << count;
+        if (count < 2)
+            continue;
+        set.removeProperty(set.propertiesInOrder()[0], true);
+        EXPECT_TRUE(set.removePropertyContainer(set.referencedContainers()[count - 1]));
+        std::unique_ptr<KVXPropertyContainer> first(set.ownedContainers()[0]);
+        EXPECT_TRUE(set.removePropertyContainer(first.get()));
+        const std::string rest = ids.substr(ids.find(' ') + 1);
+        const std::string front = ids.substr(0, ids.rfind(' ', ids.size() - 2) + 1);
+        EXPECT_EQ(names(set.propertiesInOrder()), rest) << count;
+        EXPECT_EQ(held(set.ownedContainers(), 'o'), rest) << count;
+        EXPECT_EQ(held(set.referencedContainers(), 'r'), front) << count;
+        EXPECT_EQ(set.propertyCount(), count - 1) << count;
+    }
+}

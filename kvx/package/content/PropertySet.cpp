@@ -37,8 +37,9 @@ size_t indexOf(const char* name, const char* const* list, size_t count)
 
 } // namespace
 
-KVXPropertySet::KVXPropertySet(const KVXString& label) : _label(label), _closed(false), _content(nullptr)
+KVXPropertySet::KVXPropertySet(const KVXString& label) : _closed(false), _content(nullptr)
 {
+    setLabel(label);
     _holdIn(_room);
 }
 
@@ -127,17 +128,22 @@ const KVXString& KVXPropertySet::_NoText()
     return none;
 }
 
-void KVXPropertySet::_setIdentity(KVXString _Identity::*field, const KVXString& value)
+KVXPropertySet::_Identity& KVXPropertySet::_heldIdentity()
 {
     if (!_identity) {
-        if (value.isEmpty())
-            return;
         _identity.reset(new (std::nothrow) _Identity());
         if (!_identity)
             KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate set identity",
                       "KVXToolkit::KVXPropertySet::setSetId");
     }
-    (*_identity).*field = value;
+    return *_identity;
+}
+
+void KVXPropertySet::_setIdentity(KVXString _Identity::*field, const KVXString& value)
+{
+    if (!_identity && value.isEmpty())
+        return;
+    _heldIdentity().*field = value;
 }
 
 void KVXPropertySet::setClosed(const KVXString& setId)
@@ -386,7 +392,7 @@ void KVXPropertySet::_serializeAttributes(KVXXMLSerializer& serializer, uint32_t
     if (id().isEmpty())
         setId(serializer.newObjectId(true));
     serializer.addAttribute(u"id", id());
-    serializer.addAttribute(u"label", _label);
+    serializer.addAttribute(u"label", getLabel());
     serializer.addAttribute(u"schemaId", getSchemaId());
     serializer.addAttribute(u"setId", getSetId());
     if (_closed)
@@ -426,7 +432,9 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
                 setId(value);
                 break;
             case 1:
-                _label = value;
+                // Assigned from the text in place, with no string in between.
+                if (*value || _identity)
+                    _heldIdentity().label = value;
                 break;
             case 2:
                 setSchemaId(value);

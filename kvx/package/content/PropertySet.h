@@ -88,8 +88,8 @@ public:
     void setContent(KVXContent* content);
 
     // setId (id) stays the container's: it sets the set's id, not its set id.
-    const KVXCore::KVXString& getLabel() const { return _label; }
-    void setLabel(const KVXCore::KVXString& label) { _label = label; }
+    const KVXCore::KVXString& getLabel() const { return _identity ? _identity->label : _NoText(); }
+    void setLabel(const KVXCore::KVXString& label) { _setIdentity(&_Identity::label, label); }
     const KVXCore::KVXString& getSchemaId() const { return _identity ? _identity->schemaId : _NoText(); }
     void setSchemaId(const KVXCore::KVXString& schemaId) { _setIdentity(&_Identity::schemaId, schemaId); }
     const KVXCore::KVXString& getSetId() const { return _identity ? _identity->setId : _NoText(); }
@@ -120,16 +120,18 @@ protected:
     void _collectWalk(PropertyList& out, SeenIndex& seen, const KVXCore::KVXString* category, bool searchClosed);
 
 private:
-    // The schema id and the set id, which few sets carry: held apart, and
-    // only once one of them is set.
+    // The label, the schema id and the set id, which few sets and hardly
+    // any elements carry: held apart, and only once one of them is set.
     struct _Identity {
+        KVXCore::KVXString label;
         KVXCore::KVXString schemaId;
         KVXCore::KVXString setId;
     };
     static const KVXCore::KVXString& _NoText();
+    // The block, made when first needed.
+    _Identity& _heldIdentity();
     void _setIdentity(KVXCore::KVXString _Identity::*field, const KVXCore::KVXString& value);
 
-    KVXCore::KVXString _label;
     std::unique_ptr<_Identity> _identity;
     bool _closed;
     KVXContent* _content;

@@ -24,9 +24,10 @@ public:
     typedef KVXCore::KVXKVIterator<KVXCore::KVXString, KVXProperty*> PropertyKVIterator;
     typedef KVXCore::KVXIterator<KVXProperty*> PropertyIterator;
     typedef std::vector<KVXPropertyContainer*> ContainerList;
-    // What a container holds: most hold one or two of each, kept in place.
-    typedef KVXCore::KVXSmallVector<KVXProperty*, 2> HeldProperties;
-    typedef KVXCore::KVXSmallVector<KVXPropertyContainer*, 2> HeldContainers;
+    // What a container holds: most hold at most one of each, kept in place
+    // where the heap pointer would be; more go to the heap.
+    typedef KVXCore::KVXSmallVector<KVXProperty*, 1> HeldProperties;
+    typedef KVXCore::KVXSmallVector<KVXPropertyContainer*, 1> HeldContainers;
 
     explicit KVXPropertyContainer(const KVXCore::KVXString& id = KVXCore::KVXString());
     // Deletes the properties and sub-containers it owns.
