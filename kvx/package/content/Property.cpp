@@ -30,12 +30,6 @@ KVXProperty::~KVXProperty()
     _notifyDelete();
 }
 
-const KVXString& KVXProperty::_Empty()
-{
-    static const KVXString empty;
-    return empty;
-}
-
 KVXProperty::_Rare& KVXProperty::_held()
 {
     if (!_rare) {

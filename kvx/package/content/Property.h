@@ -1,6 +1,7 @@
 #ifndef KVX_PACKAGE_PROPERTY_H
 #define KVX_PACKAGE_PROPERTY_H
 
+#include "kvx/package/utility/SparseText.h"
 #include "kvx/package/xml/XML.h"
 
 #include "kvxcore/base/Owner.h"
@@ -35,7 +36,7 @@ public:
     const KVXCore::KVXString& name() const { return _name; }
     const KVXCore::KVXString& value() const { return _value; }
     const KVXCore::KVXString& category() const { return _category; }
-    const KVXCore::KVXString& type() const { return _rare ? _rare->type : _Empty(); }
+    const KVXCore::KVXString& type() const { return _rare ? _rare->type : KVXSparseText::Empty(); }
     const KVXCore::KVXString& units() const { return _units; }
     // Name and category are the key under which a container holds the
     // property; they are set before it is added.
@@ -56,7 +57,6 @@ private:
         ExtraAttributes extra;
     };
 
-    static const KVXCore::KVXString& _Empty();
     _Rare& _held();
 
     KVXCore::KVXString _name;

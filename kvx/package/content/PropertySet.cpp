@@ -122,12 +122,6 @@ void KVXPropertySet::takeSetIdentity(const KVXPropertySet& other)
     _closed = other._closed;
 }
 
-const KVXString& KVXPropertySet::_NoText()
-{
-    static const KVXString none;
-    return none;
-}
-
 KVXPropertySet::_Identity& KVXPropertySet::_heldIdentity()
 {
     if (!_identity) {

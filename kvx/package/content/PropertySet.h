@@ -88,11 +88,11 @@ public:
     void setContent(KVXContent* content);
 
     // setId (id) stays the container's: it sets the set's id, not its set id.
-    const KVXCore::KVXString& getLabel() const { return _identity ? _identity->label : _NoText(); }
+    const KVXCore::KVXString& getLabel() const { return _identity ? _identity->label : KVXSparseText::Empty(); }
     void setLabel(const KVXCore::KVXString& label) { _setIdentity(&_Identity::label, label); }
-    const KVXCore::KVXString& getSchemaId() const { return _identity ? _identity->schemaId : _NoText(); }
+    const KVXCore::KVXString& getSchemaId() const { return _identity ? _identity->schemaId : KVXSparseText::Empty(); }
     void setSchemaId(const KVXCore::KVXString& schemaId) { _setIdentity(&_Identity::schemaId, schemaId); }
-    const KVXCore::KVXString& getSetId() const { return _identity ? _identity->setId : _NoText(); }
+    const KVXCore::KVXString& getSetId() const { return _identity ? _identity->setId : KVXSparseText::Empty(); }
     void setSetId(const KVXCore::KVXString& setId) { _setIdentity(&_Identity::setId, setId); }
     bool isClosed() const { return _closed; }
     KVXContent* content() const { return _content; }
@@ -127,7 +127,6 @@ private:
         KVXCore::KVXString schemaId;
         KVXCore::KVXString setId;
     };
-    static const KVXCore::KVXString& _NoText();
     // The block, made when first needed.
     _Identity& _heldIdentity();
     void _setIdentity(KVXCore::KVXString _Identity::*field, const KVXCore::KVXString& value);

@@ -1,5 +1,7 @@
 #include "kvx/package/utility/SharedText.h"
 
+#include "kvx/package/utility/SparseText.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -115,24 +117,14 @@ KVXSharedText& KVXSharedText::operator=(const KVXSharedText& other)
     return *this;
 }
 
-namespace {
-
-const KVXString& noText()
-{
-    static const KVXString none;
-    return none;
-}
-
-} // namespace
-
 const KVXString& KVXSharedText::get() const
 {
-    return _body ? _body->text : noText();
+    return _body ? _body->text : KVXSparseText::Empty();
 }
 
 const KVXCore::KVXWChar* const& KVXSharedText::chars() const
 {
-    static const KVXCore::KVXWChar* const none = noText();
+    static const KVXCore::KVXWChar* const none = KVXSparseText::Empty();
     return _body ? _body->chars : none;
 }
 
@@ -239,12 +231,12 @@ KVXSharedTextPair::KVXSharedTextPair(const KVXString& first, const KVXString& se
 
 const KVXString& KVXSharedTextPair::first() const
 {
-    return _body ? _body->first.get() : noText();
+    return _body ? _body->first.get() : KVXSparseText::Empty();
 }
 
 const KVXString& KVXSharedTextPair::second() const
 {
-    return _body ? _body->second.get() : noText();
+    return _body ? _body->second.get() : KVXSparseText::Empty();
 }
 
 void KVXSharedTextPair::setFirst(const KVXString& text)
