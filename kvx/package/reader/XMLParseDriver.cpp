@@ -280,8 +280,8 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     for (uint64_t left; !ended && (left = source->available()) > 0;) {
         // An open token is read again from its start with every piece, so
         // the pieces grow with what the parser still holds of it.
-        const uint64_t want = std::min<uint64_t>(std::min(std::max<uint64_t>(kPieceBytes, unparsed(parser.get(), total)), left),
-                                                 maxBytes - total + 1);
+        const uint64_t piece = std::max(kPieceBytes, unparsed(parser.get(), total));
+        const uint64_t want = std::min(std::min(piece, left), maxBytes - total + 1);
         char* room = static_cast<char*>(XML_GetBuffer(parser.get(), int(want)));
         if (!room)
             raiseNoBuffer();
@@ -295,6 +295,5 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     // Every byte has gone to the parser, a zero byte included: it is no XML.
     finish(session, XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
 }
-
 
 } // namespace KVXToolkit
