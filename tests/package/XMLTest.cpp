@@ -1,5 +1,7 @@
 #include "PackageTestSupport.h"
 
+#include <algorithm>
+
 using namespace KVXToolkit;
 using KVXCore::KVXString;
 
@@ -201,7 +203,8 @@ TEST(XMLParseDriverTest, EventsPiecesAndErrors)
 TEST(XMLParseDriverTest, AZeroByteAnywhereIsAnError)
 {
     // Offsets that once ended a read piece, where a zero byte was dropped.
-    for (size_t at : {size_t(16383), size_t(32767), size_t(1 << 20) - 1, size_t(40000)}) {
+    for (size_t at : {size_t(16383), size_t(32767), size_t(1 << 20) - 1, size_t(40000), size_t(960 << 10) - 1,
+                      size_t(960 << 10), size_t(2 << 20)}) {
         std::string document = "<r>" + std::string(at - 3, ' ') + '\0' + std::string(70000, ' ') + "</r>";
         ASSERT_EQ(document[at], '\0');
         KVXRecordingCallback callback;
@@ -230,6 +233,78 @@ TEST(XMLParseDriverTest, PiecesAreLargeAndGrowWithALongToken)
     ASSERT_EQ(attribute.events.size(), 2u);
     EXPECT_EQ(attribute.events[0].attributes[0].second.size(), size_t(16) << 20);
     EXPECT_LE(one.reads, 8u);
+}
+
+TEST(XMLParseDriverTest, ALargeDocumentIsParsedAsItIsRead)
+{
+    // About 3 MiB on one element a line: the parser sees the first elements
+    // long before the stream has handed out the whole, and no read asks for
+    // more than 1 MiB.
+    struct Watched : Counting {
+        size_t handedOut = 0;
+        size_t largestRead = 0;
+        using Counting::Counting;
+        size_t read(void* buffer, size_t count) override
+        {
+            largestRead = std::max(largestRead, count);
+            const size_t n = Counting::read(buffer, count);
+            handedOut += n;
+            return n;
+        }
+    };
+    const int lines = 200000;
+    std::string document = "<r>\n";
+    for (int i = 0; i < lines; ++i)
+        document += "<e n=\"" + std::to_string(100000 + i) + "\"/>\n";
+    const std::string whole = document + "</r>";
+    Watched stream(whole);
+    size_t handedOutAtFirst = 0;
+    KVXRecordingCallback events;
+    events.onStart = [&](const char* name, KVXXMLAttributes) {
+        if (std::string(name) == "e" && handedOutAtFirst == 0)
+            handedOutAtFirst = stream.handedOut;
+    };
+    KVXXMLParseDocument(stream, events);
+    // Each element comes with its end and the line break after it.
+    ASSERT_EQ(events.events.size(), size_t(lines) * 3 + 3);
+    EXPECT_EQ(events.events.back().what, "-r");
+    const KVXXMLEvent& last = events.events[size_t(lines - 1) * 3 + 2];
+    ASSERT_EQ(last.what, "+e");
+    EXPECT_EQ(last.attributes[0].second, std::to_string(100000 + lines - 1));
+    EXPECT_GT(handedOutAtFirst, 0u);
+    EXPECT_LE(handedOutAtFirst, size_t(1) << 20);
+    EXPECT_LE(stream.largestRead, size_t(1) << 20);
+
+    // Errors past the first pieces name their own line; a stream claiming
+    // less than it gives is parsed the same way.
+    struct Case {
+        std::string document;
+        uint64_t claim;
+        const char16_t* message;
+    } const cases[] = {
+        {document + "<b></r>", 0, u"mismatched tag [line: 200002]"},
+        {document + "<b></r>", 100, u"mismatched tag [line: 200002]"},
+        {document, 0, u"no element found [line: 200002]"},
+        {document + std::string(1, '\0') + "</r>", 0, u"not well-formed (invalid token) [line: 200002]"},
+    };
+    for (const Case& c : cases) {
+        Counting failing(c.document, c.claim);
+        KVXRecordingCallback callback;
+        EXPECT_KVX_THROW(KVXXMLParseDocument(failing, callback), KVXCore::KVXIOException, c.message);
+    }
+
+    // A stream that stops giving bytes partway fails as it does at the start.
+    struct Stopping : Counting {
+        using Counting::Counting;
+        size_t read(void* buffer, size_t count) override
+        {
+            return reads >= 2 ? (++reads, 0) : Counting::read(buffer, count);
+        }
+    };
+    Stopping stopping(whole);
+    KVXXMLReadGuard guarded(stopping, "test");
+    KVXRecordingCallback cut;
+    EXPECT_KVX_THROW(KVXXMLParseDocument(guarded, cut), KVXCore::KVXIOException, u"Failed to read the document");
 }
 
 TEST(XMLParseDriverTest, ADocumentBeyondTheLimitIsRefused)

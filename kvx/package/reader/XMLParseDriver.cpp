@@ -16,27 +16,20 @@
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace KVXToolkit {
 
 namespace {
 
-// The first read; later ones double with what has arrived.
-const size_t kPieceBytes = size_t(1) << 20;
+// A document up to this size is parsed as one piece.
+const uint64_t kWholeBytes = uint64_t(1) << 20;
+// A piece of a larger one: with what the parser holds of an open token
+// and the context it keeps, it still fits a buffer of kWholeBytes.
+const uint64_t kPieceBytes = kWholeBytes - (uint64_t(64) << 10);
 
 [[noreturn]] void raiseNoBuffer()
 {
     KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate work buffer", "KVXToolkit::KVXXMLParseDocument");
-}
-
-// Uninitialised room for one piece of a document.
-std::unique_ptr<char[]> piece(size_t bytes)
-{
-    std::unique_ptr<char[]> room(new (std::nothrow) char[bytes]);
-    if (!room)
-        raiseNoBuffer();
-    return room;
 }
 
 // Reads until the room is full or the stream gives nothing (ended).
@@ -211,6 +204,24 @@ struct FilterSource {
     KVX_THROW(KVXCore::KVXIOException, u"Document too large", "KVXToolkit::KVXXMLParseDocument");
 }
 
+// A callback's exception first, then the parser's error.
+void finish(const Session& session, XML_Status status)
+{
+    if (session.failure)
+        std::rethrow_exception(session.failure);
+    if (status != XML_STATUS_OK)
+        raiseParseError(session.parser);
+}
+
+// The bytes given to the parser that it has not parsed yet: the open token
+// it reads again with the next piece. Only the size of that piece follows
+// from it.
+uint64_t unparsed(XML_Parser parser, uint64_t given)
+{
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    return at >= 0 && uint64_t(at) <= given ? given - uint64_t(at) : 0;
+}
+
 } // namespace
 
 size_t KVXXMLReadGuard::read(void* buffer, size_t count)
@@ -245,62 +256,44 @@ void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callba
     if (source->available() > maxBytes)
         raiseTooLarge();
 
-    // The whole document goes to the parser as one final piece: expat
-    // tokenizes a piece it knows to be the last markedly faster. The bytes
-    // are read straight into the parser's buffer, made at the size the
-    // stream claims (never more than the limit; room that is claimed and not
-    // given is never touched). A stream that gives more than it claimed
-    // goes on in pieces that double with what has arrived, each a block of
-    // its own, so the room then follows the bytes given.
+    // A document of at most one piece goes to the parser whole, as one
+    // final piece, read straight into the parser's buffer made at the size
+    // the stream claims: expat tokenizes a piece it knows to be the last
+    // markedly faster. A larger one, or one that gives more than it claimed,
+    // is read and parsed piece by piece, so that the parser's buffer stays
+    // about one piece whatever the document's size.
     const uint64_t claim = source->available();
-    char* direct = claim > 0 ? static_cast<char*>(XML_GetBuffer(parser.get(), int(claim))) : nullptr;
     uint64_t total = 0;
     bool ended = claim == 0;
-    if (direct) {
+    if (!ended && claim <= kWholeBytes) {
+        char* direct = static_cast<char*>(XML_GetBuffer(parser.get(), int(claim)));
+        if (!direct)
+            raiseNoBuffer();
         total = fill(*source, direct, size_t(claim), ended);
         ended = ended || source->available() == 0;
-    }
-    std::vector<std::pair<std::unique_ptr<char[]>, size_t>> pieces;
-    if (!ended) {
-        if (total > 0) {
-            pieces.emplace_back(piece(size_t(total)), size_t(total));
-            std::memcpy(pieces.back().first.get(), direct, size_t(total));
+        if (ended) {
+            finish(session, XML_ParseBuffer(parser.get(), int(total), XML_TRUE));
+            return;
         }
-        for (uint64_t left; !ended && (left = source->available()) > 0;) {
-            const uint64_t grown = std::max<uint64_t>(kPieceBytes, total);
-            const size_t want = size_t(std::min<uint64_t>(std::min(grown, left), maxBytes - total + 1));
-            std::unique_ptr<char[]> bytes = piece(want);
-            const size_t filled = fill(*source, bytes.get(), want, ended);
-            if (filled > 0) {
-                total += filled;
-                if (total > maxBytes)
-                    raiseTooLarge();
-                pieces.emplace_back(std::move(bytes), filled);
-            }
-        }
+        finish(session, XML_ParseBuffer(parser.get(), int(total), XML_FALSE));
     }
-    // Every byte goes to the parser, a zero byte included: it is no XML.
-    const int length = int(total);
-    XML_Status status;
-    if (length == 0) {
-        status = XML_Parse(parser.get(), nullptr, 0, XML_TRUE);
-    } else {
-        if (!pieces.empty()) {
-            char* buffer = static_cast<char*>(XML_GetBuffer(parser.get(), length));
-            if (!buffer)
-                raiseNoBuffer();
-            for (auto& held : pieces) {
-                std::memcpy(buffer, held.first.get(), held.second);
-                buffer += held.second;
-                held.first.reset();
-            }
-        }
-        status = XML_ParseBuffer(parser.get(), length, XML_TRUE);
+    for (uint64_t left; !ended && (left = source->available()) > 0;) {
+        // An open token is read again from its start with every piece, so
+        // the pieces grow with what the parser still holds of it.
+        const uint64_t piece = std::max(kPieceBytes, unparsed(parser.get(), total));
+        const uint64_t want = std::min(std::min(piece, left), maxBytes - total + 1);
+        char* room = static_cast<char*>(XML_GetBuffer(parser.get(), int(want)));
+        if (!room)
+            raiseNoBuffer();
+        const size_t filled = fill(*source, room, size_t(want), ended);
+        total += filled;
+        if (total > maxBytes)
+            raiseTooLarge();
+        if (filled > 0)
+            finish(session, XML_ParseBuffer(parser.get(), int(filled), XML_FALSE));
     }
-    if (session.failure)
-        std::rethrow_exception(session.failure);
-    if (status != XML_STATUS_OK)
-        raiseParseError(parser.get());
+    // Every byte has gone to the parser, a zero byte included: it is no XML.
+    finish(session, XML_Parse(parser.get(), nullptr, 0, XML_TRUE));
 }
 
 } // namespace KVXToolkit

@@ -11,15 +11,17 @@ namespace KVXToolkit {
 static const uint64_t kKVXMaxXMLDocumentBytes = uint64_t(256) << 20;
 
 // Parses one document from the stream into the callback with expat, without
-// namespace processing: the stream is read whole (into the parser's buffer
-// at the size it claims, and past that in reads of 1 MiB and then of what has
-// arrived so far) and parsed as one final piece, so any token costs time
-// linear in its size. A callback with a filter
-// stream is fed through it. A parse error raises KVXIOException with the
-// parser's text and " [line: N]"; a document that ends early, or holds a zero
-// byte, is such an error too. A document of more than kKVXMaxXMLDocumentBytes
-// (or the given limit) raises KVXIOException "Document too large". Exceptions
-// of the callback stop the parse and pass through unchanged.
+// namespace processing. A document the stream claims to be at most 1 MiB is
+// read whole into the parser's buffer and parsed as one final piece; a
+// larger one, or one that gives more than it claims, is read and parsed in
+// pieces of about 1 MiB, which grow only with an open token, so that the
+// parser holds about one piece and any token costs time linear in its size.
+// A callback with a filter stream is fed through it. A parse error raises
+// KVXIOException with the parser's text and " [line: N]"; a document that
+// ends early, or holds a zero byte, is such an error too. A document of more
+// than kKVXMaxXMLDocumentBytes (or the given limit) raises KVXIOException
+// "Document too large". Exceptions of the callback or of the stream stop the
+// parse and pass through unchanged.
 void KVXXMLParseDocument(KVXCore::KVXInputStream& stream, KVXXMLCallback& callback);
 
 // Passes a stream on, but turns a read that hands out nothing while bytes
