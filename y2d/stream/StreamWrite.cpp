@@ -360,17 +360,21 @@ WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* poin
         uint8_t* room = gathering_room(most);
         char* start = room ? reinterpret_cast<char*>(room) : text;
         char* at = start;
-        size_t i = done;
-        if (i == 0) {
-            at = format_point(at, points[0]);
-            ++i;
-        }
-        for (; i < done + run; ++i) {
-            // Four blanks before a group, one between its points: all
-            // four stored, the separator's length kept.
-            std::memcpy(at, "    ", 4);
-            at += i % 4 == 0 ? 4 : 1;
-            at = format_point(at, points[i]);
+        // Runs start on a group; four blanks before a group, one between
+        // its points.
+        const WT_Point* point = points + done;
+        const WT_Point* end = point + run;
+        for (bool first = done == 0; point != end; first = false) {
+            const WT_Point* group_end = end - point > 4 ? point + 4 : end;
+            if (!first) {
+                std::memcpy(at, "    ", 4);
+                at += 4;
+            }
+            at = format_point(at, *point++);
+            while (point != group_end) {
+                *at++ = ' ';
+                at = format_point(at, *point++);
+            }
         }
         size_t length = size_t(at - start);
         if (room)
