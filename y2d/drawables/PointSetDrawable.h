@@ -112,6 +112,24 @@ protected:
         return delay_copy<Kind>(stream);
     }
 
+    // What flush_and_delay_copy does where it would keep the pending
+    // drawable, of exactly this kind, and write_straight writes it whole
+    // (answering false, with nothing changed, where it cannot): it is
+    // refilled with this segment's points, which stand in the set itself
+    // and so need no allocation. False, with nothing changed, where that
+    // path does not apply.
+    template <typename Kind, typename Write_Straight>
+    bool flush_straight_and_refill(WT_Stream& stream, Write_Straight write_straight) const
+    {
+        auto* held = static_cast<WT_Point_Set_Drawable*>(stream.pending_drawable());
+        if (count() != 2 || stream.flushing_pending() ||
+            stream.spare_keeper() != &keep_as_spare<Kind> || !kept_as_spare(*held) ||
+            !write_straight(static_cast<const Kind&>(*held)))
+            return false;
+        held->refill(count(), points());
+        return true;
+    }
+
     WT_Point_Set_Data _point_set;
 
 private:

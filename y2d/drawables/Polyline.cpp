@@ -195,15 +195,75 @@ WT_Result WT_Polyline::process(WT_Stream& stream)
     return stream.polyline_action(*this, stream);
 }
 
-WT_Result WT_Polyline::serialize(WT_Stream& stream) const
+// Binary and as held, the common case: in scalars, not through an array
+// on the stack, and only where the bytes go straight into the output
+// buffer; else nothing is changed.
+inline __attribute__((always_inline)) bool WT_Polyline::write_segment_straight(WT_Stream& stream) const
 {
-    if (count() < 1)
-        return WT_Result::Success;
+    const WT_Stream_Options& options = stream.options();
+    if (count() != 2 || !options.allow_binary_data || (options.apply_transform && !_point_set.transformed()))
+        return false;
+    const WT_Point* held = _point_set.points();
+    uint32_t x0 = uint32_t(held[0].x), y0 = uint32_t(held[0].y);
+    uint32_t x1 = uint32_t(held[1].x), y1 = uint32_t(held[1].y);
+    bool relative = _point_set.relative();
+    if (!relative) {
+        x1 -= x0;
+        y1 -= y0;
+        x0 -= uint32_t(stream.current_point().x);
+        y0 -= uint32_t(stream.current_point().y);
+    }
+    // Shifted by 2^15, a coordinate in range is below 2^16 unsigned.
+    bool short_form = ((x0 + 0x8000u) | (y0 + 0x8000u) | (x1 + 0x8000u) | (y1 + 0x8000u)) <= 0xFFFFu;
+    uint8_t* at = stream.gathering_room(short_form ? 9 : 17);
+    if (!at)
+        return false;
+    if (!relative)
+        stream.set_current_point(held[1]);
+    *at++ = uint8_t(short_form ? 0x0C : 'l');
+    at += WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x0), int32_t(y0)), short_form);
+    WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x1), int32_t(y1)), short_form);
+    return true;
+}
+
+WT_Result WT_Polyline::sync_rendition(WT_Stream& stream) const
+{
     WT_Attribute_State& desired = stream.desired_rendition();
     // Read only: the current fill is asked, not changed.
     if (std::as_const(stream.rendition()).fill().fill())
         desired.fill() = WT_Fill(false);
-    WT_RETURN_IF_FAILED(sync_required(stream, desired, Required_Attributes));
+    return sync_required(stream, desired, Required_Attributes);
+}
+
+// A plain segment after a plain pending polyline, with the renditions
+// settled: it continues the pending line, or the pending segment is
+// written and takes its place. Anything else, or a step that cannot be
+// taken here (which changes nothing), goes the full way.
+WT_Result WT_Polyline::serialize(WT_Stream& stream) const
+{
+    WT_Geometry* pending = stream.pending_drawable();
+    if (count() == 2 && pending && pending != this && stream.renditions_settled(Required_Attributes) &&
+        stream.options().allow_drawable_merging && typeid(*pending) == typeid(WT_Polyline) &&
+        typeid(*this) == typeid(WT_Polyline)) {
+        auto& held = static_cast<WT_Polyline&>(*pending);
+        WT_Point first = points()[0];
+        WT_Point second = points()[1];
+        if (held.append_segment(first, second))
+            return WT_Result::Success;
+        if (!held.shares_end(first, second) &&
+            flush_straight_and_refill<WT_Polyline>(
+                stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); }))
+            return WT_Result::Success;
+    }
+    return serialize_in_full(stream);
+}
+
+WT_Result WT_Polyline::serialize_in_full(WT_Stream& stream) const
+{
+    if (count() < 1)
+        return WT_Result::Success;
+    if (!stream.renditions_settled(Required_Attributes))
+        WT_RETURN_IF_FAILED(sync_rendition(stream));
     // A plain segment after a plain pending polyline: what the stream's
     // merge would do, without its round of virtual calls.
     WT_Geometry* pending = stream.pending_drawable();
@@ -214,9 +274,14 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
         WT_Point second = points()[1];
         if (held.append_segment(first, second))
             return WT_Result::Success;
-        // No end shared, so no join: the pending line is written.
-        if (!held.shares_end(first, second))
+        // No end shared, so no join: the pending line is written, a
+        // segment most of the time straight into the output buffer.
+        if (!held.shares_end(first, second)) {
+            if (flush_straight_and_refill<WT_Polyline>(
+                    stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); }))
+                return WT_Result::Success;
             return flush_and_delay_copy<WT_Polyline>(stream);
+        }
         return join_or_follow(held, stream);
     }
     return stream.merge_or_delay_drawable(*this);
@@ -264,22 +329,9 @@ WT_Result WT_Polyline::dump(WT_Stream& stream) const
 // A segment has forms of its own, without a count and without an origin.
 WT_Result WT_Polyline::dump_two_points(WT_Stream& stream) const
 {
+    if (write_segment_straight(stream))
+        return WT_Result::Success;
     bool binary = stream.options().allow_binary_data;
-    if (binary && !(stream.options().apply_transform && !_point_set.transformed())) {
-        // Binary and as held, the common case: in scalars, not through
-        // an array on the stack.
-        const WT_Point* held = _point_set.points();
-        uint32_t x0 = uint32_t(held[0].x), y0 = uint32_t(held[0].y);
-        uint32_t x1 = uint32_t(held[1].x), y1 = uint32_t(held[1].y);
-        if (!_point_set.relative()) {
-            x1 -= x0;
-            y1 -= y0;
-            x0 -= uint32_t(stream.current_point().x);
-            y0 -= uint32_t(stream.current_point().y);
-            stream.set_current_point(held[1]);
-        }
-        return write_binary_segment(stream, x0, y0, x1, y1);
-    }
     WT_Point points[2] = {_point_set.points()[0], _point_set.points()[1]};
     if (stream.options().apply_transform && !_point_set.transformed())
         WT_RETURN_IF_FAILED(_point_set.working_points(stream, binary, points));

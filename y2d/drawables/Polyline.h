@@ -35,6 +35,14 @@ protected:
 private:
     WT_Result read_two_points(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result dump_two_points(WT_Stream& stream) const;
+    // The binary form of a segment, where it goes straight into the output
+    // buffer; false, with nothing changed, otherwise.
+    bool write_segment_straight(WT_Stream& stream) const;
+    // The desired rendition's fill off and its sync, where the renditions
+    // are not settled.
+    __attribute__((noinline)) WT_Result sync_rendition(WT_Stream& stream) const;
+    // Every case serialize does not finish itself.
+    __attribute__((noinline)) WT_Result serialize_in_full(WT_Stream& stream) const;
     // Joins the points at an end this line shares with them.
     bool join(const WT_Point* points, int32_t count);
     __attribute__((noinline)) bool join_copy(const WT_Point* points, int32_t count);

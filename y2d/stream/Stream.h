@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -360,6 +361,20 @@ public:
         }
         return nullptr;
     }
+    // Whether a drawable that needs the required attributes finds nothing
+    // to set or write before it: the stream is of this class (so the
+    // renditions are its own, both made), the current fill is off, and
+    // the desired rendition has changed none of the required attributes
+    // and no drawing setting. What sync would find, without its calls.
+    bool renditions_settled(uint32_t required) const
+    {
+        if (!_desired_rendition || !_rendition || typeid(*this) != typeid(WT_Stream))
+            return false;
+        const WT_Attribute_State& desired = *_desired_rendition;
+        const WT_Attribute_State& current = *_rendition;
+        return (desired.changed_mask() & required) == 0 && !current.WT_Attribute_State::fill().fill() &&
+               desired.drawing_settings().changed_mask() == 0;
+    }
     WT_Result write_bytes(size_t count, const void* bytes) { return write(count, bytes); }
     WT_Result write_text(const char* text);
     WT_Result write_byte(uint8_t value) { return write(1, &value); }
@@ -478,6 +493,8 @@ public:
         written = true;
         return WT_Result::Success;
     }
+    // A write of the pending drawable failed or is under way.
+    bool flushing_pending() const { return _flushing_pending; }
     // With merging on, offers the drawable to the pending one of its kind,
     // else writes what is pending and holds a copy of this one back; with
     // merging off, writes it at once.

@@ -92,6 +92,14 @@ inline __attribute__((always_inline)) size_t format_decimal(char* out, Int value
     return sign + put_long_digits(at, magnitude);
 }
 
+// "x,y", with format_decimal's overrun after it; returns its end.
+inline __attribute__((always_inline)) char* format_point(char* at, WT_Point point)
+{
+    at += format_decimal(at, point.x);
+    *at++ = ',';
+    return at + format_decimal(at, point.y);
+}
+
 // The printf forms the stream uses, built on to_chars, which never consults
 // the locale. Returns the length written into out (at least 40 bytes, of
 // which more than the length may be overwritten).
@@ -337,27 +345,42 @@ WT_Result WT_Stream::write_ascii_points_as(size_t count, const WT_Point* points,
 
 WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* points)
 {
-    // Whole groups at a time, each run in one write: a point takes at most
-    // two numbers of 11 bytes, a comma and four blanks, and the spare byte
-    // of each point leaves room for the last number's overrun.
+    // Whole groups at a time: a point takes at most two numbers of 11
+    // bytes, a comma and four blanks, and the spare byte of each point
+    // leaves room for the last number's overrun. A run is formatted
+    // straight into the output buffer where its bytes would only be
+    // gathered there (the room it did not take is given back), else on
+    // the stack and written.
     const size_t per_run = 256;
     const size_t per_point = 28;
     char text[per_run * per_point];
     for (size_t done = 0; done < count; done += per_run) {
         size_t run = std::min(per_run, count - done);
-        char* at = text;
-        for (size_t i = done; i < done + run; ++i) {
-            // Four blanks before a group, one between its points: all four
-            // stored, the separator's length kept, without a branch.
-            std::memcpy(at, "    ", 4);
-            size_t blanks = i % 4 == 0 ? 4 : 1;
-            at += i ? blanks : 0;
-            WT_Point point = points[i];
-            at += format_decimal(at, point.x);
-            *at++ = ',';
-            at += format_decimal(at, point.y);
+        size_t most = run * per_point;
+        uint8_t* room = gathering_room(most);
+        char* start = room ? reinterpret_cast<char*>(room) : text;
+        char* at = start;
+        // Runs start on a group; four blanks before a group, one between
+        // its points.
+        const WT_Point* point = points + done;
+        const WT_Point* end = point + run;
+        for (bool first = done == 0; point != end; first = false) {
+            const WT_Point* group_end = end - point > 4 ? point + 4 : end;
+            if (!first) {
+                std::memcpy(at, "    ", 4);
+                at += 4;
+            }
+            at = format_point(at, *point++);
+            while (point != group_end) {
+                *at++ = ' ';
+                at = format_point(at, *point++);
+            }
         }
-        WT_RETURN_IF_FAILED(write(size_t(at - text), text));
+        size_t length = size_t(at - start);
+        if (room)
+            _output_used -= most - length;
+        else
+            WT_RETURN_IF_FAILED(write(length, text));
     }
     return WT_Result::Success;
 }

@@ -1,0 +1,148 @@
+// Polylines written through the default file actions, whose output buffer
+// takes segments and point lists straight, against the same polylines
+// written through a caller's write action, which gets every byte by write.
+#include "MemoryFile.h"
+
+#include "y2d/drawables/Polyline.h"
+#include "y2d/stream/Stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Writes = std::function<void(WT_Stream&)>;
+
+WT_Result writeLine(WT_Stream& stream, std::vector<WT_Point> points)
+{
+    return WT_Polyline(int32_t(points.size()), points.data(), false).serialize(stream);
+}
+
+std::string writtenToFile(const Writes& setup, const Writes& writes)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "y2dlines.XXXXXX").string();
+    int fd = mkstemp(&path[0]);
+    if (fd < 0)
+        throw std::runtime_error("mkstemp");
+    close(fd);
+    {
+        WT_Stream stream;
+        stream.set_filename(path.c_str());
+        stream.set_file_mode(WT_Stream::Write);
+        setup(stream);
+        EXPECT_EQ(stream.open(), WT_Result::Success);
+        writes(stream);
+        EXPECT_EQ(stream.close(), WT_Result::Success);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+std::string writtenToMemory(const Writes& setup, const Writes& writes)
+{
+    Y2DMemoryStream memory;
+    memory.stream.set_file_mode(WT_Stream::Write);
+    setup(memory.stream);
+    EXPECT_EQ(memory.stream.open(), WT_Result::Success);
+    writes(memory.stream);
+    EXPECT_EQ(memory.stream.close(), WT_Result::Success);
+    return memory.file.data;
+}
+
+struct Case {
+    const char* name;
+    Writes setup;
+    Writes writes;
+};
+
+void separateSegments(WT_Stream& stream)
+{
+    for (int32_t i = 0; i < 2000; ++i)
+        EXPECT_EQ(writeLine(stream, {{i * 5000, -i}, {i * 5000, i % 9 ? 1 : 70000}}), WT_Result::Success);
+}
+
+void longChain(WT_Stream& stream)
+{
+    // Longer than a binary count: one ASCII list of groups.
+    for (int32_t i = 0; i < 70000; ++i)
+        EXPECT_EQ(writeLine(stream, {{i * 97 - 3000000, -i}, {(i + 1) * 97 - 3000000, -i - 1}}), WT_Result::Success);
+}
+
+TEST(PolylineWrite, FileBufferWritesWhatAWriteActionGets)
+{
+    Writes plain = [](WT_Stream&) {};
+    const Case cases[] = {
+        {"separate segments", plain, separateSegments},
+        {"long chain", plain, longChain},
+        {"renditions changed between segments", plain,
+         [](WT_Stream& stream) {
+             for (int32_t i = 0; i < 300; ++i) {
+                 if (i % 7 == 0)
+                     stream.desired_rendition().color() = WT_Color(uint8_t(i), 0, 0);
+                 if (i % 11 == 0)
+                     stream.rendition().fill() = WT_Fill(true);
+                 if (i % 13 == 0)
+                     stream.desired_rendition().line_weight() = WT_Line_Weight(i);
+                 EXPECT_EQ(writeLine(stream, {{i, 0}, {i, 1}}), WT_Result::Success);
+             }
+         }},
+        {"joins at either end", plain,
+         [](WT_Stream& stream) {
+             for (int32_t b = 0; b < 40000; b += 1000) {
+                 writeLine(stream, {{b, 0}, {b + 10, 0}});
+                 writeLine(stream, {{b, 0}, {b - 10, 5}});
+                 writeLine(stream, {{b + 20, 3}, {b + 10, 0}});
+                 writeLine(stream, {{b - 20, 7}, {b - 10, 5}});
+                 writeLine(stream, {{b + 20, 3}, {b + 30, 3}, {b + 40, 4}});
+             }
+         }},
+        {"transformed", [](WT_Stream& stream) {
+             stream.options().apply_transform = true;
+             stream.options().transform.translate = WT_Point(7, -3);
+             stream.options().transform.rotation = 90;
+         },
+         [](WT_Stream& stream) {
+             separateSegments(stream);
+             longChain(stream);
+         }},
+        {"ASCII", [](WT_Stream& stream) { stream.options().allow_binary_data = false; },
+         [](WT_Stream& stream) {
+             separateSegments(stream);
+             longChain(stream);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = writtenToFile(c.setup, c.writes);
+        EXPECT_GT(file.size(), 100u);
+        EXPECT_TRUE(file == writtenToMemory(c.setup, c.writes));
+    }
+}
+
+TEST(PolylineWrite, SeparateSegmentsInTheShortForm)
+{
+    std::string file = writtenToFile([](WT_Stream&) {},
+                                     [](WT_Stream& stream) {
+                                         writeLine(stream, {{1, 2}, {3, -4}});
+                                         writeLine(stream, {{-1, 0}, {-1, 1}});
+                                     });
+    // Each point relative to the one before, the current point starting
+    // at the origin.
+    const std::string segments("\x0C\x01\x00\x02\x00\x02\x00\xFA\xFF"
+                               "\x0C\xFC\xFF\x04\x00\x00\x00\x01\x00",
+                               18);
+    EXPECT_NE(file.find(segments), std::string::npos);
+}
+
+} // namespace
