@@ -18,6 +18,7 @@ public:
     // Whether the section has changes since it was last saved.
     class ChangeState {
     public:
+        ChangeState() : _marks(0), _changed(false), _lastSaved(false) {}
         void markChanged()
         {
             _changed = true;
@@ -32,12 +33,13 @@ public:
         }
         bool changed() const { return _changed; }
         bool lastSaved() const { return _lastSaved; }
-        int marks() const { return _marks; }
+        int marks() const { return int(_marks); }
 
     private:
-        bool _changed = false;
-        bool _lastSaved = false;
-        int _marks = 0;
+        // One word for the three; the count wraps only far past any real use.
+        uint32_t _marks : 30;
+        uint32_t _changed : 1;
+        uint32_t _lastSaved : 1;
     };
 
     explicit QvSection(const KVXCore::KVXString& sectionType);
