@@ -11,6 +11,9 @@
 #include "kvx/package/reader/DuplicateAttributeFilter.h"
 #include "kvx/package/reader/SectionDescriptorReader.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace KVXApplicationFramework {
 
 using KVXCore::KVXPointer;
@@ -35,27 +38,56 @@ struct ReadinessScope {
     }
 };
 
+// The parent dispatchers of the sections that have one; never destroyed, as
+// a section may outlive the statics.
+std::mutex gParentsLock;
+std::unordered_map<const KVXAppSection*, KVXAppMessageDispatcher*>& Parents()
+{
+    static auto* parents = new std::unordered_map<const KVXAppSection*, KVXAppMessageDispatcher*>;
+    return *parents;
+}
+
 } // namespace
 
 KVXAppSection::KVXAppSection(const KVXString& sectionType)
     : _toolkitSection(nullptr),
-      _parentDispatcher(nullptr),
       _globalSection(nullptr),
       _type(sectionType),
       _manifest(nullptr),
       _foundCount(0),
-      _descriptorRead(false)
+      _descriptorRead(false),
+      _hasParent(false)
 {
 }
 
 KVXAppSection::~KVXAppSection()
 {
+    if (_hasParent)
+        setParentDispatcher(nullptr);
     _notifyDelete();
     if (_toolkitSection && _toolkitSection->owner() == this) {
         KVXToolkit::KVXSection* section = _toolkitSection;
         _toolkitSection = nullptr;
         delete section;
     }
+}
+
+KVXAppMessageDispatcher* KVXAppSection::parentDispatcher() const
+{
+    if (!_hasParent)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(gParentsLock);
+    return Parents().at(this);
+}
+
+void KVXAppSection::setParentDispatcher(KVXAppMessageDispatcher* parent)
+{
+    std::lock_guard<std::mutex> lock(gParentsLock);
+    if (parent)
+        Parents()[this] = parent;
+    else if (_hasParent)
+        Parents().erase(this);
+    _hasParent = parent != nullptr;
 }
 
 void KVXAppSection::setToolkitSection(KVXToolkit::KVXSection* section)
@@ -116,10 +148,11 @@ KVXAppMessage::Response* KVXAppSection::_dispatchOnSection(KVXAppMessage* messag
 
 KVXAppMessage::Response* KVXAppSection::_dispatchOnTarget(KVXAppMessage* message)
 {
-    if (!_parentDispatcher)
+    KVXAppMessageDispatcher* parent = parentDispatcher();
+    if (!parent)
         return _dispatchOnSection(message);
     KVXAppMessage::Response* slot = nullptr;
-    _parentDispatcher->dispatch(message, &slot);
+    parent->dispatch(message, &slot);
     return slot;
 }
 

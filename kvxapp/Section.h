@@ -40,7 +40,7 @@ public:
     ~KVXAppSection() override;
 
     virtual const KVXCore::KVXString& sectionType() const { return _type.get(); }
-    virtual KVXAppMessageDispatcher* parentDispatcher() const { return _parentDispatcher; }
+    virtual KVXAppMessageDispatcher* parentDispatcher() const;
     virtual KVXToolkit::KVXSection* toolkitSection() const { return _toolkitSection; }
     // Takes the section over; a section this one owned before is deleted.
     virtual void setToolkitSection(KVXToolkit::KVXSection* section);
@@ -61,7 +61,7 @@ public:
     void ownableDeleted(KVXCore::KVXOwnable* ownable) override;
 
     KVXToolkit::KVXManifest* manifest() const { return _manifest; }
-    int32_t foundCount() const { return _foundCount; }
+    int32_t foundCount() const { return int32_t(_foundCount); }
     bool descriptorRead() const { return _descriptorRead; }
 
     // The six embedded handlers, for registration with a document; those of
@@ -73,7 +73,8 @@ public:
     static std::array<uint64_t, 6> LoadingMessageTypes();
 
 protected:
-    void setParentDispatcher(KVXAppMessageDispatcher* parent) { _parentDispatcher = parent; }
+    // Raises std::bad_alloc, keeping the one set before.
+    void setParentDispatcher(KVXAppMessageDispatcher* parent);
 
 private:
     KVXAppMessage::Response* _dispatchOnSection(KVXAppMessage* message);
@@ -83,12 +84,16 @@ private:
     KVXToolkit::KVXResourceContainer* _containerToCount() const;
 
     KVXToolkit::KVXSection* _toolkitSection;
-    KVXAppMessageDispatcher* _parentDispatcher;
     KVXAppGlobalSection* _globalSection;
     KVXToolkit::KVXSectionTypeText _type;
     KVXToolkit::KVXManifest* _manifest;
-    int32_t _foundCount;
-    bool _descriptorRead;
+    // One word with the flags: a document holds a section for every sheet.
+    // A section counts one found message per resource it holds, far below
+    // the limit.
+    uint32_t _foundCount : 30;
+    uint32_t _descriptorRead : 1;
+    // The parent dispatcher, which few sections have, is held apart.
+    uint32_t _hasParent : 1;
 };
 
 } // namespace KVXApplicationFramework

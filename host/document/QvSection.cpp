@@ -16,6 +16,9 @@ using KVXCore::KVXString;
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
               "the kernel waits on the lock word itself");
+// Sixteen bytes less than the section and its state took unpacked: the size
+// class below, for a section held for every sheet.
+static_assert(sizeof(QvSection) <= 152, "a host section fits its size class");
 
 void QvSection::ResourceLock::lock()
 {

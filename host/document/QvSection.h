@@ -15,29 +15,35 @@ class KVXResource;
 // name and change state the host shows for it.
 class QvSection : public KVXApplicationFramework::KVXAppSection {
 public:
-    // Whether the section has changes since it was last saved.
+    // Whether the section has changes since it was last saved. One word for
+    // the flags and the count of marks, changed atomically: worker threads
+    // mark a section while the host thread saves it.
     class ChangeState {
     public:
         void markChanged()
         {
-            _changed = true;
-            ++_marks;
+            // The count above the flags wraps without touching them.
+            uint32_t seen = _bits.load(std::memory_order_relaxed);
+            while (!_bits.compare_exchange_weak(seen, (seen | kChanged) + kMark, std::memory_order_relaxed)) {
+            }
         }
         // A save that succeeded clears the changes; one that failed keeps them.
         void setSaved(bool saved)
         {
-            _lastSaved = saved;
-            if (saved)
-                _changed = false;
+            uint32_t seen = _bits.load(std::memory_order_relaxed);
+            while (!_bits.compare_exchange_weak(seen, saved ? (seen | kLastSaved) & ~kChanged : seen & ~kLastSaved,
+                                                std::memory_order_relaxed)) {
+            }
         }
-        bool changed() const { return _changed; }
-        bool lastSaved() const { return _lastSaved; }
-        int marks() const { return _marks; }
+        bool changed() const { return _bits.load(std::memory_order_relaxed) & kChanged; }
+        bool lastSaved() const { return _bits.load(std::memory_order_relaxed) & kLastSaved; }
+        int marks() const { return int(_bits.load(std::memory_order_relaxed) / kMark); }
 
     private:
-        bool _changed = false;
-        bool _lastSaved = false;
-        int _marks = 0;
+        static constexpr uint32_t kChanged = 1;
+        static constexpr uint32_t kLastSaved = 2;
+        static constexpr uint32_t kMark = 4;
+        std::atomic<uint32_t> _bits{0};
     };
 
     explicit QvSection(const KVXCore::KVXString& sectionType);

@@ -102,7 +102,9 @@ struct SectionFixture : ::testing::Test {
         addListed("S1\\a.y2d", KVXResourceRole::k2DStreamingGraphics);
         addListed("S1\\b.y2d", KVXResourceRole::k2DStreamingGraphics);
         manifest.provideSection(toolkit);
-        section = std::make_unique<KVXAppSection>(KVXString(KVXEPlotSection::kType));
+        // A plain section unless the test made one of its own.
+        if (!section)
+            section = std::make_unique<KVXAppSection>(KVXString(KVXEPlotSection::kType));
         section->setToolkitSection(toolkit);
     }
     void addListed(const std::string& href, const KVXCore::KVXWChar* role)
@@ -335,6 +337,48 @@ TEST_F(SectionFixture, WithoutAManifestReadinessReannouncesEveryResource)
     EXPECT_EQ(sectionReady.heard, 1);
     section->unregisterMessageHandler(&sectionReady);
     section->unregisterMessageHandler(&resourceReady);
+}
+
+namespace {
+
+// A section that sends what it produces about its resources to a parent.
+struct ParentedSection : KVXAppSection {
+    ParentedSection() : KVXAppSection(KVXString(KVXEPlotSection::kType)) {}
+    void setParent(KVXAppMessageDispatcher* parent) { setParentDispatcher(parent); }
+};
+
+} // namespace
+
+TEST_F(SectionFixture, WithAParentTheDescriptorAndReadyMessagesGoThere)
+{
+    KVXAppMessageDispatcher parent;
+    auto* held = new ParentedSection;
+    section.reset(held);
+    build(descriptorOf({"S1\\a.y2d"}));
+    // Another section of a parent of its own, gone before this one is asked.
+    std::make_unique<ParentedSection>()->setParent(&parent);
+    EXPECT_EQ(section->parentDispatcher(), nullptr);
+    held->setParent(&parent);
+    EXPECT_EQ(section->parentDispatcher(), &parent);
+    manifestReady();
+    Listener descriptorAbove(KVXAppSectionDescriptorAvailableMessage::classType());
+    Listener readyAbove(KVXAppResourceReadyMessage::classType());
+    Listener readyHere(KVXAppResourceReadyMessage::classType());
+    parent.registerMessageHandler(&descriptorAbove);
+    parent.registerMessageHandler(&readyAbove);
+    section->registerMessageHandler(&readyHere);
+    EXPECT_TRUE(isAvailable(available(descriptorHref)));
+    EXPECT_EQ(descriptorAbove.heard, 1);
+    EXPECT_EQ(readyAbove.heard, 1);
+    EXPECT_EQ(readyHere.heard, 0);
+    held->setParent(nullptr);
+    EXPECT_EQ(section->parentDispatcher(), nullptr);
+    EXPECT_TRUE(isAvailable(available(descriptorHref)));
+    EXPECT_EQ(readyAbove.heard, 1);
+    EXPECT_EQ(readyHere.heard, 1);
+    section->unregisterMessageHandler(&readyHere);
+    parent.unregisterMessageHandler(&descriptorAbove);
+    parent.unregisterMessageHandler(&readyAbove);
 }
 
 TEST(AppSectionTest, DefinitionsNeedAToolkitSection)

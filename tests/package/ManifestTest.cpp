@@ -454,3 +454,49 @@ TEST(Manifest, ForgetsEverySectionAtOnceOnlyWhenItOwnsNone)
             delete section;
     }
 }
+
+// Many plain and global sections deleted elsewhere in a scattered order, the
+// lists read between deletions: every survivor is still found by address,
+// name and type, in the order provided, and providing one again adds nothing.
+TEST(Manifest, SectionsDeletedInAnyOrderLeaveTheOthersFound)
+{
+    KVXManifest manifest(u"OBJ");
+    KVXOwner other;
+    std::vector<KVXSection*> alive;
+    for (int i = 0; i < 300; ++i) {
+        const KVXString name(std::to_string(i).c_str());
+        KVXSection* section = i % 5 == 0 ? static_cast<KVXSection*>(new KVXEPlotGlobalSection(name, u"g", nullptr))
+                                         : new KVXEPlotSection(name, u"t", nullptr);
+        section->own(&other);
+        manifest.provideSection(section);
+        alive.push_back(section);
+    }
+    auto check = [&] {
+        KVXManifest::SectionList plain, global;
+        for (KVXSection* section : alive) {
+            (dynamic_cast<KVXGlobalSection*>(section) ? global : plain).push_back(section);
+            ASSERT_TRUE(manifest.holdsSection(section));
+            ASSERT_EQ(manifest.findSection(section->name()), section);
+        }
+        EXPECT_EQ(manifest.sections(), plain);
+        EXPECT_EQ(manifest.globalSections(), global);
+        EXPECT_EQ(manifest.sectionsOfType(plain.front()->type()), plain);
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // Every seventh from a moving start, then the lists are read.
+        for (size_t at = size_t(round) * 3; at < alive.size(); at += 7 - size_t(round)) {
+            const KVXString name = alive[at]->name();
+            delete alive[at];
+            alive.erase(alive.begin() + long(at));
+            EXPECT_EQ(manifest.findSection(name), nullptr);
+        }
+        check();
+        manifest.provideSection(alive[alive.size() / 2]);
+        check();
+    }
+    for (KVXSection* section : alive)
+        delete section;
+    EXPECT_TRUE(manifest.sections().empty());
+    EXPECT_TRUE(manifest.globalSections().empty());
+}

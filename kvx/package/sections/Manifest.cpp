@@ -10,6 +10,7 @@
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/base/Pointer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -18,7 +19,12 @@ namespace KVXToolkit {
 using KVXCore::KVXString;
 
 KVXManifest::KVXManifest(const KVXString& objectId, KVXPackageReader* reader)
-    : KVXManifestReader(reader, kProvideAll), _version(6.0), _objectId(objectId), _holes(0), _contentManager(nullptr)
+    : KVXManifestReader(reader, kProvideAll),
+      _version(6.0),
+      _objectId(objectId),
+      _holes(0),
+      _held(0),
+      _contentManager(nullptr)
 {
     _contentManager = new (std::nothrow) KVXContentManager(reader);
     if (!_contentManager)
@@ -36,11 +42,7 @@ KVXManifest::~KVXManifest()
     _compact();
     SectionList all(_globalSections);
     all.insert(all.end(), _sections.begin(), _sections.end());
-    _globalSections.clear();
-    _sections.clear();
-    _held.clear();
-    _sectionsByName.clear();
-    _sectionsByType.clear();
+    _clearSections();
     KVXContentManager* manager = _contentManager;
     _contentManager = nullptr;
     for (KVXSection* section : all) {
@@ -105,38 +107,41 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
 {
     if (!section)
         return nullptr;
-    const KVXCore::KVXOwnable* key = static_cast<const KVXCore::KVXOwnable*>(section);
-    // One lookup: the place is made here and filled when the section is new.
-    auto [held, fresh] = _held.try_emplace(key);
-    if (fresh) {
+    _Node node = _find(_Key(section));
+    if (node == kNoNode) {
+        const bool global = _isGlobal(section);
+        SectionList& list = global ? _globalSections : _sections;
+        std::vector<_Held>& beside = global ? _globalHeld : _plainHeld;
+        // All the room first; from the entry among its type on nothing fails.
+        _reserveNode();
+        list.push_back(section);
         try {
-            _Held& place = held->second;
-            place.global = _isGlobal(section);
-            SectionList& list = place.global ? _globalSections : _sections;
-            list.push_back(section);
-            place.slot = uint32_t(list.size() - 1);
+            beside.emplace_back();
             try {
-                place.byType = _sectionsByType.insert(section->type(), section);
+                static_cast<_ByType::Place&>(beside.back()) = _sectionsByType.insert(section->type(), section);
             } catch (...) {
-                list.pop_back();
+                beside.pop_back();
                 throw;
             }
         } catch (...) {
-            _held.erase(held);
+            list.pop_back();
             throw;
         }
+        node = _Node(list.size() - 1) | (global ? kGlobalNode : 0);
+        _placeNode(node);
+        ++_held;
     }
     // The name index follows the latest provide; the names a section was
     // provided under before keep finding it until it goes.
     KVXSection*& named = _sectionsByName[section->name()];
     if (named != section) {
         if (named) {
-            _HeldIndex::iterator previous = _held.find(static_cast<const KVXCore::KVXOwnable*>(named));
-            if (previous != _held.end())
-                --previous->second.names;
+            const _Node previous = _find(_Key(named));
+            if (previous != kNoNode)
+                --_heldOf(previous).names;
         }
         named = section;
-        ++held->second.names;
+        ++_heldOf(node).names;
     }
     if (!section->owner())
         section->own(this);
@@ -171,9 +176,9 @@ void KVXManifest::ownershipReleased(KVXCore::KVXOwnable* ownable)
 void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
 {
     // Found by address: nothing more is asked of an object being taken apart.
-    _HeldIndex::iterator held = _held.find(ownable);
-    if (held != _held.end()) {
-        _forgetSection(held);
+    const _Node node = _find(ownable);
+    if (node != kNoNode) {
+        _forgetSection(node);
         return;
     }
     if (_contentManager && ownable == static_cast<KVXCore::KVXOwnable*>(_contentManager)) {
@@ -183,30 +188,110 @@ void KVXManifest::ownableDeleted(KVXCore::KVXOwnable* ownable)
     KVXPropertyContainer::ownableDeleted(ownable);
 }
 
-KVXSection* KVXManifest::_SectionOf(const _HeldIndex::value_type& held)
+const KVXCore::KVXOwnable* KVXManifest::_Key(const KVXSection* section)
 {
-    return static_cast<KVXSection*>(const_cast<KVXCore::KVXOwnable*>(held.first));
+    return static_cast<const KVXCore::KVXOwnable*>(section);
 }
 
-void KVXManifest::_forgetSection(_HeldIndex::iterator held)
+size_t KVXManifest::_home(const KVXCore::KVXOwnable* key) const
 {
-    const _Held& place = held->second;
+    // The top bits of the product mix every bit of the address.
+    const uint64_t spread = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return size_t(spread >> 32) & (_nodes.size() - 1);
+}
+
+KVXManifest::_Node KVXManifest::_find(const KVXCore::KVXOwnable* key) const
+{
+    if (_nodes.empty())
+        return kNoNode;
+    const size_t mask = _nodes.size() - 1;
+    for (size_t at = _home(key);; at = (at + 1) & mask) {
+        const _Node node = _nodes[at];
+        if (node == kNoNode || _keyOf(node) == key)
+            return node;
+    }
+}
+
+void KVXManifest::_reserveNode()
+{
+    if (_nodes.size() >= (_held + 1) * 2)
+        return;
+    std::vector<_Node> grown(std::max<size_t>(32, _nodes.size() * 2), kNoNode);
+    _nodes.swap(grown);
+    _placeAll();
+}
+
+void KVXManifest::_placeAll() const noexcept
+{
+    for (_Node global : {_Node(0), kGlobalNode}) {
+        const SectionList& list = _listOf(global);
+        for (size_t at = 0; at < list.size(); ++at)
+            if (list[at])
+                _placeNode(_Node(at) | global);
+    }
+}
+
+void KVXManifest::_placeNode(_Node node) const noexcept
+{
+    const size_t mask = _nodes.size() - 1;
+    size_t at = _home(_keyOf(node));
+    while (_nodes[at] != kNoNode)
+        at = (at + 1) & mask;
+    _nodes[at] = node;
+}
+
+void KVXManifest::_eraseNode(_Node node) noexcept
+{
+    const size_t mask = _nodes.size() - 1;
+    size_t gap = _home(_keyOf(node));
+    while (_nodes[gap] != node)
+        gap = (gap + 1) & mask;
+    // Later nodes of the run close the gap, unless their home lies after it
+    // (in probe order), where a lookup starting there would miss them.
+    for (size_t at = (gap + 1) & mask; _nodes[at] != kNoNode; at = (at + 1) & mask) {
+        const size_t home = _home(_keyOf(_nodes[at]));
+        if (((at - home) & mask) >= ((at - gap) & mask)) {
+            _nodes[gap] = _nodes[at];
+            gap = at;
+        }
+    }
+    _nodes[gap] = kNoNode;
+    --_held;
+}
+
+void KVXManifest::_forgetSection(_Node node)
+{
+    const _Held& held = _heldOf(node);
     // A section tells its owners of its end before its own fields go, so its
     // name is still there: the entry under it is the usual one to drop. The
     // entries of names it was provided under before are looked for among all.
-    KVXSection* const section = _SectionOf(*held);
+    KVXSection* const section = _listOf(node)[node & ~kGlobalNode];
     KVXSection** named = _sectionsByName.find(section->name());
-    size_t left = place.names;
+    size_t left = held.names;
     if (named && *named == section) {
         _sectionsByName.erase(section->name());
         --left;
     }
     if (left > 0)
         _sectionsByName.eraseIf([section](KVXSection* entry) { return entry == section; });
-    _sectionsByType.erase(place.byType);
-    (place.global ? _globalSections : _sections)[place.slot] = nullptr;
+    _sectionsByType.erase(held);
+    // Out of the index while its entry still gives its key.
+    _eraseNode(node);
+    _listOf(node)[node & ~kGlobalNode] = nullptr;
     ++_holes;
-    _held.erase(held);
+}
+
+void KVXManifest::_clearSections()
+{
+    _globalSections.clear();
+    _sections.clear();
+    _globalHeld.clear();
+    _plainHeld.clear();
+    _nodes.clear();
+    _held = 0;
+    _holes = 0;
+    _sectionsByName.clear();
+    _sectionsByType.clear();
 }
 
 bool KVXManifest::forgetSectionsOwnedElsewhere()
@@ -216,14 +301,10 @@ bool KVXManifest::forgetSectionsOwnedElsewhere()
         for (const KVXSection* section : *list)
             if (section->owner() == this)
                 return false;
-    for (SectionList* list : {&_globalSections, &_sections}) {
+    for (SectionList* list : {&_globalSections, &_sections})
         for (KVXSection* section : *list)
             section->unobserve(this);
-        list->clear();
-    }
-    _held.clear();
-    _sectionsByName.clear();
-    _sectionsByType.clear();
+    _clearSections();
     return true;
 }
 
@@ -231,19 +312,23 @@ void KVXManifest::_compact() const
 {
     if (_holes == 0)
         return;
-    for (SectionList* list : {&_globalSections, &_sections}) {
+    for (_Node global : {_Node(0), kGlobalNode}) {
+        SectionList& list = _listOf(global);
+        std::vector<_Held>& beside = global ? _globalHeld : _plainHeld;
         size_t kept = 0;
-        for (KVXSection* section : *list) {
-            if (!section)
+        for (size_t at = 0; at < list.size(); ++at) {
+            if (!list[at])
                 continue;
-            auto held = _held.find(static_cast<const KVXCore::KVXOwnable*>(section));
-            if (held != _held.end())
-                const_cast<_Held&>(held->second).slot = uint32_t(kept);
-            (*list)[kept++] = section;
+            list[kept] = list[at];
+            beside[kept++] = beside[at];
         }
-        list->resize(kept);
+        list.resize(kept);
+        beside.resize(kept);
     }
     _holes = 0;
+    // The entries moved: every node is placed again, in the room there is.
+    std::fill(_nodes.begin(), _nodes.end(), kNoNode);
+    _placeAll();
 }
 
 const KVXManifest::SectionList& KVXManifest::sections() const
@@ -260,7 +345,7 @@ const KVXManifest::SectionList& KVXManifest::globalSections() const
 
 bool KVXManifest::holdsSection(const KVXSection* section) const
 {
-    return section && _held.count(static_cast<const KVXCore::KVXOwnable*>(section)) != 0;
+    return section && _find(_Key(section)) != kNoNode;
 }
 
 KVXSection* KVXManifest::findSection(const KVXString& name) const
@@ -277,9 +362,10 @@ void KVXManifest::setContentManager(KVXContentManager* manager, bool own, bool d
             _contentManager = nullptr;
             if (previous->owner() == this) {
                 // Sections must not keep a manager that is deleted here.
-                for (auto& entry : _held)
-                    if (_SectionOf(entry)->contentManager() == previous)
-                        _SectionOf(entry)->setContentManager(manager);
+                for (const SectionList* list : {&_globalSections, &_sections})
+                    for (KVXSection* section : *list)
+                        if (section && section->contentManager() == previous)
+                            section->setContentManager(manager);
                 _letGo(previous);
                 delete previous;
             } else {

@@ -76,33 +76,57 @@ public:
 
 private:
     typedef KVXCore::KVXGroupedIndex<KVXCore::KVXString, KVXSection*> _ByType;
-    // Where a held section stands, so that it leaves every list at once. The
-    // section is the one whose ownable part is the key, so that a hash node,
-    // with its link and key, takes 40 bytes: there is one for every section.
-    struct _Held {
-        _ByType::Place byType;
-        uint32_t slot;
-        // Entries of the name index that lead here: more than one once the
-        // section is provided again after a rename.
-        uint32_t names : 31;
-        uint32_t global : 1;
-        _Held() : slot(0), names(0), global(0) {}
+    // What is kept of a held section beside its list entry: its place among
+    // the sections of its type, so that it leaves them at once, and how many
+    // entries of the name index lead to it (more than one once it is provided
+    // again after a rename). The count takes the place's tail padding.
+    struct _Held : _ByType::Place {
+        uint32_t names = 0;
     };
-    // Keyed by the ownable part, as deletion notices name it.
-    typedef std::unordered_map<const KVXCore::KVXOwnable*, _Held> _HeldIndex;
-    static KVXSection* _SectionOf(const _HeldIndex::value_type& held);
+    // A held section by its list (the global one with kGlobalNode set) and
+    // its entry there; the entry gives the section, hence the key.
+    typedef uint32_t _Node;
+    static constexpr _Node kNoNode = UINT32_MAX;
+    static constexpr _Node kGlobalNode = 0x80000000u;
 
-    void _forgetSection(_HeldIndex::iterator held);
-    // Drops the places of forgotten sections from the two lists.
+    SectionList& _listOf(_Node node) const { return node & kGlobalNode ? _globalSections : _sections; }
+    _Held& _heldOf(_Node node) const
+    {
+        return (node & kGlobalNode ? _globalHeld : _plainHeld)[node & ~kGlobalNode];
+    }
+    static const KVXCore::KVXOwnable* _Key(const KVXSection* section);
+    const KVXCore::KVXOwnable* _keyOf(_Node node) const { return _Key(_listOf(node)[node & ~kGlobalNode]); }
+    // The held section's node, or kNoNode.
+    _Node _find(const KVXCore::KVXOwnable* key) const;
+    size_t _home(const KVXCore::KVXOwnable* key) const;
+    // Room in the index for one more section; raises std::bad_alloc and
+    // then changes nothing.
+    void _reserveNode();
+    void _placeNode(_Node node) const noexcept;
+    // Places the node of every held section in an empty index.
+    void _placeAll() const noexcept;
+    void _eraseNode(_Node node) noexcept;
+
+    void _forgetSection(_Node node);
+    // Drops the entries of forgotten sections from the lists; the index is
+    // made anew in its own room.
     void _compact() const;
+    void _clearSections();
 
     double _version;
     KVXCore::KVXString _objectId;
     // A forgotten section leaves a null behind until the lists are next read.
     mutable SectionList _sections;
     mutable SectionList _globalSections;
+    // Beside the lists, entry for entry.
+    mutable std::vector<_Held> _plainHeld;
+    mutable std::vector<_Held> _globalHeld;
     mutable size_t _holes;
-    _HeldIndex _held;
+    // The nodes of the held sections, open addressed by the address of their
+    // ownable part (as deletion notices name them) and at most half full: a
+    // few bytes a section, where there is one for every sheet.
+    mutable std::vector<_Node> _nodes;
+    size_t _held;
     // The names as they were provided, each copied once into the table's block.
     KVXCore::KVXIdTable<KVXSection*> _sectionsByName;
     _ByType _sectionsByType;
