@@ -271,6 +271,7 @@ WT_Result WT_Stream::close()
 
     _file_mode = Inactive;
     _logical_position = _opcode_start = _source_position = 0;
+    note_reading_around();
     _paren_depth = 0;
     release_current_object();
     // The next file starts from a fresh rendition, made when it is needed.

@@ -253,6 +253,27 @@ public:
     }
     // Takes the byte peek_leading_byte answered.
     void take_peeked_byte() { consume_input(1); }
+    // The next byte when it stands in the input buffer, white space or
+    // not, left where it is.
+    bool peek_buffered_byte(uint8_t& byte) const
+    {
+        if (_input_begin < _input_end && !reading_around_buffer()) {
+            byte = _input[_input_begin];
+            return true;
+        }
+        return false;
+    }
+    // Takes count bytes when they stand whole in the input buffer, as
+    // read_in_place would; else takes nothing and answers false.
+    bool take_buffered(size_t count, const uint8_t*& bytes)
+    {
+        if (count - 1 < buffered_input() && !reading_around_buffer()) {
+            bytes = _input.get() + _input_begin;
+            consume_input(count);
+            return true;
+        }
+        return false;
+    }
     // Passes over bytes up to the ")" that brings the depth down to the
     // target, honouring apostrophe quotes, backslash escapes and counted
     // wide strings; with a capture, every byte passed over is appended to it.
@@ -493,8 +514,12 @@ private:
     static constexpr size_t Input_Slack = 64;
     // The bytes of the input buffer not yet read.
     size_t buffered_input() const { return _input_end - _input_begin; }
-    // Bytes put back in front of the buffer, or a skip to pass first.
-    bool reading_around_buffer() const { return !_put_back.empty() || _logical_position != _source_position; }
+    // Bytes put back in front of the buffer, or a skip to pass first: a
+    // flag kept by every step that changes either, so that the fast paths
+    // test one byte.
+    bool reading_around_buffer() const { return _reading_around; }
+    void note_reading_around() { _reading_around = !_put_back.empty() || _logical_position != _source_position; }
+    WT_Result read_around_buffer(size_t count, void* buffer, const uint8_t** in_place);
     void consume_input(size_t count)
     {
         _input_begin += count;
@@ -650,6 +675,7 @@ private:
     size_t _input_begin = 0;
     size_t _input_end = 0;
     size_t _ahead_from = 0;
+    bool _reading_around = false;
     // A failure of the source that came with bytes, told once they are read.
     WT_Result _source_failure = WT_Result::Success;
     // Operands read whole that stood across blocks; left unset, since each

@@ -39,6 +39,7 @@ WT_Result WT_Stream::repositioned()
     if (position < 0)
         return WT_Result::Open_Failed;
     _logical_position = _source_position = position;
+    note_reading_around();
     return WT_Result::Success;
 }
 

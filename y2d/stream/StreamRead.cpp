@@ -39,6 +39,13 @@ bool is_whitespace(uint8_t byte)
 
 WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8_t** in_place)
 {
+    WT_Result result = read_around_buffer(count, buffer, in_place);
+    note_reading_around();
+    return result;
+}
+
+WT_Result WT_Stream::read_around_buffer(size_t count, void* buffer, const uint8_t** in_place)
+{
     // A pending skip is passed first: from the bytes held, then at the
     // source.
     if (_logical_position > _source_position) {
@@ -221,6 +228,7 @@ WT_Result WT_Stream::put_back_in_ring(size_t count, const void* bytes)
     WT_RETURN_IF_FAILED(_put_back.add_front(count, bytes));
     _logical_position -= int64_t(count);
     _source_position -= int64_t(count);
+    note_reading_around();
     return WT_Result::Success;
 }
 
@@ -242,6 +250,7 @@ void WT_Stream::drop_input()
     _put_back.clear();
     _input_begin = _input_end = _ahead_from = Input_Headroom;
     _source_failure = WT_Result::Success;
+    note_reading_around();
 }
 
 WT_Result WT_Stream::hand_input_to_decoder()
@@ -255,6 +264,7 @@ WT_Result WT_Stream::hand_input_to_decoder()
         _put_back.peek(tail, _put_back.size() - tail, chunk);
         WT_RETURN_IF_FAILED(put_back_raw(tail, chunk));
         _put_back.drop_last(tail);
+        note_reading_around();
     }
     return WT_Result::Success;
 }
@@ -264,6 +274,7 @@ WT_Result WT_Stream::skip(int64_t count)
     if (count < 0 || count > std::numeric_limits<int64_t>::max() - _logical_position)
         return WT_Result::Internal_Error;
     _logical_position += count;
+    note_reading_around();
     return WT_Result::Success;
 }
 
