@@ -39,7 +39,10 @@ bool is_whitespace(uint8_t byte)
 
 WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8_t** in_place)
 {
+    // Inside, the positions are kept as the buffer's start moves.
+    settle_positions();
     WT_Result result = read_around_buffer(count, buffer, in_place);
+    _position_mark = _input_begin;
     note_reading_around();
     return result;
 }
@@ -111,7 +114,9 @@ WT_Result WT_Stream::read_around_buffer(size_t count, void* buffer, const uint8_
                 // the caller reads them in place.
                 if (in_place && _put_back.empty()) {
                     *in_place = _input.get() + _input_begin;
-                    consume_input(count);
+                    _input_begin += count;
+                    _logical_position += int64_t(count);
+                    _source_position = _logical_position;
                 } else {
                     take_held(count, out);
                 }
@@ -247,17 +252,19 @@ void WT_Stream::hand_on_read_blocks()
 
 void WT_Stream::drop_input()
 {
+    settle_positions();
     _put_back.clear();
-    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    _input_begin = _input_end = _ahead_from = _position_mark = Input_Headroom;
     _source_failure = WT_Result::Success;
     note_reading_around();
 }
 
 WT_Result WT_Stream::hand_input_to_decoder()
 {
+    settle_positions();
     if (buffered_input())
         WT_RETURN_IF_FAILED(put_back_raw(buffered_input(), _input.get() + _input_begin));
-    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    _input_begin = _input_end = _ahead_from = _position_mark = Input_Headroom;
     while (!_put_back.empty()) {
         uint8_t chunk[4096];
         size_t tail = _put_back.size() < sizeof chunk ? _put_back.size() : sizeof chunk;
@@ -271,7 +278,7 @@ WT_Result WT_Stream::hand_input_to_decoder()
 
 WT_Result WT_Stream::skip(int64_t count)
 {
-    if (count < 0 || count > std::numeric_limits<int64_t>::max() - _logical_position)
+    if (count < 0 || count > std::numeric_limits<int64_t>::max() - logical_position())
         return WT_Result::Internal_Error;
     _logical_position += count;
     note_reading_around();
