@@ -19,9 +19,9 @@ Points points_of(const WT_Point_Set_Drawable& drawable)
 }
 
 // Every object a stream holds, read back as the stream's loop reads them.
-std::vector<std::unique_ptr<WT_Object>> read_all(int32_t version, const std::string& data)
+std::vector<std::unique_ptr<WT_Object>> read_all(int32_t version, const std::string& data, size_t chunk = 1)
 {
-    Y2DReader in(version, data + "(EndOfKVX)", 1);
+    Y2DReader in(version, data + "(EndOfKVX)", chunk);
     std::vector<std::unique_ptr<WT_Object>> objects;
     for (;;) {
         WT_Result result;
@@ -519,6 +519,20 @@ TEST(PointSetDrawables, ReadingAppliesTheStreamTransform)
                   (Points{{0x7FFFFFFF - 101, 0x7FFFFFFF - 2}, {0x7FFFFFFF - 103, 0x7FFFFFFF - 4},
                           {0x7FFFFFFF - 105, 0x7FFFFFFF - 6}}));
     }
+    // A binary segment, also when it stands whole in the buffer.
+    std::string segment = write_one(WT_Polyline(2, points.data(), false), 600, true);
+    for (size_t chunk : {size_t(1), std::string::npos}) {
+        Y2DReader in(600, segment + "(EndOfKVX)", chunk);
+        in.stream.options().apply_transform = true;
+        in.stream.options().transform.translate = WT_Point(100, 0);
+        in.stream.options().transform.rotation = 180;
+        WT_Result result;
+        std::unique_ptr<WT_Object> object = y2dReadObject(in, result);
+        ASSERT_EQ(result, OK) << chunk;
+        EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*object)),
+                  (Points{{0x7FFFFFFF - 101, 0x7FFFFFFF - 2}, {0x7FFFFFFF - 103, 0x7FFFFFFF - 4}}))
+            << chunk;
+    }
 }
 
 TEST(PointSetDrawables, WhatCannotBeWrittenWritesNothing)
@@ -628,17 +642,20 @@ TEST(PointSetDrawables, SegmentsReadFromTheCurrentPointOn)
     };
     std::string data = y2dBytes({0x0C, 1, 0, 2, 0, 0xFD, 0xFF, 4, 0}) + "l" + le32(INT32_MAX) + le32(0) + le32(10) +
                        le32(-6) + "L 5,5 -6,6 " + y2dBytes({0x0C, 1, 0, 1, 0, 0xFF, 0x7F, 0x00, 0x80});
-    std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data);
     Points expected[] = {
         {{1, 2}, {-2, 6}},
         {{INT32_MAX - 2, 6}, {INT32_MIN + 7, 0}},
         {{5, 5}, {-6, 6}},
         {{INT32_MIN + 8, 1}, {INT32_MIN + 8 + INT16_MAX, 1 + INT16_MIN}},
     };
-    ASSERT_EQ(objects.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
-        ASSERT_EQ(objects[i]->object_id(), WT_Polyline::Object_Id) << i;
-        EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[i])), expected[i]) << i;
+    // Whole in the buffer and a byte per call, segments read alike.
+    for (size_t chunk : {size_t(1), std::string::npos}) {
+        std::vector<std::unique_ptr<WT_Object>> objects = read_all(601, data, chunk);
+        ASSERT_EQ(objects.size(), 4u) << chunk;
+        for (size_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(objects[i]->object_id(), WT_Polyline::Object_Id) << i;
+            EXPECT_EQ(points_of(static_cast<const WT_Polyline&>(*objects[i])), expected[i]) << i << " " << chunk;
+        }
     }
 }
 

@@ -179,7 +179,27 @@ bool WT_Polyline::join_copy(const WT_Point* b, int32_t m)
     return join(apart.data(), m);
 }
 
+// A binary segment whose bytes stand in the input buffer, the common case,
+// is decoded here, with no call; every other operand by the general path.
 WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
+{
+    const uint8_t* bytes = nullptr;
+    if (opcode.byte() == 0x0C && opcode.is_single_byte() && !stream.options().apply_transform &&
+        stream.take_buffered(8, bytes)) {
+        uint32_t x0 = uint32_t(stream.current_point().x) + uint32_t(int32_t(int16_t(load_le16(bytes))));
+        uint32_t y0 = uint32_t(stream.current_point().y) + uint32_t(int32_t(int16_t(load_le16(bytes + 2))));
+        uint32_t x1 = x0 + uint32_t(int32_t(int16_t(load_le16(bytes + 4))));
+        uint32_t y1 = y0 + uint32_t(int32_t(int16_t(load_le16(bytes + 6))));
+        WT_Point points[2] = {WT_Point(int32_t(x0), int32_t(y0)), WT_Point(int32_t(x1), int32_t(y1))};
+        stream.set_current_point(points[1]);
+        _point_set.set(2, points, true);
+        set_materialized(true);
+        return WT_Result::Success;
+    }
+    return materialize_in_general(opcode, stream);
+}
+
+WT_Result WT_Polyline::materialize_in_general(const WT_Opcode& opcode, WT_Stream& stream)
 {
     if (opcode.type() == WT_Opcode::Single_Byte &&
         (opcode.byte() == 'L' || opcode.byte() == 'l' || opcode.byte() == 0x0C)) {

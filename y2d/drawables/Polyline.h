@@ -33,6 +33,9 @@ protected:
     const Opcodes& forms() const override { return Forms; }
 
 private:
+    // Every form and state but a binary segment standing whole in the
+    // input buffer.
+    __attribute__((noinline)) WT_Result materialize_in_general(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result read_two_points(const WT_Opcode& opcode, WT_Stream& stream);
     WT_Result dump_two_points(WT_Stream& stream) const;
     // The binary form of a segment, where it goes straight into the output

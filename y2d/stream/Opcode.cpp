@@ -16,6 +16,19 @@ bool is_name_byte(uint8_t byte)
     return byte >= '!' && byte <= 'z' && byte != '(' && byte != ')';
 }
 
+// The bytes that are an opcode by themselves where an opcode begins: all
+// but white space and the bytes that open or close the extended forms.
+struct Single_Byte_Opcodes {
+    bool has[256];
+    constexpr Single_Byte_Opcodes() : has()
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            has[byte] = !(byte == 0 || byte == 9 || byte == 10 || byte == 13 || byte == 32 || byte == '(' ||
+                          byte == ')' || byte == '{');
+    }
+};
+constexpr Single_Byte_Opcodes single_byte_opcodes;
+
 } // namespace
 
 WT_Opcode::WT_Opcode()
@@ -62,23 +75,19 @@ WT_Result WT_Opcode::binary_remainder(int64_t& remaining) const
     return WT_Result::Success;
 }
 
-bool WT_Opcode::token_is(const char* text) const
-{
-    // The first byte settles most comparisons without a library call.
-    return _token[0] == text[0] && std::strcmp(_token, text) == 0;
-}
-
 // Most opcodes are a single byte that follows the last operand directly in
 // the input buffer: read here with no call, anything else by the stages.
 WT_Result WT_Opcode::get_opcode(WT_Stream& stream, bool allow_option_words)
 {
     uint8_t byte;
-    if (_stage <= 1 && !allow_option_words && stream.header_seen() && stream.peek_leading_byte(byte) &&
-        byte != '(' && byte != ')' && byte != '{') {
+    if (stream.peek_buffered_byte(byte) && single_byte_opcodes.has[byte] && _stage <= 1 && !allow_option_words &&
+        stream.header_seen()) {
         stream.take_peeked_byte();
         _start_depth = stream.paren_depth();
-        std::memset(_token, 0, sizeof _token);
-        _token[0] = char(byte);
+        // The byte and its terminator, in one store: the bytes after these
+        // belong to no single-byte token.
+        uint64_t word = byte;
+        std::memcpy(_token, &word, sizeof word);
         _size = 1;
         _type = Single_Byte;
         _stage = 1;

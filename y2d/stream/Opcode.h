@@ -4,6 +4,7 @@
 #include "y2d/stream/Result.h"
 
 #include <cstdint>
+#include <cstring>
 
 class WT_Attribute_State;
 class WT_Object;
@@ -62,8 +63,11 @@ public:
     // closing "}" included: Corrupt_Data for a negative size, Unusable_Data
     // for one below 2.
     WT_Result binary_remainder(int64_t& remaining) const;
-    // The whole token equals the text (terminator included).
-    bool token_is(const char* text) const;
+    // The whole token equals the text (terminator included). The first
+    // byte settles most comparisons without a library call.
+    bool token_is(const char* text) const { return _token[0] == text[0] && std::strcmp(_token, text) == 0; }
+    // Whether the opcode read is a single byte, as type() answers it.
+    bool is_single_byte() const { return _type == Single_Byte; }
     // The first byte of a single-byte opcode.
     uint8_t byte() const { return uint8_t(_token[0]); }
 

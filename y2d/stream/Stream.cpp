@@ -270,7 +270,8 @@ WT_Result WT_Stream::close()
     keep_first(stream_close_action(*this));
 
     _file_mode = Inactive;
-    _logical_position = _opcode_start = _source_position = 0;
+    _opcode_start = 0;
+    set_positions(0);
     _paren_depth = 0;
     release_current_object();
     // The next file starts from a fresh rendition, made when it is needed.
@@ -298,7 +299,7 @@ WT_Result WT_Stream::read_next_opcode()
     // An opcode that is only partly read is continued, not begun again.
     if (_opcode.at_opcode_start()) {
         release_current_object();
-        _opcode_start = _logical_position;
+        _opcode_start = logical_position();
     }
     WT_RETURN_IF_FAILED(_opcode.get_opcode(*this));
     WT_Result result = WT_Result::Success;

@@ -216,11 +216,10 @@ public:
     WT_Result put_back(size_t count, const void* bytes)
     {
         // Bytes just read go back where they came from.
+        // The positions follow the buffer's start back by themselves.
         if (count - 1 < _input_begin && _put_back.empty()) {
             _input_begin -= count;
             std::memcpy(_input.get() + _input_begin, bytes, count);
-            _logical_position -= int64_t(count);
-            _source_position -= int64_t(count);
             return WT_Result::Success;
         }
         return put_back_in_ring(count, bytes);
@@ -254,6 +253,27 @@ public:
     }
     // Takes the byte peek_leading_byte answered.
     void take_peeked_byte() { consume_input(1); }
+    // The next byte when it stands in the input buffer, white space or
+    // not, left where it is.
+    bool peek_buffered_byte(uint8_t& byte) const
+    {
+        if (_input_begin < _input_end && !reading_around_buffer()) {
+            byte = _input[_input_begin];
+            return true;
+        }
+        return false;
+    }
+    // Takes count bytes when they stand whole in the input buffer, as
+    // read_in_place would; else takes nothing and answers false.
+    bool take_buffered(size_t count, const uint8_t*& bytes)
+    {
+        if (count - 1 < buffered_input() && !reading_around_buffer()) {
+            bytes = _input.get() + _input_begin;
+            consume_input(count);
+            return true;
+        }
+        return false;
+    }
     // Passes over bytes up to the ")" that brings the depth down to the
     // target, honouring apostrophe quotes, backslash escapes and counted
     // wide strings; with a capture, every byte passed over is appended to it.
@@ -279,8 +299,8 @@ public:
     // Reads the "}" after a section's data and drops the decoder.
     WT_Result end_compressed_section();
 
-    int64_t logical_position() const { return _logical_position; }
-    int64_t source_position() const { return _source_position; }
+    int64_t logical_position() const { return _logical_position + unsettled_input(); }
+    int64_t source_position() const { return _source_position + unsettled_input(); }
     int64_t opcode_start_position() const { return _opcode_start; }
     int32_t paren_depth() const { return _paren_depth; }
     // Counts a "(" or ")" that a reader consumed itself.
@@ -510,13 +530,30 @@ private:
     static constexpr size_t Input_Slack = 64;
     // The bytes of the input buffer not yet read.
     size_t buffered_input() const { return _input_end - _input_begin; }
-    // Bytes put back in front of the buffer, or a skip to pass first.
-    bool reading_around_buffer() const { return !_put_back.empty() || _logical_position != _source_position; }
-    void consume_input(size_t count)
+    // Bytes put back in front of the buffer, or a skip to pass first: a
+    // flag kept by every step that changes either, so that the fast paths
+    // test one byte.
+    bool reading_around_buffer() const { return _reading_around; }
+    void note_reading_around() { _reading_around = !_put_back.empty() || _logical_position != _source_position; }
+    WT_Result read_around_buffer(size_t count, void* buffer, const uint8_t** in_place);
+    // Taking bytes from the buffer moves only its start: both positions
+    // follow it, and are brought up to date where the buffer is refilled,
+    // put aside or read around.
+    void consume_input(size_t count) { _input_begin += count; }
+    int64_t unsettled_input() const { return int64_t(_input_begin) - int64_t(_position_mark); }
+    void settle_positions()
     {
-        _input_begin += count;
-        _logical_position += int64_t(count);
-        _source_position = _logical_position;
+        int64_t taken = unsettled_input();
+        _logical_position += taken;
+        _source_position += taken;
+        _position_mark = _input_begin;
+    }
+    // Both positions, as of the buffer's start now.
+    void set_positions(int64_t position)
+    {
+        _logical_position = _source_position = position;
+        _position_mark = _input_begin;
+        note_reading_around();
     }
     // With in_place, bytes that come to stand whole in the input buffer are
     // left there and *in_place points at them; else they go to buffer.
@@ -667,6 +704,10 @@ private:
     size_t _input_begin = 0;
     size_t _input_end = 0;
     size_t _ahead_from = 0;
+    bool _reading_around = false;
+    // Where the buffer's start stood when the positions were last brought
+    // up to date.
+    size_t _position_mark = 0;
     // A failure of the source that came with bytes, told once they are read.
     WT_Result _source_failure = WT_Result::Success;
     // Operands read whole that stood across blocks; left unset, since each

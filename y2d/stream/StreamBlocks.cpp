@@ -38,7 +38,7 @@ WT_Result WT_Stream::repositioned()
     WT_RETURN_IF_FAILED(stream_tell_action(*this, position));
     if (position < 0)
         return WT_Result::Open_Failed;
-    _logical_position = _source_position = position;
+    set_positions(position);
     return WT_Result::Success;
 }
 

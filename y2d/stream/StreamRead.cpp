@@ -39,6 +39,16 @@ bool is_whitespace(uint8_t byte)
 
 WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8_t** in_place)
 {
+    // Inside, the positions are kept as the buffer's start moves.
+    settle_positions();
+    WT_Result result = read_around_buffer(count, buffer, in_place);
+    _position_mark = _input_begin;
+    note_reading_around();
+    return result;
+}
+
+WT_Result WT_Stream::read_around_buffer(size_t count, void* buffer, const uint8_t** in_place)
+{
     // A pending skip is passed first: from the bytes held, then at the
     // source.
     if (_logical_position > _source_position) {
@@ -104,7 +114,9 @@ WT_Result WT_Stream::read_through_source(size_t count, void* buffer, const uint8
                 // the caller reads them in place.
                 if (in_place && _put_back.empty()) {
                     *in_place = _input.get() + _input_begin;
-                    consume_input(count);
+                    _input_begin += count;
+                    _logical_position += int64_t(count);
+                    _source_position = _logical_position;
                 } else {
                     take_held(count, out);
                 }
@@ -221,6 +233,7 @@ WT_Result WT_Stream::put_back_in_ring(size_t count, const void* bytes)
     WT_RETURN_IF_FAILED(_put_back.add_front(count, bytes));
     _logical_position -= int64_t(count);
     _source_position -= int64_t(count);
+    note_reading_around();
     return WT_Result::Success;
 }
 
@@ -239,31 +252,36 @@ void WT_Stream::hand_on_read_blocks()
 
 void WT_Stream::drop_input()
 {
+    settle_positions();
     _put_back.clear();
-    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    _input_begin = _input_end = _ahead_from = _position_mark = Input_Headroom;
     _source_failure = WT_Result::Success;
+    note_reading_around();
 }
 
 WT_Result WT_Stream::hand_input_to_decoder()
 {
+    settle_positions();
     if (buffered_input())
         WT_RETURN_IF_FAILED(put_back_raw(buffered_input(), _input.get() + _input_begin));
-    _input_begin = _input_end = _ahead_from = Input_Headroom;
+    _input_begin = _input_end = _ahead_from = _position_mark = Input_Headroom;
     while (!_put_back.empty()) {
         uint8_t chunk[4096];
         size_t tail = _put_back.size() < sizeof chunk ? _put_back.size() : sizeof chunk;
         _put_back.peek(tail, _put_back.size() - tail, chunk);
         WT_RETURN_IF_FAILED(put_back_raw(tail, chunk));
         _put_back.drop_last(tail);
+        note_reading_around();
     }
     return WT_Result::Success;
 }
 
 WT_Result WT_Stream::skip(int64_t count)
 {
-    if (count < 0 || count > std::numeric_limits<int64_t>::max() - _logical_position)
+    if (count < 0 || count > std::numeric_limits<int64_t>::max() - logical_position())
         return WT_Result::Internal_Error;
     _logical_position += count;
+    note_reading_around();
     return WT_Result::Success;
 }
 

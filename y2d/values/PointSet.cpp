@@ -22,11 +22,37 @@
 namespace {
 
 #ifdef WT_POINTS_AVX2
-// Eight points a round, on processors that have the wide registers: the
-// first register holds the differences of points 0, 1 and 4, 5, the second
-// those of 2, 3 and 6, 7, x and y in alternate lanes. The sums of a round
-// are made apart from the running point, which is carried from round to
-// round by one addition. Answers the points decoded, a multiple of eight.
+#define WT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Four points in their order, x and y in alternate lanes, as the 32-bit
+// form stands in the stream and the 16-bit form widens to.
+template <bool Short_Form>
+WT_AVX2_INLINE __m256i four_points_avx2(const uint8_t* at)
+{
+    if (Short_Form)
+        return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Four points summed from the first: each pair, then the first pair's last
+// sum added to the second pair.
+WT_AVX2_INLINE __m256i sums_of_four_avx2(__m256i four)
+{
+    four = _mm256_add_epi32(four, _mm256_slli_si256(four, 8));
+    __m256i last = _mm256_shuffle_epi32(four, _MM_SHUFFLE(3, 2, 3, 2));
+    return _mm256_add_epi32(four, _mm256_permute2x128_si256(last, last, 0x08));
+}
+
+// The last of four points in every place.
+WT_AVX2_INLINE __m256i last_of_four_avx2(__m256i four)
+{
+    return _mm256_permute4x64_epi64(four, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// Eight points a round, on processors that have the wide registers, four
+// to a register. The sums of a round are made apart from the running
+// point, which is carried from round to round by two additions. Answers
+// the points decoded, a multiple of eight.
 template <bool Short_Form>
 __attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& next, size_t count, WT_Point* points,
                                                           uint32_t& x, uint32_t& y)
@@ -34,40 +60,18 @@ __attribute__((target("avx2"))) size_t decode_rounds_avx2(const uint8_t*& next, 
     // A pointer of its own: stores to the points could otherwise be taken
     // to change it, and it would be kept in memory from round to round.
     const uint8_t* bytes = next;
-    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    auto store = [](WT_Point* at, __m128i pair) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pair); };
-    __m256i running = _mm256_set_epi32(int32_t(y), int32_t(x), int32_t(y), int32_t(x), int32_t(y), int32_t(x),
-                                       int32_t(y), int32_t(x));
+    __m256i running = _mm256_set1_epi64x(int64_t(uint64_t(y) << 32 | x));
+    const size_t step = Short_Form ? 16 : 32;
     size_t i = 0;
     // Two rounds a pass spare half the loop's own steps.
 #pragma GCC unroll 2
-    for (; i + 8 <= count; i += 8, bytes += Short_Form ? 32 : 64) {
-        __m256i first, second;
-        if (Short_Form) {
-            __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-            __m256i sign = _mm256_srai_epi16(raw, 15);
-            first = _mm256_unpacklo_epi16(raw, sign);
-            second = _mm256_unpackhi_epi16(raw, sign);
-        } else {
-            first = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes)), load(bytes + 32), 1);
-            second = _mm256_inserti128_si256(_mm256_castsi128_si256(load(bytes + 16)), load(bytes + 48), 1);
-        }
-        // Sums from the start of each half: 0, 0..1 | 4, 4..5, then
-        // 0..2, 0..3 | 4..6, 4..7; the upper half then adds 0..3.
-        first = _mm256_add_epi32(first, _mm256_slli_si256(first, 8));
-        second = _mm256_add_epi32(second, _mm256_slli_si256(second, 8));
-        second = _mm256_add_epi32(second, _mm256_shuffle_epi32(first, _MM_SHUFFLE(3, 2, 3, 2)));
-        __m256i through_3 = _mm256_blend_epi32(_mm256_setzero_si256(),
-                                               _mm256_permute4x64_epi64(second, _MM_SHUFFLE(1, 1, 1, 1)), 0xF0);
-        first = _mm256_add_epi32(first, through_3);
-        second = _mm256_add_epi32(second, through_3);
-        __m256i out_first = _mm256_add_epi32(first, running);
-        __m256i out_second = _mm256_add_epi32(second, running);
-        store(points + i, _mm256_castsi256_si128(out_first));
-        store(points + i + 2, _mm256_castsi256_si128(out_second));
-        store(points + i + 4, _mm256_extracti128_si256(out_first, 1));
-        store(points + i + 6, _mm256_extracti128_si256(out_second, 1));
-        running = _mm256_add_epi32(running, _mm256_permute4x64_epi64(second, _MM_SHUFFLE(3, 3, 3, 3)));
+    for (; i + 8 <= count; i += 8, bytes += 2 * step) {
+        __m256i first = sums_of_four_avx2(four_points_avx2<Short_Form>(bytes));
+        __m256i second = sums_of_four_avx2(four_points_avx2<Short_Form>(bytes + step));
+        __m256i after_first = _mm256_add_epi32(running, last_of_four_avx2(first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + i), _mm256_add_epi32(first, running));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(points + i + 4), _mm256_add_epi32(second, after_first));
+        running = _mm256_add_epi32(after_first, last_of_four_avx2(second));
     }
     __m128i last = _mm256_castsi256_si128(running);
     x = uint32_t(_mm_cvtsi128_si32(last));
