@@ -237,9 +237,9 @@ TEST(XMLParseDriverTest, PiecesAreLargeAndGrowWithALongToken)
 
 TEST(XMLParseDriverTest, ALargeDocumentIsParsedAsItIsRead)
 {
-    // About 3 MiB on one element a line: the parser sees the first elements
-    // long before the stream has handed out the whole, and no read asks for
-    // more than 1 MiB.
+    // About 18 MiB on one element a line, past the size parsed whole: the
+    // parser sees the first elements long before the stream has handed out
+    // the whole, and no read asks for more than 1 MiB.
     struct Watched : Counting {
         size_t handedOut = 0;
         size_t largestRead = 0;
@@ -252,11 +252,13 @@ TEST(XMLParseDriverTest, ALargeDocumentIsParsedAsItIsRead)
             return n;
         }
     };
-    const int lines = 200000;
+    const int lines = 100000;
+    const std::string padding(170, ' ');
     std::string document = "<r>\n";
     for (int i = 0; i < lines; ++i)
-        document += "<e n=\"" + std::to_string(100000 + i) + "\"/>\n";
+        document += "<e n=\"" + std::to_string(100000 + i) + "\"" + padding + "/>\n";
     const std::string whole = document + "</r>";
+    ASSERT_GT(whole.size(), size_t(16) << 20);
     Watched stream(whole);
     size_t handedOutAtFirst = 0;
     KVXRecordingCallback events;
@@ -282,10 +284,10 @@ TEST(XMLParseDriverTest, ALargeDocumentIsParsedAsItIsRead)
         uint64_t claim;
         const char16_t* message;
     } const cases[] = {
-        {document + "<b></r>", 0, u"mismatched tag [line: 200002]"},
-        {document + "<b></r>", 100, u"mismatched tag [line: 200002]"},
-        {document, 0, u"no element found [line: 200002]"},
-        {document + std::string(1, '\0') + "</r>", 0, u"not well-formed (invalid token) [line: 200002]"},
+        {document + "<b></r>", 0, u"mismatched tag [line: 100002]"},
+        {document + "<b></r>", 100, u"mismatched tag [line: 100002]"},
+        {document, 0, u"no element found [line: 100002]"},
+        {document + std::string(1, '\0') + "</r>", 0, u"not well-formed (invalid token) [line: 100002]"},
     };
     for (const Case& c : cases) {
         Counting failing(c.document, c.claim);

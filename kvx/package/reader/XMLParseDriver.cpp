@@ -21,11 +21,13 @@ namespace KVXToolkit {
 
 namespace {
 
-// A document up to this size is parsed as one piece.
-const uint64_t kWholeBytes = uint64_t(1) << 20;
+// A document up to this size is parsed as one piece: in pieces, expat
+// works out its line and column over every byte of each, which costs a
+// tenth of a package's open.
+const uint64_t kWholeBytes = uint64_t(16) << 20;
 // A piece of a larger one: with what the parser holds of an open token
-// and the context it keeps, it still fits a buffer of kWholeBytes.
-const uint64_t kPieceBytes = kWholeBytes - (uint64_t(64) << 10);
+// and the context it keeps, it still fits a buffer of 1 MiB.
+const uint64_t kPieceBytes = (uint64_t(1) << 20) - (uint64_t(64) << 10);
 
 [[noreturn]] void raiseNoBuffer()
 {

@@ -11,7 +11,7 @@ namespace KVXToolkit {
 static const uint64_t kKVXMaxXMLDocumentBytes = uint64_t(256) << 20;
 
 // Parses one document from the stream into the callback with expat, without
-// namespace processing. A document the stream claims to be at most 1 MiB is
+// namespace processing. A document the stream claims to be at most 16 MiB is
 // read whole into the parser's buffer and parsed as one final piece; a
 // larger one, or one that gives more than it claims, is read and parsed in
 // pieces of about 1 MiB, which grow only with an open token, so that the
