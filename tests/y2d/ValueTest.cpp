@@ -473,6 +473,49 @@ TEST(Values, AsciiIntegersAreExactAtEveryMagnitude)
     }
 }
 
+// Every pair of edge values of each length, in groups, written straight into
+// a file's buffer (at an odd offset, the runs crossing) and through a write
+// action: both exactly as printf has them.
+TEST(Values, AsciiPointGroupsAtEveryLengthEdgeInBothWritePaths)
+{
+    std::vector<int32_t> edges = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int64_t power = 1; power <= 1000000000; power *= 10)
+        for (int64_t near : {power - 1, power, power + 1})
+            edges.insert(edges.end(), {int32_t(near), int32_t(-near)});
+    std::vector<WT_Point> points;
+    std::string expected = "(";
+    char printed[32];
+    for (int32_t x : edges)
+        for (int32_t y : edges) {
+            std::snprintf(printed, sizeof printed, "%d,%d", x, y);
+            expected += std::string(points.empty() ? "" : points.size() % 4 ? " " : "    ") + printed;
+            points.emplace_back(x, y);
+        }
+    auto write = [&](WT_Stream& s) {
+        WT_RETURN_IF_FAILED(s.write_text("("));
+        return s.write_ascii_point_groups(points.size(), points.data());
+    };
+    EXPECT_TRUE(written(write) == expected);
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("y2dgroups." + std::to_string(getpid()) + ".txt");
+    {
+        WT_Stream stream;
+        stream.set_filename(path.string().c_str());
+        stream.set_file_mode(WT_Stream::Write);
+        ASSERT_EQ(stream.open(), OK);
+        EXPECT_EQ(write(stream), OK);
+        EXPECT_EQ(stream.close(), OK);
+    }
+    std::string file(size_t(std::filesystem::file_size(path)), '\0');
+    FILE* in = std::fopen(path.string().c_str(), "rb");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(std::fread(&file[0], 1, file.size(), in), file.size());
+    std::fclose(in);
+    std::filesystem::remove(path);
+    // Between the header and the trailer the file holds.
+    EXPECT_NE(file.find(expected + "(EndOfKVX)"), std::string::npos);
+}
+
 TEST(Values, LineBreaksHexAndQuotedTexts)
 {
     EXPECT_EQ(written([](WT_Stream& s) { return s.write_new_line(); }), "");

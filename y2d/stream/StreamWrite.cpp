@@ -92,9 +92,67 @@ inline __attribute__((always_inline)) size_t format_decimal(char* out, Int value
     return sign + put_long_digits(at, magnitude);
 }
 
+// The text of every n < 10^4, the first digit in the lowest byte: as four
+// digits with leading zeros, without them (zero above), and its length.
+struct Short_Numbers {
+    uint32_t padded[10000];
+    uint32_t trimmed[10000];
+    uint8_t length[10000];
+};
+
+constexpr Short_Numbers short_numbers()
+{
+    Short_Numbers table{};
+    for (uint32_t n = 0; n < 10000; ++n) {
+        uint32_t length = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
+        uint32_t padded = 0;
+        for (uint32_t i = 0, rest = n; i < 4; ++i, rest /= 10)
+            padded |= uint32_t('0' + rest % 10) << (8 * (3 - i));
+        table.padded[n] = padded;
+        table.trimmed[n] = padded >> (8 * (4 - length));
+        table.length[n] = uint8_t(length);
+    }
+    return table;
+}
+
+constexpr Short_Numbers kShortNumbers = short_numbers();
+
+inline __attribute__((always_inline)) void store_text(char* out, uint32_t text)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    text = __builtin_bswap32(text);
+#endif
+    std::memcpy(out, &text, 4);
+}
+
+// n < 10^8 as format_decimal has it, without its sign and range tests: by
+// table, a half of four digits at a time. Up to three bytes past its end
+// may be overwritten.
+inline __attribute__((always_inline)) size_t put_short(char* out, uint32_t n)
+{
+    if (n < 10000) {
+        store_text(out, kShortNumbers.trimmed[n]);
+        return kShortNumbers.length[n];
+    }
+    uint32_t high = n / 10000;
+    size_t length = kShortNumbers.length[high];
+    store_text(out, kShortNumbers.trimmed[high]);
+    store_text(out + length, kShortNumbers.padded[n - high * 10000]);
+    return length + 4;
+}
+
 // "x,y", with format_decimal's overrun after it; returns its end.
 inline __attribute__((always_inline)) char* format_point(char* at, WT_Point point)
 {
+    uint32_t x = uint32_t(point.x);
+    uint32_t y = uint32_t(point.y);
+    // Or-ing lowers neither, so both are below 10^8 and not negative: the
+    // common case, and the sign and the long form need no test.
+    if ((x | y) < 100000000) {
+        at += put_short(at, x);
+        *at++ = ',';
+        return at + put_short(at, y);
+    }
     at += format_decimal(at, point.x);
     *at++ = ',';
     return at + format_decimal(at, point.y);
@@ -361,19 +419,28 @@ WT_Result WT_Stream::write_ascii_point_groups(size_t count, const WT_Point* poin
         char* start = room ? reinterpret_cast<char*>(room) : text;
         char* at = start;
         // Runs start on a group; four blanks before a group, one between
-        // its points.
+        // its points. The blanks are always stored, and passed over only
+        // where they belong.
         const WT_Point* point = points + done;
         const WT_Point* end = point + run;
-        for (bool first = done == 0; point != end; first = false) {
-            const WT_Point* group_end = end - point > 4 ? point + 4 : end;
-            if (!first) {
-                std::memcpy(at, "    ", 4);
-                at += 4;
-            }
-            at = format_point(at, *point++);
-            while (point != group_end) {
-                *at++ = ' ';
-                at = format_point(at, *point++);
+        size_t separator = done == 0 ? 0 : 4;
+        for (; end - point >= 4; point += 4) {
+            std::memcpy(at, "    ", 4);
+            at = format_point(at + separator, point[0]);
+            *at = ' ';
+            at = format_point(at + 1, point[1]);
+            *at = ' ';
+            at = format_point(at + 1, point[2]);
+            *at = ' ';
+            at = format_point(at + 1, point[3]);
+            separator = 4;
+        }
+        if (point != end) {
+            std::memcpy(at, "    ", 4);
+            at = format_point(at + separator, *point++);
+            for (; point != end; ++point) {
+                *at = ' ';
+                at = format_point(at + 1, *point);
             }
         }
         size_t length = size_t(at - start);
