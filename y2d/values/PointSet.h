@@ -349,12 +349,14 @@ private:
         In_Place_Room() {}
         WT_Point points[In_Place_Count];
     };
+    // The members set at construction stand together, without gaps, so
+    // that a set is made with a few wide stores; the room left unset
+    // comes last.
     Point_Storage _storage;
-    In_Place_Room _in_place;
-    bool _in_place_used = false;
     size_t _begin = 0;
     const WT_Point* _points = nullptr;
     int32_t _count = 0;
+    bool _in_place_used = false;
     bool _owned = false;
     bool _transformed = false;
     bool _relative = false;
@@ -364,6 +366,7 @@ private:
     int32_t _read_count = 0;
     int32_t _progress = 0;
     Point_Storage _read_points;
+    In_Place_Room _in_place;
 };
 
 #endif
