@@ -307,6 +307,41 @@ TEST(PointSets, SetFromItsOwnPointsOrAPartOfThemKeepsThosePoints)
     }
 }
 
+// A segment set over whatever the set held before is the segment alone:
+// the caller's array untouched, room in storage kept, and the set written
+// and grown as one made with the segment.
+TEST(PointSets, ASegmentSetOverAnyEarlierStateIsTheSegmentAlone)
+{
+    const WT_Point first(70000, -5), second(-3, 40000);
+    const WT_Point pair[2] = {first, second};
+    const WT_Point_Set_Data fresh(2, pair, true);
+    for (size_t held : {size_t(0), size_t(2), size_t(3), size_t(600)}) {
+        for (bool copy : {false, true}) {
+            std::vector<WT_Point> points = line_of(held, 5);
+            const std::vector<WT_Point> before = points;
+            WT_Point_Set_Data set(int32_t(held), points.data(), copy);
+            if (copy && held > 0) {
+                *set.make_room(1, true) = WT_Point(-9, 9);
+                WT_Transform shift;
+                shift.translate = WT_Point(1, 1);
+                set.transform(shift);
+            }
+            set.set_segment(first, second);
+            ASSERT_EQ(set.count(), 2) << held << copy;
+            EXPECT_EQ(set.points()[0], first);
+            EXPECT_EQ(set.points()[1], second);
+            EXPECT_FALSE(set.relative() || set.transformed());
+            EXPECT_EQ(points, before);
+            EXPECT_EQ(written(set, true, WT_Point(1, 2)), written(fresh, true, WT_Point(1, 2))) << held << copy;
+            EXPECT_EQ(written(set, false), written(fresh, false));
+            *set.make_room(1, false) = WT_Point(4, 4);
+            EXPECT_EQ(set.count(), 3);
+            EXPECT_EQ(set.points()[0], first);
+            EXPECT_EQ(set.points()[2], WT_Point(4, 4));
+        }
+    }
+}
+
 TEST(PointSets, SetsReadDroppedAndHeldInTurnKeepTheirOwnPoints)
 {
     std::vector<std::unique_ptr<WT_Point_Set_Data>> held;

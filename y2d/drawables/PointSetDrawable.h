@@ -126,7 +126,7 @@ protected:
             stream.spare_keeper() != &keep_as_spare<Kind> || !kept_as_spare(*held) ||
             !write_straight(static_cast<const Kind&>(*held)))
             return false;
-        held->refill(count(), points());
+        held->refill_segment(points()[0], points()[1]);
         return true;
     }
 
@@ -159,10 +159,19 @@ private:
     // As made by the constructor with the copy flag set.
     void refill(int32_t count, const WT_Point* points)
     {
+        forget_drawn_state();
+        _point_set.set(count, points, true);
+    }
+    void refill_segment(WT_Point first, WT_Point second)
+    {
+        forget_drawn_state();
+        _point_set.set_segment(first, second);
+    }
+    void forget_drawn_state()
+    {
         set_materialized(false);
         _bounds = WT_Box();
         _bounds_computed = false;
-        _point_set.set(count, points, true);
     }
 };
 

@@ -190,9 +190,9 @@ WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         uint32_t y0 = uint32_t(stream.current_point().y) + uint32_t(int32_t(int16_t(load_le16(bytes + 2))));
         uint32_t x1 = x0 + uint32_t(int32_t(int16_t(load_le16(bytes + 4))));
         uint32_t y1 = y0 + uint32_t(int32_t(int16_t(load_le16(bytes + 6))));
-        WT_Point points[2] = {WT_Point(int32_t(x0), int32_t(y0)), WT_Point(int32_t(x1), int32_t(y1))};
-        stream.set_current_point(points[1]);
-        _point_set.set(2, points, true);
+        WT_Point last{int32_t(x1), int32_t(y1)};
+        stream.set_current_point(last);
+        _point_set.set_segment(WT_Point(int32_t(x0), int32_t(y0)), last);
         set_materialized(true);
         return WT_Result::Success;
     }

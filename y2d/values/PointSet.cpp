@@ -324,7 +324,7 @@ void WT_Point_Set_Data::own_in_storage()
 WT_Point* WT_Point_Set_Data::mutable_points()
 {
     own();
-    return _in_place_used ? _in_place : _storage.data() + _begin;
+    return _in_place_used ? _in_place.points : _storage.data() + _begin;
 }
 
 WT_Point* WT_Point_Set_Data::grow_room(int32_t count, bool in_front)

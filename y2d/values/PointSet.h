@@ -123,16 +123,21 @@ public:
     void set(int32_t count, const WT_Point* points, bool copy)
     {
         if (copy && fits_in_place(count, points)) {
-            // A fresh start: the flags and any read in progress go.
-            _transformed = false;
-            _relative = false;
-            _stage = 0;
-            _progress = 0;
-            _storage.clear();
+            start_afresh();
             copy_in_place(count, points);
         } else {
             set_apart(count, points, copy);
         }
+    }
+
+    // As set(2, {first, second}, true), with the points in hand: no
+    // checks of a count or an array.
+    void set_segment(WT_Point first, WT_Point second)
+    {
+        start_afresh();
+        _in_place.points[0] = first;
+        _in_place.points[1] = second;
+        use_in_place(2);
     }
 
     int32_t count() const { return _count; }
@@ -218,7 +223,7 @@ public:
     bool holds(const WT_Point* points) const
     {
         return wt_lies_within(points, _storage.data(), _storage.capacity()) ||
-               wt_lies_within(points, _in_place, size_t(In_Place_Count));
+               wt_lies_within(points, _in_place.points, size_t(In_Place_Count));
     }
     // Room for count more points in front of the others or after them;
     // answers where they go. The caller fills all of them. Throws
@@ -297,17 +302,31 @@ private:
     {
         if (count == 2) {
             // A segment, most of the time: two stores, no loop.
-            _in_place[0] = points[0];
-            _in_place[1] = points[1];
+            _in_place.points[0] = points[0];
+            _in_place.points[1] = points[1];
         } else {
             for (int32_t i = 0; i < count; ++i)
-                _in_place[i] = points[i];
+                _in_place.points[i] = points[i];
         }
+        use_in_place(count);
+    }
+    // The first count points of the room set itself are the points.
+    void use_in_place(int32_t count)
+    {
         _in_place_used = true;
         _begin = 0;
-        _points = _in_place;
+        _points = _in_place.points;
         _count = count;
         _owned = true;
+    }
+    // The flags and any read in progress go; the storage keeps its room.
+    void start_afresh()
+    {
+        _transformed = false;
+        _relative = false;
+        _stage = 0;
+        _progress = 0;
+        _storage.clear();
     }
     void set_apart(int32_t count, const WT_Point* points, bool copy);
     // The binary form: start, then the points.
@@ -324,12 +343,20 @@ private:
     // Owned points live in _storage from _begin on, with room either side,
     // or, a few of them, in the set itself.
     static constexpr int32_t In_Place_Count = 4;
+    // Left unset until points are copied in: a set made and dropped
+    // without them, or given a caller's array, never touches it.
+    union In_Place_Room {
+        In_Place_Room() {}
+        WT_Point points[In_Place_Count];
+    };
+    // The members set at construction stand together, without gaps, so
+    // that a set is made with a few wide stores; the room left unset
+    // comes last.
     Point_Storage _storage;
-    WT_Point _in_place[In_Place_Count];
-    bool _in_place_used = false;
     size_t _begin = 0;
     const WT_Point* _points = nullptr;
     int32_t _count = 0;
+    bool _in_place_used = false;
     bool _owned = false;
     bool _transformed = false;
     bool _relative = false;
@@ -339,6 +366,7 @@ private:
     int32_t _read_count = 0;
     int32_t _progress = 0;
     Point_Storage _read_points;
+    In_Place_Room _in_place;
 };
 
 #endif
