@@ -7,7 +7,7 @@
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/base/Owner.h"
 #include "kvxcore/strings/String.h"
-#include "kvxapp/NodeIndex.h"
+#include "kvxcore/containers/NodeIndex.h"
 
 #include <map>
 #include <unordered_set>
@@ -130,7 +130,7 @@ private:
 
     // The held sections by their ownable part, as deletion notices name them:
     // their order nodes, each leading to its section; never walked.
-    KVXAppNodeIndex _sectionIndex;
+    KVXCore::KVXNodeIndex _sectionIndex;
     // Where each held section stands among the sections of its type, by its
     // order node, so it leaves them at once.
     std::vector<_ByType::Place> _typePlaces;

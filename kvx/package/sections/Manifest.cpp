@@ -23,7 +23,6 @@ KVXManifest::KVXManifest(const KVXString& objectId, KVXPackageReader* reader)
       _version(6.0),
       _objectId(objectId),
       _holes(0),
-      _held(0),
       _contentManager(nullptr)
 {
     _contentManager = new (std::nothrow) KVXContentManager(reader);
@@ -113,7 +112,7 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
         SectionList& list = global ? _globalSections : _sections;
         std::vector<_Held>& beside = global ? _globalHeld : _plainHeld;
         // All the room first; from the entry among its type on nothing fails.
-        _reserveNode();
+        _index.reserveOne(_keysOfNodes());
         list.push_back(section);
         try {
             beside.emplace_back();
@@ -128,8 +127,7 @@ KVXSection* KVXManifest::provideSection(KVXSection* section)
             throw;
         }
         node = _Node(list.size() - 1) | (global ? kGlobalNode : 0);
-        _placeNode(node);
-        ++_held;
+        _index.insert(node, _keysOfNodes());
     }
     // The name index follows the latest provide; the names a section was
     // provided under before keep finding it until it goes.
@@ -193,70 +191,14 @@ const KVXCore::KVXOwnable* KVXManifest::_Key(const KVXSection* section)
     return static_cast<const KVXCore::KVXOwnable*>(section);
 }
 
-size_t KVXManifest::_home(const KVXCore::KVXOwnable* key) const
-{
-    // The top bits of the product mix every bit of the address.
-    const uint64_t spread = uint64_t(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return size_t(spread >> 32) & (_nodes.size() - 1);
-}
-
-KVXManifest::_Node KVXManifest::_find(const KVXCore::KVXOwnable* key) const
-{
-    if (_nodes.empty())
-        return kNoNode;
-    const size_t mask = _nodes.size() - 1;
-    for (size_t at = _home(key);; at = (at + 1) & mask) {
-        const _Node node = _nodes[at];
-        if (node == kNoNode || _keyOf(node) == key)
-            return node;
-    }
-}
-
-void KVXManifest::_reserveNode()
-{
-    if (_nodes.size() >= (_held + 1) * 2)
-        return;
-    std::vector<_Node> grown(std::max<size_t>(32, _nodes.size() * 2), kNoNode);
-    _nodes.swap(grown);
-    _placeAll();
-}
-
 void KVXManifest::_placeAll() const noexcept
 {
     for (_Node global : {_Node(0), kGlobalNode}) {
         const SectionList& list = _listOf(global);
         for (size_t at = 0; at < list.size(); ++at)
             if (list[at])
-                _placeNode(_Node(at) | global);
+                _index.insert(_Node(at) | global, _keysOfNodes());
     }
-}
-
-void KVXManifest::_placeNode(_Node node) const noexcept
-{
-    const size_t mask = _nodes.size() - 1;
-    size_t at = _home(_keyOf(node));
-    while (_nodes[at] != kNoNode)
-        at = (at + 1) & mask;
-    _nodes[at] = node;
-}
-
-void KVXManifest::_eraseNode(_Node node) noexcept
-{
-    const size_t mask = _nodes.size() - 1;
-    size_t gap = _home(_keyOf(node));
-    while (_nodes[gap] != node)
-        gap = (gap + 1) & mask;
-    // Later nodes of the run close the gap, unless their home lies after it
-    // (in probe order), where a lookup starting there would miss them.
-    for (size_t at = (gap + 1) & mask; _nodes[at] != kNoNode; at = (at + 1) & mask) {
-        const size_t home = _home(_keyOf(_nodes[at]));
-        if (((at - home) & mask) >= ((at - gap) & mask)) {
-            _nodes[gap] = _nodes[at];
-            gap = at;
-        }
-    }
-    _nodes[gap] = kNoNode;
-    --_held;
 }
 
 void KVXManifest::_forgetSection(_Node node)
@@ -276,7 +218,7 @@ void KVXManifest::_forgetSection(_Node node)
         _sectionsByName.eraseIf([section](KVXSection* entry) { return entry == section; });
     _sectionsByType.erase(held);
     // Out of the index while its entry still gives its key.
-    _eraseNode(node);
+    _index.erase(_keyOf(node), _keysOfNodes());
     _listOf(node)[node & ~kGlobalNode] = nullptr;
     ++_holes;
 }
@@ -287,8 +229,7 @@ void KVXManifest::_clearSections()
     _sections.clear();
     _globalHeld.clear();
     _plainHeld.clear();
-    _nodes.clear();
-    _held = 0;
+    _index.clear();
     _holes = 0;
     _sectionsByName.clear();
     _sectionsByType.clear();
@@ -327,7 +268,7 @@ void KVXManifest::_compact() const
     }
     _holes = 0;
     // The entries moved: every node is placed again, in the room there is.
-    std::fill(_nodes.begin(), _nodes.end(), kNoNode);
+    _index.reset();
     _placeAll();
 }
 

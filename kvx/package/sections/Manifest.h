@@ -8,6 +8,7 @@
 #include "kvxcore/base/KindTest.h"
 #include "kvxcore/containers/GroupedIndex.h"
 #include "kvxcore/containers/IdTable.h"
+#include "kvxcore/containers/NodeIndex.h"
 #include "kvxcore/strings/String.h"
 
 #include <cstdint>
@@ -86,7 +87,7 @@ private:
     // A held section by its list (the global one with kGlobalNode set) and
     // its entry there; the entry gives the section, hence the key.
     typedef uint32_t _Node;
-    static constexpr _Node kNoNode = UINT32_MAX;
+    static constexpr _Node kNoNode = KVXCore::KVXNodeIndex::kNone;
     static constexpr _Node kGlobalNode = 0x80000000u;
 
     SectionList& _listOf(_Node node) const { return node & kGlobalNode ? _globalSections : _sections; }
@@ -96,16 +97,14 @@ private:
     }
     static const KVXCore::KVXOwnable* _Key(const KVXSection* section);
     const KVXCore::KVXOwnable* _keyOf(_Node node) const { return _Key(_listOf(node)[node & ~kGlobalNode]); }
+    auto _keysOfNodes() const
+    {
+        return [this](_Node node) -> const void* { return _keyOf(node); };
+    }
     // The held section's node, or kNoNode.
-    _Node _find(const KVXCore::KVXOwnable* key) const;
-    size_t _home(const KVXCore::KVXOwnable* key) const;
-    // Room in the index for one more section; raises std::bad_alloc and
-    // then changes nothing.
-    void _reserveNode();
-    void _placeNode(_Node node) const noexcept;
+    _Node _find(const KVXCore::KVXOwnable* key) const { return _index.find(key, _keysOfNodes()); }
     // Places the node of every held section in an empty index.
     void _placeAll() const noexcept;
-    void _eraseNode(_Node node) noexcept;
 
     void _forgetSection(_Node node);
     // Drops the entries of forgotten sections from the lists; the index is
@@ -122,11 +121,10 @@ private:
     mutable std::vector<_Held> _plainHeld;
     mutable std::vector<_Held> _globalHeld;
     mutable size_t _holes;
-    // The nodes of the held sections, open addressed by the address of their
-    // ownable part (as deletion notices name them) and at most half full: a
-    // few bytes a section, where there is one for every sheet.
-    mutable std::vector<_Node> _nodes;
-    size_t _held;
+    // The nodes of the held sections by the address of their ownable part,
+    // as deletion notices name them: a few bytes a section, where there is
+    // one for every sheet.
+    mutable KVXCore::KVXNodeIndex _index;
     // The names as they were provided, each copied once into the table's block.
     KVXCore::KVXIdTable<KVXSection*> _sectionsByName;
     _ByType _sectionsByType;

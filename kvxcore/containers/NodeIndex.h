@@ -1,17 +1,18 @@
-#ifndef KVXAPP_NODEINDEX_H
-#define KVXAPP_NODEINDEX_H
+#ifndef KVXCORE_CONTAINERS_NODEINDEX_H
+#define KVXCORE_CONTAINERS_NODEINDEX_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace KVXApplicationFramework {
+namespace KVXCore {
 
 // Finds a node by its key where each node knows its own key: a table of node
 // numbers alone, open addressed and at most half full, so an entry costs a
 // few bytes and no allocation. keyOf(node) gives a held node's key; the keys
 // are addresses.
-class KVXAppNodeIndex {
+class KVXNodeIndex {
 public:
     typedef uint32_t Node;
     static constexpr Node kNone = UINT32_MAX;
@@ -78,6 +79,14 @@ public:
         _slots[gap] = kNone;
     }
 
+    // Every entry out, the room kept: for nodes that are numbered anew and
+    // inserted again, no more of them than were held.
+    void reset() noexcept
+    {
+        std::fill(_slots.begin(), _slots.end(), kNone);
+        _size = 0;
+    }
+
     void clear() noexcept
     {
         std::vector<Node>().swap(_slots);
@@ -105,6 +114,6 @@ private:
     size_t _size = 0;
 };
 
-} // namespace KVXApplicationFramework
+} // namespace KVXCore
 
 #endif
