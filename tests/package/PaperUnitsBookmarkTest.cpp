@@ -205,6 +205,39 @@ TEST(BookmarkTest, ABookmarkGivenItselfAsAChildStaysAsItWas)
     delete chapter;
 }
 
+TEST(BookmarkTest, ABookmarkAlreadyHeldOrAParentIsNotTakenAgain)
+{
+    // Each of these, taken, would delete a bookmark twice or loop at deletion.
+    enum Offer { kSameChildAgain, kChildOfAnother, kGrandparentToGrandchild, kRootToGrandchild };
+    for (Offer offer : {kSameChildAgain, kChildOfAnother, kGrandparentToGrandchild, kRootToGrandchild}) {
+        SCOPED_TRACE(int(offer));
+        auto* root = new KVXBookmark;
+        auto* chapter = new KVXBookmark(u"Chapter", u"#c1");
+        auto* section = new KVXBookmark(u"Section", u"#s1");
+        root->addChildBookmark(chapter);
+        chapter->addChildBookmark(section);
+        KVXBookmark other;
+        switch (offer) {
+        case kSameChildAgain: chapter->addChildBookmark(section); break;
+        case kChildOfAnother: other.addChildBookmark(section); break;
+        case kGrandparentToGrandchild: section->addChildBookmark(chapter); break;
+        case kRootToGrandchild: section->addChildBookmark(root); break;
+        }
+        EXPECT_TRUE(other.children().empty());
+        EXPECT_TRUE(section->children().empty());
+        ASSERT_EQ(chapter->children().size(), 1u);
+        ASSERT_EQ(root->children().size(), 1u);
+        delete root;
+    }
+    // A subtree of its own is taken whole.
+    KVXBookmark root;
+    auto* chapter = new KVXBookmark(u"Chapter", u"#c1");
+    chapter->addChildBookmark(new KVXBookmark(u"Section", u"#s1"));
+    root.addChildBookmark(chapter);
+    ASSERT_EQ(root.children().size(), 1u);
+    EXPECT_EQ(root.children()[0]->children().size(), 1u);
+}
+
 TEST(BookmarkTest, DeepTreesNeitherOverflowTheStackWhenWrittenNorWhenDeleted)
 {
     auto* root = new KVXBookmark;

@@ -24,9 +24,19 @@ KVXBookmark::~KVXBookmark()
 
 void KVXBookmark::addChildBookmark(KVXBookmark* child)
 {
-    // Itself as its own child would be deleted from within its own deletion.
-    if (child && child != this)
-        _children.push_back(child);
+    if (!child || child->_parent)
+        return;
+    // Itself or a parent as a child would make a loop that deletion never
+    // leaves. Only a bookmark with children can be a parent, so a new leaf,
+    // as the reader adds them, costs no walk.
+    if (child == this)
+        return;
+    if (!child->_children.empty())
+        for (const KVXBookmark* up = _parent; up; up = up->_parent)
+            if (up == child)
+                return;
+    _children.push_back(child);
+    child->_parent = this;
 }
 
 void KVXBookmark::parseAttributeList(KVXXMLAttributes attributes)

@@ -21,7 +21,8 @@ public:
     // Writes the root's children, nothing when it has none.
     void serializeXML(KVXXMLSerializer& serializer, uint32_t flags) override;
 
-    // Takes ownership; a null bookmark, or this one, is ignored.
+    // Takes ownership. Ignored, as ownership could not be taken soundly: a null
+    // bookmark, one already held as a child, and this one or any of its parents.
     void addChildBookmark(KVXBookmark* child);
     const std::vector<KVXBookmark*>& children() const { return _children; }
 
@@ -37,6 +38,8 @@ private:
     KVXCore::KVXString _name;
     KVXCore::KVXString _href;
     std::vector<KVXBookmark*> _children;
+    // The bookmark holding this one as a child, none for a root.
+    KVXBookmark* _parent = nullptr;
 };
 
 } // namespace KVXToolkit
