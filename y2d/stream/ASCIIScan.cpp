@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #define WT_ASCII_VECTOR 1
 #if defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define WT_ASCII_WIDE 1
 #define WT_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
@@ -29,6 +30,12 @@ inline __attribute__((always_inline)) size_t lowest_bit(uint64_t mask)
     return size_t(__builtin_ctzll(mask));
 }
 
+// The index of the highest bit set, of a mask that has one: one bsr.
+inline __attribute__((always_inline)) size_t highest_bit(uint64_t mask)
+{
+    return size_t(63 ^ __builtin_clzll(mask));
+}
+
 // The points whose y ends are set in ends, one by one: the n-th x start,
 // the n-th x end (its comma) and the n-th y end make a point.
 template <typename Path>
@@ -51,6 +58,7 @@ inline __attribute__((always_inline)) size_t join_each(const uint8_t* at, uint64
 
 struct Plain_Path {
     static size_t lowest(uint64_t mask) { return lowest_bit(mask); }
+    static size_t highest(uint64_t mask) { return highest_bit(mask); }
 
     static size_t join_window(const uint8_t* at, uint64_t x_starts, uint64_t x_ends, uint64_t ends,
                               WT_Point* points)
@@ -83,6 +91,7 @@ struct Plain_Path {
 #ifdef WT_ASCII_VECTOR
 struct Vector_Path {
     static inline __attribute__((always_inline)) size_t lowest(uint64_t mask) { return lowest_bit(mask); }
+    static inline __attribute__((always_inline)) size_t highest(uint64_t mask) { return highest_bit(mask); }
 
     static inline __attribute__((always_inline)) size_t join_window(const uint8_t* at, uint64_t x_starts,
                                                                     uint64_t x_ends, uint64_t ends, WT_Point* points)
@@ -151,6 +160,16 @@ struct Wide_Path {
         return size_t(index);
     }
 
+    // Each window waits for the one before it to find its last point's
+    // end: lzcnt takes one cycle where bsr takes four on some processors.
+    // As with tzcnt, the result is not cleared first.
+    static inline WT_WIDE_TARGET size_t highest(uint64_t mask)
+    {
+        uint64_t zeros;
+        __asm__("lzcnt %1, %0" : "=r"(zeros) : "r"(mask) : "cc");
+        return size_t(63 ^ zeros);
+    }
+
     static inline WT_WIDE_TARGET size_t join_window(const uint8_t* at, uint64_t x_starts, uint64_t x_ends,
                                                     uint64_t ends, WT_Point* points)
     {
@@ -208,6 +227,8 @@ struct Wide_Path {
 
 #ifdef WT_ASCII_WIDEST
 struct Widest_Path {
+    static inline WT_WIDEST_TARGET size_t highest(uint64_t mask) { return highest_bit(mask); }
+
     // The classes of all 64 bytes at once, from the same tables as the
     // 32-byte path.
     static inline WT_WIDEST_TARGET Window_Classes classify(const uint8_t* at)
@@ -322,7 +343,7 @@ inline __attribute__((always_inline)) size_t window_points(const uint8_t*& at, s
     if (!ends)
         return 0;
     // The next window's start is known before its points are joined.
-    size_t last = size_t(63 - __builtin_clzll(ends));
+    size_t last = Path::highest(ends);
     size_t taken = Path::join_window(at, x_starts, x_ends, ends, points);
     at += last;
     return taken;
@@ -381,6 +402,16 @@ WT_WIDEST_TARGET size_t widest_points(const uint8_t*& at, const uint8_t* end, si
 }
 #endif
 
+#ifdef WT_ASCII_WIDE
+// Where lzcnt is missing it runs as bsr and gives other counts. Not every
+// compiler names it among the features it can ask for.
+bool has_lzcnt()
+{
+    unsigned eax, ebx, ecx, edx;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 5)) != 0;
+}
+#endif
+
 } // namespace
 
 bool WT_ASCII_Scan::runs(Path path)
@@ -398,7 +429,8 @@ bool WT_ASCII_Scan::runs(Path path)
 #ifdef WT_ASCII_WIDE
         // The first ask may come from a static constructor.
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               has_lzcnt();
 #else
         return false;
 #endif
