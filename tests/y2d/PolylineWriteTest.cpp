@@ -27,6 +27,16 @@ WT_Result writeLine(WT_Stream& stream, std::vector<WT_Point> points)
     return WT_Polyline(int32_t(points.size()), points.data(), false).serialize(stream);
 }
 
+// A caller's stream that keeps its own desired rendition.
+class Own_Rendition_Stream : public WT_Stream {
+public:
+    WT_Attribute_State& desired_rendition() override { return _own; }
+
+private:
+    WT_Attribute_State _own;
+};
+
+template <typename Stream = WT_Stream>
 std::string writtenToFile(const Writes& setup, const Writes& writes)
 {
     std::string path = (std::filesystem::temp_directory_path() / "y2dlines.XXXXXX").string();
@@ -35,7 +45,7 @@ std::string writtenToFile(const Writes& setup, const Writes& writes)
         throw std::runtime_error("mkstemp");
     close(fd);
     {
-        WT_Stream stream;
+        Stream stream;
         stream.set_filename(path.c_str());
         stream.set_file_mode(WT_Stream::Write);
         setup(stream);
@@ -128,6 +138,41 @@ TEST(PolylineWrite, FileBufferWritesWhatAWriteActionGets)
         EXPECT_GT(file.size(), 100u);
         EXPECT_TRUE(file == writtenToMemory(c.setup, c.writes));
     }
+}
+
+void coloursBetweenSegments(WT_Stream& stream)
+{
+    for (int32_t i = 0; i < 40; ++i) {
+        if (i % 3 == 0)
+            stream.desired_rendition().color() = WT_Color(uint8_t(10 + i), 0, 0);
+        EXPECT_EQ(writeLine(stream, {{i, 0}, {i, 1}}), WT_Result::Success);
+    }
+}
+
+// Each segment brings up to date the rendition the stream answers, also a
+// caller's stream whose own is not the one the stream class holds, and a
+// stream written again after a close, which starts from a fresh one.
+TEST(PolylineWrite, ColoursSetBetweenSegmentsAreWrittenBeforeThem)
+{
+    std::string expected = writtenToFile([](WT_Stream&) {}, coloursBetweenSegments);
+    EXPECT_NE(expected.find(std::string("\x03\x0D\x00\x00\xFF", 5)), std::string::npos);
+    std::string own = writtenToFile<Own_Rendition_Stream>(
+        // The class's own desired rendition made too, settled throughout.
+        [](WT_Stream& stream) { stream.WT_Stream::desired_rendition(); }, coloursBetweenSegments);
+    EXPECT_TRUE(own == expected);
+    std::string again = writtenToFile(
+        [](WT_Stream& stream) {
+            ASSERT_EQ(stream.open(), WT_Result::Success);
+            coloursBetweenSegments(stream);
+            ASSERT_EQ(stream.close(), WT_Result::Success);
+            // Closed, with no current rendition: refused, or written
+            // nowhere, but never taken as settled.
+            WT_Point segment[2] = {{5, 5}, {6, 6}};
+            WT_Polyline(2, segment, false).serialize(stream);
+            stream.set_file_mode(WT_Stream::Write);
+        },
+        coloursBetweenSegments);
+    EXPECT_TRUE(again == expected);
 }
 
 TEST(PolylineWrite, SeparateSegmentsInTheShortForm)

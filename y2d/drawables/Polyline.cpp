@@ -3,6 +3,7 @@
 #include "y2d/stream/Stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 #include <utility>
@@ -18,6 +19,16 @@ uint16_t load_le16(const uint8_t* bytes)
 uint32_t load_le32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// A point as one word: two points are equal exactly when their words are,
+// so an end is compared in one step, not coordinate by coordinate.
+uint64_t point_word(const WT_Point& point)
+{
+    static_assert(sizeof(WT_Point) == sizeof(uint64_t), "a point is its two coordinates");
+    uint64_t word;
+    std::memcpy(&word, &point, sizeof word);
+    return word;
 }
 
 // A segment adds a single point, which needs no library call.
@@ -150,27 +161,30 @@ inline __attribute__((always_inline)) bool WT_Polyline::join(const WT_Point* b, 
     return true;
 }
 
-// What join does for a segment that continues this line, with the room
-// already there: the first-to-first test, then one point stored.
-inline bool WT_Polyline::append_segment(WT_Point first, WT_Point second)
-{
-    int32_t n = count();
-    if (n < 2)
-        return false;
-    const WT_Point* a = points();
-    if (a[0] == first || !(a[n - 1] == first) || !_point_set.append_in_room(second))
-        return false;
-    _bounds_computed = false;
-    return true;
-}
-
-inline bool WT_Polyline::shares_end(WT_Point first, WT_Point second) const
+// Join's order of tests decides: a segment from this line's last point
+// (and not from its first) continues it; any other shared end is join's.
+inline WT_Polyline::Meeting WT_Polyline::meeting(WT_Point first, WT_Point second) const
 {
     int32_t n = count();
     if (n < 1)
+        return Meeting::Apart;
+    uint64_t head = point_word(points()[0]);
+    uint64_t tail = point_word(points()[n - 1]);
+    uint64_t from = point_word(first);
+    uint64_t to = point_word(second);
+    if (tail == from)
+        return head != from ? Meeting::Continues : Meeting::Shares_End;
+    return head == from || tail == to || head == to ? Meeting::Shares_End : Meeting::Apart;
+}
+
+// What join does for a segment that continues this line, with the room
+// already there: one point stored.
+inline bool WT_Polyline::append_in_room(WT_Point second)
+{
+    if (!_point_set.append_in_room(second))
         return false;
-    const WT_Point* a = points();
-    return a[0] == first || a[n - 1] == first || a[n - 1] == second || a[0] == second;
+    _bounds_computed = false;
+    return true;
 }
 
 bool WT_Polyline::join_copy(const WT_Point* b, int32_t m)
@@ -268,12 +282,15 @@ WT_Result WT_Polyline::serialize(WT_Stream& stream) const
         auto& held = static_cast<WT_Polyline&>(*pending);
         WT_Point first = points()[0];
         WT_Point second = points()[1];
-        if (held.append_segment(first, second))
+        Meeting meeting = held.meeting(first, second);
+        if (meeting == Meeting::Continues) {
+            if (held.append_in_room(second))
+                return WT_Result::Success;
+        } else if (meeting == Meeting::Apart &&
+                   flush_straight_and_refill<WT_Polyline>(
+                       stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); })) {
             return WT_Result::Success;
-        if (!held.shares_end(first, second) &&
-            flush_straight_and_refill<WT_Polyline>(
-                stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); }))
-            return WT_Result::Success;
+        }
     }
     return serialize_in_full(stream);
 }
@@ -292,11 +309,12 @@ WT_Result WT_Polyline::serialize_in_full(WT_Stream& stream) const
         auto& held = static_cast<WT_Polyline&>(*pending);
         WT_Point first = points()[0];
         WT_Point second = points()[1];
-        if (held.append_segment(first, second))
+        Meeting meeting = held.meeting(first, second);
+        if (meeting == Meeting::Continues && held.append_in_room(second))
             return WT_Result::Success;
         // No end shared, so no join: the pending line is written, a
         // segment most of the time straight into the output buffer.
-        if (!held.shares_end(first, second)) {
+        if (meeting == Meeting::Apart) {
             if (flush_straight_and_refill<WT_Polyline>(
                     stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); }))
                 return WT_Result::Success;

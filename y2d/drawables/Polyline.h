@@ -49,11 +49,13 @@ private:
     // Joins the points at an end this line shares with them.
     bool join(const WT_Point* points, int32_t count);
     __attribute__((noinline)) bool join_copy(const WT_Point* points, int32_t count);
-    // A segment whose first point is this line's last, appended where the
-    // room is there; false where join has to decide.
-    bool append_segment(WT_Point first, WT_Point second);
-    // Whether join could take a segment: one of its ends is one of ours.
-    bool shares_end(WT_Point first, WT_Point second) const;
+    // How a segment meets this line: it continues it from its last point,
+    // shares an end in another way, or none.
+    enum class Meeting { Continues, Shares_End, Apart };
+    Meeting meeting(WT_Point first, WT_Point second) const;
+    // The second point of a segment that continues this line, appended
+    // where the room is there; false where join has to decide.
+    bool append_in_room(WT_Point second);
     // This segment after a pending plain polyline that did not take it at
     // once: joined, or written after it.
     __attribute__((noinline)) WT_Result join_or_follow(WT_Polyline& pending, WT_Stream& stream) const;

@@ -12,6 +12,13 @@
 
 namespace {
 
+// Asked of a reference, not of *this: a sanitized debug build was seen to
+// take *this, inside a member, as of the member's own class.
+bool of_class_itself(const WT_Stream& stream)
+{
+    return typeid(stream) == typeid(WT_Stream);
+}
+
 // UTF-8 to UTF-16; false for anything that is not well-formed UTF-8.
 bool decode_utf8(const char* text, std::u16string& out)
 {
@@ -152,13 +159,14 @@ void WT_Stream::set_file_mode(int32_t mode)
         throw WT_Result::Not_Valid_Here;
 }
 
-WT_Attribute_State& WT_Stream::fresh_state(std::unique_ptr<WT_Attribute_State>& state)
+WT_Attribute_State& WT_Stream::fresh_state(std::unique_ptr<WT_Attribute_State>& state) const
 {
     try {
         state.reset(new WT_Attribute_State);
     } catch (const std::bad_alloc&) {
         throw WT_Result::Out_Of_Memory;
     }
+    note_renditions();
     return *state;
 }
 
@@ -182,6 +190,10 @@ WT_Result WT_Stream::open()
             return WT_Result::Out_Of_Memory;
         }
     }
+    // Seen from here, an object of a derived class is never of this one,
+    // not even while its constructor runs.
+    _of_own_class = of_class_itself(*this);
+    note_renditions();
     _current_point = WT_Point(0, 0);
     // Close has flushed what it could; a drawable it could not write is dropped.
     _pending_drawable.reset();
@@ -276,6 +288,7 @@ WT_Result WT_Stream::close()
     release_current_object();
     // The next file starts from a fresh rendition, made when it is needed.
     _rendition.reset();
+    note_renditions();
     _options.compression_enabled = compression;
     drop_input();
     reset_readers();

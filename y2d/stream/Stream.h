@@ -388,7 +388,7 @@ public:
     // and no drawing setting. What sync would find, without its calls.
     bool renditions_settled(uint32_t required) const
     {
-        if (!_desired_rendition || !_rendition || typeid(*this) != typeid(WT_Stream))
+        if (!_renditions_at_hand)
             return false;
         const WT_Attribute_State& desired = *_desired_rendition;
         const WT_Attribute_State& current = *_rendition;
@@ -611,11 +611,14 @@ private:
     void reset_readers();
     // The state held there, made at its defaults when there is none.
     // Throws Out_Of_Memory.
-    static WT_Attribute_State& state_made(std::unique_ptr<WT_Attribute_State>& state)
+    WT_Attribute_State& state_made(std::unique_ptr<WT_Attribute_State>& state) const
     {
         return state ? *state : fresh_state(state);
     }
-    static WT_Attribute_State& fresh_state(std::unique_ptr<WT_Attribute_State>& state);
+    WT_Attribute_State& fresh_state(std::unique_ptr<WT_Attribute_State>& state) const;
+    // Kept by every step that makes or drops a rendition, and by open,
+    // which learns the stream's class.
+    void note_renditions() const { _renditions_at_hand = _of_own_class && _desired_rendition && _rendition; }
     // Reads elements from the one that index names on, so that a read that
     // waits for data resumes at the element not yet read; the index returns
     // to 0 when all are read or one fails.
@@ -700,6 +703,11 @@ private:
     // put back stand in the ring before them.
     std::unique_ptr<uint8_t[]> _output;
     size_t _output_used = 0;
+    // The stream is exactly of this class (learnt at open), so the
+    // renditions are its own; with both made, renditions_settled may look
+    // at them directly.
+    bool _of_own_class = false;
+    mutable bool _renditions_at_hand = false;
     std::unique_ptr<uint8_t[]> _input;
     size_t _input_begin = 0;
     size_t _input_end = 0;

@@ -48,6 +48,14 @@ public:
 
     // The room stays.
     void clear() { _size = 0; }
+    // The room goes too.
+    void release_all() noexcept
+    {
+        release(_points, _capacity);
+        _points = nullptr;
+        _size = 0;
+        _capacity = 0;
+    }
     void swap(WT_Point_Storage& other) noexcept
     {
         std::swap(_points, other._points);
@@ -115,7 +123,14 @@ public:
     }
     WT_Point_Set_Data(const WT_Point_Set_Data& other);
     WT_Point_Set_Data& operator=(const WT_Point_Set_Data& other);
-    virtual ~WT_Point_Set_Data() = default;
+    // Most sets never hold storage: both are tested at once.
+    virtual ~WT_Point_Set_Data()
+    {
+        if (__builtin_expect((uintptr_t(_storage.data()) | uintptr_t(_read_points.data())) != 0, false)) {
+            _storage.release_all();
+            _read_points.release_all();
+        }
+    }
 
     // Both flags cleared. With copy the set owns a copy of all count
     // points; without, it refers to the caller's array. A negative count
