@@ -17,9 +17,11 @@ const size_t kSlots = 16;
 // counts its uses, so a handler can tell that a name changed while it read it.
 const uint32_t kFree = 0, kBusy = 1, kListed = 2, kStateBits = 3;
 
+// Every member starts from a constant, so the slots are laid out zeroed when
+// the program is loaded instead of being set by code before main.
 struct Slot {
     std::atomic<uint32_t> state{0};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 
 Slot g_slots[kSlots];

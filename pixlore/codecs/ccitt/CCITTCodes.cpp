@@ -1,7 +1,6 @@
 #include "pixlore/codecs/ccitt/CCITTCodes.h"
 
-#include <cstring>
-#include <vector>
+#include <cstddef>
 
 namespace Pixlore {
 namespace CCITTCodes {
@@ -13,7 +12,7 @@ struct Spelled {
     const char* code;
 };
 
-const Spelled kWhiteTerminatingCodes[64] = {
+constexpr Spelled kWhiteTerminatingCodes[64] = {
     {0, "00110101"},  {1, "000111"},    {2, "0111"},      {3, "1000"},      {4, "1011"},      {5, "1100"},
     {6, "1110"},      {7, "1111"},      {8, "10011"},     {9, "10100"},     {10, "00111"},    {11, "01000"},
     {12, "001000"},   {13, "000011"},   {14, "110100"},   {15, "110101"},   {16, "101010"},   {17, "101011"},
@@ -27,7 +26,7 @@ const Spelled kWhiteTerminatingCodes[64] = {
     {60, "01001011"}, {61, "00110010"}, {62, "00110011"}, {63, "00110100"},
 };
 
-const Spelled kWhiteMakeUpCodes[27] = {
+constexpr Spelled kWhiteMakeUpCodes[27] = {
     {64, "11011"},       {128, "10010"},      {192, "010111"},     {256, "0110111"},    {320, "00110110"},
     {384, "00110111"},   {448, "01100100"},   {512, "01100101"},   {576, "01101000"},   {640, "01100111"},
     {704, "011001100"},  {768, "011001101"},  {832, "011010010"},  {896, "011010011"},  {960, "011010100"},
@@ -36,7 +35,7 @@ const Spelled kWhiteMakeUpCodes[27] = {
     {1664, "011000"},    {1728, "010011011"},
 };
 
-const Spelled kBlackTerminatingCodes[64] = {
+constexpr Spelled kBlackTerminatingCodes[64] = {
     {0, "0000110111"},    {1, "010"},           {2, "11"},            {3, "10"},
     {4, "011"},           {5, "0011"},          {6, "0010"},          {7, "00011"},
     {8, "000101"},        {9, "000100"},        {10, "0000100"},      {11, "0000101"},
@@ -55,7 +54,7 @@ const Spelled kBlackTerminatingCodes[64] = {
     {60, "000000101100"}, {61, "000001011010"}, {62, "000001100110"}, {63, "000001100111"},
 };
 
-const Spelled kBlackMakeUpCodes[27] = {
+constexpr Spelled kBlackMakeUpCodes[27] = {
     {64, "0000001111"},     {128, "000011001000"},  {192, "000011001001"},  {256, "000001011011"},
     {320, "000000110011"},  {384, "000000110100"},  {448, "000000110101"},  {512, "0000001101100"},
     {576, "0000001101101"}, {640, "0000001001010"}, {704, "0000001001011"}, {768, "0000001001100"},
@@ -66,35 +65,60 @@ const Spelled kBlackMakeUpCodes[27] = {
 };
 
 // Shared by both colours.
-const Spelled kExtendedMakeUp[13] = {
+constexpr Spelled kExtendedMakeUp[13] = {
     {1792, "00000001000"},  {1856, "00000001100"},  {1920, "00000001101"},  {1984, "000000010010"},
     {2048, "000000010011"}, {2112, "000000010100"}, {2176, "000000010101"}, {2240, "000000010110"},
     {2304, "000000010111"}, {2368, "000000011100"}, {2432, "000000011101"}, {2496, "000000011110"},
     {2560, "000000011111"},
 };
 
-// Every index whose low bits, from bit 0 up, spell the code.
-void enter(std::vector<Entry>& table, int indexBits, const char* code, uint8_t state, uint32_t param)
+// The tables are worked out by the compiler: nothing of them runs at start-up,
+// and a program that never decodes never touches their pages.
+constexpr int spelledLength(const char* code)
 {
-    const int length = static_cast<int>(std::strlen(code));
+    int length = 0;
+    while (code[length])
+        ++length;
+    return length;
+}
+
+template <size_t kSize>
+struct Table {
+    Entry entries[kSize];
+};
+
+// Every index whose low bits, from bit 0 up, spell the code.
+template <size_t kSize>
+constexpr void enter(Table<kSize>& table, int indexBits, const char* code, uint8_t state, uint32_t param)
+{
+    const int length = spelledLength(code);
     uint32_t low = 0;
     for (int bit = 0; bit < length; ++bit)
         if (code[bit] == '1')
             low |= 1u << bit;
     for (uint32_t high = 0; high < (1u << (indexBits - length)); ++high)
-        table[low | (high << length)] = Entry{state, static_cast<uint8_t>(length), param};
+        table.entries[low | (high << length)] = Entry{state, static_cast<uint8_t>(length), param};
 }
 
-template <size_t kCount>
-void enterAll(std::vector<Entry>& table, int indexBits, const Spelled (&codes)[kCount], uint8_t state)
+template <size_t kSize, size_t kCount>
+constexpr void enterAll(Table<kSize>& table, int indexBits, const Spelled (&codes)[kCount], uint8_t state)
 {
     for (const Spelled& code : codes)
         enter(table, indexBits, code.code, state, code.run);
 }
 
-std::vector<Entry> makeMain()
+template <size_t kSize>
+constexpr Table<kSize> invalidTable()
 {
-    std::vector<Entry> table(1u << kMainBits, Entry{kInvalid, 0, 0});
+    Table<kSize> table{};
+    for (Entry& entry : table.entries)
+        entry = Entry{kInvalid, 0, 0};
+    return table;
+}
+
+constexpr Table<1u << kMainBits> makeMain()
+{
+    Table<1u << kMainBits> table = invalidTable<1u << kMainBits>();
     enter(table, kMainBits, "0001", kPass, 0);
     enter(table, kMainBits, "001", kHorizontal, 0);
     enter(table, kMainBits, "1", kV0, 0);
@@ -109,24 +133,27 @@ std::vector<Entry> makeMain()
     return table;
 }
 
-std::vector<Entry> makeRuns(int indexBits, const Spelled (&terminating)[64], const Spelled (&makeUp)[27],
-                            uint8_t terminatingState, uint8_t makeUpState)
+template <int kIndexBits>
+constexpr Table<1u << kIndexBits> makeRuns(const Spelled (&terminating)[64], const Spelled (&makeUp)[27],
+                                           uint8_t terminatingState, uint8_t makeUpState)
 {
-    std::vector<Entry> table(1u << indexBits, Entry{kInvalid, 0, 0});
-    enterAll(table, indexBits, terminating, terminatingState);
-    enterAll(table, indexBits, makeUp, makeUpState);
-    enterAll(table, indexBits, kExtendedMakeUp, kSharedMakeUp);
-    enter(table, indexBits, "00000000000", kEndOfLine, 0);
+    Table<1u << kIndexBits> table = invalidTable<1u << kIndexBits>();
+    enterAll(table, kIndexBits, terminating, terminatingState);
+    enterAll(table, kIndexBits, makeUp, makeUpState);
+    enterAll(table, kIndexBits, kExtendedMakeUp, kSharedMakeUp);
+    enter(table, kIndexBits, "00000000000", kEndOfLine, 0);
     return table;
 }
 
-const std::vector<Entry> kMain = makeMain();
-const std::vector<Entry> kWhite = makeRuns(kWhiteBits, kWhiteTerminatingCodes, kWhiteMakeUpCodes, kWhiteTerminating, kWhiteMakeUp);
-const std::vector<Entry> kBlack = makeRuns(kBlackBits, kBlackTerminatingCodes, kBlackMakeUpCodes, kBlackTerminating, kBlackMakeUp);
+constexpr Table<1u << kMainBits> kMain = makeMain();
+constexpr Table<1u << kWhiteBits> kWhite =
+    makeRuns<kWhiteBits>(kWhiteTerminatingCodes, kWhiteMakeUpCodes, kWhiteTerminating, kWhiteMakeUp);
+constexpr Table<1u << kBlackBits> kBlack =
+    makeRuns<kBlackBits>(kBlackTerminatingCodes, kBlackMakeUpCodes, kBlackTerminating, kBlackMakeUp);
 
-Code toCode(const char* spelled)
+constexpr Code toCode(const char* spelled)
 {
-    Code code{0, static_cast<uint8_t>(std::strlen(spelled))};
+    Code code{0, static_cast<uint8_t>(spelledLength(spelled))};
     for (const char* at = spelled; *at; ++at)
         code.bits = static_cast<uint16_t>((code.bits << 1) | (*at == '1'));
     return code;
@@ -136,7 +163,7 @@ struct Codes {
     Code entries[104];
 };
 
-Codes makeCodes(const Spelled (&terminating)[64], const Spelled (&makeUp)[27])
+constexpr Codes makeCodes(const Spelled (&terminating)[64], const Spelled (&makeUp)[27])
 {
     Codes codes{};
     for (int run = 0; run < 64; ++run)
@@ -148,14 +175,14 @@ Codes makeCodes(const Spelled (&terminating)[64], const Spelled (&makeUp)[27])
     return codes;
 }
 
-const Codes kWhiteCodes = makeCodes(kWhiteTerminatingCodes, kWhiteMakeUpCodes);
-const Codes kBlackCodes = makeCodes(kBlackTerminatingCodes, kBlackMakeUpCodes);
+constexpr Codes kWhiteCodes = makeCodes(kWhiteTerminatingCodes, kWhiteMakeUpCodes);
+constexpr Codes kBlackCodes = makeCodes(kBlackTerminatingCodes, kBlackMakeUpCodes);
 
 struct Reversed {
     uint8_t bytes[256];
 };
 
-Reversed makeReversed()
+constexpr Reversed makeReversed()
 {
     Reversed reversed{};
     for (int value = 0; value < 256; ++value) {
@@ -168,13 +195,13 @@ Reversed makeReversed()
     return reversed;
 }
 
-const Reversed kReversed = makeReversed();
+constexpr Reversed kReversed = makeReversed();
 
 } // namespace
 
-const Entry* const mainTable = kMain.data();
-const Entry* const whiteTable = kWhite.data();
-const Entry* const blackTable = kBlack.data();
+const Entry* const mainTable = kMain.entries;
+const Entry* const whiteTable = kWhite.entries;
+const Entry* const blackTable = kBlack.entries;
 const Code* const whiteCodes = kWhiteCodes.entries;
 const Code* const blackCodes = kBlackCodes.entries;
 const Code verticalCodes[7] = {{0x03, 7}, {0x03, 6}, {0x3, 3}, {0x1, 1}, {0x2, 3}, {0x02, 6}, {0x02, 7}};
