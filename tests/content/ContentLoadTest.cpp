@@ -375,3 +375,38 @@ TEST(ContentLoadTest, LongReferenceListsKeepTheirOrderAndSkipWhatIsNotHeld)
         EXPECT_EQ(memberIds((*content.groups().find(u"g"))->members().elements()), keptMembers + " later o");
     }
 }
+
+TEST(ContentLoadTest, ReferencesReadAheadFindIdsOfEveryShape)
+{
+    // Each id is named before it is read, so each is found only at the end
+    // of its section or of the document: ids of one unit, past what a slot
+    // holds, wide, and with a tab inside (only a blank separates); each list
+    // first names the id with one unit more, which nothing holds.
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* written;
+    } cases[] = {
+        {"one unit", "a", "a"},
+        {"eight units", "abcdefgh", "abcdefgh"},
+        {"nine units", "abcdefghi", "abcdefghi"},
+        {"long", "an-id-much-longer-than-a-slot-holds-0", "an-id-much-longer-than-a-slot-holds-0"},
+        {"wide", "\xC3\xBC\xE2\x82\xAC", "\xC3\xBC\xE2\x82\xAC"},
+        {"with a tab", "t&#9;u", "t\tu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = c.id;
+        const std::string refs = " " + id + "x  " + id + " ";
+        KVXTestContent test("<Content><Classes><Class id=\"first\" classRefs=\"" + refs + "\"/><Class id=\"" + id +
+                            "\"/></Classes><Entities><Entity id=\"p\" entityRefs=\"" + refs +
+                            "\"/><Entity id=\"" + id + "\"/></Entities><Objects><Object id=\"o\" entityRef=\"p\" "
+                            "refs=\"" + refs + "\"><Properties id=\"" + id + "\"/></Object></Objects></Content>");
+        KVXContent& content = test.loaded();
+        EXPECT_EQ(ids(content.findClass(u"first")->baseClasses().elements()), c.written);
+        EXPECT_EQ(memberIds((*content.entities().find(u"p"))->childEntities().elements()), c.written);
+        KVXObject* object = *content.objects().find(u"o");
+        ASSERT_EQ(object->referencedContainers().size(), 1u);
+        EXPECT_EQ(kvxText(object->referencedContainers()[0]->id()), c.written);
+    }
+}
