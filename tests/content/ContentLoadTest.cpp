@@ -410,3 +410,27 @@ TEST(ContentLoadTest, ReferencesReadAheadFindIdsOfEveryShape)
         EXPECT_EQ(kvxText(object->referencedContainers()[0]->id()), c.written);
     }
 }
+
+TEST(ContentLoadTest, IdsOfEveryLengthAreCutAtEveryBlank)
+{
+    // Three ids of each length from 1 to 9 after 0 to 4 blanks, so that a
+    // blank falls on every place among the units that are read together.
+    for (size_t length = 1; length <= 9; ++length) {
+        for (size_t lead = 0; lead <= 4; ++lead) {
+            SCOPED_TRACE(std::to_string(length) + " units after " + std::to_string(lead) + " blanks");
+            std::string classes, refs(lead, ' '), expected;
+            for (char tag : {'a', 'b', 'c'}) {
+                const std::string id = std::string(1, tag) + std::string(length - 1, 'x');
+                classes += "<Class id=\"" + id + "\"/>";
+                refs += id + std::string(1 + lead % 2, ' ');
+                expected += (expected.empty() ? "" : " ") + id;
+            }
+            KVXTestContent test("<Content><Classes><Class id=\"first\" classRefs=\"" + refs + "\"/>" + classes +
+                                "</Classes><Features><Feature id=\"f\" classRefs=\"" + refs +
+                                "\"/></Features></Content>");
+            KVXContent& content = test.loaded();
+            EXPECT_EQ(ids(content.findClass(u"first")->baseClasses().elements()), expected);
+            EXPECT_EQ(ids((*content.features().find(u"f"))->classes().elements()), expected);
+        }
+    }
+}
