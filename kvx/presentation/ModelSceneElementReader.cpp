@@ -41,6 +41,9 @@ int32_t integer(const char* text)
 size_t fractions(const char* text, float* values, size_t count)
 {
     size_t n = 0;
+    // A matrix is sixteen short numbers: each is ended on the stack, and
+    // only a longer one takes a string.
+    char room[64];
     std::string token;
     for (const char* p = text; *p && n < count;) {
         while (*p == ' ')
@@ -48,10 +51,18 @@ size_t fractions(const char* text, float* values, size_t count)
         const char* start = p;
         while (*p && *p != ' ')
             ++p;
-        if (p > start) {
-            token.assign(start, size_t(p - start));
-            values[n++] = fraction(token.c_str());
+        const size_t length = size_t(p - start);
+        if (length == 0)
+            continue;
+        const char* number = room;
+        if (length < sizeof room) {
+            std::memcpy(room, start, length);
+            room[length] = 0;
+        } else {
+            token.assign(start, length);
+            number = token.c_str();
         }
+        values[n++] = fraction(number);
     }
     return n;
 }

@@ -375,3 +375,62 @@ TEST(ContentLoadTest, LongReferenceListsKeepTheirOrderAndSkipWhatIsNotHeld)
         EXPECT_EQ(memberIds((*content.groups().find(u"g"))->members().elements()), keptMembers + " later o");
     }
 }
+
+TEST(ContentLoadTest, ReferencesReadAheadFindIdsOfEveryShape)
+{
+    // Each id is named before it is read, so each is found only at the end
+    // of its section or of the document: ids of one unit, past what a slot
+    // holds, wide, and with a tab inside (only a blank separates); each list
+    // first names the id with one unit more, which nothing holds.
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* written;
+    } cases[] = {
+        {"one unit", "a", "a"},
+        {"eight units", "abcdefgh", "abcdefgh"},
+        {"nine units", "abcdefghi", "abcdefghi"},
+        {"long", "an-id-much-longer-than-a-slot-holds-0", "an-id-much-longer-than-a-slot-holds-0"},
+        {"wide", "\xC3\xBC\xE2\x82\xAC", "\xC3\xBC\xE2\x82\xAC"},
+        {"with a tab", "t&#9;u", "t\tu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = c.id;
+        const std::string refs = " " + id + "x  " + id + " ";
+        KVXTestContent test("<Content><Classes><Class id=\"first\" classRefs=\"" + refs + "\"/><Class id=\"" + id +
+                            "\"/></Classes><Entities><Entity id=\"p\" entityRefs=\"" + refs +
+                            "\"/><Entity id=\"" + id + "\"/></Entities><Objects><Object id=\"o\" entityRef=\"p\" "
+                            "refs=\"" + refs + "\"><Properties id=\"" + id + "\"/></Object></Objects></Content>");
+        KVXContent& content = test.loaded();
+        EXPECT_EQ(ids(content.findClass(u"first")->baseClasses().elements()), c.written);
+        EXPECT_EQ(memberIds((*content.entities().find(u"p"))->childEntities().elements()), c.written);
+        KVXObject* object = *content.objects().find(u"o");
+        ASSERT_EQ(object->referencedContainers().size(), 1u);
+        EXPECT_EQ(kvxText(object->referencedContainers()[0]->id()), c.written);
+    }
+}
+
+TEST(ContentLoadTest, IdsOfEveryLengthAreCutAtEveryBlank)
+{
+    // Three ids of each length from 1 to 9 after 0 to 4 blanks, so that a
+    // blank falls on every place among the units that are read together.
+    for (size_t length = 1; length <= 9; ++length) {
+        for (size_t lead = 0; lead <= 4; ++lead) {
+            SCOPED_TRACE(std::to_string(length) + " units after " + std::to_string(lead) + " blanks");
+            std::string classes, refs(lead, ' '), expected;
+            for (char tag : {'a', 'b', 'c'}) {
+                const std::string id = std::string(1, tag) + std::string(length - 1, 'x');
+                classes += "<Class id=\"" + id + "\"/>";
+                refs += id + std::string(1 + lead % 2, ' ');
+                expected += (expected.empty() ? "" : " ") + id;
+            }
+            KVXTestContent test("<Content><Classes><Class id=\"first\" classRefs=\"" + refs + "\"/>" + classes +
+                                "</Classes><Features><Feature id=\"f\" classRefs=\"" + refs +
+                                "\"/></Features></Content>");
+            KVXContent& content = test.loaded();
+            EXPECT_EQ(ids(content.findClass(u"first")->baseClasses().elements()), expected);
+            EXPECT_EQ(ids((*content.features().find(u"f"))->classes().elements()), expected);
+        }
+    }
+}

@@ -59,6 +59,10 @@ TEST(SceneElementReading, EachElementAsReadAndWrittenAgain)
                     "<TextureMatrix elements=\"1 2 3\"/><TextureMatrix elements=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2\"/>"),
          inInstance("<ModellingMatrix elements=\"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\"/>"
                     "<TextureMatrix elements=\"0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2\"/>")},
+        {"matrix values of any length",
+         inInstance("<ModellingMatrix elements=\"0.25" + std::string(59, '0') + " -0.5" + std::string(60, '0') + " " +
+                    std::string(63, '0') + "7 2." + std::string(150, '0') + " 0 0 0 0 0 0 0 0 0 0 0 2.5\"/>"),
+         inInstance("<ModellingMatrix elements=\"0.25 -0.5 7 2 0 0 0 0 0 0 0 0 0 0 0 2.5\"/>")},
         {"visibility needs mask and value",
          inInstance("<Visibility mask=\"3\"/><Visibility mask=\"3\" value=\"1\"/>"),
          inInstance("<Visibility mask=\"3\" value=\"1\"/>")},

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,6 +31,35 @@ class KVXInstance;
 class KVXObject;
 class KVXPackageReader;
 class KVXPropertySet;
+
+// References a content's parse resolves at the end of a section or of the
+// document, without a string for each id: an owner and where its id stands
+// in the one block that takes the reference texts as they come.
+template <typename Element>
+struct KVXDeferredIds {
+    struct Entry {
+        Element* owner;
+        uint32_t start;
+        uint32_t length;
+    };
+    std::vector<Entry> entries;
+    std::u16string units;
+
+    KVXCore::KVXIdSlots::Text id(const Entry& entry) const
+    {
+        return KVXCore::KVXIdSlots::Text(units.data() + entry.start, entry.length);
+    }
+    void swap(KVXDeferredIds& other)
+    {
+        entries.swap(other.entries);
+        units.swap(other.units);
+    }
+    void clear()
+    {
+        entries.clear();
+        units.clear();
+    }
+};
 
 // One content document of a package: the package-wide classes, features,
 // entities, objects, groups and shared property sets, each kept by its id,
@@ -187,10 +217,10 @@ protected:
     ResourceInstanceMap _instancesByResource;
     bool _loaded;
     KVXCore::KVXString _version;
-    DeferredList<KVXClass> _deferredBaseClasses;
-    DeferredList<KVXEntity> _deferredChildEntities;
+    KVXDeferredIds<KVXClass> _deferredBaseClasses;
+    KVXDeferredIds<KVXEntity> _deferredChildEntities;
     DeferredList<KVXGroup> _deferredGroupMembers;
-    DeferredList<KVXPropertySet> _deferredPropertySets;
+    KVXDeferredIds<KVXPropertySet> _deferredPropertySets;
     // During a merge: each set of the other content and its counterpart here.
     std::unordered_map<KVXPropertySet*, KVXPropertySet*> _mergeMapping;
     // Elements and shared sets that another took the place of under their

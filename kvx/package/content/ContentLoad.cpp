@@ -62,12 +62,27 @@ void forEachId(const KVXString& text, Take take)
     splitIds(text, [&](uint32_t start, uint32_t end) { take(idAt(text, start, end)); });
 }
 
-// Appends (owner, id) to the list for every id of a reference text, each id
-// moved in.
-template <typename Defer>
-void deferEachId(const KVXString& text, Defer& list, typename Defer::value_type::first_type owner)
+// Appends (owner, id) to the list for every id of a reference text. The
+// text goes into the list's block once, and each id is where it stands in it.
+template <typename Owner>
+void deferEachId(const KVXString& text, KVXDeferredIds<Owner>& list, Owner* owner)
 {
-    forEachId(text, [&](KVXString&& id) { list.emplace_back(owner, std::move(id)); });
+    const uint32_t length = text.chars();
+    if (length == 0)
+        return;
+    const size_t base = list.units.size();
+    // Documents are far below this; events fed by hand need not be.
+    if (base + length > UINT32_MAX)
+        KVX_THROW(KVXCore::KVXMemoryException, u"Too many deferred references",
+                  "KVXToolkit::KVXContent::load");
+    bool any = false;
+    splitIds(text, [&](uint32_t start, uint32_t end) {
+        if (!any) {
+            list.units.append(static_cast<const KVXCore::KVXWChar*>(text), length);
+            any = true;
+        }
+        list.entries.push_back({owner, uint32_t(base + start), end - start});
+    });
 }
 
 // Calls add(found) for every id of a reference text that the kind holds, in
@@ -97,16 +112,18 @@ void roomForOneMore(Vector& vector)
 // the id hashed once, so the misses overlap instead of queueing.
 template <typename Owner, typename Element, typename Near, typename Add>
 void resolveDeferred(const KVXContentIdIndex& ids, KVXContentIdIndex::Kind<Element> kind,
-                     const std::vector<std::pair<Owner*, KVXString>>& entries, Near near, Add add)
+                     const KVXDeferredIds<Owner>& list, Near near, Add add)
 {
     typedef KVXContentIdIndex::Probe Probe;
+    typedef typename KVXDeferredIds<Owner>::Entry Entry;
     constexpr size_t kAhead = 8;
-    auto ahead = [&](const std::pair<Owner*, KVXString>& entry) {
-        __builtin_prefetch(near(entry.first));
-        const Probe probe = KVXContentIdIndex::probeOf(entry.second);
+    auto ahead = [&](const Entry& entry) {
+        __builtin_prefetch(near(entry.owner));
+        const Probe probe = KVXContentIdIndex::probeOf(list.id(entry));
         ids.prefetch(kind, probe);
         return probe;
     };
+    const std::vector<Entry>& entries = list.entries;
     Probe probes[kAhead] = {};
     const size_t count = entries.size();
     for (size_t i = 0; i < count && i < kAhead; ++i)
@@ -116,7 +133,7 @@ void resolveDeferred(const KVXContentIdIndex& ids, KVXContentIdIndex::Kind<Eleme
         if (i + kAhead < count)
             probes[i % kAhead] = ahead(entries[i + kAhead]);
         if (Element* found = ids.find(kind, probe))
-            add(entries[i].first, found);
+            add(entries[i].owner, found);
     }
 }
 
@@ -390,7 +407,7 @@ KVXPropertySet* KVXContent::providePropertySet(KVXPropertySet* set, KVXPropertyC
 
 void KVXContent::resolveClasses()
 {
-    DeferredList<KVXClass> entries;
+    KVXDeferredIds<KVXClass> entries;
     entries.swap(_deferredBaseClasses);
     resolveDeferred(
         _ids, _kindOf(_classes), entries, [](KVXClass* owner) { return &owner->baseClasses(); },
@@ -399,7 +416,7 @@ void KVXContent::resolveClasses()
 
 void KVXContent::resolveEntities()
 {
-    DeferredList<KVXEntity> entries;
+    KVXDeferredIds<KVXEntity> entries;
     entries.swap(_deferredChildEntities);
     resolveDeferred(
         _ids, _kindOf(_entities), entries, [](KVXEntity* owner) { return owner; },
@@ -417,25 +434,31 @@ void KVXContent::resolveGroups()
 
 void KVXContent::resolvePropertySets()
 {
-    DeferredList<KVXPropertySet> entries;
-    entries.swap(_deferredPropertySets);
+    KVXDeferredIds<KVXPropertySet> deferred;
+    deferred.swap(_deferredPropertySets);
     // By the end of the document the owners lie all over the heap: each is
     // fetched a few entries ahead, and the list it appends to a little
     // later, once the owner is in, so the misses overlap instead of queueing.
     constexpr size_t kOwnerAhead = 16;
     constexpr size_t kListAhead = 8;
+    const auto& entries = deferred.entries;
     const size_t count = entries.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kOwnerAhead < count) {
-            const char* owner = reinterpret_cast<const char*>(entries[i + kOwnerAhead].first);
+            const char* owner = reinterpret_cast<const char*>(entries[i + kOwnerAhead].owner);
             __builtin_prefetch(owner);
             __builtin_prefetch(owner + 64);
         }
         if (i + kListAhead < count)
-            __builtin_prefetch(&entries[i + kListAhead].first->referencedContainers());
+            __builtin_prefetch(&entries[i + kListAhead].owner->referencedContainers());
         const auto& entry = entries[i];
-        if (KVXPropertySet* set = _ids.findPropertySet(entry.second))
-            entry.first->referencePropertySet(set);
+        // A shared set first, else a nested one of this document.
+        const KVXContentIdIndex::Probe probe = KVXContentIdIndex::probeOf(deferred.id(entry));
+        KVXPropertySet* set = _ids.find(&KVXContentIdIndex::sharedSets, probe);
+        if (!set)
+            set = _ids.find(&KVXContentIdIndex::nestedSets, probe);
+        if (set)
+            entry.owner->referencePropertySet(set);
     }
     _ids.nestedSets.clear();
 }

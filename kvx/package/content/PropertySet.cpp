@@ -414,6 +414,18 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
     size_t taken = 0;
     uint32_t seenOwn = 0;
     uint32_t seen = 0;
+    // Each text is widened straight into the list's own entry; one that
+    // cannot be leaves no entry behind.
+    auto defer = [&](int32_t kind, const char* value) {
+        unresolved.emplace_back();
+        try {
+            unresolved.back().kind = kind;
+            unresolved.back().text = value;
+        } catch (...) {
+            unresolved.pop_back();
+            throw;
+        }
+    };
     // Content documents name no prefixes, so the names are compared as they stand.
     for (size_t i = 0; attributes[i]; i += 2) {
         const char* name = attributes[i];
@@ -440,7 +452,7 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
                 _closed = std::strcmp(value, "true") == 0;
                 break;
             default:
-                unresolved.push_back(tUnresolved{0, KVXString(value)});
+                defer(0, value);
                 break;
             }
         }
@@ -452,7 +464,7 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
         }
     }
     for (size_t t = 0; t < taken; ++t)
-        unresolved.push_back(tUnresolved{kinds[found[t]], KVXString(values[t])});
+        defer(kinds[found[t]], values[t]);
 }
 
 void KVXPropertySet::parseAttributeList(KVXXMLAttributes) {}
