@@ -119,7 +119,7 @@ protected:
     // and so need no allocation. False, with nothing changed, where that
     // path does not apply.
     template <typename Kind, typename Write_Straight>
-    bool flush_straight_and_refill(WT_Stream& stream, Write_Straight write_straight) const
+    __attribute__((always_inline)) bool flush_straight_and_refill(WT_Stream& stream, Write_Straight write_straight) const
     {
         auto* held = static_cast<WT_Point_Set_Drawable*>(stream.pending_drawable());
         if (count() != 2 || stream.flushing_pending() ||

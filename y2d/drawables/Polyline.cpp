@@ -269,29 +269,38 @@ WT_Result WT_Polyline::sync_rendition(WT_Stream& stream) const
     return sync_required(stream, desired, Required_Attributes);
 }
 
+inline __attribute__((always_inline)) WT_Polyline* WT_Polyline::plain_pending(WT_Stream& stream) const
+{
+    WT_Geometry* pending = stream.pending_drawable();
+    if (count() != 2 || !pending || pending == this || !stream.options().allow_drawable_merging ||
+        typeid(*pending) != typeid(WT_Polyline) || typeid(*this) != typeid(WT_Polyline))
+        return nullptr;
+    return static_cast<WT_Polyline*>(pending);
+}
+
+inline __attribute__((always_inline)) bool WT_Polyline::taken_at_once(WT_Polyline& held, Meeting meeting,
+                                                                       WT_Stream& stream) const
+{
+    if (meeting == Meeting::Continues)
+        return held.append_in_room(points()[1]);
+    // Inlined whole in both callers: nearly every separate segment goes here.
+    return meeting == Meeting::Apart &&
+           flush_straight_and_refill<WT_Polyline>(
+               stream, [&stream](const WT_Polyline& line) __attribute__((always_inline)) {
+                   return line.write_segment_straight(stream);
+               });
+}
+
 // A plain segment after a plain pending polyline, with the renditions
 // settled: it continues the pending line, or the pending segment is
 // written and takes its place. Anything else, or a step that cannot be
 // taken here (which changes nothing), goes the full way.
 WT_Result WT_Polyline::serialize(WT_Stream& stream) const
 {
-    WT_Geometry* pending = stream.pending_drawable();
-    if (count() == 2 && pending && pending != this && stream.renditions_settled(Required_Attributes) &&
-        stream.options().allow_drawable_merging && typeid(*pending) == typeid(WT_Polyline) &&
-        typeid(*this) == typeid(WT_Polyline)) {
-        auto& held = static_cast<WT_Polyline&>(*pending);
-        WT_Point first = points()[0];
-        WT_Point second = points()[1];
-        Meeting meeting = held.meeting(first, second);
-        if (meeting == Meeting::Continues) {
-            if (held.append_in_room(second))
-                return WT_Result::Success;
-        } else if (meeting == Meeting::Apart &&
-                   flush_straight_and_refill<WT_Polyline>(
-                       stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); })) {
-            return WT_Result::Success;
-        }
-    }
+    WT_Polyline* held = plain_pending(stream);
+    if (held && stream.renditions_settled(Required_Attributes) &&
+        taken_at_once(*held, held->meeting(points()[0], points()[1]), stream))
+        return WT_Result::Success;
     return serialize_in_full(stream);
 }
 
@@ -303,24 +312,15 @@ WT_Result WT_Polyline::serialize_in_full(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(sync_rendition(stream));
     // A plain segment after a plain pending polyline: what the stream's
     // merge would do, without its round of virtual calls.
-    WT_Geometry* pending = stream.pending_drawable();
-    if (pending && pending != this && count() == 2 && stream.options().allow_drawable_merging &&
-        typeid(*pending) == typeid(WT_Polyline) && typeid(*this) == typeid(WT_Polyline)) {
-        auto& held = static_cast<WT_Polyline&>(*pending);
-        WT_Point first = points()[0];
-        WT_Point second = points()[1];
-        Meeting meeting = held.meeting(first, second);
-        if (meeting == Meeting::Continues && held.append_in_room(second))
+    if (WT_Polyline* held = plain_pending(stream)) {
+        Meeting meeting = held->meeting(points()[0], points()[1]);
+        if (taken_at_once(*held, meeting, stream))
             return WT_Result::Success;
-        // No end shared, so no join: the pending line is written, a
-        // segment most of the time straight into the output buffer.
-        if (meeting == Meeting::Apart) {
-            if (flush_straight_and_refill<WT_Polyline>(
-                    stream, [&stream](const WT_Polyline& line) { return line.write_segment_straight(stream); }))
-                return WT_Result::Success;
+        // No end shared, so no join: the pending line is written and this
+        // one is held in its place.
+        if (meeting == Meeting::Apart)
             return flush_and_delay_copy<WT_Polyline>(stream);
-        }
-        return join_or_follow(held, stream);
+        return join_or_follow(*held, stream);
     }
     return stream.merge_or_delay_drawable(*this);
 }

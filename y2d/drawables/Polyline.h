@@ -56,6 +56,13 @@ private:
     // The second point of a segment that continues this line, appended
     // where the room is there; false where join has to decide.
     bool append_in_room(WT_Point second);
+    // The pending line, when this is a plain segment after a plain pending
+    // polyline that merging may take it into; none otherwise.
+    WT_Polyline* plain_pending(WT_Stream& stream) const;
+    // The steps that need neither a join nor a copy: the held line continued
+    // in its room, or written straight with this taking its place. False,
+    // with nothing changed, where neither could be taken.
+    bool taken_at_once(WT_Polyline& held, Meeting meeting, WT_Stream& stream) const;
     // This segment after a pending plain polyline that did not take it at
     // once: joined, or written after it.
     __attribute__((noinline)) WT_Result join_or_follow(WT_Polyline& pending, WT_Stream& stream) const;
