@@ -441,33 +441,66 @@ TEST(ResourceContainerTest, ARoleWhoseLastResourceLeftIsEnteredAfresh)
 TEST(ResourceContainerTest, ResourcesLeavingInAnyOrderLeaveTheOthersFound)
 {
     // Enough resources that entries share and shift places in the held index
-    // as others leave around them.
-    KVXResourceContainer c;
-    std::vector<KVXResource*> held;
-    for (int i = 0; i < 600; ++i) {
-        const std::string digits = std::to_string(i);
-        const std::u16string href = u"r" + std::u16string(digits.begin(), digits.end());
-        held.push_back(make(u"preview", href.c_str()));
-        c.addResource(held.back(), true, false, false, nullptr);
-    }
-    std::vector<KVXResource*> left;
-    for (size_t i = 0; i < held.size(); ++i) {
-        if (i % 3 == 1 || i % 7 == 0) {
-            const KVXString href = held[i]->href();
-            EXPECT_EQ(c.removeResource(held[i], true), nullptr);
-            EXPECT_EQ(c.findResourceByHREF(href), nullptr);
-        } else {
-            left.push_back(held[i]);
+    // as others leave around them, and, for the larger counts, that they
+    // spread over blocks of every size; those added afterwards take the
+    // places the others left.
+    for (int count : {600, 1024, 2600}) {
+        SCOPED_TRACE(count);
+        // Counts deletions, as a new resource may take a deleted one's address.
+        struct : DeletionProbe {
+            size_t count = 0;
+            void ownableDeleted(KVXCore::KVXOwnable* o) override
+            {
+                DeletionProbe::ownableDeleted(o);
+                ++count;
+            }
+        } probe;
+        std::vector<KVXResource*> left;
+        std::vector<KVXResource*> all;
+        {
+            KVXResourceContainer c;
+            auto add = [&](const std::u16string& href) {
+                all.push_back(make(u"preview", href.c_str()));
+                probe.deleted.erase(all.back());
+                probe.watch(all.back());
+                c.addResource(all.back(), true, false, false, nullptr);
+                return all.back();
+            };
+            std::vector<KVXResource*> held;
+            for (int i = 0; i < count; ++i) {
+                const std::string digits = std::to_string(i);
+                held.push_back(add(u"r" + std::u16string(digits.begin(), digits.end())));
+            }
+            for (size_t i = 0; i < held.size(); ++i) {
+                if (i % 3 == 1 || i % 7 == 0) {
+                    const KVXString href = held[i]->href();
+                    EXPECT_EQ(c.removeResource(held[i], true), nullptr);
+                    EXPECT_TRUE(probe.gone(held[i]));
+                    EXPECT_EQ(c.findResourceByHREF(href), nullptr);
+                } else {
+                    left.push_back(held[i]);
+                }
+            }
+            for (int i = 0; i < count / 2; ++i) {
+                const std::string digits = std::to_string(i);
+                left.push_back(add(u"n" + std::u16string(digits.begin(), digits.end())));
+            }
+            EXPECT_EQ(c.resourceCount(), left.size());
+            for (KVXResource* r : left) {
+                EXPECT_TRUE(c.holdsResource(r));
+                EXPECT_EQ(c.findResourceByHREF(r->href()), r);
+            }
+            EXPECT_EQ(drain(c.resourcesOfRole(u"preview")), left);
+            KVXResource stranger(KVXString(), u"preview", u"text/xml", u"nowhere");
+            EXPECT_FALSE(c.holdsResource(&stranger));
+            for (KVXResource* r : left)
+                EXPECT_FALSE(probe.gone(r));
         }
+        // The teardown deletes each one still held, once.
+        EXPECT_EQ(probe.count, all.size());
+        for (KVXResource* r : left)
+            EXPECT_TRUE(probe.gone(r));
     }
-    EXPECT_EQ(c.resourceCount(), left.size());
-    for (KVXResource* r : left) {
-        EXPECT_TRUE(c.holdsResource(r));
-        EXPECT_EQ(c.findResourceByHREF(r->href()), r);
-    }
-    EXPECT_EQ(drain(c.resourcesOfRole(u"preview")), left);
-    KVXResource stranger(KVXString(), u"preview", u"text/xml", u"nowhere");
-    EXPECT_FALSE(c.holdsResource(&stranger));
 }
 
 TEST(ResourceContainerTest, AResourceWhoseRoleOrMimeTypeChangesWhileHeldIsStillWalkedAndLeaves)

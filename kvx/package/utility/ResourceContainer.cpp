@@ -58,6 +58,16 @@ void unpoisonEntry(void* entry, size_t size)
 #endif
 }
 
+// Puts a slot of the held index in the first free place from its home.
+template <typename Slot>
+void placeHeldSlot(Slot* slots, size_t mask, const Slot& slot)
+{
+    size_t at = slot.hash & mask;
+    while (slots[at].entry)
+        at = (at + 1) & mask;
+    slots[at] = slot;
+}
+
 } // namespace
 
 KVXResource*& KVXResourceContainer::_Range::value(const char* function)
@@ -381,28 +391,47 @@ KVXResourceContainer::_HeldIndex::~_HeldIndex()
     }
 }
 
+KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_entry(uint32_t number) const
+{
+    if (number < 16)
+        return &_blocks[0][number];
+    if (number < 1024) {
+        unsigned log = 4;
+        while (number >> (log + 1))
+            ++log;
+        return &_blocks[log - 3][number - (1u << log)];
+    }
+    return &_blocks[number / 1024 + 6][number % 1024];
+}
+
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::_take()
 {
+    static_assert(sizeof(_Held) <= 56, "the entry's number sits in its padding");
     if (_free) {
         _Held* held = _free;
         unpoisonEntry(held, sizeof(_Held));
         _free = reinterpret_cast<_Held*>(held->role.next);
+        const uint32_t number = held->number;
         *held = _Held();
+        held->number = number;
         return held;
     }
-    if (_blocks.empty() || _blockUsed == _blockSize) {
-        const size_t kFirstBlock = 16;
-        const size_t kLargestBlock = 1024;
-        const size_t size = _blocks.empty() ? kFirstBlock : std::min(_blockSize * 2, kLargestBlock);
-        _blocks.reserve(_blocks.size() + 1);
+    // Numbers are kept below UINT32_MAX, so that each is a slot's entry + 1.
+    if (_made == UINT32_MAX - 1)
+        throw std::bad_alloc();
+    const size_t block = _blocks.size();
+    const size_t madeInBlocks = block == 0 ? 0 : block <= 7 ? size_t(8) << block : (block - 6) * 1024;
+    if (_made == madeInBlocks) {
+        const size_t size = block == 0 ? 16 : block < 7 ? size_t(8) << block : 1024;
+        _blocks.reserve(block + 1);
         _blocks.emplace_back(new _Held[size]());
-        _blockSize = size;
-        _blockUsed = 0;
     }
-    return &_blocks.back()[_blockUsed++];
+    _Held* held = _entry(_made);
+    held->number = _made++;
+    return held;
 }
 
-size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) const
+uint32_t KVXResourceContainer::_HeldIndex::_Hash(const KVXCore::KVXOwnable* key)
 {
     // Addresses differ mostly in their middle bits, in steps of the size
     // of the objects: every bit is mixed into the low bits the table takes,
@@ -411,38 +440,48 @@ size_t KVXResourceContainer::_HeldIndex::_home(const KVXCore::KVXOwnable* key) c
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 33;
-    return size_t(hash) & (_capacity - 1);
+    return uint32_t(hash);
 }
 
 KVXResourceContainer::_Held* KVXResourceContainer::_HeldIndex::find(const KVXCore::KVXOwnable* key) const
 {
     if (_size == 0)
         return nullptr;
-    for (size_t slot = _home(key);; slot = (slot + 1) & (_capacity - 1)) {
-        _Held* held = _slots[slot];
-        if (!held || static_cast<const KVXCore::KVXOwnable*>(held->resource) == key)
+    const uint32_t hash = _Hash(key);
+    const size_t mask = _capacity - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const _Slot& at = _slots[slot];
+        if (!at.entry)
+            return nullptr;
+        if (at.hash != hash)
+            continue;
+        _Held* held = _entry(at.entry - 1);
+        if (static_cast<const KVXCore::KVXOwnable*>(held->resource) == key)
             return held;
     }
+}
+
+size_t KVXResourceContainer::_HeldIndex::_slotOf(uint32_t hash, uint32_t number) const
+{
+    const size_t mask = _capacity - 1;
+    size_t slot = hash & mask;
+    while (_slots[slot].entry != number + 1)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 void KVXResourceContainer::_HeldIndex::_grow()
 {
     const size_t capacity = _capacity * 2;
-    _Held** slots = new _Held*[capacity]();
-    _Held** old = _slots;
-    const size_t oldCapacity = _capacity;
+    _Slot* slots = new _Slot[capacity]();
+    const size_t mask = capacity - 1;
+    for (size_t from = 0; from < _capacity; ++from)
+        if (_slots[from].entry)
+            placeHeldSlot(slots, mask, _slots[from]);
+    if (_slots != _few)
+        delete[] _slots;
     _slots = slots;
     _capacity = capacity;
-    for (size_t slot = 0; slot < oldCapacity; ++slot) {
-        if (_Held* held = old[slot]) {
-            size_t place = _home(held);
-            while (_slots[place])
-                place = (place + 1) & (_capacity - 1);
-            _slots[place] = held;
-        }
-    }
-    if (old != _few)
-        delete[] old;
 }
 
 std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::emplace(KVXResource* resource)
@@ -454,31 +493,25 @@ std::pair<KVXResourceContainer::_Held*, bool> KVXResourceContainer::_HeldIndex::
         _grow();
     _Held* held = _take();
     held->resource = resource;
-    size_t slot = _home(key);
-    while (_slots[slot])
-        slot = (slot + 1) & (_capacity - 1);
-    _slots[slot] = held;
+    placeHeldSlot(_slots, _capacity - 1, _Slot{_Hash(key), held->number + 1});
     ++_size;
     return std::make_pair(held, true);
 }
 
 void KVXResourceContainer::_HeldIndex::erase(_Held* held)
 {
-    size_t slot = _home(held);
-    while (_slots[slot] != held)
-        slot = (slot + 1) & (_capacity - 1);
     // Entries after the hole move back into it when their home allows, so
-    // that every probe still ends at the first empty slot.
+    // that every probe still ends at the first free slot.
     const size_t mask = _capacity - 1;
-    size_t hole = slot;
-    for (size_t next = (hole + 1) & mask; _slots[next]; next = (next + 1) & mask) {
-        const size_t home = _home(_slots[next]);
+    size_t hole = _slotOf(_Hash(held->resource), held->number);
+    for (size_t next = (hole + 1) & mask; _slots[next].entry; next = (next + 1) & mask) {
+        const size_t home = _slots[next].hash & mask;
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             _slots[hole] = _slots[next];
             hole = next;
         }
     }
-    _slots[hole] = nullptr;
+    _slots[hole] = _Slot{};
     --_size;
     held->resource = nullptr;
     held->role.next = reinterpret_cast<_Member*>(_free);

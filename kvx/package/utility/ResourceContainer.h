@@ -290,6 +290,8 @@ private:
         bool objectIdShadowed;
         // Whether the rare parts hold a link of it to its parent.
         bool hasChildLink;
+        // Its number among the entries of the held index, in the padding.
+        uint32_t number;
     };
     // The resource whose role (or, with mime, MIME) place this is.
     static KVXResource* _ResourceAt(const _Member* member, bool mime);
@@ -298,8 +300,11 @@ private:
     // another and so are not in those indexes; the sequence keeps the order
     // in which they were added. Found by address in one step, not a walk
     // down a tree; the entries stay in place, as the role and MIME lists
-    // link them. A flat table of entry addresses: a container of one
-    // resource, as most sections are, costs its entry alone.
+    // link them. A flat table of slots, each the hash of a resource's
+    // address beside the number of its entry: a probe reads no entry but
+    // the one it ends on, and growing or closing a gap reads none, so that
+    // a large container is not paid for in cache misses. A container of one
+    // resource costs its entry alone.
     class _HeldIndex {
     public:
         _HeldIndex() = default;
@@ -315,33 +320,40 @@ private:
         template <typename Visit> void forEach(Visit visit) const
         {
             for (size_t slot = 0; slot < _capacity; ++slot)
-                if (_slots[slot])
-                    visit(_slots[slot]);
+                if (_slots[slot].entry)
+                    visit(_entry(_slots[slot].entry - 1));
         }
 
     private:
+        struct _Slot {
+            uint32_t hash;
+            uint32_t entry; // the entry's number + 1; 0 for a free slot
+        };
+
         _HeldIndex(const _HeldIndex&) = delete;
         _HeldIndex& operator=(const _HeldIndex&) = delete;
-        size_t _home(const KVXCore::KVXOwnable* key) const;
+        static uint32_t _Hash(const KVXCore::KVXOwnable* key);
+        // The slot holding the entry of that number, which is indexed.
+        size_t _slotOf(uint32_t hash, uint32_t number) const;
+        _Held* _entry(uint32_t number) const;
         // A blank entry from the free ones or the last block; a new block
         // when both are used up. Nothing changes when memory runs out.
         _Held* _take();
-        size_t _home(const _Held* held) const { return _home(static_cast<const KVXCore::KVXOwnable*>(held->resource)); }
         void _grow();
 
         // The first two slots are the index's own: a container of one
         // resource makes no table.
-        _Held* _few[2] = {nullptr, nullptr};
-        _Held** _slots = _few;
+        _Slot _few[2] = {};
+        _Slot* _slots = _few;
         size_t _capacity = 2; // a power of two, at most half full
         size_t _size = 0;
-        // The entries, carved from blocks that double up to a bound as the
-        // index grows, so that an entry costs no allocation of its own and
-        // all go at once with the index. Erased entries wait, linked through
-        // their role place, for the next ones added.
+        // The entries, carved from blocks of 16, 16, 32, ... 512 entries
+        // and then of 1024 each, so that an entry costs no allocation of its
+        // own, its number gives its place, and all go at once with the
+        // index. Erased entries wait, linked through their role place, for
+        // the next ones added.
         std::vector<std::unique_ptr<_Held[]>> _blocks;
-        size_t _blockSize = 0;
-        size_t _blockUsed = 0;
+        uint32_t _made = 0;
         _Held* _free = nullptr;
     };
 
