@@ -414,6 +414,62 @@ TEST(PropertySetTest, ReadsItsAttributesExactly)
     EXPECT_EQ(kvxUnresolved(unresolved), "0:a  b ");
 }
 
+// Each attribute is told from the set's own names by its first unit: names
+// that share it, or are cut short or run on, set nothing; the exact name
+// still does, and an element's own reference names with the same first
+// unit keep their kinds.
+TEST(PropertySetTest, NamesNearTheOwnOnesAreNotTakenForThem)
+{
+    struct Case {
+        const char* name;
+        std::string (*read)(KVXPropertySet&, const KVXXMLBuildable::tUnresolvedList&);
+        std::vector<const char*> near;
+    };
+    const Case cases[] = {
+        {"id", [](KVXPropertySet& s, const KVXXMLBuildable::tUnresolvedList&) { return kvxText(s.id()); },
+         {"i", "idx", "iD", "ids", "d"}},
+        {"label", [](KVXPropertySet& s, const KVXXMLBuildable::tUnresolvedList&) { return kvxText(s.getLabel()); },
+         {"l", "labe", "labels", "lAbel"}},
+        {"schemaId",
+         [](KVXPropertySet& s, const KVXXMLBuildable::tUnresolvedList&) { return kvxText(s.getSchemaId()); },
+         {"s", "schema", "schemaIdx", "schemaid", "setId"}},
+        {"setId", [](KVXPropertySet& s, const KVXXMLBuildable::tUnresolvedList&) { return kvxText(s.getSetId()); },
+         {"s", "set", "setI", "setIdx", "schemaId"}},
+        {"closed",
+         [](KVXPropertySet& s, const KVXXMLBuildable::tUnresolvedList&) {
+             return std::string(s.isClosed() ? "true" : "open");
+         },
+         {"c", "close", "closedd", "classRefs"}},
+        {"refs", [](KVXPropertySet&, const KVXXMLBuildable::tUnresolvedList& u) { return kvxUnresolved(u); },
+         {"r", "ref", "refsx", "Refs"}},
+    };
+    for (const Case& c : cases) {
+        const std::string right = std::string(c.name) == "closed" ? "true" : "right";
+        const std::string expected = std::string(c.name) == "refs" ? "0:right" : right;
+        for (const char* near : c.near) {
+            SCOPED_TRACE(std::string(c.name) + " after " + near);
+            KVXPropertySet alone(u"");
+            KVXXMLBuildable::tUnresolvedList none;
+            alone.parseAttributeList(KVXAttributeList{near, "true"}, none);
+            const std::string untouched = c.read(alone, none);
+            EXPECT_TRUE(untouched.empty() || untouched == "open") << untouched;
+
+            KVXPropertySet set(u"");
+            KVXXMLBuildable::tUnresolvedList unresolved;
+            set.parseAttributeList(KVXAttributeList{near, "wrong", c.name, right.c_str()}, unresolved);
+            EXPECT_EQ(c.read(set, unresolved), expected);
+        }
+    }
+
+    KVXEntity entity(u"", nullptr);
+    KVXXMLBuildable::tUnresolvedList unresolved;
+    entity.parseAttributeList(KVXAttributeList{"classRefsx", "no", "closed", "true", "classRefs", "c1", "refs", "r1",
+                                               "featureRefs", "f1", "entityRefs", "e1", "fe", "no"},
+                              unresolved);
+    EXPECT_TRUE(entity.isClosed());
+    EXPECT_EQ(kvxUnresolved(unresolved), "0:r1|2:c1|3:f1|1:e1");
+}
+
 TEST(PropertySetTest, LabelAndKeysAreHeldApartFromEachOther)
 {
     // Each text set alone, together, and set then emptied again: the others keep theirs.

@@ -819,3 +819,46 @@ TEST(StringTest, StoresBetweenTheInlineAndTheHeapFormKeepTheText)
         }
     }
 }
+
+// Narrow text around the inline limit, with a two-byte sequence or a stray
+// byte at every position, stored into strings of each form: the text is the
+// decoded one, terminated, and kept where a fresh string of it would be.
+TEST(StringTest, NarrowStoresNearTheInlineLimitKeepEveryByte)
+{
+    struct Odd {
+        const char* bytes;
+        std::u16string units;
+    };
+    const Odd odds[] = {{"", u""}, {"\xc3\xa9", u"\u00e9"}, {"\x80", u"\ufffd"}};
+    const std::u16string targets[] = {u"", u"abc", std::u16string(15, u'q'), std::u16string(40, u'm')};
+    for (size_t length = 0; length <= 17; ++length) {
+        for (const Odd& odd : odds) {
+            for (size_t at = 0; at <= (*odd.bytes ? length : 0); ++at) {
+                const auto made = asciiAround(length, at, odd.bytes, odd.units,
+                                              [](size_t i) { return char('a' + i % 26); });
+                const KVXString fresh(made.second.c_str());
+                for (const std::u16string& before : targets) {
+                    for (int built = 0; built < 2; ++built) {
+                        SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(at) + " into " +
+                                     std::to_string(before.size()) + (built ? " built" : " assigned"));
+                        KVXString target(before.c_str());
+                        if (built)
+                            target = KVXString(made.first.c_str());
+                        else
+                            target = made.first.c_str();
+                        ASSERT_EQ(wide(target), made.second);
+                        ASSERT_EQ(target.chars(), made.second.size());
+                        EXPECT_TRUE(target == fresh);
+                        EXPECT_FALSE(target < fresh || fresh < target);
+                        if (!made.second.empty()) {
+                            EXPECT_EQ(static_cast<const KVXWChar*>(target)[target.chars()], 0);
+                            if (before.size() < KVXString::kInlineUnits) {
+                                EXPECT_EQ(target.onHeap(), fresh.onHeap());
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -11,7 +11,9 @@ using KVXCore::KVXString;
 
 KVXContentElement::KVXContentElement(const KVXString& id, KVXContent* content)
 {
-    setId(id);
+    // The builder passes an empty id, which a new element holds already.
+    if (!id.isEmpty())
+        setId(id);
     setContent(content);
 }
 

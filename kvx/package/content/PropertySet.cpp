@@ -35,6 +35,40 @@ size_t indexOf(const char* name, const char* const* list, size_t count)
     return count;
 }
 
+// Whether the name is the literal; stops at the first unit that differs,
+// so it reads no byte past a shorter name's end.
+template <size_t N>
+bool isName(const char* name, const char (&literal)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
+// The set's own attributes, in the order of the switch in _parseAttributes.
+enum OwnAttribute : size_t { kOwnId, kOwnLabel, kOwnSchemaId, kOwnSetId, kOwnClosed, kOwnRefs, kOwnCount };
+
+// Every attribute of every set and element is tested against the own
+// names: its first unit picks the one or two it could be.
+size_t ownAttribute(const char* name)
+{
+    switch (name[0]) {
+    case 'i':
+        return isName(name, "id") ? kOwnId : kOwnCount;
+    case 'l':
+        return isName(name, "label") ? kOwnLabel : kOwnCount;
+    case 's':
+        return isName(name, "schemaId") ? kOwnSchemaId : isName(name, "setId") ? kOwnSetId : kOwnCount;
+    case 'c':
+        return isName(name, "closed") ? kOwnClosed : kOwnCount;
+    case 'r':
+        return isName(name, "refs") ? kOwnRefs : kOwnCount;
+    default:
+        return kOwnCount;
+    }
+}
+
 } // namespace
 
 KVXPropertySet::KVXPropertySet(const KVXString& label) : _closed(false), _content(nullptr)
@@ -403,8 +437,6 @@ void KVXPropertySet::parseAttributeList(KVXXMLAttributes attributes, tUnresolved
 void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedList& unresolved,
                                       const char* const* names, const int32_t* kinds, size_t count)
 {
-    static const char* const kOwn[] = {"id", "label", "schemaId", "setId", "closed", "refs"};
-    const size_t kOwnCount = sizeof kOwn / sizeof kOwn[0];
     const size_t kMostNames = 32;
     if (count > kMostNames)
         count = kMostNames;
@@ -430,25 +462,25 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
     for (size_t i = 0; attributes[i]; i += 2) {
         const char* name = attributes[i];
         const char* value = attributes[i + 1] ? attributes[i + 1] : "";
-        const size_t own = indexOf(name, kOwn, kOwnCount);
+        const size_t own = ownAttribute(name);
         if (own < kOwnCount && !(seenOwn & (1u << own))) {
             seenOwn |= 1u << own;
             switch (own) {
-            case 0:
+            case kOwnId:
                 setId(value);
                 break;
-            case 1:
+            case kOwnLabel:
                 // Assigned from the text in place, with no string in between.
                 if (*value || _identity)
                     _heldIdentity().label = value;
                 break;
-            case 2:
+            case kOwnSchemaId:
                 setSchemaId(value);
                 break;
-            case 3:
+            case kOwnSetId:
                 setSetId(value);
                 break;
-            case 4:
+            case kOwnClosed:
                 _closed = std::strcmp(value, "true") == 0;
                 break;
             default:
