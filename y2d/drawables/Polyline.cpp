@@ -31,6 +31,15 @@ uint64_t point_word(const WT_Point& point)
     return word;
 }
 
+// Exactly a polyline, told by the address of the type's record alone. A
+// record that stands twice (one per library) only sends the call the full
+// way, where the types are compared by name. A free function: a typeid of
+// *this inside a member has been folded to the member's own class.
+bool same_record(const WT_Geometry& object)
+{
+    return &typeid(object) == &typeid(WT_Polyline);
+}
+
 // A segment adds a single point, which needs no library call.
 void copy_points(const WT_Point* from, int32_t count, WT_Point* to)
 {
@@ -269,11 +278,13 @@ WT_Result WT_Polyline::sync_rendition(WT_Stream& stream) const
     return sync_required(stream, desired, Required_Attributes);
 }
 
-inline __attribute__((always_inline)) WT_Polyline* WT_Polyline::plain_pending(WT_Stream& stream) const
+inline __attribute__((always_inline)) WT_Polyline* WT_Polyline::plain_pending(WT_Stream& stream, bool quick) const
 {
     WT_Geometry* pending = stream.pending_drawable();
-    if (count() != 2 || !pending || pending == this || !stream.options().allow_drawable_merging ||
-        typeid(*pending) != typeid(WT_Polyline) || typeid(*this) != typeid(WT_Polyline))
+    if (count() != 2 || !pending || pending == this || !stream.options().allow_drawable_merging)
+        return nullptr;
+    if (quick ? !same_record(*pending) || !same_record(*this)
+              : typeid(*pending) != typeid(WT_Polyline) || typeid(*this) != typeid(WT_Polyline))
         return nullptr;
     return static_cast<WT_Polyline*>(pending);
 }
@@ -297,7 +308,7 @@ inline __attribute__((always_inline)) bool WT_Polyline::taken_at_once(WT_Polylin
 // taken here (which changes nothing), goes the full way.
 WT_Result WT_Polyline::serialize(WT_Stream& stream) const
 {
-    WT_Polyline* held = plain_pending(stream);
+    WT_Polyline* held = plain_pending(stream, true);
     if (held && stream.renditions_settled(Required_Attributes) &&
         taken_at_once(*held, held->meeting(points()[0], points()[1]), stream))
         return WT_Result::Success;
@@ -312,7 +323,7 @@ WT_Result WT_Polyline::serialize_in_full(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(sync_rendition(stream));
     // A plain segment after a plain pending polyline: what the stream's
     // merge would do, without its round of virtual calls.
-    if (WT_Polyline* held = plain_pending(stream)) {
+    if (WT_Polyline* held = plain_pending(stream, false)) {
         Meeting meeting = held->meeting(points()[0], points()[1]);
         if (taken_at_once(*held, meeting, stream))
             return WT_Result::Success;
