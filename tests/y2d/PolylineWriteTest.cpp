@@ -175,6 +175,98 @@ TEST(PolylineWrite, ColoursSetBetweenSegmentsAreWrittenBeforeThem)
     EXPECT_TRUE(again == expected);
 }
 
+// What decides whether a segment goes straight into the output buffer,
+// changed between segments: the bytes must come in the order, and through
+// the coder, that writing each by write gives.
+TEST(PolylineWrite, StreamStateChangedBetweenSegmentsIsFollowed)
+{
+    Writes plain = [](WT_Stream&) {};
+    auto toggledCompression = [](int32_t every) {
+        return [every](WT_Stream& stream) {
+            for (int32_t i = 0; i < 1200; ++i) {
+                if (i % every == 0)
+                    stream.options().compression_enabled = !stream.options().compression_enabled;
+                EXPECT_EQ(writeLine(stream, {{i * 3, -i}, {i * 3, 1}}), WT_Result::Success);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"compression switched on and off", plain, toggledCompression(100)},
+        {"compression switched at every segment", plain, toggledCompression(1)},
+        {"segments written whole", plain,
+         [](WT_Stream& stream) {
+             for (int32_t i = 0; i < 600; ++i) {
+                 if (i % 3 == 0) {
+                     // Held back: a colour and the pending segment
+                     // written inside, then the first one after it; all
+                     // of it dropped where the whole fails.
+                     WT_Result end = i % 2 ? WT_Result::Success : WT_Result::Internal_Error;
+                     EXPECT_EQ(stream.write_whole([&] {
+                         stream.desired_rendition().color() = WT_Color(uint8_t(i), 0, 0);
+                         EXPECT_EQ(writeLine(stream, {{i, 5}, {i, 9}}), WT_Result::Success);
+                         EXPECT_EQ(writeLine(stream, {{i, -5}, {i, -9}}), WT_Result::Success);
+                         return end;
+                     }),
+                               end);
+                 }
+                 EXPECT_EQ(writeLine(stream, {{i, 0}, {i, 1}}), WT_Result::Success);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = writtenToFile(c.setup, c.writes);
+        EXPECT_GT(file.size(), 100u);
+        EXPECT_TRUE(file == writtenToMemory(c.setup, c.writes));
+    }
+}
+
+std::string* collected = nullptr;
+
+WT_Result collect(WT_Stream&, size_t count, const void* bytes)
+{
+    collected->append(static_cast<const char*>(bytes), count);
+    return WT_Result::Success;
+}
+
+// The write action and the handle, changed between two segments: the
+// pending segment goes to the action then in place, and without a handle
+// it cannot be written at all.
+TEST(PolylineWrite, WriteActionAndHandleChangedBetweenSegments)
+{
+    std::string bytes;
+    collected = &bytes;
+    writtenToFile([](WT_Stream&) {},
+                  [&bytes](WT_Stream& stream) {
+                      auto given = stream.stream_write_action;
+                      writeLine(stream, {{1, 2}, {3, -4}});
+                      stream.stream_write_action = &collect;
+                      EXPECT_EQ(writeLine(stream, {{-1, 0}, {-1, 1}}), WT_Result::Success);
+                      EXPECT_EQ(bytes, std::string("\x0C\x01\x00\x02\x00\x02\x00\xFA\xFF", 9));
+                      stream.stream_write_action = given;
+                  });
+    collected = nullptr;
+
+    std::string path = (std::filesystem::temp_directory_path() / "y2dlines.XXXXXX").string();
+    int fd = mkstemp(&path[0]);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        WT_Stream stream;
+        stream.set_filename(path.c_str());
+        stream.set_file_mode(WT_Stream::Write);
+        ASSERT_EQ(stream.open(), WT_Result::Success);
+        EXPECT_EQ(writeLine(stream, {{1, 2}, {3, -4}}), WT_Result::Success);
+        EXPECT_EQ(writeLine(stream, {{5, 2}, {7, -4}}), WT_Result::Success);
+        void* handle = stream.stream_handle();
+        stream.set_stream_handle(nullptr);
+        EXPECT_EQ(writeLine(stream, {{-1, 0}, {-1, 1}}), WT_Result::Write_Failed);
+        stream.set_stream_handle(handle);
+        stream.close();
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(PolylineWrite, SeparateSegmentsInTheShortForm)
 {
     std::string file = writtenToFile([](WT_Stream&) {},

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint16_t load_le16(const uint8_t* bytes)
@@ -29,6 +33,15 @@ uint64_t point_word(const WT_Point& point)
     uint64_t word;
     std::memcpy(&word, &point, sizeof word);
     return word;
+}
+
+// Exactly a polyline, told by the address of the type's record alone. A
+// record that stands twice (one per library) only sends the call the full
+// way, where the types are compared by name. A free function: a typeid of
+// *this inside a member has been folded to the member's own class.
+bool same_record(const WT_Geometry& object)
+{
+    return &typeid(object) == &typeid(WT_Polyline);
 }
 
 // A segment adds a single point, which needs no library call.
@@ -238,9 +251,33 @@ inline __attribute__((always_inline)) bool WT_Polyline::write_segment_straight(W
     if (count() != 2 || !options.allow_binary_data || (options.apply_transform && !_point_set.transformed()))
         return false;
     const WT_Point* held = _point_set.points();
+    bool relative = _point_set.relative();
+#if defined(__SSE2__)
+    // Both points in one register, which the caller needs not save.
+    __m128i coded = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held));
+    if (!relative) {
+        // Each point less the one before it, the first less the current point.
+        __m128i current = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&stream.current_point()));
+        coded = _mm_sub_epi32(coded, _mm_unpacklo_epi64(current, coded));
+    }
+    // Shifted by 2^15, a coordinate in range has no bit above the 16th.
+    __m128i high = _mm_srli_epi32(_mm_add_epi32(coded, _mm_set1_epi32(0x8000)), 16);
+    bool short_form = _mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF;
+    uint8_t* at = stream.gathering_room(short_form ? 9 : 17);
+    if (!at)
+        return false;
+    if (!relative)
+        stream.set_current_point(held[1]);
+    *at = uint8_t(short_form ? 0x0C : 'l');
+    // In range, the saturating pack keeps every coordinate as it is.
+    if (short_form)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 1), _mm_packs_epi32(coded, coded));
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 1), coded);
+    return true;
+#else
     uint32_t x0 = uint32_t(held[0].x), y0 = uint32_t(held[0].y);
     uint32_t x1 = uint32_t(held[1].x), y1 = uint32_t(held[1].y);
-    bool relative = _point_set.relative();
     if (!relative) {
         x1 -= x0;
         y1 -= y0;
@@ -258,6 +295,7 @@ inline __attribute__((always_inline)) bool WT_Polyline::write_segment_straight(W
     at += WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x0), int32_t(y0)), short_form);
     WT_Point_Set_Data::put_point(at, WT_Point(int32_t(x1), int32_t(y1)), short_form);
     return true;
+#endif
 }
 
 WT_Result WT_Polyline::sync_rendition(WT_Stream& stream) const
@@ -269,11 +307,13 @@ WT_Result WT_Polyline::sync_rendition(WT_Stream& stream) const
     return sync_required(stream, desired, Required_Attributes);
 }
 
-inline __attribute__((always_inline)) WT_Polyline* WT_Polyline::plain_pending(WT_Stream& stream) const
+inline __attribute__((always_inline)) WT_Polyline* WT_Polyline::plain_pending(WT_Stream& stream, bool quick) const
 {
     WT_Geometry* pending = stream.pending_drawable();
-    if (count() != 2 || !pending || pending == this || !stream.options().allow_drawable_merging ||
-        typeid(*pending) != typeid(WT_Polyline) || typeid(*this) != typeid(WT_Polyline))
+    if (count() != 2 || !pending || pending == this || !stream.options().allow_drawable_merging)
+        return nullptr;
+    if (quick ? !same_record(*pending) || !same_record(*this)
+              : typeid(*pending) != typeid(WT_Polyline) || typeid(*this) != typeid(WT_Polyline))
         return nullptr;
     return static_cast<WT_Polyline*>(pending);
 }
@@ -297,7 +337,7 @@ inline __attribute__((always_inline)) bool WT_Polyline::taken_at_once(WT_Polylin
 // taken here (which changes nothing), goes the full way.
 WT_Result WT_Polyline::serialize(WT_Stream& stream) const
 {
-    WT_Polyline* held = plain_pending(stream);
+    WT_Polyline* held = plain_pending(stream, true);
     if (held && stream.renditions_settled(Required_Attributes) &&
         taken_at_once(*held, held->meeting(points()[0], points()[1]), stream))
         return WT_Result::Success;
@@ -312,7 +352,7 @@ WT_Result WT_Polyline::serialize_in_full(WT_Stream& stream) const
         WT_RETURN_IF_FAILED(sync_rendition(stream));
     // A plain segment after a plain pending polyline: what the stream's
     // merge would do, without its round of virtual calls.
-    if (WT_Polyline* held = plain_pending(stream)) {
+    if (WT_Polyline* held = plain_pending(stream, false)) {
         Meeting meeting = held->meeting(points()[0], points()[1]);
         if (taken_at_once(*held, meeting, stream))
             return WT_Result::Success;

@@ -58,7 +58,9 @@ private:
     bool append_in_room(WT_Point second);
     // The pending line, when this is a plain segment after a plain pending
     // polyline that merging may take it into; none otherwise.
-    WT_Polyline* plain_pending(WT_Stream& stream) const;
+    // Quick: the types told by their records' addresses, which can only
+    // miss a plain one.
+    WT_Polyline* plain_pending(WT_Stream& stream, bool quick) const;
     // The steps that need neither a join nor a copy: the held line continued
     // in its room, or written straight with this taking its place. False,
     // with nothing changed, where neither could be taken.

@@ -122,6 +122,7 @@ WT_Result WT_Stream::default_write_action(WT_Stream& stream, size_t count, const
         stream._output.reset(new (std::nothrow) uint8_t[Input_Block]);
         if (!stream._output)
             return WT_Result::Out_Of_Memory;
+        stream.note_gathering();
     }
     if (count > Input_Block - stream._output_used)
         WT_RETURN_IF_FAILED(stream.flush_output());

@@ -94,7 +94,11 @@ public:
 
     // Opaque to everything but the stream actions; null while closed.
     void* stream_handle() const { return _handle; }
-    void set_stream_handle(void* handle) { _handle = handle; }
+    void set_stream_handle(void* handle)
+    {
+        _handle = handle;
+        note_gathering();
+    }
 
     // A narrow name is taken as UTF-8.
     void set_filename(const char* name);
@@ -373,9 +377,12 @@ public:
     // written. Null when they have to go through write.
     uint8_t* gathering_room(size_t count)
     {
-        if (count != 0 && count < Input_Block - _output_used && _output && _handle && _hold_depth == 0 &&
-            !_options.compression_enabled && !_compressor && stream_write_action == &default_write_action) {
+        if (count != 0 && count < Input_Block - _output_used && _gathering && !_options.compression_enabled &&
+            stream_write_action == &default_write_action) {
             uint8_t* room = _output.get() + _output_used;
+            // Gathering is allowed only with the buffer made.
+            if (!room)
+                __builtin_unreachable();
             _output_used += count;
             return room;
         }
@@ -619,6 +626,9 @@ private:
     // Kept by every step that makes or drops a rendition, and by open,
     // which learns the stream's class.
     void note_renditions() const { _renditions_at_hand = _of_own_class && _desired_rendition && _rendition; }
+    // Kept up to date wherever the output buffer, the handle, the hold depth
+    // or the compressor changes.
+    void note_gathering() { _gathering = _output && _handle && _hold_depth == 0 && !_compressor; }
     // Reads elements from the one that index names on, so that a read that
     // waits for data resumes at the element not yet read; the index returns
     // to 0 when all are read or one fails.
@@ -703,6 +713,9 @@ private:
     // put back stand in the ring before them.
     std::unique_ptr<uint8_t[]> _output;
     size_t _output_used = 0;
+    // The buffer and the handle are there, and nothing holds writes back or
+    // compresses them: what gathering_room needs of the stream's own state.
+    bool _gathering = false;
     // The stream is exactly of this class (learnt at open), so the
     // renditions are its own; with both made, renditions_settled may look
     // at them directly.

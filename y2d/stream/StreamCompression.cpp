@@ -10,6 +10,7 @@
 void WT_Stream::reset_compression()
 {
     _compressor.reset();
+    note_gathering();
     _uncompressor.reset();
     _pending_uncompression = 0;
     _raw_put_back.clear();
@@ -52,6 +53,7 @@ WT_Result WT_Stream::hold(size_t count, const void* bytes)
 size_t WT_Stream::begin_hold()
 {
     ++_hold_depth;
+    note_gathering();
     return _held.size();
 }
 
@@ -61,6 +63,7 @@ WT_Result WT_Stream::end_hold(size_t mark, WT_Result result)
     if (_hold_depth == 0)
         return result;
     --_hold_depth;
+    note_gathering();
     if (result != WT_Result::Success) {
         _held.resize(mark);
         while (!_held_runs.empty() && _held_runs.back().first >= mark)
@@ -87,6 +90,7 @@ WT_Result WT_Stream::end_hold(size_t mark, WT_Result result)
 void WT_Stream::drop_held()
 {
     _hold_depth = 0;
+    note_gathering();
     _held.clear();
     _held_runs.clear();
 }
@@ -97,6 +101,7 @@ WT_Result WT_Stream::write_through(size_t count, const void* bytes)
         if (_compressor) {
             WT_Result result = _compressor->is_compressing() ? _compressor->stop() : WT_Result::Success;
             _compressor.reset();
+            note_gathering();
             WT_RETURN_IF_FAILED(result);
         }
         return stream_write_action(*this, count, bytes);
@@ -107,6 +112,7 @@ WT_Result WT_Stream::write_through(size_t count, const void* bytes)
                 _compressor.reset(new WT_Zlib_Compressor(*this));
             else
                 _compressor.reset(new WT_LZ_Compressor(*this));
+            note_gathering();
         } catch (const std::bad_alloc&) {
             return WT_Result::Out_Of_Memory;
         } catch (WT_Result thrown) {
@@ -115,6 +121,7 @@ WT_Result WT_Stream::write_through(size_t count, const void* bytes)
         WT_Result result = _compressor->start();
         if (result != WT_Result::Success) {
             _compressor.reset();
+            note_gathering();
             return result;
         }
     }

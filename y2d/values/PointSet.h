@@ -329,19 +329,19 @@ private:
     void use_in_place(int32_t count)
     {
         _in_place_used = true;
-        _begin = 0;
         _points = _in_place.points;
         _count = count;
         _owned = true;
     }
     // The flags and any read in progress go; the storage keeps its room.
+    // Its size and _begin are left as they are: they count only for points
+    // in storage, and every way there sets them.
     void start_afresh()
     {
         _transformed = false;
         _relative = false;
         _stage = 0;
         _progress = 0;
-        _storage.clear();
     }
     void set_apart(int32_t count, const WT_Point* points, bool copy);
     // The binary form: start, then the points.
@@ -378,8 +378,8 @@ private:
 
     // A read in progress.
     int32_t _stage = 0;
-    int32_t _read_count = 0;
     int32_t _progress = 0;
+    int32_t _read_count = 0;
     Point_Storage _read_points;
     In_Place_Room _in_place;
 };
