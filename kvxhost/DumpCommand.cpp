@@ -72,7 +72,7 @@ std::string stream_of(HostDocument& document, int number, const std::string& pac
 
 CLI::App* DumpCommand::addTo(CLI::App& app)
 {
-    CLI::App* command = app.add_subcommand("dump", "Print the opcodes of a section's 2D stream, one a line");
+    CLI::App* command = app.add_subcommand(kName, "Print the opcodes of a section's 2D stream, one a line");
     command->add_option("PACKAGE", _package, "The package")->required();
     command->add_option("N", _section, "The section, counted from 1 as info lists them")->required();
     _password.addTo(*command);

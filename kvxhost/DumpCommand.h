@@ -9,6 +9,7 @@ namespace KVXHost {
 // as info lists them) and prints its opcodes, one a line, and their count.
 class DumpCommand : public CliCommandOf<DumpCommand> {
 public:
+    static constexpr const char* kName = "dump";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

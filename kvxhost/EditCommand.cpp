@@ -390,7 +390,7 @@ private:
 
 CLI::App* EditCommand::addTo(CLI::App& app)
 {
-    _command = app.add_subcommand("edit", "Edit a package through the editing component, step by step");
+    _command = app.add_subcommand(kName, "Edit a package through the editing component, step by step");
     _command->add_option("PACKAGE", _package, "The package")->required();
     _command->add_option("-o,--out", _out, "Where save writes (the package itself when not given)")
         ->type_name("OUT");

@@ -13,6 +13,7 @@ namespace KVXHost {
 // commands, telling what each did.
 class EditCommand : public CliSavingCommand<EditCommand> {
 public:
+    static constexpr const char* kName = "edit";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

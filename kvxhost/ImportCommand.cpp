@@ -59,7 +59,7 @@ bool isLegacyDrawing(const std::string& path)
 
 CLI::App* ImportCommand::addTo(CLI::App& app)
 {
-    CLI::App* command = app.add_subcommand("import", "Make a package of raster images (one sheet per image or "
+    CLI::App* command = app.add_subcommand(kName, "Make a package of raster images (one sheet per image or "
                                                      "page), or of one legacy drawing");
     command->add_option("FILE", _files, "The images, or one legacy drawing")->required();
     command->add_option("-o,--output", _out, "The package to write")->required();

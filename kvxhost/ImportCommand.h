@@ -13,6 +13,7 @@ namespace KVXHost {
 // written unless every file converts.
 class ImportCommand : public CliCommandOf<ImportCommand> {
 public:
+    static constexpr const char* kName = "import";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

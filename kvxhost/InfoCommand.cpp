@@ -140,7 +140,7 @@ void printContents(HostDocument& document)
 CLI::App* InfoCommand::addTo(CLI::App& app)
 {
     CLI::App* command =
-        app.add_subcommand("info", "Show a package's version, its sections in order with their resources and "
+        app.add_subcommand(kName, "Show a package's version, its sections in order with their resources and "
                                    "presentations, its global sections and its contents");
     command->add_option("PACKAGE", _package, "The package")->required();
     _password.addTo(*command);

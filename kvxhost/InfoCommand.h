@@ -9,6 +9,7 @@ namespace KVXHost {
 // resources and presentations (with their views), and the global sections.
 class InfoCommand : public CliCommandOf<InfoCommand> {
 public:
+    static constexpr const char* kName = "info";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

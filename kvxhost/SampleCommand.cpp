@@ -12,7 +12,7 @@ using KVXCore::KVXString;
 
 CLI::App* SampleCommand::addTo(CLI::App& app)
 {
-    CLI::App* command = app.add_subcommand("sample", "Write a small sample package");
+    CLI::App* command = app.add_subcommand(kName, "Write a small sample package");
     command->add_option("OUT", _out, "The file to write")->required();
     _password.addTo(*command);
     return command;

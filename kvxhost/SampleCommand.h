@@ -8,6 +8,7 @@ namespace KVXHost {
 // kvxhost sample OUT: writes a small sample package.
 class SampleCommand : public CliCommandOf<SampleCommand> {
 public:
+    static constexpr const char* kName = "sample";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 

@@ -6,7 +6,7 @@ namespace KVXHost {
 
 CLI::App* SaveCommand::addTo(CLI::App& app)
 {
-    CLI::App* command = app.add_subcommand("save", "Open a package and save it as another file (with the same password)");
+    CLI::App* command = app.add_subcommand(kName, "Open a package and save it as another file (with the same password)");
     command->add_option("PACKAGE", _package, "The package")->required();
     command->add_option("OUT", _out, "The file to write")->required();
     _password.addTo(*command);

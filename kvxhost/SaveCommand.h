@@ -9,6 +9,7 @@ namespace KVXHost {
 // name, with the password it was opened with.
 class SaveCommand : public CliSavingCommand<SaveCommand> {
 public:
+    static constexpr const char* kName = "save";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 };

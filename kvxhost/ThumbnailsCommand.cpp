@@ -27,7 +27,7 @@ typedef std::unique_ptr<ThumbsThreadPool, ThumbsThreadPoolDestroyFunction> HeldP
 CLI::App* ThumbnailsCommand::addTo(CLI::App& app)
 {
     CLI::App* command =
-        app.add_subcommand("thumbnails", "Make the thumbnails of the raster sheets of a package and save it");
+        app.add_subcommand(kName, "Make the thumbnails of the raster sheets of a package and save it");
     command->add_option("PACKAGE", _package, "The package")->required();
     command->add_option("-o,--output", _out, "The file to write (default: the package itself)");
     _password.addTo(*command);

@@ -10,6 +10,7 @@ namespace KVXHost {
 // the package (in place, or as OUT).
 class ThumbnailsCommand : public CliSavingCommand<ThumbnailsCommand> {
 public:
+    static constexpr const char* kName = "thumbnails";
     CLI::App* addTo(CLI::App& app) override;
     int run() override;
 };

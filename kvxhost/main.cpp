@@ -15,21 +15,35 @@
 #include "kvxcore/base/Exception.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-const KVXHost::CliCommandMaker kCommands[] = {
-    &KVXHost::InfoCommand::Create,
-    &KVXHost::DumpCommand::Create,
-    &KVXHost::SaveCommand::Create,
-    &KVXHost::EditCommand::Create,
-    &KVXHost::SampleCommand::Create,
-    &KVXHost::ThumbnailsCommand::Create,
-    &KVXHost::ImportCommand::Create,
+struct CommandEntry {
+    const char* name;
+    KVXHost::CliCommandMaker make;
 };
+
+const CommandEntry kCommands[] = {
+    {KVXHost::InfoCommand::kName, &KVXHost::InfoCommand::Create},
+    {KVXHost::DumpCommand::kName, &KVXHost::DumpCommand::Create},
+    {KVXHost::SaveCommand::kName, &KVXHost::SaveCommand::Create},
+    {KVXHost::EditCommand::kName, &KVXHost::EditCommand::Create},
+    {KVXHost::SampleCommand::kName, &KVXHost::SampleCommand::Create},
+    {KVXHost::ThumbnailsCommand::kName, &KVXHost::ThumbnailsCommand::Create},
+    {KVXHost::ImportCommand::kName, &KVXHost::ImportCommand::Create},
+};
+
+bool named(const char* word)
+{
+    for (const CommandEntry& entry : kCommands)
+        if (std::strcmp(entry.name, word) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -41,22 +55,22 @@ int main(int argc, char** argv)
     app.set_version_flag("--version",
                          "kvxhost " + KVXHost::CliUtf8(KVXCore::KVXString(KVXToolkit::KVXPackageWriter::kToolkitVersion)));
     app.require_subcommand(1);
-    std::vector<std::pair<std::unique_ptr<KVXHost::CliCommand>, CLI::App*>> commands;
-    for (KVXHost::CliCommandMaker make : kCommands) {
-        std::unique_ptr<KVXHost::CliCommand> command = make();
-        CLI::App* added = command->addTo(app);
-        commands.emplace_back(std::move(command), added);
-    }
     // A first word that is neither an option nor a subcommand is named as such.
-    auto named = [&](const char* word) {
-        for (auto& command : commands)
-            if (command.second->get_name() == word)
-                return true;
-        return false;
-    };
     if (argc > 1 && argv[1][0] != '-' && !named(argv[1])) {
         std::fprintf(stderr, "kvxhost: unknown subcommand %s\nRun with --help for more information.\n", argv[1]);
         return 2;
+    }
+    // Once the first word names the subcommand, the others cannot take part
+    // in the line (one subcommand at most), so only that one is set up; the
+    // program's own help and the lines without a subcommand need them all.
+    const char* chosen = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+    std::vector<std::pair<std::unique_ptr<KVXHost::CliCommand>, CLI::App*>> commands;
+    for (const CommandEntry& entry : kCommands) {
+        if (chosen && std::strcmp(entry.name, chosen) != 0)
+            continue;
+        std::unique_ptr<KVXHost::CliCommand> command = entry.make();
+        CLI::App* added = command->addTo(app);
+        commands.emplace_back(std::move(command), added);
     }
     try {
         app.parse(argc, argv);

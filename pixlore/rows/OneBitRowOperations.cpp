@@ -23,10 +23,11 @@ void forEachRowRun(const void* row, int64_t first, int count, bool onesOnly, Pla
     }
 }
 
-// Bytes with their bits in the opposite order.
+// Bytes with their bits in the opposite order, worked out by the compiler
+// so that loading the library runs nothing for it.
 struct ReversedBytes {
-    uint8_t table[256];
-    ReversedBytes()
+    uint8_t table[256] = {};
+    constexpr ReversedBytes()
     {
         for (unsigned v = 0; v < 256; ++v) {
             unsigned r = 0;
@@ -37,7 +38,7 @@ struct ReversedBytes {
     }
 };
 
-const ReversedBytes kReversed;
+constexpr ReversedBytes kReversed;
 
 inline unsigned bitAt(const uint8_t* row, int64_t bit)
 {
