@@ -15,6 +15,7 @@ using KVXCore::KVXString;
 namespace {
 
 const char kPreProcess[] = "KVXToolkit::KVXContentPresentationModelViewNode::_preProcessHandler";
+const size_t kFirstChanges = 8;
 
 // A change's copy with the change's user attributes.
 KVXModelSceneChangeHandler* copyWithUserAttributes(const KVXModelSceneChangeHandler& change, const char* function)
@@ -139,6 +140,10 @@ void KVXContentPresentationModelViewNode::_record(KVXModelSceneChangeHandler* ch
                   "KVXToolkit::KVXContentPresentationModelViewNode::notify");
     }
     try {
+        // A saved view holds a handful of changes: room for them at once,
+        // not four growths on the way.
+        if (_changes.capacity() == 0)
+            _changes.reserve(kFirstChanges);
         _changes.push_back(change);
     } catch (const std::bad_alloc&) {
         KVX_THROW(KVXCore::KVXMemoryException, u"Failed to allocate handler", kPreProcess);

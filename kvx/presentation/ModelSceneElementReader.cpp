@@ -67,6 +67,43 @@ size_t fractions(const char* text, float* values, size_t count)
     return n;
 }
 
+// A camera's attributes: the eleven values in the order of its
+// constructor, then the projection type and the smooth transition.
+const size_t kCameraValues = 11;
+const int kProjectionSlot = 11;
+const int kSmoothSlot = 12;
+const size_t kCameraSlots = 13;
+
+// The slot of "<stem>X", "<stem>Y" or "<stem>Z" from the slot of its X;
+// -1 for any other ending.
+int axisSlot(const char* ending, int xSlot)
+{
+    return ending[0] >= 'X' && ending[0] <= 'Z' && ending[1] == 0 ? xSlot + (ending[0] - 'X') : -1;
+}
+
+// The slot of a camera attribute's name; -1 for a name the camera does not take.
+int cameraSlot(const char* name)
+{
+    switch (name[0]) {
+    case 'p':
+        if (std::strncmp(name, "position", 8) == 0)
+            return axisSlot(name + 8, 0);
+        return std::strcmp(name, "projectionType") == 0 ? kProjectionSlot : -1;
+    case 't':
+        return std::strncmp(name, "target", 6) == 0 ? axisSlot(name + 6, 3) : -1;
+    case 'u':
+        return std::strncmp(name, "upVector", 8) == 0 ? axisSlot(name + 8, 6) : -1;
+    case 'f':
+        if (std::strcmp(name, "fieldWidth") == 0)
+            return 9;
+        return std::strcmp(name, "fieldHeight") == 0 ? 10 : -1;
+    case 's':
+        return std::strcmp(name, "smoothTransition") == 0 ? kSmoothSlot : -1;
+    default:
+        return -1;
+    }
+}
+
 // The code of an attribute-lock type; 0 for a type without one.
 int32_t lockCode(const char* type)
 {
@@ -129,17 +166,21 @@ void KVXModelSceneElementReader::start(const char* name, KVXXMLAttributes attrib
     if (!scene)
         return;
     if (is(name, "Camera")) {
-        if (!attribute(attributes, "positionX"))
+        // Each name's first value, all in one pass over the attributes.
+        const char* found[kCameraSlots] = {};
+        for (size_t i = 0; attributes && attributes[i]; i += 2) {
+            const int slot = cameraSlot(attributes[i]);
+            if (slot >= 0 && !found[slot])
+                found[slot] = attributes[i + 1] ? attributes[i + 1] : "";
+        }
+        if (!found[0])
             return;
-        static const char* const kValues[] = {"positionX", "positionY", "positionZ", "targetX",   "targetY",
-                                              "targetZ",   "upVectorX", "upVectorY", "upVectorZ", "fieldWidth",
-                                              "fieldHeight"};
-        float v[11];
-        for (size_t i = 0; i < 11; ++i)
-            v[i] = fraction(attribute(attributes, kValues[i]));
+        float v[kCameraValues];
+        for (size_t i = 0; i < kCameraValues; ++i)
+            v[i] = fraction(found[i]);
         const Y3DCamera camera(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                               is(attribute(attributes, "projectionType"), "Perspective") ? 1 : 0);
-        scene->setCamera(camera, is(attribute(attributes, "smoothTransition"), "true"));
+                               is(found[kProjectionSlot], "Perspective") ? 1 : 0);
+        scene->setCamera(camera, is(found[kSmoothSlot], "true"));
     } else if (is(name, "InstanceAttributes")) {
         // Without an id there is no instance to open: an empty id is the closing marker.
         const char* id = attribute(attributes, "id");

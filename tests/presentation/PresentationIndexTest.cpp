@@ -155,3 +155,45 @@ TEST(PresentationIndex, TheListKeepsItsOrderAsItShrinks)
     EXPECT_EQ(index.node(u"n3"), nodes[3].get());
     EXPECT_FALSE(index.node(u"n4"));
 }
+
+// Entries well past the largest block: every one is found and listed in
+// order, those freed are used again, and an index cleared or gone lets go
+// of every object it held, the last entry made included.
+TEST(PresentationIndex, EveryEntryOfALargeIndexIsHeldAndLetGo)
+{
+    const int count = 3000;
+    std::vector<std::unique_ptr<KVXContentPresentationNode>> nodes;
+    auto make = [&](int i) {
+        nodes.emplace_back(new KVXContentPresentationNode(KVXString(), text("n" + std::to_string(i))));
+        return nodes.back().get();
+    };
+    for (int round = 0; round < 2; ++round) {
+        nodes.clear();
+        KVXPresentationIndex index;
+        for (int i = 0; i < count; ++i)
+            index.enterNode(make(i));
+        for (int i = 0; i < count; i += 3)
+            nodes[size_t(i)].reset();
+        for (int i = count; i < count + count / 3; ++i)
+            index.enterNode(make(i));
+        std::string expected;
+        for (const auto& node : nodes)
+            if (node)
+                expected += (expected.empty() ? "" : " ") + kvxText(node->id());
+        ASSERT_EQ(kvxIds(index.nodes()), expected);
+        for (int i = 0; i < count + count / 3; ++i) {
+            KVXContentPresentationNode* held = nodes[size_t(i)].get();
+            ASSERT_EQ(index.node(text("n" + std::to_string(i))), held) << i;
+        }
+        // The first round clears the index; the second lets it go out of
+        // scope. Either way the nodes are deleted after it.
+        if (round == 0) {
+            index.clear();
+            EXPECT_EQ(index.nodeCount(), 0u);
+            EXPECT_FALSE(index.node(u"n1"));
+            index.enterNode(nodes[1].get());
+            EXPECT_EQ(index.node(u"n1"), nodes[1].get());
+        }
+    }
+    nodes.clear();
+}

@@ -47,6 +47,14 @@ TEST(SceneElementReading, EachElementAsReadAndWrittenAgain)
          "<Camera positionX=\"1\" positionY=\"2\" positionZ=\"3\" targetX=\"4\" targetY=\"5\" targetZ=\"6\" "
          "upVectorX=\"7\" upVectorY=\"8\" upVectorZ=\"9\" fieldWidth=\"10\" fieldHeight=\"11\" "
          "projectionType=\"Perspective\" smoothTransition=\"true\"/>"},
+        {"camera names exactly, in any order",
+         "<Camera fieldHeight=\"11\" positionXX=\"99\" positionW=\"99\" positionA=\"99\" position=\"99\" "
+         "targetz=\"99\" upVector=\"99\" fieldWidths=\"99\" projectionTypes=\"Perspective\" p=\"99\" "
+         "smoothTransition=\"true\" upVectorZ=\"9\" targetY=\"5\" positionX=\"1\" positionZ=\"3\" "
+         "positionY=\"2\" targetX=\"4\" targetZ=\"6\" upVectorX=\"7\" upVectorY=\"8\" fieldWidth=\"10\"/>",
+         "<Camera positionX=\"1\" positionY=\"2\" positionZ=\"3\" targetX=\"4\" targetY=\"5\" targetZ=\"6\" "
+         "upVectorX=\"7\" upVectorY=\"8\" upVectorZ=\"9\" fieldWidth=\"10\" fieldHeight=\"11\" "
+         "projectionType=\"Orthographic\" smoothTransition=\"true\"/>"},
         {"visibility on only as spelled",
          inInstance("<InstanceVisibility state=\"ON\"/><InstanceVisibility state=\"1\"/>"
                     "<InstanceVisibility state=\"on\"/><InstanceTransparency state=\"on\"/><InstanceTransparency/>"

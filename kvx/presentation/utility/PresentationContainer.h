@@ -114,10 +114,15 @@ void KVXPresentationReplaceId(Element* element, KVXCore::KVXString& field, const
 {
     if (field == id)
         return;
+    auto* container = element->_containerLink();
+    // An element no container holds yet (one being read) keeps no former id.
+    if (!container) {
+        field = id;
+        return;
+    }
     const KVXCore::KVXString former(field);
     field = id;
-    if (auto* container = element->_containerLink())
-        container->_idChanged(element, former);
+    container->_idChanged(element, former);
 }
 
 } // namespace KVXToolkit

@@ -7,7 +7,9 @@
 #include "kvxcore/base/Exception.h"
 #include "kvxcore/base/Pointer.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 namespace KVXToolkit {
 
@@ -53,16 +55,21 @@ KVXPresentationIndex::~KVXPresentationIndex()
 void KVXPresentationIndex::clear()
 {
     // What is still held lets go of the index; nothing else needs undoing.
-    for (_Entry& entry : _entries) {
-        if (!entry.links)
-            continue;
-        _Entry** link = &entry.links->_first;
-        while (*link && *link != &entry)
-            link = &(*link)->next;
-        if (*link)
-            *link = entry.next;
+    for (size_t b = 0; b < _blocks.size(); ++b) {
+        const size_t used = b + 1 == _blocks.size() ? _usedInLast : _blocks[b].size;
+        for (size_t i = 0; i < used; ++i) {
+            _Entry& entry = _blocks[b].entries[i];
+            if (!entry.links)
+                continue;
+            _Entry** link = &entry.links->_first;
+            while (*link && *link != &entry)
+                link = &(*link)->next;
+            if (*link)
+                *link = entry.next;
+        }
     }
-    _entries.clear();
+    _blocks.clear();
+    _usedInLast = 0;
     _recycled.clear();
     _nodeList.clear();
     _nodeIds.clear();
@@ -80,18 +87,28 @@ KVXPresentationIndex::_Entry& KVXPresentationIndex::_entryOf(KVXPresentationInde
         entry = _recycled.back();
         _recycled.pop_back();
     } else {
-        try {
-            _entries.emplace_back();
-        } catch (const std::bad_alloc&) {
-            noMemory();
-        }
-        entry = &_entries.back();
+        entry = &_newEntry();
         entry->index = this;
     }
     entry->links = &links;
     entry->next = links._first;
     links._first = entry;
     return *entry;
+}
+
+KVXPresentationIndex::_Entry& KVXPresentationIndex::_newEntry()
+{
+    if (_blocks.empty() || _usedInLast == _blocks.back().size) {
+        const size_t size = _blocks.empty() ? kFirstBlock : std::min(_blocks.back().size * 2, kLargestBlock);
+        try {
+            std::unique_ptr<_Entry[]> entries(new _Entry[size]);
+            _blocks.push_back({std::move(entries), size});
+        } catch (const std::bad_alloc&) {
+            noMemory();
+        }
+        _usedInLast = 0;
+    }
+    return _blocks.back().entries[_usedInLast++];
 }
 
 void KVXPresentationIndex::_enterId(_Entry& entry, _IdTable& table, const KVXString& id)

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -75,6 +74,8 @@ private:
     };
 
     _Entry& _entryOf(KVXPresentationIndexLinks& links);
+    // A fresh entry from the blocks, which never move.
+    _Entry& _newEntry();
     void _enterId(_Entry& entry, _IdTable& table, const KVXCore::KVXString& id);
     void _leaveId(_Id& held);
     // The object leaves; with unlink, its links let go of the entry too.
@@ -84,8 +85,18 @@ private:
 
     _IdTable _nodeIds;
     _IdTable _viewIds;
-    // Stable storage for the entries; those recycled are used again.
-    std::deque<_Entry> _entries;
+    // Stable storage for the entries, in blocks that double up to
+    // kLargestBlock entries, so a large index takes few allocations and a
+    // small one little room; those recycled are used again.
+    static constexpr size_t kFirstBlock = 8;
+    static constexpr size_t kLargestBlock = 1024;
+    struct _Block {
+        std::unique_ptr<_Entry[]> entries;
+        size_t size;
+    };
+    std::vector<_Block> _blocks;
+    // Entries handed out from the last block.
+    size_t _usedInLast = 0;
     std::vector<_Entry*> _recycled;
     // The node list: entries in the order entered. An entry whose node has
     // left stays in it until it is compacted, when half of it is such.
