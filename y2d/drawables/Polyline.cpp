@@ -213,6 +213,22 @@ WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
     const uint8_t* bytes = nullptr;
     if (opcode.byte() == 0x0C && opcode.is_single_byte() && !stream.options().apply_transform &&
         stream.take_buffered(8, bytes)) {
+#if defined(__SSE2__)
+        // The four offsets widened in one register, then added up in two
+        // steps: the second point's offset plus the first's, and both plus
+        // the current point.
+        __m128i offsets = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+        offsets = _mm_srai_epi32(_mm_unpacklo_epi16(offsets, offsets), 16);
+        __m128i current = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&stream.current_point()));
+        __m128i sums = _mm_add_epi32(_mm_add_epi32(offsets, _mm_slli_si128(offsets, 8)),
+                                     _mm_unpacklo_epi64(current, current));
+        WT_Point segment[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(segment), sums);
+        // The current point taken from the set, where the register was
+        // just stored, not through the stack.
+        _point_set.set_segment(segment[0], segment[1]);
+        stream.set_current_point(_point_set.points()[1]);
+#else
         uint32_t x0 = uint32_t(stream.current_point().x) + uint32_t(int32_t(int16_t(load_le16(bytes))));
         uint32_t y0 = uint32_t(stream.current_point().y) + uint32_t(int32_t(int16_t(load_le16(bytes + 2))));
         uint32_t x1 = x0 + uint32_t(int32_t(int16_t(load_le16(bytes + 4))));
@@ -220,6 +236,7 @@ WT_Result WT_Polyline::materialize(const WT_Opcode& opcode, WT_Stream& stream)
         WT_Point last{int32_t(x1), int32_t(y1)};
         stream.set_current_point(last);
         _point_set.set_segment(WT_Point(int32_t(x0), int32_t(y0)), last);
+#endif
         set_materialized(true);
         return WT_Result::Success;
     }
