@@ -49,6 +49,31 @@ std::string labelOf(KVXPropertySet* set)
 
 } // namespace
 
+TEST(PropertySetTest, TheFirstIdOfADocumentIsTakenAsWritten)
+{
+    struct Case {
+        KVXAttributeList attributes;
+        const char* id;
+    } cases[] = {
+        {{"id", "A-1", "id", "B"}, "A-1"},
+        {{"label", "x", "id", "caf\xc3\xa9 \xe2\x82\xac"}, "caf\xc3\xa9 \xe2\x82\xac"},
+        {{"id", "", "id", "late"}, ""},
+        {{"ids", "a", "i", "b", "Id", "c", "setId", "d"}, ""},
+    };
+    for (Case& c : cases) {
+        KVXPropertySet set(u"s");
+        KVXXMLBuildable::tUnresolvedList unresolved;
+        set.parseAttributeList(c.attributes, unresolved);
+        EXPECT_EQ(kvxText(set.id()), c.id) << c.id;
+    }
+    // An empty id clears the one a set holds, as setId does.
+    KVXPropertySet held(u"s");
+    held.setId(u"kept");
+    KVXXMLBuildable::tUnresolvedList unresolved;
+    held.parseAttributeList(KVXAttributeList{"id", ""}, unresolved);
+    EXPECT_EQ(kvxText(held.id()), "");
+}
+
 TEST(PropertySetTest, ClosingAndAddingAreChecked)
 {
     KVXPropertySet set(u"s");

@@ -63,6 +63,29 @@ TEST(PropertyTest, ParsingAndWrittenForms)
     EXPECT_EQ(kvxSerialize(copy, 0x10), "<kvx:Property name=\"n\" aa:a=\"1\" aa:c=\"3\" zz:b=\"2\"/>");
 }
 
+TEST(PropertyTest, OnlyTheFieldNamesThemselvesOrBehindAPrefixAreTaken)
+{
+    struct Case {
+        KVXAttributeList attributes;
+        const char* expected; // name|value|category|type|units
+    } cases[] = {
+        {{"names", "a", "nam", "b", "Name", "c", "n", "d"}, "||||"},
+        {{"valu", "a", "values", "b", "categor", "c", "types", "d", "unit", "e", "u", "f"}, "||||"},
+        {{"kvx:type", "t", "type", "late", "dEvaziz:category", "c", "rIrez:units", "u"}, "||c|t|u"},
+        {{"kvx:names", "a", "Data:name", "b", "kvx:", "c", "zArezi:value", "v", "value", "w"}, "|v|||"},
+        {{"kvxname", "a", "dEvazizvalue", "b", "kvx:kvx:name", "c", "name", "n"}, "n||||"},
+        {{"name", "", "name", "late", "units", "", "kvx:units", "cm"}, "||||"},
+    };
+    for (Case& c : cases) {
+        KVXProperty p;
+        p.parseAttributeList(c.attributes);
+        EXPECT_EQ(wide(p.name()) + u"|" + wide(p.value()) + u"|" + wide(p.category()) + u"|" + wide(p.type()) +
+                      u"|" + wide(p.units()),
+                  wide(KVXString(c.expected)))
+            << c.expected;
+    }
+}
+
 TEST(PropertyTest, TypeUnitsAndExtrasFollowEverySetAndStayApartInCopies)
 {
     struct Case {

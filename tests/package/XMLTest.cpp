@@ -110,6 +110,18 @@ TEST(XMLTest, AttributeReadingRules)
     KVXXMLReadAttributes(list, kKVXPrefixesAll, names, 2,
                          [&](size_t which, const char* value) { taken.emplace_back(which, value); });
     EXPECT_EQ(taken, (std::vector<std::pair<size_t, std::string>>{{0, "1"}, {1, "3"}}));
+    // A reader that strips nothing takes a prefixed name as no name of its own.
+    taken.clear();
+    KVXXMLReadAttributes(list, 0, names, 2, [&](size_t which, const char* value) { taken.emplace_back(which, value); });
+    EXPECT_EQ(taken, (std::vector<std::pair<size_t, std::string>>{{0, "2"}, {1, "3"}}));
+
+    struct Near {
+        const char* name;
+        bool same;
+    } const nears[] = {{"units", true}, {"unit", false}, {"unitss", false}, {"Units", false}, {"", false},
+                       {"uniTs", false}};
+    for (const Near& n : nears)
+        EXPECT_EQ(KVXXMLIsName(n.name, "units"), n.same) << n.name;
     EXPECT_KVX_THROW(KVXXMLRequireAttributes(nullptr, "f"), KVXCore::KVXInvalidArgumentException,
                      u"No attributes provided");
 }

@@ -53,17 +53,54 @@ const KVXProperty::ExtraAttributes& KVXProperty::extraAttributes() const
     return _rare ? _rare->extra : none;
 }
 
+namespace {
+
+enum Field : size_t { kName, kValue, kCategory, kType, kUnits, kFieldCount };
+
+// The field a name is: its first unit picks the one it could be.
+size_t fieldOf(const char* name)
+{
+    switch (name[0]) {
+    case 'n':
+        return KVXXMLIsName(name, "name") ? kName : kFieldCount;
+    case 'v':
+        return KVXXMLIsName(name, "value") ? kValue : kFieldCount;
+    case 'c':
+        return KVXXMLIsName(name, "category") ? kCategory : kFieldCount;
+    case 't':
+        return KVXXMLIsName(name, "type") ? kType : kFieldCount;
+    case 'u':
+        return KVXXMLIsName(name, "units") ? kUnits : kFieldCount;
+    default:
+        return kFieldCount;
+    }
+}
+
+} // namespace
+
 void KVXProperty::parseAttributeList(KVXXMLAttributes attributes)
 {
     KVXXMLRequireAttributes(attributes, "KVXToolkit::KVXProperty::parseAttributeList");
-    static const char* const kNames[] = {"name", "value", "category", "type", "units"};
     KVXString* const fields[] = {&_name, &_value, &_category, nullptr, &_units};
-    KVXXMLReadAttributes(attributes, kKVXPrefixesAll, kNames, 5, [&](size_t which, const char* value) {
+    uint32_t seen = 0;
+    for (size_t i = 0; attributes[i]; i += 2) {
+        // A field's name begins with no prefix's first unit, so only a name
+        // that is no field can lose a prefix and become one.
+        size_t which = fieldOf(attributes[i]);
+        if (which == kFieldCount) {
+            const char* local = KVXXMLStripPrefix(attributes[i]);
+            if (local == attributes[i] || (which = fieldOf(local)) == kFieldCount)
+                continue;
+        }
+        if (seen & (1u << which))
+            continue;
+        seen |= 1u << which;
+        const char* value = attributes[i + 1] ? attributes[i + 1] : "";
         if (fields[which])
             *fields[which] = value;
         else if (_rare || *value)
             _held().type = value;
-    });
+    }
 }
 
 void KVXProperty::serializeXML(KVXXMLSerializer& serializer, uint32_t flags)

@@ -37,15 +37,6 @@ size_t indexOf(const char* name, const char* const* list, size_t count)
 
 // Whether the name is the literal; stops at the first unit that differs,
 // so it reads no byte past a shorter name's end.
-template <size_t N>
-bool isName(const char* name, const char (&literal)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (name[i] != literal[i])
-            return false;
-    return true;
-}
-
 // The set's own attributes, in the order of the switch in _parseAttributes.
 enum OwnAttribute : size_t { kOwnId, kOwnLabel, kOwnSchemaId, kOwnSetId, kOwnClosed, kOwnRefs, kOwnCount };
 
@@ -55,15 +46,15 @@ size_t ownAttribute(const char* name)
 {
     switch (name[0]) {
     case 'i':
-        return isName(name, "id") ? kOwnId : kOwnCount;
+        return KVXXMLIsName(name, "id") ? kOwnId : kOwnCount;
     case 'l':
-        return isName(name, "label") ? kOwnLabel : kOwnCount;
+        return KVXXMLIsName(name, "label") ? kOwnLabel : kOwnCount;
     case 's':
-        return isName(name, "schemaId") ? kOwnSchemaId : isName(name, "setId") ? kOwnSetId : kOwnCount;
+        return KVXXMLIsName(name, "schemaId") ? kOwnSchemaId : KVXXMLIsName(name, "setId") ? kOwnSetId : kOwnCount;
     case 'c':
-        return isName(name, "closed") ? kOwnClosed : kOwnCount;
+        return KVXXMLIsName(name, "closed") ? kOwnClosed : kOwnCount;
     case 'r':
-        return isName(name, "refs") ? kOwnRefs : kOwnCount;
+        return KVXXMLIsName(name, "refs") ? kOwnRefs : kOwnCount;
     default:
         return kOwnCount;
     }
@@ -467,7 +458,7 @@ void KVXPropertySet::_parseAttributes(KVXXMLAttributes attributes, tUnresolvedLi
             seenOwn |= 1u << own;
             switch (own) {
             case kOwnId:
-                setId(value);
+                _setIdText(value);
                 break;
             case kOwnLabel:
                 // Assigned from the text in place, with no string in between.

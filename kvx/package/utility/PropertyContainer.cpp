@@ -125,6 +125,12 @@ void KVXPropertyContainer::setId(const KVXString& id)
         _state().id = id;
 }
 
+void KVXPropertyContainer::_setIdText(const char* id)
+{
+    if (_held() || *id)
+        _state().id = id;
+}
+
 KVXProperty* KVXPropertyContainer::findProperty(const KVXString& name, const KVXString& category)
 {
     return _lookup(category, name);

@@ -140,6 +140,9 @@ protected:
     // Given once, from the derived constructor, before anything is held:
     // the state is made there. A container already holding keeps its own.
     void _holdIn(StateRoom& room);
+    // What setId stores, assigned from a document's text in place: a reader
+    // makes no string to copy from. For kinds that keep setId as it is.
+    void _setIdText(const char* id);
 };
 
 } // namespace KVXToolkit

@@ -145,6 +145,17 @@ enum KVXXMLPrefixes : unsigned {
 // "rIrez:", "zArezi:", tested in that order); the name itself otherwise.
 const char* KVXXMLStripPrefix(const char* name, unsigned prefixes = kKVXPrefixesAll);
 
+// True when the name is the literal exactly; readers that switch on a
+// name's first unit test the one or two names it could be with this.
+template <size_t N>
+bool KVXXMLIsName(const char* name, const char (&literal)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i])
+            return false;
+    return true;
+}
+
 // Raises "No attributes provided" for a missing list.
 void KVXXMLRequireAttributes(KVXXMLAttributes attributes, const char* function);
 
@@ -159,7 +170,8 @@ void KVXXMLReadAttributes(KVXXMLAttributes attributes, unsigned prefixes, const 
 {
     uint32_t seen = 0;
     for (size_t i = 0; attributes[i]; i += 2) {
-        const char* name = KVXXMLStripPrefix(attributes[i], prefixes);
+        // Readers that strip nothing skip the call per attribute.
+        const char* name = prefixes ? KVXXMLStripPrefix(attributes[i], prefixes) : attributes[i];
         for (size_t k = 0; k < count && k < 32; ++k) {
             if (name[0] == names[k][0] && std::strcmp(name, names[k]) == 0) {
                 if (seen & (1u << k))

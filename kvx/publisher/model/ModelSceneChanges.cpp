@@ -408,7 +408,7 @@ KVXModelSceneChangeHandler* ChangeOf(BBaseOpcodeHandler* handler)
     KVXModelSceneChangeHandler* change = nullptr;
     if (forEachKind([&](auto* kind) {
             typedef std::remove_pointer_t<decltype(kind)> Kind;
-            if (type != typeid(Kind))
+            if (&type != &typeid(Kind))
                 return false;
             change = static_cast<Kind*>(handler);
             return true;
@@ -422,10 +422,10 @@ const _Y3DInstance* InstanceOf(const KVXModelSceneChangeHandler* change)
     if (!change)
         return nullptr;
     const std::type_info& type = typeid(*change);
-    if (type == typeid(_Y3DInstance))
+    if (&type == &typeid(_Y3DInstance))
         return static_cast<const _Y3DInstance*>(change);
     // The other kinds derive from no instance change.
-    if (forEachKind([&](auto* kind) { return type == typeid(std::remove_pointer_t<decltype(kind)>); }))
+    if (forEachKind([&](auto* kind) { return &type == &typeid(std::remove_pointer_t<decltype(kind)>); }))
         return nullptr;
     return dynamic_cast<const _Y3DInstance*>(change);
 }

@@ -180,6 +180,10 @@ private:
 // The change a handler is, or null for one that is no change. A cast
 // across the handler hierarchy is slow, above all a failed one: the exact
 // type of the nine kinds decides first, and only another type is cast.
+// The exact tests compare the type records' addresses, not their names
+// (a compare of names runs a long common prefix per kind); a record
+// repeated in another library fails them and takes the cast, which gives
+// the same answer.
 KVXModelSceneChangeHandler* ChangeOf(BBaseOpcodeHandler* handler);
 // The instance change a change is (of the kind or derived from it), or null.
 const _Y3DInstance* InstanceOf(const KVXModelSceneChangeHandler* change);
@@ -188,7 +192,7 @@ const _Y3DInstance* InstanceOf(const KVXModelSceneChangeHandler* change);
 template <typename Target, typename Kind>
 Target* As(BBaseOpcodeHandler* handler)
 {
-    if (handler && typeid(*handler) == typeid(Kind))
+    if (handler && &typeid(*handler) == &typeid(Kind))
         return static_cast<Kind*>(handler);
     return dynamic_cast<Target*>(handler);
 }
