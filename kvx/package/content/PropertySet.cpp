@@ -35,8 +35,6 @@ size_t indexOf(const char* name, const char* const* list, size_t count)
     return count;
 }
 
-// Whether the name is the literal; stops at the first unit that differs,
-// so it reads no byte past a shorter name's end.
 // The set's own attributes, in the order of the switch in _parseAttributes.
 enum OwnAttribute : size_t { kOwnId, kOwnLabel, kOwnSchemaId, kOwnSetId, kOwnClosed, kOwnRefs, kOwnCount };
 

@@ -145,8 +145,9 @@ enum KVXXMLPrefixes : unsigned {
 // "rIrez:", "zArezi:", tested in that order); the name itself otherwise.
 const char* KVXXMLStripPrefix(const char* name, unsigned prefixes = kKVXPrefixesAll);
 
-// True when the name is the literal exactly; readers that switch on a
-// name's first unit test the one or two names it could be with this.
+// True when the name is the literal exactly, reading no byte past a
+// shorter name's end. Readers that switch on a name's first unit test
+// the one or two names it could be with this.
 template <size_t N>
 bool KVXXMLIsName(const char* name, const char (&literal)[N])
 {
