@@ -452,12 +452,7 @@ void KVXContent::resolvePropertySets()
         if (i + kListAhead < count)
             __builtin_prefetch(&entries[i + kListAhead].owner->referencedContainers());
         const auto& entry = entries[i];
-        // A shared set first, else a nested one of this document.
-        const KVXContentIdIndex::Probe probe = KVXContentIdIndex::probeOf(deferred.id(entry));
-        KVXPropertySet* set = _ids.find(&KVXContentIdIndex::sharedSets, probe);
-        if (!set)
-            set = _ids.find(&KVXContentIdIndex::nestedSets, probe);
-        if (set)
+        if (KVXPropertySet* set = _ids.findPropertySet(KVXContentIdIndex::probeOf(deferred.id(entry))))
             entry.owner->referencePropertySet(set);
     }
     _ids.nestedSets.clear();

@@ -24,14 +24,6 @@ KVXContentElement* KVXContentIdIndex::findElement(const KVXCore::KVXString& id) 
     return find(&KVXContentIdIndex::classes, probe);
 }
 
-KVXPropertySet* KVXContentIdIndex::findPropertySet(const KVXCore::KVXString& id) const
-{
-    const Probe probe = probeOf(id);
-    if (KVXPropertySet* set = find(&KVXContentIdIndex::sharedSets, probe))
-        return set;
-    return find(&KVXContentIdIndex::nestedSets, probe);
-}
-
 void KVXContentIdIndex::clear()
 {
     classes.clear();

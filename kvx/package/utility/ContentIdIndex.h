@@ -67,7 +67,12 @@ public:
     // of precedence.
     KVXContentElement* findElement(const KVXCore::KVXString& id) const;
     // The shared set of the id, else the nested set of the parse under way.
-    KVXPropertySet* findPropertySet(const KVXCore::KVXString& id) const;
+    KVXPropertySet* findPropertySet(const Probe& probe) const
+    {
+        if (KVXPropertySet* set = find(&KVXContentIdIndex::sharedSets, probe))
+            return set;
+        return find(&KVXContentIdIndex::nestedSets, probe);
+    }
 
     // Clears the kind under the id.
     template <typename Element>
