@@ -68,3 +68,16 @@ function(kvx_library_sonames out)
   endif()
   set(${out} ${_names} PARENT_SCOPE)
 endfunction()
+
+# kvx_tree_shared_library(<target>)
+# What the tree's two shared libraries have in common: calls inside stay
+# direct (nothing outside replaces their functions), their type names stay
+# their own (cmake/LocalTypeNames.map), and both stand in one folder, so the
+# loader searches one build folder, not two, for every library a program
+# needs. How each binds the rest is its own.
+function(kvx_tree_shared_library target)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/LocalTypeNames.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/LocalTypeNames.map)
+  set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endfunction()
